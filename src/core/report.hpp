@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/failures.hpp"
+#include "core/validation.hpp"
+#include "model/pdf_document.hpp"
+
+namespace corvane::core {
+
+struct ValidationCounts {
+  std::size_t total = 0;
+  std::size_t passed = 0;
+  std::size_t failed = 0;
+};
+
+struct ValidationCheckCounts {
+  std::size_t failed = 0;
+};
+
+struct ValidationReport {
+  model::PdfDocument document;
+  std::vector<ValidationFailure> failures;
+  std::optional<std::string> source;  // the path as given (native bytes); absent for bytes
+  ValidationCounts rules;
+  ValidationCheckCounts checks;
+  bool is_compliant = true;
+  ValidationProfile profile = ValidationProfile::PdfA1b;
+
+  ValidationReport with_source(std::string path) &&;
+  // The plain-text rendering, one line per fact and failure, each ended by a newline.
+  std::string display() const;
+  nlohmann::ordered_json json_report() const;
+  // Compact JSON text.
+  std::string to_json() const;
+};
+
+// Final rule ids, stable byte-order sort, rule and check counts.
+ValidationReport finish_report(model::PdfDocument document, ValidationFailures failures,
+                               ValidationProfile profile);
+
+}  // namespace corvane::core

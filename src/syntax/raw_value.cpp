@@ -1,0 +1,292 @@
+#include "syntax/raw_value.hpp"
+
+#include <cstdlib>
+#include <limits>
+
+namespace corvane::syntax {
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+__extension__ typedef unsigned __int128 RawUnsigned;
+constexpr RawInteger RAW_INTEGER_MAX =
+    static_cast<RawInteger>(~static_cast<RawUnsigned>(0) >> 1);
+
+}  // namespace
+
+bool is_pdf_whitespace(char c) {
+  return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool is_pdf_delimiter(char c) {
+  switch (c) {
+    case '%': case '(': case ')': case '/': case '<': case '>':
+    case '[': case ']': case '{': case '}':
+      return true;
+    default:
+      return is_pdf_whitespace(c);
+  }
+}
+
+std::optional<RawInteger> RawValue::integer() const {
+  if (const auto* v = std::get_if<RawInteger>(&value)) return *v;
+  return std::nullopt;
+}
+
+const RawValue* RawValue::dictionary_value(std::string_view key) const {
+  const auto* entries = dictionary();
+  if (entries == nullptr) return nullptr;
+  const RawValue* found = nullptr;
+  for (const auto& [entry_key, entry_value] : *entries) {
+    if (entry_key == key) found = &entry_value;
+  }
+  return found;
+}
+
+void RawParser::skip_whitespace_and_comments() {
+  while (position_ < bytes_.size()) {
+    const char c = bytes_[position_];
+    if (is_pdf_whitespace(c)) {
+      ++position_;
+    } else if (c == '%') {
+      while (position_ < bytes_.size() && bytes_[position_] != '\r' && bytes_[position_] != '\n') {
+        ++position_;
+      }
+    } else {
+      return;
+    }
+  }
+}
+
+std::optional<RawValue> RawParser::parse_value(std::size_t depth) {
+  if (depth > maximum_depth_ || nodes_ >= maximum_nodes_) return std::nullopt;
+  skip_whitespace_and_comments();
+  ++nodes_;
+  if (position_ >= bytes_.size()) return std::nullopt;
+
+  const char c = bytes_[position_];
+  if (c == '/') return parse_name();
+  if (c == '(') return parse_literal_string();
+  if (at("<<")) return parse_dictionary(depth + 1);
+  if (c == '<') return parse_hex_string();
+  if (c == '[') return parse_array(depth + 1);
+  if (c == '+' || c == '-' || c == '.' || is_digit(c)) return parse_number();
+
+  // A keyword or any other token, up to the next delimiter; a lone delimiter that
+  // starts no value is one token of its own.
+  std::size_t end = position_;
+  while (end < bytes_.size() && !is_pdf_delimiter(bytes_[end])) ++end;
+  if (end == position_) ++end;
+  const std::string_view token = bytes_.substr(position_, end - position_);
+  position_ = end;
+  if (token == "true") return RawValue{RawBoolean{true}};
+  if (token == "false") return RawValue{RawBoolean{false}};
+  if (token == "null") return RawValue{RawNull{}};
+  return RawValue{RawOther{std::string(token)}};
+}
+
+std::optional<RawValue> RawParser::parse_name() {
+  ++position_;  // '/'
+  RawName name;
+  while (position_ < bytes_.size() && !is_pdf_delimiter(bytes_[position_])) {
+    const char c = bytes_[position_];
+    if (c == '#' && position_ + 2 < bytes_.size()) {
+      const int high = hex_digit(bytes_[position_ + 1]);
+      const int low = hex_digit(bytes_[position_ + 2]);
+      if (high >= 0 && low >= 0) {
+        name.bytes.push_back(static_cast<char>(high * 16 + low));
+        position_ += 3;
+        continue;
+      }
+    }
+    name.bytes.push_back(c);
+    ++position_;
+  }
+  return RawValue{std::move(name)};
+}
+
+std::optional<RawValue> RawParser::parse_literal_string() {
+  ++position_;  // '('
+  RawString string;
+  std::size_t nesting = 1;
+  while (position_ < bytes_.size()) {
+    const char c = bytes_[position_++];
+    if (c == '(') {
+      ++nesting;
+      string.bytes.push_back(c);
+    } else if (c == ')') {
+      if (--nesting == 0) {
+        string.decoded_length = string.bytes.size();
+        return RawValue{std::move(string)};
+      }
+      string.bytes.push_back(c);
+    } else if (c == '\r') {
+      // An unescaped end of line reads as a single LF.
+      if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
+      string.bytes.push_back('\n');
+    } else if (c != '\\') {
+      string.bytes.push_back(c);
+    } else {
+      if (position_ >= bytes_.size()) break;
+      const char e = bytes_[position_++];
+      switch (e) {
+        case 'n': string.bytes.push_back('\n'); break;
+        case 'r': string.bytes.push_back('\r'); break;
+        case 't': string.bytes.push_back('\t'); break;
+        case 'b': string.bytes.push_back('\b'); break;
+        case 'f': string.bytes.push_back('\f'); break;
+        case '\r':  // line continuation
+          if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
+          break;
+        case '\n': break;
+        default:
+          if (e >= '0' && e <= '7') {
+            int code = e - '0';
+            for (int digits = 1; digits < 3 && position_ < bytes_.size() &&
+                                 bytes_[position_] >= '0' && bytes_[position_] <= '7';
+                 ++digits) {
+              code = code * 8 + (bytes_[position_++] - '0');
+            }
+            string.bytes.push_back(static_cast<char>(code & 0xFF));
+          } else {
+            string.bytes.push_back(e);  // \( \) \\ and unknown escapes keep the byte
+          }
+      }
+    }
+  }
+  return std::nullopt;  // unterminated
+}
+
+std::optional<RawValue> RawParser::parse_hex_string() {
+  ++position_;  // '<'
+  RawString string;
+  string.is_hex = true;
+  int pending = -1;
+  while (position_ < bytes_.size()) {
+    const char c = bytes_[position_++];
+    if (c == '>') {
+      if (pending >= 0) string.bytes.push_back(static_cast<char>(pending << 4));
+      string.decoded_length = string.bytes.size();
+      return RawValue{std::move(string)};
+    }
+    if (is_pdf_whitespace(c)) continue;
+    ++string.hex_count;
+    int digit = hex_digit(c);
+    if (digit < 0) {
+      digit = 0;
+      string.contains_only_hex = false;
+    }
+    if (pending < 0) {
+      pending = digit;
+    } else {
+      string.bytes.push_back(static_cast<char>(pending * 16 + digit));
+      pending = -1;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<RawValue> RawParser::parse_array(std::size_t depth) {
+  ++position_;  // '['
+  RawArray items;
+  while (true) {
+    skip_whitespace_and_comments();
+    if (position_ >= bytes_.size()) return std::nullopt;
+    if (bytes_[position_] == ']') {
+      ++position_;
+      return RawValue{std::move(items)};
+    }
+    auto item = parse_value(depth);
+    if (!item) return std::nullopt;
+    items.push_back(std::move(*item));
+  }
+}
+
+std::optional<RawValue> RawParser::parse_dictionary(std::size_t depth) {
+  position_ += 2;  // "<<"
+  RawDictionary entries;
+  while (true) {
+    skip_whitespace_and_comments();
+    if (position_ >= bytes_.size()) return std::nullopt;
+    if (at(">>")) {
+      position_ += 2;
+      return RawValue{std::move(entries)};
+    }
+    auto key = parse_value(depth);
+    if (!key || key->name() == nullptr) return std::nullopt;
+    auto value = parse_value(depth);
+    if (!value) return std::nullopt;
+    entries.emplace_back(std::move(std::get<RawName>(key->value).bytes), std::move(*value));
+  }
+}
+
+std::optional<RawValue> RawParser::parse_number() {
+  const std::size_t start = position_;
+  if (bytes_[position_] == '+' || bytes_[position_] == '-') ++position_;
+  bool seen_point = false;
+  bool seen_digit = false;
+  while (position_ < bytes_.size()) {
+    const char c = bytes_[position_];
+    if (is_digit(c)) {
+      seen_digit = true;
+    } else if (c == '.' && !seen_point) {
+      seen_point = true;
+    } else {
+      break;
+    }
+    ++position_;
+  }
+  const std::string_view token = bytes_.substr(start, position_ - start);
+  if (!seen_digit) return RawValue{RawOther{std::string(token)}};
+  if (seen_point) {
+    return RawValue{std::strtod(std::string(token).c_str(), nullptr)};
+  }
+
+  const bool negative = token[0] == '-';
+  RawInteger magnitude = 0;
+  for (const char c : token) {
+    if (!is_digit(c)) continue;
+    // Saturate: a run of digits longer than 128 bits stays a very large integer.
+    if (magnitude > (RAW_INTEGER_MAX - (c - '0')) / 10) {
+      magnitude = RAW_INTEGER_MAX;
+    } else {
+      magnitude = magnitude * 10 + (c - '0');
+    }
+  }
+  const RawInteger value = negative ? -magnitude : magnitude;
+
+  // "N G R": an unsigned integer followed by a second one and the keyword R.
+  if (is_digit(token[0])) {
+    const std::size_t after_first = position_;
+    skip_whitespace_and_comments();
+    const std::size_t generation_start = position_;
+    while (position_ < bytes_.size() && is_digit(bytes_[position_])) ++position_;
+    if (generation_start > after_first && position_ > generation_start) {
+      const std::string_view generation =
+          bytes_.substr(generation_start, position_ - generation_start);
+      skip_whitespace_and_comments();
+      if (position_ < bytes_.size() && bytes_[position_] == 'R' &&
+          (position_ + 1 == bytes_.size() || is_pdf_delimiter(bytes_[position_ + 1]))) {
+        ++position_;
+        RawReference reference;
+        reference.number = magnitude > std::numeric_limits<std::uint64_t>::max()
+                               ? std::numeric_limits<std::uint64_t>::max()
+                               : static_cast<std::uint64_t>(magnitude);
+        reference.generation = generation.size() > 18 ? std::numeric_limits<std::uint64_t>::max()
+                                                      : std::strtoull(std::string(generation).c_str(), nullptr, 10);
+        return RawValue{reference};
+      }
+    }
+    position_ = after_first;
+  }
+  return RawValue{value};
+}
+
+}  // namespace corvane::syntax

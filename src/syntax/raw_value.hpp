@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace corvane::syntax {
+
+// 128 bits keep integers beyond the 64-bit range exact for the value-limit checks.
+__extension__ typedef __int128 RawInteger;
+
+struct RawNull {};
+struct RawBoolean { bool value = false; };
+struct RawName { std::string bytes; };  // "#xx" escapes decoded
+struct RawString {
+  std::string bytes;              // decoded bytes
+  std::size_t decoded_length = 0;
+  std::size_t hex_count = 0;      // hexadecimal digit characters read
+  bool is_hex = false;
+  bool contains_only_hex = true;
+};
+struct RawReference { std::uint64_t number = 0; std::uint64_t generation = 0; };
+struct RawOther { std::string token; };
+
+struct RawValue;
+using RawArray = std::vector<RawValue>;
+// Pairs in file order; repeated keys are kept.
+using RawDictionary = std::vector<std::pair<std::string, RawValue>>;
+
+// One PDF value as the bytes spell it, before any reader normalisation.
+struct RawValue {
+  std::variant<RawNull, RawBoolean, RawInteger, double, RawName, RawString, RawArray,
+               RawDictionary, RawReference, RawOther>
+      value;
+
+  bool is_dictionary() const { return std::holds_alternative<RawDictionary>(value); }
+  const RawDictionary* dictionary() const { return std::get_if<RawDictionary>(&value); }
+  const RawArray* array() const { return std::get_if<RawArray>(&value); }
+  const RawName* name() const { return std::get_if<RawName>(&value); }
+  const RawString* string() const { return std::get_if<RawString>(&value); }
+  std::optional<RawInteger> integer() const;
+  // The value of the last pair whose key is `key`; none for a non-dictionary.
+  const RawValue* dictionary_value(std::string_view key) const;
+};
+
+bool is_pdf_whitespace(char c);
+bool is_pdf_delimiter(char c);
+
+// A bounded recursive-descent parser over the raw bytes. Depth and node limits keep
+// hostile nesting and huge arrays bounded; a value not properly closed fails the parse.
+class RawParser {
+ public:
+  RawParser(std::string_view bytes, std::size_t position, std::size_t maximum_depth,
+            std::size_t maximum_nodes)
+      : bytes_(bytes), position_(position), maximum_depth_(maximum_depth),
+        maximum_nodes_(maximum_nodes) {}
+
+  std::optional<RawValue> parse_value(std::size_t depth = 0);
+  std::size_t position() const { return position_; }
+  std::size_t nodes() const { return nodes_; }
+  // Skips whitespace and comments from the current position.
+  void skip_whitespace_and_comments();
+
+ private:
+  std::optional<RawValue> parse_name();
+  std::optional<RawValue> parse_literal_string();
+  std::optional<RawValue> parse_hex_string();
+  std::optional<RawValue> parse_array(std::size_t depth);
+  std::optional<RawValue> parse_dictionary(std::size_t depth);
+  std::optional<RawValue> parse_number();
+  bool at(std::string_view text) const { return bytes_.substr(position_).starts_with(text); }
+
+  std::string_view bytes_;
+  std::size_t position_;
+  std::size_t maximum_depth_;
+  std::size_t maximum_nodes_;
+  std::size_t nodes_ = 0;
+};
+
+}  // namespace corvane::syntax
