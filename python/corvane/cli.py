@@ -197,13 +197,13 @@ def _collect(arguments: Sequence[str], recursive: bool) -> List[_Source]:
     return sources
 
 
-Result = Union[ValidationReport, bool]
+_Result = Union[ValidationReport, bool]
 
 
 @dataclass(frozen=True)
 class _Outcome:
     path: str
-    result: Optional[Result] = None
+    result: Optional[_Result] = None
     error: Optional[Exception] = None
 
     @property
@@ -239,7 +239,7 @@ class _Tally:
 def _validator(
     quick: bool, profile: Optional[str], limits: Optional[SafetyLimits]
 ) -> Callable[[_Source], _Outcome]:
-    check: Callable[..., Result] = is_pdf_compliant if quick else validate_pdf
+    check: Callable[..., _Result] = is_pdf_compliant if quick else validate_pdf
 
     def validate(source: _Source) -> _Outcome:
         if source.listing_error is not None:
@@ -425,10 +425,10 @@ class _JsonLinesOutput:
         pass
 
 
-Output = Union[_TextOutput, _JsonOutput, _JsonLinesOutput]
+_Output = Union[_TextOutput, _JsonOutput, _JsonLinesOutput]
 
 
-def _output(args: argparse.Namespace, batch: bool) -> Output:
+def _output(args: argparse.Namespace, batch: bool) -> _Output:
     if args.format == "json":
         return _JsonOutput(batch, args.profile)
     if args.format == "jsonl":
@@ -439,6 +439,17 @@ def _output(args: argparse.Namespace, batch: bool) -> Output:
 def main(argv: Optional[Sequence[str]] = None) -> int:
     parser = _build_parser()
     args = parser.parse_args(argv)
+    try:
+        return _run(parser, args)
+    except KeyboardInterrupt:
+        # Files still running finish in native code before the process exits; a second
+        # Ctrl-C ends it at once.
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        print("\ncorvane: interrupted", file=sys.stderr)
+        return EXIT_INTERRUPTED
+
+
+def _run(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
     sources = _collect(args.paths, args.recursive)
     if not sources:
         parser.error("no PDF files found in " + ", ".join(args.paths))
@@ -456,13 +467,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             with progress.paused():
                 output.emit(outcome)
             tally.add(outcome)
-    except KeyboardInterrupt:
-        # Files still running finish in native code before the process exits; a second
-        # Ctrl-C ends it at once.
-        signal.signal(signal.SIGINT, signal.SIG_DFL)
+    finally:
         progress.clear()
-        print("\ncorvane: interrupted", file=sys.stderr)
-        return EXIT_INTERRUPTED
-    progress.clear()
     output.end(tally, time.monotonic() - started)
     return tally.exit_status
