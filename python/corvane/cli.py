@@ -438,7 +438,7 @@ def _output(args: argparse.Namespace, batch: bool) -> _Output:
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
     parser = _build_parser()
-    args = parser.parse_args(argv)
+    args = parser.parse_intermixed_args(argv)
     try:
         return _run(parser, args)
     except KeyboardInterrupt:

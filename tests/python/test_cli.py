@@ -152,7 +152,7 @@ def test_json_single_file_is_the_library_rendering(bad: Path) -> None:
 
 def test_json_batch_is_an_array_in_input_order(good: Path, bad: Path, tmp_path: Path) -> None:
     missing = tmp_path / "missing.pdf"
-    result = run(good, missing, bad, "--profile", PROFILE, "--format", "json")
+    result = run(good, "--profile", PROFILE, missing, "--format", "json", bad)
     assert result.returncode == 2
     assert json.loads(result.stdout) == [
         json.loads(report_json(good)),
