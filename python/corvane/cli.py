@@ -30,6 +30,7 @@ EXIT_NOT_COMPLIANT = 1
 EXIT_NOT_VALIDATED = 2
 EXIT_USAGE = 64
 EXIT_INTERRUPTED = 130
+EXIT_OUTPUT_CLOSED = 128 + signal.SIGPIPE
 
 # The safety limits offered as options, in the library's field order, with what each bounds.
 LIMITS = (
@@ -61,6 +62,7 @@ exit status:
   {EXIT_NOT_VALIDATED}    at least one file could not be validated (takes precedence over 1)
   {EXIT_USAGE}   usage error
   {EXIT_INTERRUPTED}  interrupted (Ctrl-C)
+  {EXIT_OUTPUT_CLOSED}  the output was closed early (as by `| head`)
 """
 
 
@@ -447,6 +449,11 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         signal.signal(signal.SIGINT, signal.SIG_DFL)
         print("\ncorvane: interrupted", file=sys.stderr)
         return EXIT_INTERRUPTED
+    except BrokenPipeError:
+        # The reader has gone away; stop quietly, as a filter killed by SIGPIPE would, and
+        # keep the flush at exit from failing once more.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return EXIT_OUTPUT_CLOSED
 
 
 def _run(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:

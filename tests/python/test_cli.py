@@ -109,7 +109,7 @@ def test_help_documents_exit_status() -> None:
     result = run("--help")
     assert result.returncode == 0
     for line in ("0    every file is compliant", "1    at least one file is not compliant",
-                 "2    at least one file could not be validated", "64   usage error", "130  interrupted"):
+                 "2    at least one file could not be validated", "64   usage error", "130  interrupted", "141  the output was closed early"):
         assert line in result.stdout
 
 
@@ -287,9 +287,9 @@ def test_progress_bar_on_a_terminal_for_batches_only(good: Path, copies: int, sh
     assert result.stdout.count("Result: no failures") == copies
 
 
-def test_interrupt_stops_with_status_130(good: Path) -> None:
+def start_long_batch(good: Path) -> subprocess.Popen[str]:
     # The output of this batch is far larger than a pipe holds, so the command is still
-    # running, blocked on its output, when the signal arrives.
+    # running, blocked on its output, until the test reads it.
     process = subprocess.Popen(
         [sys.executable, "-m", "corvane", *[str(good)] * 2000, "--profile", PROFILE, "--jobs", "2"],
         stdout=subprocess.PIPE,
@@ -299,9 +299,22 @@ def test_interrupt_stops_with_status_130(good: Path) -> None:
     )
     assert process.stdout is not None
     assert process.stdout.readline().startswith("File: ")
+    return process
+
+
+def test_interrupt_stops_with_status_130(good: Path) -> None:
+    process = start_long_batch(good)
     process.send_signal(signal.SIGINT)
     stdout, stderr = process.communicate(timeout=120)
     assert process.returncode == 130
     assert "Traceback" not in stderr
     assert stderr.endswith("corvane: interrupted\n")
     assert "Summary:" not in stdout
+
+
+def test_closed_output_stops_quietly(good: Path) -> None:
+    process = start_long_batch(good)
+    assert process.stdout is not None and process.stderr is not None
+    process.stdout.close()
+    assert process.wait(timeout=120) == 128 + signal.SIGPIPE
+    assert process.stderr.read() == ""
