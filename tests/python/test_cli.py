@@ -108,8 +108,14 @@ def test_directory_without_pdf_files_is_a_usage_error(tmp_path: Path) -> None:
 def test_help_documents_exit_status() -> None:
     result = run("--help")
     assert result.returncode == 0
-    for line in ("0    every file is compliant", "1    at least one file is not compliant",
-                 "2    at least one file could not be validated", "64   usage error", "130  interrupted", "141  the output was closed early"):
+    for line in (
+        "0    every file is compliant",
+        "1    at least one file is not compliant",
+        "2    at least one file could not be validated",
+        "64   usage error",
+        "130  interrupted",
+        "141  the output was closed early",
+    ):
         assert line in result.stdout
 
 
@@ -201,7 +207,6 @@ def test_jobs_keep_the_input_order(tmp_path: Path) -> None:
     paths = [write_pdf(tmp_path / f"{index:02}.pdf", compliant=index % 3 != 0) for index in range(24)]
     order = list(reversed(paths))
     result = run(*order, "--profile", PROFILE, "--format", "jsonl", "--jobs", "4")
-    assert [json.loads(line)["file"] for line in result.stdout.splitlines()] == list(map(str, order))
     assert result.stdout.splitlines() == [report_json(path) for path in order]
 
 
