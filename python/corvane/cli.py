@@ -337,15 +337,28 @@ def _error_message(error: Exception) -> str:
     return str(error)
 
 
+# C0 and C1 control characters are shown escaped in text output, so that names and strings
+# taken from a document, or a file name, cannot move the cursor, recolour or retitle the
+# terminal, nor break a line and pass for a line of the report.
+_ESCAPED_CONTROLS = {code: f"\\x{code:02x}" for code in (*range(0x20), *range(0x7F, 0xA0))}
+
+
+def _printable(text: str) -> str:
+    return text.translate(_ESCAPED_CONTROLS)
+
+
 def _report_text(report: ValidationReport, max_failures: Optional[int]) -> str:
     text = str(report)
-    failures = report.failures
-    if max_failures is None or len(failures) <= max_failures:
-        return text
-    hidden = failures[max_failures:]
-    # The rendering ends with one line per failure, so the hidden failures are its tail.
-    cut = len(text) - sum(len(str(failure)) + 1 for failure in hidden)
-    return f"{text[:cut]}... and {len(hidden)} more failure(s)\n"
+    failures = [str(failure) for failure in report.failures]
+    # The rendering is a few lines about the document followed by one line per failure.
+    # A failure's message may itself hold a line break, so the failures are cut off the
+    # end by their own texts rather than by counting lines.
+    header = text[: len(text) - sum(len(failure) + 1 for failure in failures)]
+    shown = failures if max_failures is None else failures[:max_failures]
+    lines = [*header.split("\n")[:-1], *shown]
+    if len(shown) < len(failures):
+        lines.append(f"... and {len(failures) - len(shown)} more failure(s)")
+    return "".join(_printable(line) + "\n" for line in lines)
 
 
 def _json_text(outcome: _Outcome, profile: Optional[str]) -> str:
@@ -371,10 +384,10 @@ class _TextOutput:
         pass
 
     def emit(self, outcome: _Outcome) -> None:
-        path = _display_path(outcome.path)
+        path = _printable(_display_path(outcome.path))
         if outcome.error is not None:
             sys.stdout.flush()
-            message = _error_message(outcome.error)
+            message = _printable(_error_message(outcome.error))
             print(f"corvane: {path}: {type(outcome.error).__name__}: {message}", file=sys.stderr)
         elif isinstance(outcome.result, ValidationReport):
             text = _report_text(outcome.result, self._max_failures)

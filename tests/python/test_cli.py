@@ -136,6 +136,17 @@ def test_text_batch_reports_each_file_and_a_summary(good: Path, bad: Path, tmp_p
     assert result.stderr == f"corvane: {missing}: FileNotFoundError: No such file or directory\n"
 
 
+def test_text_output_escapes_control_characters(tmp_path: Path) -> None:
+    write_pdf(tmp_path / "red\x1b[31m\nResult: ok.pdf")
+    shown = f"{tmp_path}/red\\x1b[31m\\x0aResult: ok.pdf"
+    quick = run(tmp_path, "--profile", PROFILE, "--quick")
+    assert quick.stdout.splitlines()[0] == f"{shown}: {PROFILE}: compliant"
+    full = run(tmp_path, tmp_path / "gone\x07.pdf", "--profile", PROFILE)
+    assert full.stdout.startswith(f"File: {shown}\nPDF/A validation\n")
+    assert full.stderr == f"corvane: {tmp_path}/gone\\x07.pdf: FileNotFoundError: No such file or directory\n"
+    assert "\x1b" not in quick.stdout + full.stdout
+
+
 @pytest.mark.parametrize("shown", [0, 1, 99])
 def test_max_failures_shown_cuts_the_failure_list(bad: Path, shown: int) -> None:
     report = corvane.validate_pdf(str(bad), profile=PROFILE)
