@@ -15,7 +15,13 @@ ValidationFailures failures_of(std::initializer_list<const char*> ids) {
   return failures;
 }
 
-model::PdfDocument document() { return model::PdfDocument{"1.7", false, 3, 12}; }
+model::PdfDocument document() {
+  model::PdfDocument summary;
+  summary.version = "1.7";
+  summary.page_count = 3;
+  summary.object_count = 12;
+  return summary;
+}
 
 TEST(FinishReport, RewritesPrefixesOnlyForPartTwoAndThree) {
   const auto ids = {"PDFA1B-HEADER-001", "PDFA1A-LANG-001", "PDFUA1-X-001", "PDFA1"};
