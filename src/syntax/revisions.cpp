@@ -75,7 +75,8 @@ class RevisionWalk {
           (bytes_[next_line] == '\0' || bytes_[next_line] == '\t' ||
            bytes_[next_line] == '\f' || bytes_[next_line] == ' '));
 
-    std::size_t position = after_keyword;
+    // The rest of the "xref" line is judged by the flag above, not read as a header.
+    std::size_t position = read_line(bytes_, after_keyword).next;
     while (true) {
       if (position >= bytes_.size()) return std::nullopt;
       const Line line = read_line(bytes_, position);
