@@ -1,5 +1,6 @@
 #include "syntax/lexical.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "syntax/raw_value.hpp"
@@ -88,6 +89,26 @@ std::size_t skip_whitespace_and_comments(std::string_view bytes, std::size_t pos
     }
   }
   return position;
+}
+
+Line read_line(std::string_view bytes, std::size_t position) {
+  position = std::min(position, bytes.size());
+  std::size_t end = position;
+  while (end < bytes.size() && !is_eol_byte(bytes[end])) ++end;
+  const std::size_t eol = eol_length_at(bytes, end);
+  return Line{bytes.substr(position, end - position), end + eol, eol > 0};
+}
+
+std::string_view line_token(std::string_view line, std::size_t index) {
+  std::size_t position = 0;
+  for (std::size_t current = 0;; ++current) {
+    position = skip_whitespace(line, position);
+    if (position >= line.size()) return {};
+    std::size_t end = position;
+    while (end < line.size() && !is_pdf_whitespace(line[end])) ++end;
+    if (current == index) return line.substr(position, end - position);
+    position = end;
+  }
 }
 
 bool bounded_keyword_at(std::string_view bytes, std::size_t position, std::string_view keyword) {

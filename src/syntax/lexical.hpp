@@ -27,6 +27,17 @@ std::size_t skip_whitespace(std::string_view bytes, std::size_t position);
 std::size_t skip_whitespace_and_comments(std::string_view bytes, std::size_t position,
                                          std::size_t limit = std::string_view::npos);
 
+// One line of the input.
+struct Line {
+  std::string_view text;  // without its end of line
+  std::size_t next = 0;   // start of the following line
+  bool has_eol = false;
+};
+Line read_line(std::string_view bytes, std::size_t position);
+
+// The `index`-th token of a line split at whitespace; empty when the line has fewer.
+std::string_view line_token(std::string_view line, std::size_t index);
+
 // True when `keyword` starts at `position` with a delimiter (or the input edge) on
 // both sides.
 bool bounded_keyword_at(std::string_view bytes, std::size_t position, std::string_view keyword);

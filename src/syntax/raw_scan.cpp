@@ -27,13 +27,9 @@ std::optional<std::size_t> first_at_or_after(const std::vector<std::size_t>& pos
 // binary content is never taken for object headers.
 class ObjectIndexer {
  public:
-  ObjectIndexer(std::string_view bytes, const core::SafetyLimits& limits,
+  ObjectIndexer(std::string_view bytes, const ObjectIndexLimits& limits,
                 const RawKeywordPositions& keywords)
-      : bytes_(bytes),
-        maximum_depth_(limits.max_reference_depth),
-        object_limit_(limits.max_object_count),
-        keywords_(keywords),
-        streams_(bytes) {}
+      : bytes_(bytes), limits_(limits), keywords_(keywords), streams_(bytes) {}
 
   void run(RawScanIndex& index) && {
     std::size_t position = 0;
@@ -41,7 +37,7 @@ class ObjectIndexer {
       if (position == 0 || is_eol_byte(bytes_[position - 1])) {
         if (const auto header = indirect_object_header(bytes_, position)) {
           // Past the limit the file is refused anyway; stop before doing more work.
-          if (++index.object_header_count > object_limit_) break;
+          if (++index.object_header_count > limits_.maximum_headers) break;
           position = index_indirect_object(index, position, *header);
           continue;
         }
@@ -66,8 +62,7 @@ class ObjectIndexer {
                                     const ObjectHeader& header) {
     RawObjectLocation location;
     location.header_valid = has_canonical_object_header(bytes_, position);
-    // One value can hold no more nodes than the file may hold objects.
-    RawParser parser(bytes_, header.next_line, maximum_depth_, object_limit_);
+    RawParser parser(bytes_, header.next_line, limits_.maximum_depth, limits_.maximum_nodes);
     location.value = parser.parse_value();
     std::size_t resume = header.next_line;
     if (location.value) {
@@ -105,8 +100,7 @@ class ObjectIndexer {
   }
 
   std::string_view bytes_;
-  std::size_t maximum_depth_;
-  std::size_t object_limit_;
+  ObjectIndexLimits limits_;
   const RawKeywordPositions& keywords_;
   RawStreamIndexBuilder streams_;
 };
@@ -190,11 +184,19 @@ const RawObjectLocation* RawScanIndex::object_at(std::size_t position) const {
   return found == objects.end() ? nullptr : &found->second;
 }
 
+void index_raw_objects_and_streams(std::string_view bytes, const ObjectIndexLimits& limits,
+                                   RawScanIndex& index) {
+  ObjectIndexer(bytes, limits, index.keyword_positions).run(index);
+}
+
 RawScanIndex scan_raw_index(std::string_view bytes, const core::SafetyLimits& limits) {
   RawScanIndex index;
   index.revisions = inspect_revisions(bytes, limits);
   index.keyword_positions = index_raw_keyword_positions(bytes);
-  ObjectIndexer(bytes, limits, index.keyword_positions).run(index);
+  // One value can hold no more nodes than the file may hold objects.
+  const ObjectIndexLimits object_limits{limits.max_reference_depth, limits.max_object_count,
+                                        limits.max_object_count};
+  index_raw_objects_and_streams(bytes, object_limits, index);
   return index;
 }
 

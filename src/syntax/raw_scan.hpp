@@ -84,6 +84,17 @@ struct RawScanIndex {
   const RawObjectLocation* object_at(std::size_t position) const;
 };
 
+struct ObjectIndexLimits {
+  std::size_t maximum_depth = 0;    // of one object's value
+  std::size_t maximum_nodes = 0;    // of one object's value
+  std::size_t maximum_headers = 0;  // indexing stops past this many headers
+};
+
+// Fills `objects`, `streams` and `object_header_count` of `index`, whose keyword
+// positions must already be set.
+void index_raw_objects_and_streams(std::string_view bytes, const ObjectIndexLimits& limits,
+                                   RawScanIndex& index);
+
 // Throws PdfError::ReferenceDepth when the file has more revisions than allowed.
 RawScanIndex scan_raw_index(std::string_view bytes, const core::SafetyLimits& limits);
 

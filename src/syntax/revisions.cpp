@@ -14,32 +14,6 @@ namespace {
 using core::PdfError;
 using core::pdf_errors::ReferenceDepth;
 
-struct Line {
-  std::string_view text;  // without its end of line
-  std::size_t next = 0;   // start of the following line
-  bool has_eol = false;
-};
-
-Line read_line(std::string_view bytes, std::size_t position) {
-  std::size_t end = position;
-  while (end < bytes.size() && !is_eol_byte(bytes[end])) ++end;
-  const std::size_t eol = eol_length_at(bytes, end);
-  return Line{bytes.substr(position, end - position), end + eol, eol > 0};
-}
-
-// The n-th token of a line split at whitespace; empty when the line has fewer.
-std::string_view token(std::string_view line, std::size_t index) {
-  std::size_t position = 0;
-  for (std::size_t current = 0;; ++current) {
-    position = skip_whitespace(line, position);
-    if (position >= line.size()) return {};
-    std::size_t end = position;
-    while (end < line.size() && !is_pdf_whitespace(line[end])) ++end;
-    if (current == index) return line.substr(position, end - position);
-    position = end;
-  }
-}
-
 class RevisionWalk {
  public:
   RevisionWalk(std::string_view bytes, const core::SafetyLimits& limits)
@@ -98,7 +72,7 @@ class RevisionWalk {
       for (std::uint64_t entry = 0; entry < header->count; ++entry) {
         const Line entry_line = read_line(bytes_, position);
         if (!entry_line.has_eol) return std::nullopt;
-        if (token(entry_line.text, 2) == "n") ++revision.object_count;
+        if (line_token(entry_line.text, 2) == "n") ++revision.object_count;
         position = entry_line.next;
       }
     }
