@@ -1,5 +1,6 @@
 #include "syntax/repair.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -267,10 +268,12 @@ bool repair_xref_offsets(std::string& bytes) {
   index_raw_objects_and_streams(
       bytes, ObjectIndexLimits{REPAIR_MAX_DEPTH, REPAIR_MAX_NODES, std::numeric_limits<std::size_t>::max()},
       scan);
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> headers;
+  // Every header line of each object: an older section of an incremental update rightly
+  // points at an older definition, and only an entry that misses all of them is wrong.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::size_t>> headers;
   for (const auto& [position, location] : scan.objects) {
     const auto header = indirect_object_header(bytes, position);
-    if (header) headers[{header->number, header->generation}] = position;  // newest wins
+    if (header) headers[{header->number, header->generation}].push_back(position);
   }
 
   bool changed = false;
@@ -293,8 +296,11 @@ bool repair_xref_offsets(std::string& bytes) {
         const auto found = headers.find({number, digits_value(second)});
         const std::size_t offset_start = position + static_cast<std::size_t>(first.data() - line.text.data());
         if (type == "n" && found != headers.end() && first.size() == ENTRY_OFFSET_DIGITS &&
-            all_digits(first) && digits_value(first) != found->second) {
-          overwrite(bytes, offset_start, ten_digits(found->second), changed);
+            all_digits(first)) {
+          const std::vector<std::size_t>& positions = found->second;
+          if (std::find(positions.begin(), positions.end(), digits_value(first)) == positions.end()) {
+            overwrite(bytes, offset_start, ten_digits(positions.back()), changed);  // the newest
+          }
         }
         ++number;
       }

@@ -21,6 +21,15 @@ TEST(Repair, CleanFileNeedsNoRepair) {
   EXPECT_EQ(model::repair_for_reader(""), std::nullopt);
 }
 
+TEST(Repair, OlderSectionsOfAnUpdateKeepTheirOffsets) {
+  PdfWriter writer;
+  writer.object(1, "<< /Version 1 >>");
+  const std::size_t older = writer.xref("");
+  writer.object(1, "<< /Version 2 >>");
+  writer.xref("/Prev " + std::to_string(older));
+  EXPECT_EQ(model::repair_for_reader(writer.bytes()), std::nullopt);
+}
+
 TEST(Repair, HeaderSyntax) {
   struct Case { std::string_view input; std::string_view expected; };
   const Case cases[] = {
