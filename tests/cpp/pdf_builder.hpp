@@ -26,7 +26,10 @@ class PdfBuilder {
     add(number, "<<" + dictionary_entries + " /Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
                     "\nendstream");
   }
+  // Lists `number` as free in the next table.
+  void mark_free(std::uint32_t number, std::uint16_t next_generation) { free_[number] = next_generation; }
   void append(const std::string& raw) { bytes_ += raw; }
+  const std::string& bytes() const { return bytes_; }
   std::size_t size() const { return bytes_.size(); }
   std::size_t offset_of(std::uint32_t number) const { return offsets_.at(number).first; }
 
@@ -38,10 +41,14 @@ class PdfBuilder {
     for (const auto& [number, entry] : offsets_) {
       bytes_ += std::to_string(number) + " 1\n" + pad(entry.first, 10) + " " + pad(entry.second, 5) + " n \n";
     }
+    for (const auto& [number, generation] : free_) {
+      bytes_ += std::to_string(number) + " 1\n0000000000 " + pad(generation, 5) + " f \n";
+    }
     bytes_ += "trailer\n<< /Size " + std::to_string(offsets_.empty() ? 1 : offsets_.rbegin()->first + 1) + " " +
               trailer_entries + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     last_xref_ = xref;
     offsets_.clear();
+    free_.clear();
     return bytes_;
   }
   std::size_t last_xref() const { return last_xref_; }
@@ -54,6 +61,7 @@ class PdfBuilder {
  private:
   std::string bytes_;
   std::map<std::uint32_t, std::pair<std::size_t, std::uint16_t>> offsets_;
+  std::map<std::uint32_t, std::uint16_t> free_;
   std::size_t last_xref_ = 0;
 };
 
