@@ -92,6 +92,27 @@ std::optional<std::string> first_of(const std::vector<std::string>& values) {
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// A packet whose length does not fit its code units (an odd UTF-16 byte count, a short
+// UTF-32 tail) decodes with a U+FFFD at the very end. Nothing after the last markup can be
+// content of a well-formed document, so such a tail is dropped instead of failing the
+// packet.
+void drop_replacement_tail(std::string& text) {
+  static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+  std::size_t end = text.size();
+  bool replaced = false;
+  while (end > 0) {
+    if (std::string_view(text).substr(0, end).ends_with(REPLACEMENT)) {
+      end -= REPLACEMENT.size();
+      replaced = true;
+    } else if (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' || text[end - 1] == '\r') {
+      --end;
+    } else {
+      break;
+    }
+  }
+  if (replaced && end > 0 && text[end - 1] == '>') text.resize(end);
+}
+
 }  // namespace
 
 XmpRoot find_xmp_root(const XmlDocument& document) {
@@ -163,6 +184,7 @@ bool starts_like_utf8(std::string_view bytes) {
 
 std::variant<XmpMetadata, XmlError> parse_xmp(std::string_view bytes) {
   std::string text = decode_xml(bytes);
+  drop_replacement_tail(text);
   if (std::optional<XmlError> error = preflight_xml_depth(text)) return std::move(*error);
   std::variant<XmlDocument, XmlError> parsed = parse_xml(text, bounded_parsing_options());
   if (std::holds_alternative<XmlError>(parsed)) {
