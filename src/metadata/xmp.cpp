@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <utility>
 
@@ -137,6 +138,8 @@ XmpRoot find_xmp_root(const XmlDocument& document) {
 }
 
 std::optional<XmlError> validate_cdata_usage(const XmlNode& root) {
+  // The ignored properties are disjoint and met in document order, so their ranges are
+  // sorted and each CDATA start needs one binary search.
   std::vector<ByteRange> ignored;
   for (const XmlNode* description : top_level_descriptions(root)) {
     for (const XmlNode& property : description->children()) {
@@ -146,7 +149,9 @@ std::optional<XmlError> validate_cdata_usage(const XmlNode& root) {
   for (const XmlNode& node : root.descendants()) {
     if (node.kind() != XmlNodeKind::CData) continue;
     const std::size_t start = node.range().start;
-    if (std::none_of(ignored.begin(), ignored.end(), [&](const ByteRange& range) { return range.contains(start); })) {
+    const auto after = std::upper_bound(ignored.begin(), ignored.end(), start,
+                                        [](std::size_t position, const ByteRange& range) { return position < range.start; });
+    if (after == ignored.begin() || !std::prev(after)->contains(start)) {
       return XmlError{"CDATA nodes are not accepted by the XMP 2004 RDF parser"};
     }
   }

@@ -268,6 +268,10 @@ TEST(XmpErrors, RefusesHostilePacketsWithOneLine) {
   // is accepted.
   EXPECT_EQ(parse_error("<w><![CDATA[x]]>" + packet("") + "</w>"), "<parsed>");
   EXPECT_EQ(parse_error(packet("<iX:changes xml:lang='en'><![CDATA[x]]></iX:changes>")), "<parsed>");
+  const std::string log = "<iX:changes><![CDATA[x]]><![CDATA[y]]></iX:changes>";
+  EXPECT_EQ(parse_error(packet(log + "<dc:format>f</dc:format>" + log)), "<parsed>");
+  EXPECT_EQ(parse_error(packet(log + "<dc:format><![CDATA[f]]></dc:format>" + log)),
+            "CDATA nodes are not accepted by the XMP 2004 RDF parser");
   EXPECT_EQ(parse_error(packet("<iX:changes><rdf:Bag><rdf:li><![CDATA[x]]></rdf:li></rdf:Bag></iX:changes>")),
             "<parsed>");
 }
