@@ -1,0 +1,5 @@
+"""Entry point of ``python -m corvane``."""
+
+from corvane.cli import main
+
+raise SystemExit(main())
