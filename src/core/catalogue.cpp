@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "metadata/xmp_rules.hpp"
+
 namespace corvane::core {
 namespace {
 
@@ -10,7 +12,7 @@ struct CatalogueInput {
   const InspectionSummary& inspections;
   ValidationProfile profile;
 
-  const syntax::HeaderSummary& header() const { return inspections.syntax.header; }
+  const syntax::HeaderSummary& header() const { return inspections.header; }
 };
 
 // One step of an evaluation order: a rule or a block of rules (returning false ends the
@@ -102,6 +104,39 @@ bool ua_encryption_permissions_rule(const CatalogueInput& input, ValidationFailu
   return true;
 }
 
+// -- Metadata rules -------------------------------------------------------------------
+
+metadata::XmpRuleFacts xmp_rule_facts(const CatalogueInput& input) {
+  const model::PdfDocument& document = input.document;
+  metadata::XmpRuleFacts facts;
+  facts.metadata_stream_valid = document.catalog_metadata.is_valid();
+  facts.metadata_stream_has_filter = document.catalog_metadata.has_filter;
+  facts.xmp_object = document.xmp_object;
+  facts.xmp = document.xmp ? &*document.xmp : nullptr;
+  facts.xmp_parse_error = document.xmp_parse_error;
+  // The catalog /Lang is a document-feature fact; until that inspection reports it the
+  // metadata language rule reads the packet alone.
+  facts.catalog_contains_lang = false;
+  return facts;
+}
+
+bool pdfa_metadata_rules(const CatalogueInput& input, ValidationFailures& failures) {
+  const metadata::XmpRuleFacts facts = xmp_rule_facts(input);
+  metadata::validate_pdfa_metadata_stream(input.profile, facts, failures);
+  metadata::validate_pdfa_identification(input.profile, facts, failures);
+  return true;
+}
+
+bool pdfua_identification_rules(const CatalogueInput& input, ValidationFailures& failures) {
+  metadata::validate_pdfua_identification(xmp_rule_facts(input), failures);
+  return true;
+}
+
+bool pdfua_metadata_rules(const CatalogueInput& input, ValidationFailures& failures) {
+  metadata::validate_pdfua_metadata(xmp_rule_facts(input), failures);
+  return true;
+}
+
 // -- Evaluation orders ---------------------------------------------------------------
 
 using enum InspectionStage;
@@ -112,6 +147,7 @@ const Block PDFA_ORDER[] = {
     {trailer_id_rule},
     {linearized_trailer_id_rule},
     {catalog_rule},
+    {pdfa_metadata_rules},
     {nullptr, {Content}},
     {nullptr, {IccBased}},
     {nullptr, {XObjects}},
@@ -125,8 +161,10 @@ const Block PDFA_ORDER[] = {
 };
 
 const Block PDFUA_ORDER[] = {
+    {pdfua_identification_rules},
     {ua_header_rule},
     {ua_encryption_permissions_rule},
+    {pdfua_metadata_rules},
     {nullptr, {DocumentFeatures}},
     {nullptr, {Content}},
     {nullptr, {Annotations, Actions, Forms}},

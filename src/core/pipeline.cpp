@@ -10,6 +10,7 @@
 
 #include "core/catalogue.hpp"
 #include "core/error.hpp"
+#include "core/lazy.hpp"
 
 namespace corvane::core {
 namespace {
@@ -33,13 +34,21 @@ class FileDescriptor {
   int fd_;
 };
 
+}  // namespace
+
 ValidationProfile decide_profile(std::optional<ValidationProfile> given,
                                  const model::PdfDocument&) {
   if (given) return *given;
   throw ValidationError(validation_errors::MissingProfileDeclaration{});
 }
 
-}  // namespace
+std::string read_input(const std::string& path, const SafetyLimits& limits) {
+  try {
+    return read_file(path, limits.max_input_size);
+  } catch (const PdfError& error) {
+    throw ValidationError(error);
+  }
+}
 
 std::string read_file(const std::string& path, std::uint64_t limit) {
   if (path.find('\0') != std::string::npos) throw io_error(EINVAL);
@@ -89,7 +98,8 @@ ValidationReport validate_bytes_with_mode(std::string_view bytes,
   try {
     const ValidationPreparation preparation = prepare_for_validation(bytes, limits);
     const ValidationProfile decided = decide_profile(profile, preparation.document);
-    const InspectionSummary inspections = into_inspections(preparation);
+    const InspectionSummary inspections =
+        into_inspections(preparation, limits, InspectionPlan::for_profile(decided));
     return validate_document(preparation.document, inspections, decided, mode);
   } catch (const PdfError& error) {
     throw ValidationError(error);
@@ -97,13 +107,7 @@ ValidationReport validate_bytes_with_mode(std::string_view bytes,
 }
 
 ValidationReport validate_pdf(const std::string& path, const ValidationOptions& options) {
-  std::string bytes;
-  try {
-    bytes = read_file(path, options.limits.max_input_size);
-  } catch (const PdfError& error) {
-    throw ValidationError(error);
-  }
-  return validate_bytes_with_mode(bytes, options.profile, options.limits,
+  return validate_bytes_with_mode(read_input(path, options.limits), options.profile, options.limits,
                                   ValidationMode::Exhaustive)
       .with_source(path);
 }
@@ -114,18 +118,11 @@ ValidationReport validate_pdf_bytes(std::string_view bytes, const ValidationOpti
 }
 
 bool is_pdf_compliant_bytes(std::string_view bytes, const ValidationOptions& options) {
-  return validate_bytes_with_mode(bytes, options.profile, options.limits, ValidationMode::Lazy)
-      .is_compliant;
+  return validate_bytes_lazy(bytes, options.profile, options.limits).is_compliant;
 }
 
 bool is_pdf_compliant(const std::string& path, const ValidationOptions& options) {
-  std::string bytes;
-  try {
-    bytes = read_file(path, options.limits.max_input_size);
-  } catch (const PdfError& error) {
-    throw ValidationError(error);
-  }
-  return is_pdf_compliant_bytes(bytes, options);
+  return validate_pdf_lazy(path, options).is_compliant;
 }
 
 }  // namespace corvane::core
