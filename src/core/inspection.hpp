@@ -1,22 +1,29 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/inspection_plan.hpp"
 #include "core/inspection_stage.hpp"
 #include "core/limits.hpp"
+#include "model/page_tree.hpp"
 #include "model/pdf_document.hpp"
+#include "pdf/document.hpp"
 #include "syntax/raw_scan.hpp"
 #include "syntax/syntax.hpp"
 
 namespace corvane::core {
 
-// Everything the inspectors read: the input, the raw scan and the normalized document.
+// Everything the inspectors read besides the input bytes.
 struct ValidationPreparation {
-  std::string_view bytes;
+  pdf::ParsedDocument document;
+  // The page tree in document order; none when the content stayed encrypted, empty when
+  // no catalog resolved.
+  std::optional<std::vector<model::PageEntry>> pages;
+  model::PdfDocument normalized;
   syntax::RawScanIndex raw_scan;
-  model::PdfDocument document;
 };
 
 // The facts of every inspector, one field each; the catalogue reads only these. Every
@@ -29,11 +36,18 @@ struct InspectionSummary {
 using StageCallback =
     std::function<bool(InspectionStage, const InspectionSummary&, const model::PdfDocument&)>;
 
-// Size check, then the document's preparation.
+// Size check, raw scan, loading, catalog and pages, then the normalized summary with
+// or without the font counts.
+ValidationPreparation prepare_for_validation_with_font_summary(std::string_view bytes,
+                                                               const SafetyLimits& limits,
+                                                               bool include_font_summary);
 ValidationPreparation prepare_for_validation(std::string_view bytes, const SafetyLimits& limits);
+ValidationPreparation prepare_for_validation_without_font_summary(std::string_view bytes,
+                                                                  const SafetyLimits& limits);
 
 // The syntax pass over the raw bytes and the loaded document.
-syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, const SafetyLimits& limits);
+syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std::string_view bytes,
+                                  const SafetyLimits& limits);
 
 // The inspectors in their fixed order, calling `callback` after every stage.
 InspectionSummary into_inspections_staged(const ValidationPreparation& preparation,
@@ -41,7 +55,7 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
                                           const InspectionPlan& plan, const StageCallback& callback);
 
 // The syntax pass, then every inspector.
-InspectionSummary into_inspections(const ValidationPreparation& preparation,
+InspectionSummary into_inspections(const ValidationPreparation& preparation, std::string_view bytes,
                                    const SafetyLimits& limits, const InspectionPlan& plan);
 
 }  // namespace corvane::core

@@ -96,10 +96,10 @@ bool has_preflight_failure(const model::PdfDocument& document, const syntax::Hea
 ComplianceResult validate_bytes_lazy(std::string_view bytes, std::optional<ValidationProfile> profile,
                                      const SafetyLimits& limits) {
   try {
-    const ValidationPreparation preparation = prepare_for_validation(bytes, limits);
-    const ValidationProfile decided = decide_profile(profile, preparation.document);
-    const syntax::SyntaxSummary syntax = with_syntax(preparation, limits);
-    if (has_preflight_failure(preparation.document, syntax.header, decided)) {
+    const ValidationPreparation preparation = prepare_for_validation_without_font_summary(bytes, limits);
+    const ValidationProfile decided = decide_profile(profile, preparation.normalized);
+    const syntax::SyntaxSummary syntax = with_syntax(preparation, bytes, limits);
+    if (has_preflight_failure(preparation.normalized, syntax.header, decided)) {
       // The content-stream limits still apply here so that a file a full run refuses
       // for its content is refused the same way; they join with content decoding.
       return {false, decided};

@@ -16,11 +16,11 @@ ValidationFailures failures_of(std::initializer_list<const char*> ids) {
 }
 
 model::PdfDocument document() {
-  model::PdfDocument summary;
-  summary.version = "1.7";
-  summary.page_count = 3;
-  summary.object_count = 12;
-  return summary;
+  model::PdfDocument document;
+  document.version = "1.7";
+  document.page_count = 3;
+  document.object_count = 12;
+  return document;
 }
 
 TEST(FinishReport, RewritesPrefixesOnlyForPartTwoAndThree) {

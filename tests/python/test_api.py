@@ -9,7 +9,9 @@ from corvane import _corvane
 from corvane._enums import FailureCategory, ValidationProfile
 from tests.fixtures.pdf_builder import Defects, minimal_document
 
-CLEAN = minimal_document()
+# A document that passes every implemented rule of the profile it declares.
+CLEAN = minimal_document(declare="1b")
+UNDECLARED = minimal_document()
 
 
 def test_module_surface_and_exceptions():
@@ -31,7 +33,7 @@ def test_module_surface_and_exceptions():
 
 @pytest.mark.parametrize("profile", ["PDF/UA-1", "pdfua1", " ua-1 ", ValidationProfile.PDFUA_1])
 def test_profile_spellings_select_the_same_profile(profile):
-    report = corvane.validate_pdf_bytes(CLEAN, profile=profile)
+    report = corvane.validate_pdf_bytes(minimal_document(declare="ua1"), profile=profile)
     assert report.profile is ValidationProfile.PDFUA_1
 
 
@@ -51,7 +53,7 @@ def test_bad_profiles(profile, error, message):
 
 def test_errors_map_to_their_exceptions(tmp_path):
     with pytest.raises(corvane.ProfileError) as raised:
-        corvane.validate_pdf_bytes(CLEAN)
+        corvane.validate_pdf_bytes(UNDECLARED)
     assert str(raised.value) == (
         "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is required"
     )
@@ -69,7 +71,8 @@ def test_errors_map_to_their_exceptions(tmp_path):
     path.write_bytes(b"x" * 11)
     with pytest.raises(corvane.SafetyLimitError):
         corvane.validate_pdf(path, profile="1b", limits=limits)
-    assert corvane.validate_pdf_bytes(b"x" * 10, profile="1b", limits=limits) is not None
+    with pytest.raises(corvane.ParseError):  # within the limit, so it reaches the reader
+        corvane.validate_pdf_bytes(b"x" * 10, profile="1b", limits=limits)
 
 
 def test_argument_types():
@@ -98,7 +101,7 @@ def test_report_objects_and_renderings(tmp_path):
         "PDF/A validation", "Profile: PDF/A-1b", "Result: no failures in implemented checks",
     ]
 
-    broken = minimal_document(defects=Defects(header_prefix=b" ", binary_comment=False, after_eof=b"\n\n"))
+    broken = minimal_document(declare="2u", defects=Defects(header_prefix=b" ", binary_comment=False, after_eof=b"\n\n"))
     report = corvane.validate_pdf_bytes(broken, profile="PDF/A-2u")
     assert report.source is None
     assert [f.rule_id for f in report.failures] == [
@@ -169,7 +172,7 @@ def test_calls_release_the_interpreter_lock_and_borrow_their_limits(tmp_path):
         else:
             pytest.fail("the running call never borrowed its limits")
         # Meanwhile another validation completes on this thread.
-        assert corvane.validate_pdf_bytes(CLEAN, profile="2b").is_compliant
+        assert corvane.validate_pdf_bytes(minimal_document(declare="2b")).is_compliant
     finally:
         with open(fifo, "wb") as writer:
             writer.write(CLEAN)
@@ -180,6 +183,6 @@ def test_calls_release_the_interpreter_lock_and_borrow_their_limits(tmp_path):
 
 
 @pytest.mark.parametrize("data", [b"", b"%PDF", os.urandom(4096), b"\x00" * 100000])
-def test_any_bytes_give_a_report(data):
-    report = corvane.validate_pdf_bytes(data, profile="1b")
-    assert not report.is_compliant
+def test_unreadable_bytes_are_a_parse_error(data):
+    with pytest.raises(corvane.ParseError, match="^PDF parser rejected the input: "):
+        corvane.validate_pdf_bytes(data, profile="1b")
