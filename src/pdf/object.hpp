@@ -53,8 +53,8 @@ class PdfDictionary {
   const std::vector<DictionaryEntry>& entries() const { return entries_; }
   // Values may change in place (decryption does); keys may not, the index depends on them.
   PdfObject& value_at(std::size_t index);
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  std::size_t size() const;
+  bool empty() const;
 
   friend bool operator==(const PdfDictionary& a, const PdfDictionary& b);
 
@@ -131,5 +131,9 @@ struct DictionaryEntry {
   PdfObject value;
   friend bool operator==(const DictionaryEntry&, const DictionaryEntry&) = default;
 };
+
+// Defined here, where DictionaryEntry is complete.
+inline std::size_t PdfDictionary::size() const { return entries_.size(); }
+inline bool PdfDictionary::empty() const { return entries_.empty(); }
 
 }  // namespace corvane::pdf
