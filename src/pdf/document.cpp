@@ -42,6 +42,7 @@ FirstPass read_stored(std::string_view bytes, bool strict, std::uint64_t limit) 
   FirstPass pass;
   pass.trailer = std::move(xref.trailer);
   pass.xref_is_stream = xref.is_stream;
+  pass.uncompressed.reserve(xref.records.size());
   for (const XrefRecord& record : xref.records) {
     if (record.type == XrefType::Compressed) {
       pass.compressed.push_back(record);
@@ -185,25 +186,8 @@ ParsedDocument assemble(std::shared_ptr<const std::string> input, std::string ve
   // EncryptionState. It must run before object streams are decoded, since their data is
   // encrypted while the objects inside them are not.
 
-  std::vector<TableEntry> compressed = pass.recovered ? read_all_object_streams(document.objects, options)
-                                                      : read_compressed(pass, document.objects, options);
-  if (!compressed.empty()) {
-    std::vector<TableEntry> all;
-    all.reserve(document.objects.size() + compressed.size());
-    for (TableEntry& entry : document.objects.entries()) {
-      // A recovered member replaces the uncompressed definition of its number.
-      if (pass.recovered && std::binary_search(compressed.begin(), compressed.end(), entry,
-                                               [](const TableEntry& a, const TableEntry& b) {
-                                                 return a.id.number < b.id.number;
-                                               })) {
-        continue;
-      }
-      all.push_back(std::move(entry));
-    }
-    // The stored data lists each number once, so compressed and uncompressed never meet.
-    for (TableEntry& entry : compressed) all.push_back(std::move(entry));
-    document.objects = ObjectTable(std::move(all));
-  }
+  document.objects.merge(pass.recovered ? read_all_object_streams(document.objects, options)
+                                        : read_compressed(pass, document.objects, options));
   return document;
 }
 

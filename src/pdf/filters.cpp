@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
-#include <optional>
 
 #include "pdf/error.hpp"
 
@@ -115,7 +114,9 @@ std::string lzw(std::string_view data, std::int64_t early_change, std::uint64_t 
   const std::size_t early = early_change == 0 ? 0 : 1;
   std::size_t next = 258;
   std::size_t width = 9;
-  std::optional<std::size_t> previous;
+  // The code read before this one; none right after a clear.
+  std::size_t previous = 0;
+  bool has_previous = false;
   std::string entry;
   BoundedOutput out(limit);
 
@@ -141,28 +142,29 @@ std::string lzw(std::string_view data, std::int64_t early_change, std::uint64_t 
     if (code == 256) {
       next = 258;
       width = 9;
-      previous.reset();
+      has_previous = false;
       continue;
     }
     if (code == 257) break;
-    if (!previous) {
+    if (!has_previous) {
       if (code > 255) corrupt("LZWDecode", "first code after a clear is not a byte");
       out.push(static_cast<char>(code));
       previous = code;
+      has_previous = true;
       continue;
     }
     if (code < next) {
       spell(code, entry);
     } else if (code == next) {
-      spell(*previous, entry);
+      spell(previous, entry);
       entry.push_back(entry.front());
     } else {
       corrupt("LZWDecode", "code beyond the table");
     }
     if (next < TABLE_SIZE) {
-      prefix[next] = static_cast<std::uint16_t>(*previous);
+      prefix[next] = static_cast<std::uint16_t>(previous);
       suffix[next] = entry.front();
-      length[next] = static_cast<std::uint16_t>(length[*previous] + 1);
+      length[next] = static_cast<std::uint16_t>(length[previous] + 1);
       ++next;
     }
     if (next + early >= (std::size_t{1} << width) && width < 12) ++width;

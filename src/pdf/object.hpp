@@ -63,8 +63,10 @@ class PdfDictionary {
   void rebuild_index();
 
   std::vector<DictionaryEntry> entries_;
-  // Entry positions sorted by key; only kept for dictionaries too large for a linear scan.
-  std::vector<std::uint32_t> index_;
+  // Entry positions sorted by key, only for dictionaries too large for a linear scan.
+  // Shared between copies and replaced, never changed, when a key is added; behind a
+  // pointer it keeps the dictionary, and with it every PdfObject, small.
+  std::shared_ptr<const std::vector<std::uint32_t>> index_;
 };
 
 // A stream: its dictionary and the raw (still encoded) data. The data is a view into
