@@ -1,5 +1,6 @@
 #include "pdf/indirect.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -22,7 +23,8 @@ bool starts_keyword(std::string_view bytes, std::size_t position, std::string_vi
 // Reads the stream data after the "stream" keyword ending at `keyword_end`; returns the
 // stream and the position just past "endstream".
 std::pair<PdfStream, std::size_t> read_stream(std::string_view bytes, std::size_t keyword_end,
-                                              PdfDictionary dictionary, bool strict) {
+                                              PdfDictionary dictionary, bool strict,
+                                              const std::vector<std::size_t>* endstream_offsets) {
   std::size_t start = keyword_end;
   if (!strict) {
     while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\t')) ++start;
@@ -49,7 +51,13 @@ std::pair<PdfStream, std::size_t> read_stream(std::string_view bytes, std::size_
     }
   }
   // No usable Length: the data runs to the keyword, without the end of line before it.
-  const std::size_t keyword = bytes.find("endstream", start);
+  std::size_t keyword = std::string_view::npos;
+  if (endstream_offsets != nullptr) {
+    const auto it = std::lower_bound(endstream_offsets->begin(), endstream_offsets->end(), start);
+    if (it != endstream_offsets->end()) keyword = *it;
+  } else {
+    keyword = bytes.find("endstream", start);
+  }
   if (keyword == std::string_view::npos) fail(start, "stream without endstream");
   std::size_t end = keyword;
   if (end > start && bytes[end - 1] == '\n') --end;
@@ -59,9 +67,11 @@ std::pair<PdfStream, std::size_t> read_stream(std::string_view bytes, std::size_
 
 }  // namespace
 
-IndirectObject read_indirect_object(std::string_view bytes, std::size_t offset, bool strict) {
+IndirectObject read_indirect_object(std::string_view bytes, std::size_t offset, bool strict,
+                                    const ScanBounds& bounds) {
   if (offset >= bytes.size()) fail(offset, "offset past the end of the file");
-  Lexer lexer(bytes, offset, strict);
+  const std::string_view head = bytes.substr(0, bounds.value_end);
+  Lexer lexer(head, offset, strict);
   if (!strict) lexer.skip_whitespace();
   if (strict && !(bytes[offset] >= '0' && bytes[offset] <= '9')) fail(offset, "no object header");
   const Token number = lexer.next();
@@ -78,7 +88,7 @@ IndirectObject read_indirect_object(std::string_view bytes, std::size_t offset, 
   IndirectObject result;
   result.id = PdfObjectId{static_cast<std::uint32_t>(number.integer),
                           static_cast<std::uint16_t>(generation.integer)};
-  ObjectParser parser(bytes, lexer.position(), strict);
+  ObjectParser parser(head, lexer.position(), strict);
   Token first = parser.take();
   if (!strict && first.kind == TokenKind::Keyword && first.keyword == "endobj") {
     result.end = first.end;
@@ -99,9 +109,10 @@ IndirectObject read_indirect_object(std::string_view bytes, std::size_t offset, 
   auto next = next_keyword();
   if (next && next->keyword == "stream" && result.object.dictionary() != nullptr) {
     auto dictionary = std::move(std::get<PdfDictionary>(result.object.value));
-    auto [stream, end] = read_stream(bytes, next->end, std::move(dictionary), strict);
+    auto [stream, end] = read_stream(bytes, next->end, std::move(dictionary), strict, bounds.endstream_offsets);
     result.object = PdfObject(std::move(stream));
-    parser.set_position(end);
+    // The value had to end inside the head; what follows the data reads from the bytes.
+    parser = ObjectParser(bytes, end, strict);
     next = next_keyword();
   }
   result.end = parser.position();

@@ -220,6 +220,16 @@ TEST(PdfLoad, RecoveryRebuildsABrokenTable) {
   EXPECT_EQ(load_error("%PDF-1.4\n1 0 obj (x) endobj\n", false).kind(), ErrorKind::Malformed);
 }
 
+TEST(PdfLoad, RecoveryStaysLinearOnDamagedData) {
+  // Every header opens an array that never closes and a stream that never ends; read
+  // naively, each attempt would run to the end of the file.
+  std::string text = "%PDF-1.4\n";
+  for (int i = 0; i < 20000; ++i) text += std::to_string(i) + " 0 obj [ <<>> stream\n" + "trailer << \n";
+  text += "1 0 obj (last) endobj trailer << /Root 1 0 R >>\n";
+  const ParsedDocument document = load_text(text, false);
+  EXPECT_EQ(document.objects.object(PdfObjectId{1, 0})->string()->bytes, "last");
+}
+
 TEST(PdfLoad, RecoveryReadsObjectStreams) {
   std::string text = xref_stream_file(false);
   text.replace(text.rfind("startxref\n") + 10, 1, "9");  // startxref now points nowhere useful
