@@ -72,19 +72,22 @@ Measure run_reader(const std::vector<fs::path>& files) {
         corvane::pdf::load(input, corvane::pdf::LoadOptions{});
       } catch (const corvane::pdf::Error&) {
         try {
-          corvane::pdf::load(input, corvane::pdf::LoadOptions{corvane::core::DEFAULT_MAX_DECODED_STREAM_SIZE, false});
+          corvane::pdf::load(input, corvane::pdf::LoadOptions{
+                                        corvane::core::DEFAULT_MAX_DECODED_STREAM_SIZE, false});
         } catch (const corvane::pdf::Error&) {
           ++measure.failures;
         }
       }
     }
     measure.seconds = seconds_since(start);
-    const bool written = write(channel[1], &measure, sizeof measure) == static_cast<ssize_t>(sizeof measure);
+    const bool written =
+        write(channel[1], &measure, sizeof measure) == static_cast<ssize_t>(sizeof measure);
     _exit(written ? 0 : 1);
   }
   close(channel[1]);
   Measure measure;
-  const bool complete = read(channel[0], &measure, sizeof measure) == static_cast<ssize_t>(sizeof measure);
+  const bool complete =
+      read(channel[0], &measure, sizeof measure) == static_cast<ssize_t>(sizeof measure);
   close(channel[0]);
   int status = 0;
   rusage usage{};
@@ -115,7 +118,8 @@ bool run_qpdf(std::vector<std::string> arguments, Measure& measure) {
   measure.seconds += seconds_since(start);
   measure.peak_mb = std::max(measure.peak_mb, static_cast<double>(usage.ru_maxrss) / 1024.0);
   // Exit status 2 means errors were found, 3 warnings: both are a completed check.
-  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3)) ++measure.failures;
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3))
+    ++measure.failures;
   return true;
 }
 
@@ -150,25 +154,33 @@ int main(int argc, char** argv) {
   }
   const double startup_seconds = startup.seconds / STARTUP_RUNS;
 
-  std::printf("%-40s %6s %9s | %8s %8s %9s %4s", "group", "files", "MB", "reader s", "MB/s", "peak MB", "fail");
-  if (with_qpdf) std::printf(" | %8s %8s %9s %4s | %7s %9s", "qpdf s", "MB/s", "peak MB", "fail", "ratio", "ratio-net");
+  std::printf("%-40s %6s %9s | %8s %8s %9s %4s", "group", "files", "MB", "reader s", "MB/s",
+              "peak MB", "fail");
+  if (with_qpdf)
+    std::printf(" | %8s %8s %9s %4s | %7s %9s", "qpdf s", "MB/s", "peak MB", "fail", "ratio",
+                "ratio-net");
   std::printf("\n");
   for (const auto& group : groups) {
     const auto files = collect(group);
     double megabytes = 0;
-    for (const auto& file : files) megabytes += static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
+    for (const auto& file : files)
+      megabytes += static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
     const Measure reader = run_reader(files);
-    std::printf("%-40s %6zu %9.1f | %8.3f %8.1f %9.1f %4zu", group.filename().string().substr(0, 40).c_str(),
-                files.size(), megabytes, reader.seconds, megabytes / reader.seconds, reader.peak_mb, reader.failures);
+    std::printf("%-40s %6zu %9.1f | %8.3f %8.1f %9.1f %4zu",
+                group.filename().string().substr(0, 40).c_str(), files.size(), megabytes,
+                reader.seconds, megabytes / reader.seconds, reader.peak_mb, reader.failures);
     if (with_qpdf) {
       Measure qpdf;
       for (const auto& file : files) run_qpdf({"--check", file.string()}, qpdf);
-      const double net = std::max(qpdf.seconds - startup_seconds * static_cast<double>(files.size()), 1e-9);
-      std::printf(" | %8.3f %8.1f %9.1f %4zu | %7.1f %9.1f", qpdf.seconds, megabytes / qpdf.seconds, qpdf.peak_mb,
-                  qpdf.failures, qpdf.seconds / reader.seconds, net / reader.seconds);
+      const double net =
+          std::max(qpdf.seconds - startup_seconds * static_cast<double>(files.size()), 1e-9);
+      std::printf(" | %8.3f %8.1f %9.1f %4zu | %7.1f %9.1f", qpdf.seconds, megabytes / qpdf.seconds,
+                  qpdf.peak_mb, qpdf.failures, qpdf.seconds / reader.seconds, net / reader.seconds);
     }
     std::printf("\n");
   }
-  if (with_qpdf) std::printf("qpdf start-up: %.1f ms per run (taken out in ratio-net)\n", startup_seconds * 1000);
+  if (with_qpdf)
+    std::printf("qpdf start-up: %.1f ms per run (taken out in ratio-net)\n",
+                startup_seconds * 1000);
   return 0;
 }

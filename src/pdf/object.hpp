@@ -97,7 +97,16 @@ class PdfStream {
 };
 
 enum class ObjectKind : std::uint8_t {
-  Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Stream, Reference
+  Null,
+  Boolean,
+  Integer,
+  Real,
+  Name,
+  String,
+  Array,
+  Dictionary,
+  Stream,
+  Reference
 };
 
 // One PDF value. Reals are 32-bit floats, as the value-limit checks read them.
@@ -108,8 +117,8 @@ struct PdfObject {
 
   PdfObject() = default;
   template <class T>
-    requires std::is_constructible_v<Value, T&&>
-  PdfObject(T&& v) : value(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
+  requires std::is_constructible_v<Value, T&&> PdfObject(T&& v)
+      : value(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
 
   ObjectKind kind() const { return static_cast<ObjectKind>(value.index()); }
   bool is_null() const { return std::holds_alternative<PdfNull>(value); }

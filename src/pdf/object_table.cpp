@@ -13,8 +13,9 @@ bool by_id(const TableEntry& a, const TableEntry& b) { return a.id < b.id; }
 
 ObjectTable::ObjectTable(std::vector<TableEntry> entries) : entries_(std::move(entries)) {
   std::stable_sort(entries_.begin(), entries_.end(), by_id);
-  const auto last = std::unique(entries_.begin(), entries_.end(),
-                                [](const TableEntry& a, const TableEntry& b) { return a.id == b.id; });
+  const auto last =
+      std::unique(entries_.begin(), entries_.end(),
+                  [](const TableEntry& a, const TableEntry& b) { return a.id == b.id; });
   entries_.erase(last, entries_.end());
 }
 

@@ -50,7 +50,8 @@ RecoveredObjects recover_objects(std::string_view bytes) {
   // draw on a budget of a few times the input; once it is spent, a failure skips the
   // rest of its region, so damaged input cannot make the scan quadratic.
   std::vector<std::size_t> endstream_offsets;
-  for (std::size_t at = bytes.find("endstream"); at != std::string_view::npos; at = bytes.find("endstream", at + 1)) {
+  for (std::size_t at = bytes.find("endstream"); at != std::string_view::npos;
+       at = bytes.find("endstream", at + 1)) {
     endstream_offsets.push_back(at);
   }
   std::uint64_t failure_budget = 8 * static_cast<std::uint64_t>(bytes.size()) + (1u << 20);
@@ -81,14 +82,15 @@ RecoveredObjects recover_objects(std::string_view bytes) {
           region_end = endobj == std::string_view::npos ? bytes.size() : endobj + 6;
         }
         try {
-          IndirectObject object =
-              read_indirect_object(bytes, *start, false, ScanBounds{region_end, &endstream_offsets});
+          IndirectObject object = read_indirect_object(bytes, *start, false,
+                                                       ScanBounds{region_end, &endstream_offsets});
           if (const PdfStream* stream = object.object.stream()) {
             const PdfObject* type = stream->dictionary().get("Type");
-            if (type != nullptr && type->is_name("XRef")) trailers.push_back({stream->dictionary(), true});
+            if (type != nullptr && type->is_name("XRef"))
+              trailers.push_back({stream->dictionary(), true});
           }
-          latest.insert_or_assign(object.id.number,
-                                  TableEntry{object.id, std::move(object.object), Uncompressed{*start}, true});
+          latest.insert_or_assign(object.id.number, TableEntry{object.id, std::move(object.object),
+                                                               Uncompressed{*start}, true});
           position = std::max(position, object.end);
         } catch (const Error&) {
           const std::size_t cost = region_end - *start;
@@ -114,8 +116,9 @@ RecoveredObjects recover_objects(std::string_view bytes) {
   }
 
   if (trailers.empty()) throw Error::malformed("no trailer found in the file");
-  auto chosen = std::find_if(trailers.rbegin(), trailers.rend(),
-                             [](const TrailerCandidate& t) { return t.dictionary.contains("Root"); });
+  auto chosen = std::find_if(trailers.rbegin(), trailers.rend(), [](const TrailerCandidate& t) {
+    return t.dictionary.contains("Root");
+  });
   if (chosen == trailers.rend()) chosen = trailers.rbegin();
 
   RecoveredObjects recovered;

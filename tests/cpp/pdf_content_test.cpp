@@ -8,7 +8,8 @@ namespace {
 
 TEST(PdfContent, SplitsOperatorsAndOperands) {
   const auto operations = parse_content(
-      "q 1 0 0 1 72.5 -3 cm % comment\n/F1 12 Tf [(A) -250 <42>] TJ << /MCID 0 >> BDC true null d0 EMC Q 1 2");
+      "q 1 0 0 1 72.5 -3 cm % comment\n/F1 12 Tf [(A) -250 <42>] TJ << /MCID 0 >> BDC true null d0 "
+      "EMC Q 1 2");
   ASSERT_EQ(operations.size(), 8u);
   EXPECT_EQ(operations[0].operator_name, "q");
   EXPECT_TRUE(operations[0].operands.empty());
@@ -43,7 +44,8 @@ TEST(PdfContent, InlineImagesAreOneOperation) {
       {"plain", "BI /W 2 /H 1 /CS /G /BPC 8 ID \x01\x02 EI Q", "\x01\x02"},
       {"EI inside the data", "BI /W 4 /H 1 ID aEIb EI\nQ", "aEIb"},
       {"declared length", "BI /L 4 ID x EI EI Q", "x EI"},  // the data holds " EI" itself
-      {"binary with EI at the end", std::string("BI ID \xFF\x00 EI", 12), std::string("\xFF\x00", 2)},
+      {"binary with EI at the end", std::string("BI ID \xFF\x00 EI", 12),
+       std::string("\xFF\x00", 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,8 +64,8 @@ TEST(PdfContent, InlineImagesAreOneOperation) {
 }
 
 TEST(PdfContent, UnreadableContentIsAnError) {
-  const char* cases[] = {"[1 2 TJ", "<< /A 1 BDC", "(unterminated Tj", "BI /W 1 ID data", "{ 1 } exec",
-                         "1 ] Tj", "BI 5 ID x EI"};
+  const char* cases[] = {"[1 2 TJ",    "<< /A 1 BDC", "(unterminated Tj", "BI /W 1 ID data",
+                         "{ 1 } exec", "1 ] Tj",      "BI 5 ID x EI"};
   for (const char* content : cases) {
     SCOPED_TRACE(content);
     EXPECT_THROW(parse_content(content), Error);

@@ -15,13 +15,14 @@ PdfDictionary dictionary(std::string_view text) {
   return std::get<PdfDictionary>(parser.parse_object().value);
 }
 
-std::string decode_with(std::string_view data, std::string_view stream_dictionary, std::uint64_t limit = 1 << 20,
-                        const ObjectTable& objects = ObjectTable()) {
+std::string decode_with(std::string_view data, std::string_view stream_dictionary,
+                        std::uint64_t limit = 1 << 20, const ObjectTable& objects = ObjectTable()) {
   const PdfDictionary parsed = dictionary(stream_dictionary);
   return decode(data, filter_chain(parsed, objects), limit);
 }
 
-ErrorKind failure(std::string_view data, std::string_view stream_dictionary, std::uint64_t limit = 1 << 20) {
+ErrorKind failure(std::string_view data, std::string_view stream_dictionary,
+                  std::uint64_t limit = 1 << 20) {
   try {
     decode_with(data, stream_dictionary, limit);
   } catch (const Error& error) {
@@ -98,10 +99,18 @@ TEST(PdfFilters, DecodesEveryFilter) {
       {"base 85", "87cURD_*#TDfTZ)+TMKB!-DX`C]~>", "<< /Filter /ASCII85Decode >>",
        std::string("Hello, world!\0\0\0\0tail", 21)},
       {"base 85 z", "z!!~>", "<< /Filter /A85 >>", std::string(5, '\0')},
-      {"run length", std::string("\x02" "abc" "\xFD" "x" "\x80" "junk", 10), "<< /Filter /RunLengthDecode >>",
-       "abcxxxx"},
+      {"run length",
+       std::string("\x02"
+                   "abc"
+                   "\xFD"
+                   "x"
+                   "\x80"
+                   "junk",
+                   10),
+       "<< /Filter /RunLengthDecode >>", "abcxxxx"},
       {"flate", deflate(hello), "<< /Filter /FlateDecode >>", hello},
-      {"lzw", std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9), "<< /Filter /LZWDecode >>", "-----A---B"},
+      {"lzw", std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9), "<< /Filter /LZWDecode >>",
+       "-----A---B"},
       {"empty filter array", "raw", "<< /Filter [] >>", "raw"},
       {"no filter", "raw", "<< >>", "raw"},
       {"identity crypt", "raw", "<< /Filter /Crypt >>", "raw"},
@@ -131,7 +140,8 @@ TEST(PdfFilters, LzwCodeWidthsFollowEarlyChange) {
   for (const int early : {0, 1}) {
     SCOPED_TRACE(early);
     const std::string parameters = early == 0 ? " /DecodeParms << /EarlyChange 0 >>" : "";
-    EXPECT_EQ(decode_with(lzw_encode(data, early), "<< /Filter /LZWDecode" + parameters + " >>"), data);
+    EXPECT_EQ(decode_with(lzw_encode(data, early), "<< /Filter /LZWDecode" + parameters + " >>"),
+              data);
   }
 }
 
@@ -151,15 +161,19 @@ TEST(PdfFilters, PngAndTiffPredictors) {
       {"average", std::string{3, 10, 15, 20, 3, 10, 8, 8}, png, rows},
       {"paeth", std::string{4, 10, 10, 10, 4, 5, 5, 5}, png, rows},
       {"short last row", std::string{2, 10, 20, 30, 2, 5}, png, std::string{10, 20, 30, 15}},
-      {"two colours", std::string{1, 1, 2, 3, 4}, "/Predictor 15 /Colors 2 /Columns 2", std::string{1, 2, 4, 6}},
-      {"tiff 8", std::string{1, 2, 3, 4}, "/Predictor 2 /Colors 2 /Columns 2", std::string{1, 2, 4, 6}},
+      {"two colours", std::string{1, 1, 2, 3, 4}, "/Predictor 15 /Colors 2 /Columns 2",
+       std::string{1, 2, 4, 6}},
+      {"tiff 8", std::string{1, 2, 3, 4}, "/Predictor 2 /Colors 2 /Columns 2",
+       std::string{1, 2, 4, 6}},
       {"tiff 16", std::string{1, 0, '\xFF', 1}, "/Predictor 2 /BitsPerComponent 16 /Columns 2",
        std::string{1, 0, 0, 1}},
-      {"tiff 4", std::string{0x12, 0x34}, "/Predictor 2 /BitsPerComponent 4 /Columns 4", std::string{0x13, 0x6A}},
+      {"tiff 4", std::string{0x12, 0x34}, "/Predictor 2 /BitsPerComponent 4 /Columns 4",
+       std::string{0x13, 0x6A}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(decode_with(deflate(c.encoded), "<< /Filter /FlateDecode /DecodeParms << " + c.parameters + " >> >>"),
+    EXPECT_EQ(decode_with(deflate(c.encoded),
+                          "<< /Filter /FlateDecode /DecodeParms << " + c.parameters + " >> >>"),
               c.expected);
   }
   EXPECT_EQ(decode_with(lzw_encode(std::string{2, 10, 20, 30, 2, 5, 5, 5}, 1),
@@ -172,7 +186,9 @@ TEST(PdfFilters, PngAndTiffPredictors) {
     hex += digits[static_cast<unsigned char>(c) >> 4];
     hex += digits[static_cast<unsigned char>(c) & 15];
   }
-  EXPECT_EQ(decode_with(hex, "<< /Filter [/AHx /FlateDecode] /DecodeParms [null << " + png + " >>] >>"), rows);
+  EXPECT_EQ(
+      decode_with(hex, "<< /Filter [/AHx /FlateDecode] /DecodeParms [null << " + png + " >>] >>"),
+      rows);
 }
 
 TEST(PdfFilters, EveryFilterStopsAtItsBound) {
@@ -181,7 +197,7 @@ TEST(PdfFilters, EveryFilterStopsAtItsBound) {
   for (int i = 0; i < 5000; ++i) hex += "78";
   std::string run_length_5000;
   for (int i = 0; i < 39; ++i) run_length_5000 += "\x81x";  // 128 copies each
-  run_length_5000 += "\xF9x";                                // and 8 more
+  run_length_5000 += "\xF9x";                               // and 8 more
   const std::pair<std::string, std::string> cases[] = {
       {deflate(big), "<< /Filter /FlateDecode >>"},
       {lzw_encode(big, 1), "<< /Filter /LZWDecode >>"},
@@ -196,16 +212,19 @@ TEST(PdfFilters, EveryFilterStopsAtItsBound) {
     EXPECT_EQ(decode_with(data, stream_dictionary, 5000).size(), 5000u);
   }
   // A bomb: a megabyte-sized deflate expansion against a kilobyte bound.
-  EXPECT_EQ(failure(deflate(std::string(1 << 24, '\0')), "<< /Filter /FlateDecode >>", 1024), ErrorKind::DecodeLimit);
+  EXPECT_EQ(failure(deflate(std::string(1 << 24, '\0')), "<< /Filter /FlateDecode >>", 1024),
+            ErrorKind::DecodeLimit);
   EXPECT_EQ(failure("x", "<< >>", 0), ErrorKind::DecodeLimit);
 }
 
 TEST(PdfFilters, ImageCodecsAreNotDecodableAndGarbageIsMalformed) {
   for (const char* codec : {"DCTDecode", "JPXDecode", "CCITTFaxDecode", "JBIG2Decode"}) {
     SCOPED_TRACE(codec);
-    EXPECT_EQ(failure("data", std::string("<< /Filter /") + codec + " >>"), ErrorKind::NotDecodable);
+    EXPECT_EQ(failure("data", std::string("<< /Filter /") + codec + " >>"),
+              ErrorKind::NotDecodable);
   }
-  EXPECT_EQ(failure("data", "<< /Filter /Crypt /DecodeParms << /Name /StdCF >> >>"), ErrorKind::NotDecodable);
+  EXPECT_EQ(failure("data", "<< /Filter /Crypt /DecodeParms << /Name /StdCF >> >>"),
+            ErrorKind::NotDecodable);
   const std::pair<std::string, std::string> malformed[] = {
       {"data", "<< /Filter /Unknown >>"},
       {"4G", "<< /Filter /ASCIIHexDecode >>"},
@@ -213,7 +232,9 @@ TEST(PdfFilters, ImageCodecsAreNotDecodableAndGarbageIsMalformed) {
       {"s8W-\"", "<< /Filter /ASCII85Decode >>"},  // 2^32, one past the largest group
       {"not zlib", "<< /Filter /FlateDecode >>"},
       {std::string("\x80\x7F\xFF", 3), "<< /Filter /LZWDecode >>"},  // code beyond the table
-      {deflate("\x07" "abc"), "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >> >>"},
+      {deflate("\x07"
+               "abc"),
+       "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >> >>"},
       {"x", "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Colors 99 >> >>"},
       {"x", "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 0 >> >>"},
       {"x", "<< /Filter 5 >>"},
@@ -227,8 +248,10 @@ TEST(PdfFilters, ImageCodecsAreNotDecodableAndGarbageIsMalformed) {
 
 TEST(PdfFilters, FollowsOneReferenceForFilterValues) {
   std::vector<TableEntry> entries;
-  entries.push_back(TableEntry{PdfObjectId{7, 0}, PdfObject(PdfArray{PdfObject(PdfName{"AHx"})}), Uncompressed{0}});
-  entries.push_back(TableEntry{PdfObjectId{8, 0}, PdfObject(PdfName{"ASCII85Decode"}), Uncompressed{0}});
+  entries.push_back(TableEntry{PdfObjectId{7, 0}, PdfObject(PdfArray{PdfObject(PdfName{"AHx"})}),
+                               Uncompressed{0}});
+  entries.push_back(
+      TableEntry{PdfObjectId{8, 0}, PdfObject(PdfName{"ASCII85Decode"}), Uncompressed{0}});
   const ObjectTable objects(std::move(entries));
   EXPECT_EQ(decode_with("41>", "<< /Filter 7 0 R >>", 100, objects), "A");
   EXPECT_EQ(decode_with("5sb~>", "<< /Filter [8 0 R] >>", 100, objects), "AB");
