@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -288,8 +289,7 @@ Section read_section(std::string_view bytes, std::size_t offset, bool strict, st
   return section;
 }
 
-}  // namespace
-
+// The number after the last "startxref", if there is one.
 std::optional<std::uint64_t> find_startxref(std::string_view bytes) {
   const std::size_t keyword = bytes.rfind("startxref");
   if (keyword == std::string_view::npos) return std::nullopt;
@@ -302,6 +302,8 @@ std::optional<std::uint64_t> find_startxref(std::string_view bytes) {
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 XrefData read_xref(std::string_view bytes, bool strict, std::uint64_t limit) {
   const auto start = find_startxref(bytes);
