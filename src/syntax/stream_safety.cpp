@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/error.hpp"
+#include "core/failures.hpp"
 #include "model/resource_key.hpp"
 #include "syntax/lexical.hpp"
 
