@@ -314,7 +314,7 @@ TEST(StreamSafety, ManyStreamsWithTheSameContentAreMatchedInLinearTime) {
   RawStreamIndexBuilder builder(bytes);
   for (std::size_t index = 0; index < count; ++index) {
     const std::size_t start = index * one.size() + 7;
-    builder.push({start + 2, 1, start});
+    builder.push({start + 2, std::nullopt, start});  // the reader's Length decides
   }
   RawScanIndex raw_scan;
   raw_scan.streams = std::move(builder).finish();
