@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "metadata/xmp_rules.hpp"
+#include "syntax/safety_rules.hpp"
 
 namespace corvane::core {
 namespace {
@@ -137,6 +138,21 @@ bool pdfua_metadata_rules(const CatalogueInput& input, ValidationFailures& failu
   return true;
 }
 
+// -- Implementation limits and stream safety ----------------------------------------
+
+// Findings of the content-stream scans join these rules once content is executed.
+const syntax::ContentLimitFindings NO_CONTENT_FINDINGS;
+
+bool object_limit_rules(const CatalogueInput& input, ValidationFailures& failures) {
+  syntax::validate_object_limits(input.profile, input.inspections.object_limits, NO_CONTENT_FINDINGS, failures);
+  return true;
+}
+
+bool stream_safety_rules(const CatalogueInput& input, ValidationFailures& failures) {
+  syntax::validate_stream_safety(input.profile, input.inspections.stream_safety, NO_CONTENT_FINDINGS, failures);
+  return true;
+}
+
 // -- Evaluation orders ---------------------------------------------------------------
 
 using enum InspectionStage;
@@ -156,7 +172,8 @@ const Block PDFA_ORDER[] = {
     {nullptr, {Actions}},
     {nullptr, {Forms}},
     {nullptr, {DocumentFeaturesComplete}},
-    {nullptr, {StreamSafety, UnicodeNames}},
+    {object_limit_rules},
+    {stream_safety_rules, {StreamSafety, UnicodeNames}},
     {nullptr, {Complete}},
 };
 

@@ -37,38 +37,45 @@ ValidationPreparation prepare_for_validation_without_font_summary(std::string_vi
 }
 
 syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std::string_view bytes,
-                                  const SafetyLimits&) {
-  syntax::SyntaxSummary summary;
-  summary.header = syntax::inspect_header(bytes, preparation.raw_scan.revisions);
-  return summary;
+                                  const SafetyLimits& limits) {
+  return syntax::inspect(preparation.raw_scan, preparation.document, bytes, limits);
 }
 
-InspectionSummary into_inspections_staged(const ValidationPreparation& preparation,
-                                          const syntax::SyntaxSummary& syntax,
+InspectionSummary into_inspections_staged(const ValidationPreparation& preparation, std::string_view bytes,
+                                          const SafetyLimits& limits, const syntax::SyntaxSummary& syntax,
                                           const InspectionPlan& plan, const StageCallback& callback) {
-  (void)plan;  // read by the inspectors as they join the sequence
+  (void)plan;  // read by the plan-driven inspectors as they join the sequence
+  using enum InspectionStage;
   InspectionSummary summary;
   summary.header = syntax.header;
   const model::PdfDocument& document = preparation.normalized;
   if (document.encrypted_content_unavailable) return summary;
+  const auto stop_after = [&](InspectionStage stage) { return callback(stage, summary, document); };
 
-  // The stages in the order the inspectors run: document features, content execution
-  // (after which the plan learns what the pages use), colour, XObjects, graphics,
-  // actions, forms, annotations, stream safety, Unicode names and fonts. Actions and
-  // forms run before annotations although the catalogue evaluates them after.
-  using enum InspectionStage;
-  for (const InspectionStage stage : {DocumentFeatures, Content, IccBased, XObjects, Graphics, Actions,
-                                      Forms, Annotations, DocumentFeaturesComplete, StreamSafety,
-                                      UnicodeNames, Complete}) {
-    if (callback(stage, summary, document)) break;
-  }
+  // Inspectors run in this order; each one stores its summary before its stage is
+  // announced. Actions and forms run before annotations although the catalogue
+  // evaluates them after, hence the stage values out of order.
+  summary.object_limits = syntax.object_limits;
+  if (stop_after(DocumentFeatures)) return summary;
+  if (stop_after(Content)) return summary;
+  if (stop_after(IccBased)) return summary;
+  if (stop_after(XObjects)) return summary;
+  if (stop_after(Graphics)) return summary;
+  if (stop_after(Actions)) return summary;
+  if (stop_after(Forms)) return summary;
+  if (stop_after(Annotations) || stop_after(DocumentFeaturesComplete)) return summary;
+  summary.stream_safety =
+      syntax::stream_safety::inspect(preparation.document, preparation.raw_scan, syntax, bytes, limits);
+  if (stop_after(StreamSafety)) return summary;
+  if (stop_after(UnicodeNames)) return summary;
+  stop_after(Complete);
   return summary;
 }
 
 InspectionSummary into_inspections(const ValidationPreparation& preparation, std::string_view bytes,
                                    const SafetyLimits& limits, const InspectionPlan& plan) {
   const syntax::SyntaxSummary syntax = with_syntax(preparation, bytes, limits);
-  return into_inspections_staged(preparation, syntax, plan,
+  return into_inspections_staged(preparation, bytes, limits, syntax, plan,
                                  [](InspectionStage, const InspectionSummary&, const model::PdfDocument&) {
                                    return false;
                                  });

@@ -12,6 +12,7 @@
 #include "model/pdf_document.hpp"
 #include "pdf/document.hpp"
 #include "syntax/raw_scan.hpp"
+#include "syntax/stream_safety.hpp"
 #include "syntax/syntax.hpp"
 
 namespace corvane::core {
@@ -30,6 +31,8 @@ struct ValidationPreparation {
 // field starts empty, so a sequence stopped early leaves later inspectors' fields clean.
 struct InspectionSummary {
   syntax::HeaderSummary header;
+  syntax::ObjectLimitsSummary object_limits;
+  syntax::StreamSafetySummary stream_safety;
 };
 
 // Called after each stage with what is known so far; returning true stops the sequence.
@@ -50,8 +53,8 @@ syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std:
                                   const SafetyLimits& limits);
 
 // The inspectors in their fixed order, calling `callback` after every stage.
-InspectionSummary into_inspections_staged(const ValidationPreparation& preparation,
-                                          const syntax::SyntaxSummary& syntax,
+InspectionSummary into_inspections_staged(const ValidationPreparation& preparation, std::string_view bytes,
+                                          const SafetyLimits& limits, const syntax::SyntaxSummary& syntax,
                                           const InspectionPlan& plan, const StageCallback& callback);
 
 // The syntax pass, then every inspector.

@@ -106,7 +106,7 @@ ComplianceResult validate_bytes_lazy(std::string_view bytes, std::optional<Valid
     }
     bool found_failure = false;
     into_inspections_staged(
-        preparation, syntax, InspectionPlan::for_profile(decided),
+        preparation, bytes, limits, syntax, InspectionPlan::for_profile(decided),
         [&](InspectionStage stage, const InspectionSummary& summary, const model::PdfDocument& document) {
           if (!evaluates_at(stage, decided)) return found_failure;
           found_failure =

@@ -79,8 +79,11 @@ std::string object_display_string(const pdf::PdfObject& object) {
       return std::to_string(*object.integer());
     case pdf::ObjectKind::Real:
       return real_text(*object.real());
-    case pdf::ObjectKind::Name:
-      return "/" + core::utf8_lossy(object.name()->bytes);
+    case pdf::ObjectKind::Name: {
+      std::string text = "/";
+      text += core::utf8_lossy(object.name()->bytes);
+      return text;
+    }
     case pdf::ObjectKind::String:
       return decode_display_text_string(object.string()->bytes);
     case pdf::ObjectKind::Array: {

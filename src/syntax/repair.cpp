@@ -50,8 +50,10 @@ std::string ten_digits(std::uint64_t value) {
 
 // Writes `text` over the bytes at `position`, noting whether anything differed.
 void overwrite(std::string& bytes, std::size_t position, std::string_view text, bool& changed) {
+  if (position > bytes.size() || text.size() > bytes.size() - position) return;
   if (bytes.compare(position, text.size(), text) != 0) {
-    bytes.replace(position, text.size(), text);
+    // Same length: the bytes after it never move.
+    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(position));
     changed = true;
   }
 }
