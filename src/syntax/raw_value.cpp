@@ -203,7 +203,7 @@ std::optional<RawValue> RawParser::parse_dictionary(std::size_t depth) {
     if (!key || key->name() == nullptr) return std::nullopt;
     auto value = parse_value(depth);
     if (!value) return std::nullopt;
-    entries.emplace_back(std::move(std::get<RawName>(key->value).bytes), std::move(*value));
+    entries.push_back(RawDictionaryEntry{std::move(std::get<RawName>(key->value).bytes), std::move(*value)});
   }
 }
 

@@ -30,9 +30,10 @@ struct RawReference { std::uint64_t number = 0; std::uint64_t generation = 0; };
 struct RawOther { std::string token; };
 
 struct RawValue;
+struct RawDictionaryEntry;
 using RawArray = std::vector<RawValue>;
-// Pairs in file order; repeated keys are kept.
-using RawDictionary = std::vector<std::pair<std::string, RawValue>>;
+// Entries in file order; repeated keys are kept.
+using RawDictionary = std::vector<RawDictionaryEntry>;
 
 // One PDF value as the bytes spell it, before any reader normalisation.
 struct RawValue {
@@ -48,6 +49,11 @@ struct RawValue {
   std::optional<RawInteger> integer() const;
   // The value of the last pair whose key is `key`; none for a non-dictionary.
   const RawValue* dictionary_value(std::string_view key) const;
+};
+
+struct RawDictionaryEntry {
+  std::string key;
+  RawValue value;
 };
 
 // An Integer that is not negative, as a size (saturated); none for anything else.
