@@ -1,0 +1,55 @@
+"""corvane: fast PDF/A and PDF/UA conformance validation.
+
+    >>> import corvane
+    >>> report = corvane.validate_pdf("document.pdf", profile="PDF/A-2b")
+    >>> report.is_compliant
+    >>> print(report)            # the text report
+    >>> report.to_json()         # the compact JSON report
+    >>> corvane.is_pdf_compliant("document.pdf")   # stops at the first failure
+
+The work runs in native code with the interpreter lock released, so threads validate
+files in parallel.
+"""
+
+from __future__ import annotations
+
+from ._corvane import (
+    ParseError,
+    PdfDocument,
+    PdfObjectId,
+    ProfileError,
+    SafetyLimitError,
+    SafetyLimits,
+    ValidationCheckCounts,
+    ValidationCounts,
+    ValidationError,
+    ValidationFailure,
+    ValidationReport,
+    is_pdf_compliant,
+    is_pdf_compliant_bytes,
+    validate_pdf,
+    validate_pdf_bytes,
+)
+from ._enums import FailureCategory, ValidationProfile
+
+__version__ = "0.1.0"
+
+__all__ = [
+    "FailureCategory",
+    "ParseError",
+    "PdfDocument",
+    "PdfObjectId",
+    "ProfileError",
+    "SafetyLimitError",
+    "SafetyLimits",
+    "ValidationCheckCounts",
+    "ValidationCounts",
+    "ValidationError",
+    "ValidationFailure",
+    "ValidationProfile",
+    "ValidationReport",
+    "is_pdf_compliant",
+    "is_pdf_compliant_bytes",
+    "validate_pdf",
+    "validate_pdf_bytes",
+]

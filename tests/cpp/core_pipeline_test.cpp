@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "core/error.hpp"
+#include "core/pipeline.hpp"
+
+namespace corvane::core {
+namespace {
+
+class TempFile {
+ public:
+  explicit TempFile(const std::string& bytes)
+      : path_(std::filesystem::temp_directory_path() /
+              ("corvane-pipeline-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".pdf")) {
+    std::ofstream(path_, std::ios::binary) << bytes;
+  }
+  ~TempFile() { std::filesystem::remove(path_); }
+  std::string path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+template <class Call>
+ValidationError error_of(Call call) {
+  try {
+    call();
+  } catch (const ValidationError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "no error";
+  return ValidationError(validation_errors::MissingProfileDeclaration{});
+}
+
+TEST(ReadFile, LimitIsInclusive) {
+  const TempFile file(std::string(10, 'x'));
+  EXPECT_EQ(read_file(file.path(), 10).size(), 10u);
+  EXPECT_EQ(read_file(file.path(), std::numeric_limits<std::uint64_t>::max()).size(), 10u);
+  try {
+    read_file(file.path(), 9);
+    FAIL();
+  } catch (const PdfError& error) {
+    EXPECT_EQ(error.display(), "input is 10 bytes, exceeding the 9-byte limit");
+  }
+}
+
+TEST(ReadFile, MissingFileIsAnIoError) {
+  ValidationOptions options;
+  options.profile = ValidationProfile::PdfA1b;
+  const ValidationError error = error_of([&] { validate_pdf("/nonexistent/file.pdf", options); });
+  EXPECT_EQ(error.kind(), ValidationErrorKind::InputIo);
+  EXPECT_TRUE(error.is_not_found());
+  EXPECT_EQ(error.display().rfind("could not read input: ", 0), 0u);
+}
+
+TEST(Pipeline, BytesInputIsBoundedLikeAFile) {
+  ValidationOptions options;
+  options.profile = ValidationProfile::PdfA1b;
+  options.limits.max_input_size = 4;
+  const ValidationError error = error_of([&] { validate_pdf_bytes("12345", options); });
+  EXPECT_EQ(error.display(), "input is 5 bytes, exceeding the 4-byte limit");
+  EXPECT_EQ(error.kind(), ValidationErrorKind::SafetyLimit);
+}
+
+TEST(Pipeline, HeaderRulesPerProfileFamily) {
+  const std::string file = "%PDF-2.0\n%\xE2\xE3\xCF\xD3\n%%EOF\n\n";
+  ValidationOptions options;
+  options.profile = ValidationProfile::PdfA1b;
+  const auto part1 = validate_pdf_bytes(file, options);
+  ASSERT_EQ(part1.failures.size(), 1u);
+  EXPECT_EQ(part1.failures[0].rule_id, "PDFA1B-POST-EOF-DATA-001");
+
+  options.profile = ValidationProfile::PdfA2u;
+  const auto part2 = validate_pdf_bytes(file, options);
+  ASSERT_EQ(part2.failures.size(), 2u);
+  EXPECT_EQ(part2.failures[0].rule_id, "PDFA2U-HEADER-001");
+  EXPECT_EQ(part2.failures[1].rule_id, "PDFA2U-POST-EOF-DATA-001");
+
+  options.profile = ValidationProfile::PdfUa1;
+  EXPECT_TRUE(validate_pdf_bytes(file, options).is_compliant);
+}
+
+TEST(Pipeline, LazyModeStopsAfterTheFirstFailingBlock) {
+  ValidationOptions options;
+  options.profile = ValidationProfile::PdfA1b;
+  EXPECT_FALSE(is_pdf_compliant_bytes("garbage", options));
+  EXPECT_TRUE(is_pdf_compliant_bytes("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n%%EOF\n", options));
+}
+
+TEST(Pipeline, MissingDeclarationWithoutProfile) {
+  const ValidationError error = error_of([] { validate_pdf_bytes("%PDF-1.7\n", ValidationOptions{}); });
+  EXPECT_EQ(error.display(),
+            "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is required");
+}
+
+}  // namespace
+}  // namespace corvane::core

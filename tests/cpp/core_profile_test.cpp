@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "core/error.hpp"
+#include "core/validation.hpp"
+
+namespace corvane::core {
+namespace {
+
+TEST(ProfileParsing, AcceptsLenientSpellings) {
+  const std::pair<const char*, ValidationProfile> cases[] = {
+      {"PDF/A-1b", ValidationProfile::PdfA1b}, {"pdfa1b", ValidationProfile::PdfA1b},
+      {"PDFA_2U", ValidationProfile::PdfA2u},  {" PDF/A-2u ", ValidationProfile::PdfA2u},
+      {"PDF/A-2U", ValidationProfile::PdfA2u}, {"pdf-a-3b", ValidationProfile::PdfA3b},
+      {"1b", ValidationProfile::PdfA1b},       {"3A", ValidationProfile::PdfA3a},
+      {"PDF/UA-1", ValidationProfile::PdfUa1}, {"pdfua1", ValidationProfile::PdfUa1},
+      {"ua-1", ValidationProfile::PdfUa1},     {"UA1", ValidationProfile::PdfUa1},
+  };
+  for (const auto& [text, expected] : cases) {
+    const auto parsed = profile_from_str(text);
+    ASSERT_TRUE(std::holds_alternative<ValidationProfile>(parsed)) << text;
+    EXPECT_EQ(std::get<ValidationProfile>(parsed), expected) << text;
+  }
+}
+
+TEST(ProfileParsing, RefusesOtherTextsKeepingTheInputUntrimmed) {
+  for (const char* text : {"", "pdfa", "pdfua", "ua", "a1b", "pdfa 1b", "PDF/A-4", "1c", " 9z "}) {
+    const auto parsed = profile_from_str(text);
+    ASSERT_TRUE(std::holds_alternative<ParseValidationProfileError>(parsed)) << text;
+    EXPECT_EQ(std::get<ParseValidationProfileError>(parsed).display(),
+              std::string("unknown validation profile: ") + text);
+  }
+}
+
+TEST(Profile, TableAndFamilies) {
+  EXPECT_EQ(display(ValidationProfile::PdfUa1), "PDF/UA-1");
+  EXPECT_EQ(display(ValidationProfile::PdfA3u), "PDF/A-3u");
+  EXPECT_EQ(as_str(ValidationProfile::PdfUa1), "ua1");
+  const std::size_t counts[] = {134, 140, 144, 154, 146, 146, 156, 148, 104};
+  for (std::size_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(implemented_check_count(ALL_PROFILES[i]), counts[i]);
+  }
+  EXPECT_TRUE(is_pdfa_2_or_3(ValidationProfile::PdfA3u));
+  EXPECT_FALSE(is_pdfa_2_or_3(ValidationProfile::PdfA1a));
+  EXPECT_FALSE(is_pdfa_2_or_3(ValidationProfile::PdfUa1));
+  EXPECT_TRUE(requires_tagged_structure(ValidationProfile::PdfA2a));
+  EXPECT_FALSE(requires_tagged_structure(ValidationProfile::PdfA2u));
+  EXPECT_FALSE(requires_tagged_structure(ValidationProfile::PdfUa1));
+  EXPECT_EQ(pdfa_conformance(ValidationProfile::PdfA3u), 'U');
+  EXPECT_EQ(pdfa_part(ValidationProfile::PdfA2b), 2);
+  EXPECT_FALSE(pdfa_part(ValidationProfile::PdfUa1).has_value());
+  EXPECT_TRUE(permits_transparency(ValidationProfile::PdfA2b));
+  EXPECT_FALSE(permits_xref_streams(ValidationProfile::PdfA1b));
+}
+
+TEST(Errors, DisplayTextsAndKinds) {
+  using namespace pdf_errors;
+  EXPECT_EQ(PdfError(TableGridLimit{2000, 3, 1024, 1024, 1000000}).display(),
+            "table grid dimensions 2000x3 violate configured limits: at most 1024 rows, 1024 "
+            "columns, and 1000000 cells");
+  const ValidationError too_large(PdfError(InputTooLarge{300, 200}));
+  EXPECT_EQ(too_large.display(), "input is 300 bytes, exceeding the 200-byte limit");
+  EXPECT_EQ(too_large.kind(), ValidationErrorKind::SafetyLimit);
+  EXPECT_EQ(ValidationError(PdfError(UnexpectedObject{"Catalog dictionary"})).kind(),
+            ValidationErrorKind::Parser);
+  EXPECT_EQ(ValidationError(PdfError::parse({"bad xref", false})).kind(), ValidationErrorKind::Parser);
+  EXPECT_EQ(ValidationError(PdfError::parse({"inflate bound", true})).kind(),
+            ValidationErrorKind::SafetyLimit);
+  EXPECT_EQ(PdfError::parse({"bad xref", false}).display(), "PDF parser rejected the input: bad xref");
+  EXPECT_EQ(ValidationError(validation_errors::InvalidProfileDeclaration{"why"}).display(),
+            "document has an invalid validation profile declaration: why");
+  EXPECT_EQ(ValidationError(validation_errors::MissingProfileDeclaration{}).kind(),
+            ValidationErrorKind::Profile);
+  EXPECT_EQ(PdfError(UnicodeCmapMappingLimit{5, 4}).display(),
+            "ToUnicode CMap expands to 5 mappings, exceeding the configured 4-mapping limit");
+  EXPECT_EQ(PdfError(ReferenceDepth{256}).display(), "reference chain exceeds the configured depth of 256");
+  EXPECT_TRUE(PdfError(FormInvocationLimit{1}).is_safety_limit());
+}
+
+}  // namespace
+}  // namespace corvane::core
