@@ -374,9 +374,11 @@ std::variant<SecurityHandler, OpenFailure> SecurityHandler::open(
       parameters.u->size() < owner_user_size) {
     return OpenFailure::MalformedDictionary;
   }
-  if (revision->uses_sha2() ? !parameters.ue || parameters.ue->size() < 32 : !parameters.p) {
+  // Revisions 5 and 6 unwrap the key from UE; the older ones hash P into it.
+  if (revision->uses_sha2() && (!parameters.ue || parameters.ue->size() < 32)) {
     return OpenFailure::MalformedDictionary;
   }
+  if (!revision->uses_sha2() && !parameters.p) return OpenFailure::MalformedDictionary;
   if (parameters.p && (*parameters.p < INT32_MIN || *parameters.p > UINT32_MAX)) {
     return OpenFailure::MalformedDictionary;
   }
