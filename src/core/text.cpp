@@ -78,4 +78,14 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+std::string quoted_list(std::span<const std::string> texts) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += quoted(texts[i]);
+  }
+  out += ']';
+  return out;
+}
+
 }  // namespace corvane::core

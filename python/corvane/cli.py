@@ -1,0 +1,493 @@
+"""The ``corvane`` command: validates PDF files, or directories of them, from a shell or CI."""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import sys
+import time
+from collections import deque
+from concurrent.futures import FIRST_COMPLETED, Future, ThreadPoolExecutor, wait
+from contextlib import contextmanager
+from dataclasses import dataclass
+from itertools import islice
+from typing import Callable, Deque, Iterator, List, NoReturn, Optional, Sequence, Union
+
+from corvane import (
+    SafetyLimits,
+    ValidationError,
+    ValidationReport,
+    is_pdf_compliant,
+    is_pdf_compliant_bytes,
+    validate_pdf,
+)
+
+EXIT_COMPLIANT = 0
+EXIT_NOT_COMPLIANT = 1
+EXIT_NOT_VALIDATED = 2
+EXIT_USAGE = 64
+EXIT_INTERRUPTED = 130
+EXIT_OUTPUT_CLOSED = 128 + signal.SIGPIPE
+
+# The safety limits offered as options, in the library's field order, with what each bounds.
+LIMITS = (
+    ("max_input_size", "bytes of one input file"),
+    ("max_decoded_stream_size", "decoded bytes of any single stream"),
+    ("max_total_decoded_content_size", "decoded content and retained font bytes in total"),
+    ("max_form_invocations", "form XObject executions"),
+    ("max_object_count", "indirect objects of a document"),
+    ("max_reference_depth", "length of a chain of indirect references"),
+    ("max_xref_revisions", "cross-reference revisions followed"),
+    ("max_table_span", "row or column span of a table cell"),
+    ("max_table_grid_rows", "rows of a table grid"),
+    ("max_table_grid_columns", "columns of a table grid"),
+    ("max_table_grid_cells", "cells of a table grid"),
+    ("max_unicode_cmap_mappings", "mappings of one ToUnicode CMap"),
+)
+LIMIT_MAX = 2**64 - 1
+
+# Files a directory contributes are found by this extension, compared without case.
+PDF_SUFFIX = ".pdf"
+
+EPILOG = f"""\
+Directories contribute the *.pdf files they hold (with --recursive, those of
+their subdirectories too); files named directly are validated whatever their name.
+
+exit status:
+  {EXIT_COMPLIANT}    every file is compliant
+  {EXIT_NOT_COMPLIANT}    at least one file is not compliant
+  {EXIT_NOT_VALIDATED}    at least one file could not be validated (takes precedence over 1)
+  {EXIT_USAGE}   usage error
+  {EXIT_INTERRUPTED}  interrupted (Ctrl-C)
+  {EXIT_OUTPUT_CLOSED}  the output was closed early (as by `| head`)
+"""
+
+
+class _ArgumentParser(argparse.ArgumentParser):
+    """Reports usage errors with the conventional status 64; status 2 means "not validated"."""
+
+    def error(self, message: str) -> NoReturn:
+        self.print_usage(sys.stderr)
+        self.exit(EXIT_USAGE, f"{self.prog}: error: {message}\n")
+
+
+def _profile_name(text: str) -> str:
+    # The library converts its options before it looks at the input, so empty input tells
+    # a name it refuses (ValueError) from one it accepts, without a second profile parser.
+    try:
+        is_pdf_compliant_bytes(b"", profile=text)
+    except ValueError as error:
+        raise argparse.ArgumentTypeError(str(error)) from None
+    except ValidationError:
+        pass
+    return text
+
+
+def _bounded_int(low: int, high: int) -> Callable[[str], int]:
+    def convert(text: str) -> int:
+        try:
+            value = int(text)
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"not an integer: {text!r}") from None
+        if not low <= value <= high:
+            raise argparse.ArgumentTypeError(f"{value} is not between {low} and {high}")
+        return value
+
+    return convert
+
+
+def _build_parser() -> argparse.ArgumentParser:
+    parser = _ArgumentParser(
+        prog="corvane",
+        description="Validate PDF files against PDF/A and PDF/UA profiles.",
+        epilog=EPILOG,
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+    )
+    parser.add_argument("paths", nargs="+", metavar="FILE_OR_DIR", help="PDF files or directories")
+    parser.add_argument(
+        "--profile",
+        type=_profile_name,
+        help="profile to validate against, e.g. PDF/A-2b, 3u or PDF/UA-1 "
+        "(default: the one each document declares)",
+    )
+    parser.add_argument(
+        "--format",
+        choices=("text", "json", "jsonl"),
+        default="text",
+        help="text: the reports; json: one report, or an array for several files; "
+        "jsonl: one JSON object per file and line (default: text)",
+    )
+    parser.add_argument(
+        "--jobs",
+        type=_bounded_int(1, 1024),
+        default=os.cpu_count() or 1,
+        metavar="N",
+        help="files validated at the same time (default: the number of CPUs)",
+    )
+    parser.add_argument(
+        "--recursive", action="store_true", help="descend into subdirectories of directories"
+    )
+    parser.add_argument(
+        "--quick",
+        action="store_true",
+        help="only answer compliant or not, stopping at the first failed rule",
+    )
+    parser.add_argument(
+        "--max-failures-shown",
+        type=_bounded_int(0, sys.maxsize),
+        metavar="N",
+        help="list at most N failures per report in text output (default: all)",
+    )
+    limits = parser.add_argument_group("safety limits")
+    for name, bounds in LIMITS:
+        default = getattr(SafetyLimits, f"DEFAULT_{name.upper()}")
+        limits.add_argument(
+            f"--{name.replace('_', '-')}",
+            dest=name,
+            type=_bounded_int(0, LIMIT_MAX),
+            metavar="N",
+            help=f"{bounds} (default: {default})",
+        )
+    limits.add_argument(
+        "--unlimited",
+        action="store_true",
+        help="lift every limit not given above; only for trusted files",
+    )
+    return parser
+
+
+def _safety_limits(args: argparse.Namespace) -> Optional[SafetyLimits]:
+    given = {name: getattr(args, name) for name, _ in LIMITS if getattr(args, name) is not None}
+    if not given and not args.unlimited:
+        return None
+    limits = SafetyLimits.unlimited() if args.unlimited else SafetyLimits()
+    for name, value in given.items():
+        setattr(limits, name, value)
+    return limits
+
+
+@dataclass(frozen=True)
+class _Source:
+    path: str
+    # Set for a directory that could not be listed; it is reported like a file that failed.
+    listing_error: Optional[OSError] = None
+
+
+def _collect(arguments: Sequence[str], recursive: bool) -> List[_Source]:
+    sources: List[_Source] = []
+
+    def unlistable(error: OSError) -> None:
+        sources.append(_Source(str(error.filename), error))
+
+    for argument in arguments:
+        if not os.path.isdir(argument):
+            sources.append(_Source(argument))
+            continue
+        for directory, subdirectories, files in os.walk(argument, onerror=unlistable):
+            if recursive:
+                subdirectories.sort()
+            else:
+                subdirectories.clear()
+            sources.extend(
+                _Source(os.path.join(directory, name))
+                for name in sorted(files)
+                if name.lower().endswith(PDF_SUFFIX)
+            )
+    return sources
+
+
+_Result = Union[ValidationReport, bool]
+
+
+@dataclass(frozen=True)
+class _Outcome:
+    path: str
+    result: Optional[_Result] = None
+    error: Optional[Exception] = None
+
+    @property
+    def compliant(self) -> bool:
+        if isinstance(self.result, ValidationReport):
+            return self.result.is_compliant
+        return bool(self.result)
+
+
+@dataclass
+class _Tally:
+    compliant: int = 0
+    not_compliant: int = 0
+    errors: int = 0
+
+    def add(self, outcome: _Outcome) -> None:
+        if outcome.error is not None:
+            self.errors += 1
+        elif outcome.compliant:
+            self.compliant += 1
+        else:
+            self.not_compliant += 1
+
+    @property
+    def exit_status(self) -> int:
+        if self.errors:
+            return EXIT_NOT_VALIDATED
+        if self.not_compliant:
+            return EXIT_NOT_COMPLIANT
+        return EXIT_COMPLIANT
+
+
+def _validator(
+    quick: bool, profile: Optional[str], limits: Optional[SafetyLimits]
+) -> Callable[[_Source], _Outcome]:
+    check: Callable[..., _Result] = is_pdf_compliant if quick else validate_pdf
+
+    def validate(source: _Source) -> _Outcome:
+        if source.listing_error is not None:
+            return _Outcome(source.path, error=source.listing_error)
+        try:
+            return _Outcome(source.path, check(source.path, profile=profile, limits=limits))
+        except (ValidationError, OSError) as error:
+            return _Outcome(source.path, error=error)
+
+    return validate
+
+
+class _Progress:
+    """A one-line bar on standard error; inert unless enabled."""
+
+    def __init__(self, total: int, enabled: bool) -> None:
+        self._total = total
+        self._enabled = enabled
+        self._done = 0
+
+    def update(self, done: int) -> None:
+        if done != self._done:
+            self._done = done
+            self._draw()
+
+    def clear(self) -> None:
+        if self._enabled:
+            sys.stderr.write("\r\x1b[K")
+            sys.stderr.flush()
+
+    @contextmanager
+    def paused(self) -> Iterator[None]:
+        """Keeps the bar out of the way while other output is written to the terminal."""
+        self.clear()
+        try:
+            yield
+        finally:
+            if self._enabled:
+                sys.stdout.flush()
+                self._draw()
+
+    def _draw(self) -> None:
+        if not self._enabled:
+            return
+        count = f" {self._done}/{self._total} files"
+        width = max(10, min(50, shutil.get_terminal_size().columns - len(count) - 3))
+        filled = width * self._done // self._total
+        sys.stderr.write(f"\r[{'#' * filled}{'.' * (width - filled)}]{count}\x1b[K")
+        sys.stderr.flush()
+
+
+def _outcomes(
+    sources: Sequence[_Source],
+    validate: Callable[[_Source], _Outcome],
+    jobs: int,
+    progress: _Progress,
+) -> Iterator[_Outcome]:
+    """Validates on `jobs` threads and yields the outcomes in input order.
+
+    Only a window of files is queued ahead of the oldest unfinished one, so a long batch
+    holds a bounded number of reports while it waits for a slow file.
+    """
+    pool = ThreadPoolExecutor(max_workers=jobs)
+    queued = iter(sources)
+    window: Deque[Future[_Outcome]] = deque()
+    yielded = 0
+    try:
+        while True:
+            window.extend(pool.submit(validate, s) for s in islice(queued, 4 * jobs - len(window)))
+            if not window:
+                return
+            unfinished = [future for future in window if not future.done()]
+            progress.update(yielded + len(window) - len(unfinished))
+            if window[0].done():
+                yield window.popleft().result()
+                yielded += 1
+            else:
+                wait(unfinished, return_when=FIRST_COMPLETED)
+    finally:
+        # On Ctrl-C the queued files are dropped; those already running finish in native code.
+        pool.shutdown(wait=False, cancel_futures=True)
+
+
+def _display_path(path: str) -> str:
+    """The path as the library's reports show it: bytes that are not UTF-8 become U+FFFD."""
+    return os.fsencode(path).decode("utf-8", "replace")
+
+
+def _error_message(error: Exception) -> str:
+    # OSErrors raised here (an unlistable directory) carry the path that is shown anyway.
+    if isinstance(error, OSError) and error.strerror:
+        return error.strerror
+    return str(error)
+
+
+# C0 and C1 control characters are shown escaped in text output, so that names and strings
+# taken from a document, or a file name, cannot move the cursor, recolour or retitle the
+# terminal, nor break a line and pass for a line of the report.
+_ESCAPED_CONTROLS = {code: f"\\x{code:02x}" for code in (*range(0x20), *range(0x7F, 0xA0))}
+
+
+def _printable(text: str) -> str:
+    return text.translate(_ESCAPED_CONTROLS)
+
+
+def _report_text(report: ValidationReport, max_failures: Optional[int]) -> str:
+    text = str(report)
+    failures = [str(failure) for failure in report.failures]
+    # The rendering is a few lines about the document followed by one line per failure.
+    # A failure's message may itself hold a line break, so the failures are cut off the
+    # end by their own texts rather than by counting lines.
+    header = text[: len(text) - sum(len(failure) + 1 for failure in failures)]
+    shown = failures if max_failures is None else failures[:max_failures]
+    lines = [*header.split("\n")[:-1], *shown]
+    if len(shown) < len(failures):
+        lines.append(f"... and {len(failures) - len(shown)} more failure(s)")
+    return "".join(_printable(line) + "\n" for line in lines)
+
+
+def _json_text(outcome: _Outcome, profile: Optional[str]) -> str:
+    if isinstance(outcome.result, ValidationReport):
+        return outcome.result.to_json()
+    record: dict[str, object] = {"file": _display_path(outcome.path)}
+    if outcome.error is not None:
+        record["error"] = type(outcome.error).__name__
+        record["message"] = _error_message(outcome.error)
+    else:
+        record["profile"] = profile
+        record["compliant"] = outcome.compliant
+    return json.dumps(record, ensure_ascii=False, separators=(",", ":"))
+
+
+class _TextOutput:
+    def __init__(self, batch: bool, profile: Optional[str], max_failures: Optional[int]) -> None:
+        self._batch = batch
+        self._profile_label = profile or "declared profile"
+        self._max_failures = max_failures
+
+    def begin(self) -> None:
+        pass
+
+    def emit(self, outcome: _Outcome) -> None:
+        path = _printable(_display_path(outcome.path))
+        if outcome.error is not None:
+            sys.stdout.flush()
+            message = _printable(_error_message(outcome.error))
+            print(f"corvane: {path}: {type(outcome.error).__name__}: {message}", file=sys.stderr)
+        elif isinstance(outcome.result, ValidationReport):
+            text = _report_text(outcome.result, self._max_failures)
+            sys.stdout.write(f"File: {path}\n{text}\n" if self._batch else text)
+        else:
+            verdict = "compliant" if outcome.compliant else "not compliant"
+            print(f"{path}: {self._profile_label}: {verdict}")
+
+    def end(self, tally: _Tally, seconds: float) -> None:
+        if self._batch:
+            files = tally.compliant + tally.not_compliant + tally.errors
+            print(
+                f"Summary: {files} file(s), {tally.compliant} compliant, "
+                f"{tally.not_compliant} not compliant, {tally.errors} error(s) in {seconds:.2f}s"
+            )
+
+
+class _JsonOutput:
+    """A single JSON value: one report, or an array when several files are validated."""
+
+    def __init__(self, batch: bool, profile: Optional[str]) -> None:
+        self._batch = batch
+        self._profile = profile
+        self._first = True
+
+    def begin(self) -> None:
+        if self._batch:
+            sys.stdout.write("[")
+
+    def emit(self, outcome: _Outcome) -> None:
+        separator = "" if self._first else ","
+        self._first = False
+        sys.stdout.write(separator + _json_text(outcome, self._profile))
+
+    def end(self, tally: _Tally, seconds: float) -> None:
+        sys.stdout.write("]\n" if self._batch else "\n")
+
+
+class _JsonLinesOutput:
+    def __init__(self, profile: Optional[str]) -> None:
+        self._profile = profile
+
+    def begin(self) -> None:
+        pass
+
+    def emit(self, outcome: _Outcome) -> None:
+        sys.stdout.write(_json_text(outcome, self._profile) + "\n")
+
+    def end(self, tally: _Tally, seconds: float) -> None:
+        pass
+
+
+_Output = Union[_TextOutput, _JsonOutput, _JsonLinesOutput]
+
+
+def _output(args: argparse.Namespace, batch: bool) -> _Output:
+    if args.format == "json":
+        return _JsonOutput(batch, args.profile)
+    if args.format == "jsonl":
+        return _JsonLinesOutput(args.profile)
+    return _TextOutput(batch, args.profile, args.max_failures_shown)
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    parser = _build_parser()
+    args = parser.parse_intermixed_args(argv)
+    try:
+        return _run(parser, args)
+    except KeyboardInterrupt:
+        # Files still running finish in native code before the process exits; a second
+        # Ctrl-C ends it at once.
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        print("\ncorvane: interrupted", file=sys.stderr)
+        return EXIT_INTERRUPTED
+    except BrokenPipeError:
+        # The reader has gone away; stop quietly, as a filter killed by SIGPIPE would, and
+        # keep the flush at exit from failing once more.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return EXIT_OUTPUT_CLOSED
+
+
+def _run(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
+    sources = _collect(args.paths, args.recursive)
+    if not sources:
+        parser.error("no PDF files found in " + ", ".join(args.paths))
+    # One file named on its own gets one report; anything else is a batch, however many
+    # files it turns out to hold, so that the shape of the output follows the command.
+    batch = len(args.paths) > 1 or os.path.isdir(args.paths[0])
+    validate = _validator(args.quick, args.profile, _safety_limits(args))
+    progress = _Progress(len(sources), enabled=len(sources) > 1 and sys.stderr.isatty())
+    output = _output(args, batch)
+    tally = _Tally()
+    started = time.monotonic()
+    try:
+        output.begin()
+        for outcome in _outcomes(sources, validate, args.jobs, progress):
+            with progress.paused():
+                output.emit(outcome)
+            tally.add(outcome)
+    finally:
+        progress.clear()
+    output.end(tally, time.monotonic() - started)
+    return tally.exit_status

@@ -1,0 +1,237 @@
+#include "pdf/document.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "pdf/error.hpp"
+#include "pdf/filters.hpp"
+#include "pdf/indirect.hpp"
+#include "pdf/parser.hpp"
+#include "pdf/recovery.hpp"
+#include "pdf/xref.hpp"
+
+namespace corvane::pdf {
+namespace {
+
+// The objects found before object streams are read, and where the rest are.
+struct FirstPass {
+  std::vector<TableEntry> uncompressed;
+  // Stored compressed entries; empty after recovery, which reads every object stream.
+  std::vector<XrefRecord> compressed;
+  PdfDictionary trailer;
+  bool xref_is_stream = false;
+  bool recovered = false;
+};
+
+std::string header_version(std::string_view bytes, bool strict) {
+  const std::size_t header = bytes.find("%PDF-");
+  if (header == std::string_view::npos || (strict && header != 0)) {
+    if (strict) throw Error::malformed("no %PDF- header at the start of the file");
+    return {};
+  }
+  std::size_t end = header + 5;
+  while (end < bytes.size() && !is_whitespace(bytes[end]) && bytes[end] != '%') ++end;
+  return std::string(bytes.substr(header + 5, end - header - 5));
+}
+
+FirstPass read_stored(std::string_view bytes, bool strict, std::uint64_t limit) {
+  XrefData xref = read_xref(bytes, strict, limit);
+  FirstPass pass;
+  pass.trailer = std::move(xref.trailer);
+  pass.xref_is_stream = xref.is_stream;
+  for (const XrefRecord& record : xref.records) {
+    if (record.type == XrefType::Compressed) {
+      pass.compressed.push_back(record);
+      continue;
+    }
+    const PdfObjectId expected{record.number, static_cast<std::uint16_t>(record.second)};
+    if (record.second > std::numeric_limits<std::uint16_t>::max() || record.first >= bytes.size()) {
+      throw Error::unreadable_object(static_cast<std::size_t>(std::min<std::uint64_t>(record.first, bytes.size())),
+                                     "entry of object " + std::to_string(record.number) + " is out of range");
+    }
+    const auto offset = static_cast<std::size_t>(record.first);
+    IndirectObject object;
+    try {
+      object = read_indirect_object(bytes, offset, strict);
+    } catch (const Error& error) {
+      throw Error::unreadable_object(offset, error.message());
+    }
+    if (object.id != expected) {
+      throw Error::unreadable_object(offset, "header names object " + std::to_string(object.id.number) + " " +
+                                                 std::to_string(object.id.generation) + ", not " +
+                                                 std::to_string(expected.number) + " " +
+                                                 std::to_string(expected.generation));
+    }
+    pass.uncompressed.push_back(TableEntry{expected, std::move(object.object), Uncompressed{offset}, false});
+  }
+  return pass;
+}
+
+FirstPass read_recovered(std::string_view bytes) {
+  RecoveredObjects found = recover_objects(bytes);
+  FirstPass pass;
+  pass.uncompressed = std::move(found.objects);
+  pass.trailer = std::move(found.trailer);
+  pass.xref_is_stream = found.trailer_is_stream;
+  pass.recovered = true;
+  return pass;
+}
+
+// Objects listed by the stored entries, read from their object streams. Each stream is
+// decoded once; an object stream is only taken from the uncompressed objects, so one is
+// never read from inside another.
+std::vector<TableEntry> read_compressed(const FirstPass& pass, const ObjectTable& table,
+                                        const LoadOptions& options) {
+  std::map<std::uint32_t, std::vector<const XrefRecord*>> by_stream;
+  for (const XrefRecord& record : pass.compressed) {
+    if (record.first > std::numeric_limits<std::uint32_t>::max()) {
+      throw Error::malformed("object " + std::to_string(record.number) + " names an impossible object stream");
+    }
+    by_stream[static_cast<std::uint32_t>(record.first)].push_back(&record);
+  }
+  std::vector<TableEntry> entries;
+  for (const auto& [stream_number, records] : by_stream) {
+    // Object streams always have generation 0.
+    const TableEntry* holder = table.find(PdfObjectId{stream_number, 0});
+    if (holder == nullptr || holder->object.stream() == nullptr) {
+      throw Error::malformed("object stream " + std::to_string(stream_number) + " is missing");
+    }
+    const ObjectStreamReader reader(*holder->object.stream(), table, options.max_decoded_stream_size,
+                                    options.strict);
+    for (const XrefRecord* record : records) {
+      const std::size_t offset = std::get<Uncompressed>(holder->location).offset;
+      if (record->second >= reader.size() || reader.number(static_cast<std::size_t>(record->second)) != record->number) {
+        throw Error::unreadable_object(offset, "object stream " + std::to_string(stream_number) +
+                                                   " does not hold object " + std::to_string(record->number));
+      }
+      PdfObject object;
+      try {
+        object = reader.object(static_cast<std::size_t>(record->second));
+      } catch (const Error& error) {
+        throw Error::unreadable_object(offset, error.message());
+      }
+      entries.push_back(TableEntry{PdfObjectId{record->number, 0}, std::move(object),
+                                   InObjectStream{stream_number, static_cast<std::uint32_t>(record->second)},
+                                   false});
+    }
+  }
+  return entries;
+}
+
+// Every member of every object stream the scan found. A member replaces an uncompressed
+// definition that comes earlier in the file; a later stream replaces an earlier one.
+std::vector<TableEntry> read_all_object_streams(const ObjectTable& table, const LoadOptions& options) {
+  struct Found {
+    std::size_t position;
+    TableEntry entry;
+  };
+  std::map<std::uint32_t, Found> members;
+  std::map<std::uint32_t, std::size_t> uncompressed_positions;
+  std::vector<std::pair<std::size_t, const TableEntry*>> streams;
+  for (const TableEntry& entry : table.entries()) {
+    const std::size_t position = std::get<Uncompressed>(entry.location).offset;
+    uncompressed_positions[entry.id.number] = position;
+    const PdfStream* stream = entry.object.stream();
+    if (stream == nullptr) continue;
+    const PdfObject* type = stream->dictionary().get("Type");
+    if (type != nullptr && type->is_name("ObjStm")) streams.emplace_back(position, &entry);
+  }
+  std::sort(streams.begin(), streams.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  for (const auto& [position, holder] : streams) {
+    std::optional<ObjectStreamReader> reader;
+    try {
+      reader.emplace(*holder->object.stream(), table, options.max_decoded_stream_size, false);
+    } catch (const Error& error) {
+      if (error.kind() == ErrorKind::DecodeLimit) throw;
+      continue;  // an unreadable stream contributes nothing
+    }
+    for (std::size_t index = 0; index < reader->size(); ++index) {
+      const std::uint32_t number = reader->number(index);
+      if (number == holder->id.number) continue;
+      const auto plain = uncompressed_positions.find(number);
+      if (plain != uncompressed_positions.end() && plain->second > position) continue;
+      try {
+        members.insert_or_assign(number, Found{position, TableEntry{PdfObjectId{number, 0}, reader->object(index),
+                                                                    InObjectStream{holder->id.number,
+                                                                                   static_cast<std::uint32_t>(index)},
+                                                                    true}});
+      } catch (const Error&) {
+      }
+    }
+  }
+  std::vector<TableEntry> entries;
+  entries.reserve(members.size());
+  for (auto& [number, found] : members) entries.push_back(std::move(found.entry));
+  return entries;
+}
+
+ParsedDocument assemble(std::shared_ptr<const std::string> input, std::string version, FirstPass pass,
+                        const LoadOptions& options) {
+  ParsedDocument document;
+  document.input = std::move(input);
+  document.version = std::move(version);
+  document.trailer = std::move(pass.trailer);
+  document.xref_is_stream = pass.xref_is_stream;
+  document.objects = ObjectTable(std::move(pass.uncompressed));
+
+  // Decryption belongs here. When the trailer names an Encrypt dictionary, the security
+  // handler decrypts every string and stream of the uncompressed objects in place (the
+  // Encrypt dictionary itself and cross-reference streams excepted) and records the
+  // EncryptionState. It must run before object streams are decoded, since their data is
+  // encrypted while the objects inside them are not.
+
+  std::vector<TableEntry> compressed = pass.recovered ? read_all_object_streams(document.objects, options)
+                                                      : read_compressed(pass, document.objects, options);
+  if (!compressed.empty()) {
+    std::vector<TableEntry> all;
+    all.reserve(document.objects.size() + compressed.size());
+    for (TableEntry& entry : document.objects.entries()) {
+      // A recovered member replaces the uncompressed definition of its number.
+      if (pass.recovered && std::binary_search(compressed.begin(), compressed.end(), entry,
+                                               [](const TableEntry& a, const TableEntry& b) {
+                                                 return a.id.number < b.id.number;
+                                               })) {
+        continue;
+      }
+      all.push_back(std::move(entry));
+    }
+    // The stored data lists each number once, so compressed and uncompressed never meet.
+    for (TableEntry& entry : compressed) all.push_back(std::move(entry));
+    document.objects = ObjectTable(std::move(all));
+  }
+  return document;
+}
+
+}  // namespace
+
+const PdfObject* ParsedDocument::dereference(const PdfObject& object) const {
+  if (const PdfObjectId* id = object.reference()) return objects.object(*id);
+  return &object;
+}
+
+std::string ParsedDocument::decode(const PdfStream& stream, std::uint64_t limit) const {
+  return decode_stream(stream, objects, limit);
+}
+
+ParsedDocument load(std::shared_ptr<const std::string> input, const LoadOptions& options) {
+  if (!input) throw Error::malformed("no input");
+  const std::string_view bytes = *input;
+  std::string version = header_version(bytes, options.strict);
+  if (options.strict) {
+    return assemble(std::move(input), std::move(version), read_stored(bytes, true, options.max_decoded_stream_size),
+                    options);
+  }
+  try {
+    return assemble(input, version, read_stored(bytes, false, options.max_decoded_stream_size), options);
+  } catch (const Error& error) {
+    if (error.kind() == ErrorKind::DecodeLimit) throw;
+  }
+  return assemble(std::move(input), std::move(version), read_recovered(bytes), options);
+}
+
+}  // namespace corvane::pdf

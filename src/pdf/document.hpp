@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/limits.hpp"
+#include "pdf/object.hpp"
+#include "pdf/object_table.hpp"
+
+namespace corvane::pdf {
+
+struct LoadOptions {
+  // Bound on the decoded size of each stream the loader decodes itself (object streams,
+  // cross-reference streams).
+  std::uint64_t max_decoded_stream_size = core::DEFAULT_MAX_DECODED_STREAM_SIZE;
+  // Strict loading trusts startxref and the cross-reference entries exactly and refuses
+  // repairable deviations; lenient loading rebuilds the object table from a scan of the
+  // whole file when the stored data is broken or inconsistent.
+  bool strict = true;
+};
+
+// What the security handler leaves behind once it has decrypted a document.
+struct EncryptionState {
+  std::uint32_t permissions = 0;
+  std::optional<PdfObjectId> dictionary_id;
+};
+
+// A loaded document. Stream data and the views inside objects point into `input`,
+// which the document keeps alive.
+struct ParsedDocument {
+  std::shared_ptr<const std::string> input;
+  // The characters after "%PDF-" up to the end of the header line.
+  std::string version;
+  // The trailer of the newest cross-reference section, in stored order (for a cross-
+  // reference stream, its dictionary). `Encrypt` stays in it.
+  PdfDictionary trailer;
+  ObjectTable objects;
+  // The newest cross-reference section was a stream.
+  bool xref_is_stream = false;
+  std::optional<EncryptionState> encryption;
+
+  // The object a reference names (none when it is not in the table); any other object
+  // is returned as it is. One step only: no chains, no cycle handling.
+  const PdfObject* dereference(const PdfObject& object) const;
+  // The stream's data through its filter chain, at most `limit` bytes.
+  std::string decode(const PdfStream& stream, std::uint64_t limit) const;
+};
+
+// Loads a document from `input`. Throws Error: UnreadableObject when an indirect object
+// cannot be read where the cross-reference data puts it, DecodeLimit when a stream the
+// loader needs decodes past the bound, Malformed for anything else.
+ParsedDocument load(std::shared_ptr<const std::string> input, const LoadOptions& options);
+
+}  // namespace corvane::pdf

@@ -1,0 +1,25 @@
+#include "pdf/error.hpp"
+
+#include <utility>
+
+namespace corvane::pdf {
+
+Error::Error(ErrorKind kind, std::string message, std::optional<std::size_t> offset)
+    : kind_(kind), message_(std::move(message)), offset_(offset) {}
+
+Error Error::unreadable_object(std::size_t offset, const std::string& reason) {
+  return Error(ErrorKind::UnreadableObject,
+               "unreadable indirect object at offset " + std::to_string(offset) + ": " + reason,
+               offset);
+}
+
+Error Error::decode_limit(std::uint64_t limit) {
+  return Error(ErrorKind::DecodeLimit,
+               "decoded stream exceeds configured limit of " + std::to_string(limit) + " bytes");
+}
+
+core::ReaderError Error::to_reader_error() const {
+  return core::ReaderError{message_, kind_ == ErrorKind::DecodeLimit};
+}
+
+}  // namespace corvane::pdf

@@ -1,0 +1,439 @@
+#include "pdf/filters.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+#include "pdf/error.hpp"
+
+namespace corvane::pdf {
+namespace {
+
+// More stages than this is no real encoding, only a way to multiply work.
+constexpr std::size_t MAX_FILTER_STAGES = 32;
+
+// Output of one stage, refusing to grow past the caller's bound.
+class BoundedOutput {
+ public:
+  explicit BoundedOutput(std::uint64_t limit) : limit_(limit) {}
+
+  void append(const char* data, std::size_t size) {
+    reserve_more(size);
+    bytes_.append(data, size);
+  }
+  void push(char c) {
+    reserve_more(1);
+    bytes_.push_back(c);
+  }
+  void repeat(char c, std::size_t count) {
+    reserve_more(count);
+    bytes_.append(count, c);
+  }
+  std::string take() { return std::move(bytes_); }
+
+ private:
+  void reserve_more(std::size_t size) {
+    if (size > limit_ || bytes_.size() > limit_ - size) throw Error::decode_limit(limit_);
+  }
+
+  std::uint64_t limit_;
+  std::string bytes_;
+};
+
+[[noreturn]] void corrupt(const std::string& filter, const std::string& reason) {
+  throw Error::malformed("corrupt " + filter + " data: " + reason);
+}
+
+std::int64_t integer_parameter(const PdfDictionary* parameters, std::string_view key,
+                               std::int64_t fallback) {
+  if (parameters == nullptr) return fallback;
+  const PdfObject* value = parameters->get(key);
+  if (value == nullptr || value->integer() == nullptr) return fallback;
+  return *value->integer();
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_white(char c) {
+  return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+std::string flate(std::string_view data, std::uint64_t limit) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) throw Error::malformed("could not start the Flate decoder");
+  struct Cleanup {
+    z_stream* s;
+    ~Cleanup() { inflateEnd(s); }
+  } cleanup{&stream};
+
+  BoundedOutput out(limit);
+  std::array<char, 65536> chunk{};
+  std::size_t consumed = 0;
+  while (true) {
+    // zlib counts in 32 bits; feed large inputs in slices.
+    if (stream.avail_in == 0 && consumed < data.size()) {
+      const std::size_t slice = std::min<std::size_t>(data.size() - consumed, 1u << 30);
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + consumed));
+      stream.avail_in = static_cast<uInt>(slice);
+      consumed += slice;
+    }
+    stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+    stream.avail_out = static_cast<uInt>(chunk.size());
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    out.append(chunk.data(), chunk.size() - stream.avail_out);
+    if (status == Z_STREAM_END) break;
+    if (status == Z_BUF_ERROR) {
+      // The data ends before the deflate stream does. Writers truncate streams often
+      // enough that readers keep what was decoded.
+      break;
+    }
+    if (status != Z_OK) corrupt("FlateDecode", stream.msg != nullptr ? stream.msg : "inflate failed");
+  }
+  return out.take();
+}
+
+// LZW as PDF uses it: 9- to 12-bit codes, 256 clears the table, 257 ends the data, and
+// with EarlyChange the code width grows one code early.
+std::string lzw(std::string_view data, std::int64_t early_change, std::uint64_t limit) {
+  constexpr std::size_t TABLE_SIZE = 4096;
+  std::vector<std::uint16_t> prefix(TABLE_SIZE);
+  std::vector<char> suffix(TABLE_SIZE);
+  std::vector<std::uint16_t> length(TABLE_SIZE);
+  for (std::size_t i = 0; i < 256; ++i) {
+    suffix[i] = static_cast<char>(i);
+    length[i] = 1;
+  }
+  const std::size_t early = early_change == 0 ? 0 : 1;
+  std::size_t next = 258;
+  std::size_t width = 9;
+  std::optional<std::size_t> previous;
+  std::string entry;
+  BoundedOutput out(limit);
+
+  auto spell = [&](std::size_t code, std::string& into) {
+    into.resize(length[code]);
+    for (std::size_t i = length[code]; i > 0; --i) {
+      into[i - 1] = suffix[code];
+      code = prefix[code];
+    }
+  };
+
+  std::uint32_t buffer = 0;
+  std::size_t bits = 0;
+  std::size_t position = 0;
+  while (true) {
+    while (bits < width && position < data.size()) {
+      buffer = (buffer << 8) | static_cast<unsigned char>(data[position++]);
+      bits += 8;
+    }
+    if (bits < width) break;
+    const std::size_t code = (buffer >> (bits - width)) & ((1u << width) - 1);
+    bits -= width;
+    if (code == 256) {
+      next = 258;
+      width = 9;
+      previous.reset();
+      continue;
+    }
+    if (code == 257) break;
+    if (!previous) {
+      if (code > 255) corrupt("LZWDecode", "first code after a clear is not a byte");
+      out.push(static_cast<char>(code));
+      previous = code;
+      continue;
+    }
+    if (code < next) {
+      spell(code, entry);
+    } else if (code == next) {
+      spell(*previous, entry);
+      entry.push_back(entry.front());
+    } else {
+      corrupt("LZWDecode", "code beyond the table");
+    }
+    if (next < TABLE_SIZE) {
+      prefix[next] = static_cast<std::uint16_t>(*previous);
+      suffix[next] = entry.front();
+      length[next] = static_cast<std::uint16_t>(length[*previous] + 1);
+      ++next;
+    }
+    if (next + early >= (std::size_t{1} << width) && width < 12) ++width;
+    out.append(entry.data(), entry.size());
+    previous = code;
+  }
+  return out.take();
+}
+
+std::string ascii_hex(std::string_view data, std::uint64_t limit) {
+  BoundedOutput out(limit);
+  int high = -1;
+  for (const char c : data) {
+    if (c == '>') break;
+    if (is_white(c)) continue;
+    const int value = hex_value(c);
+    if (value < 0) corrupt("ASCIIHexDecode", "invalid ASCII hexadecimal character");
+    if (high < 0) {
+      high = value;
+    } else {
+      out.push(static_cast<char>(high * 16 + value));
+      high = -1;
+    }
+  }
+  if (high >= 0) out.push(static_cast<char>(high * 16));
+  return out.take();
+}
+
+std::string ascii85(std::string_view data, std::uint64_t limit) {
+  BoundedOutput out(limit);
+  std::uint64_t group = 0;
+  std::size_t count = 0;
+  auto flush = [&](std::size_t bytes) {
+    const std::array<char, 4> word{static_cast<char>(group >> 24), static_cast<char>(group >> 16),
+                                   static_cast<char>(group >> 8), static_cast<char>(group)};
+    out.append(word.data(), bytes);
+  };
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const char c = data[i];
+    if (c == '~') break;  // "~>" ends the data
+    if (is_white(c)) continue;
+    if (c == 'z' && count == 0) {
+      out.repeat('\0', 4);
+      continue;
+    }
+    if (c < '!' || c > 'u') corrupt("ASCII85Decode", "invalid ASCII base-85 character");
+    group = group * 85 + static_cast<std::uint64_t>(c - '!');
+    if (++count == 5) {
+      if (group > std::numeric_limits<std::uint32_t>::max()) corrupt("ASCII85Decode", "group overflows 32 bits");
+      flush(4);
+      group = 0;
+      count = 0;
+    }
+  }
+  if (count == 1) corrupt("ASCII85Decode", "final group has a single character");
+  if (count > 1) {
+    for (std::size_t i = count; i < 5; ++i) group = group * 85 + 84;
+    if (group > std::numeric_limits<std::uint32_t>::max()) corrupt("ASCII85Decode", "group overflows 32 bits");
+    flush(count - 1);
+  }
+  return out.take();
+}
+
+std::string run_length(std::string_view data, std::uint64_t limit) {
+  BoundedOutput out(limit);
+  std::size_t i = 0;
+  while (i < data.size()) {
+    const auto code = static_cast<unsigned char>(data[i++]);
+    if (code == 128) break;
+    if (code < 128) {
+      const std::size_t count = std::min<std::size_t>(code + 1u, data.size() - i);
+      out.append(data.data() + i, count);
+      i += count;
+    } else if (i < data.size()) {
+      out.repeat(data[i++], 257u - code);
+    }
+  }
+  return out.take();
+}
+
+struct PredictorLayout {
+  std::size_t colors;
+  std::size_t bits_per_component;
+  std::size_t row_bytes;    // bytes of one row without the PNG tag
+  std::size_t pixel_bytes;  // bytes per pixel, at least 1
+};
+
+PredictorLayout predictor_layout(const PdfDictionary* parameters) {
+  const std::int64_t colors = integer_parameter(parameters, "Colors", 1);
+  const std::int64_t bits = integer_parameter(parameters, "BitsPerComponent", 8);
+  const std::int64_t columns = integer_parameter(parameters, "Columns", 1);
+  if (colors < 1 || colors > 32) throw Error::malformed("predictor Colors out of range");
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
+    throw Error::malformed("predictor BitsPerComponent out of range");
+  }
+  const auto bits_per_pixel = static_cast<std::uint64_t>(colors * bits);
+  if (columns < 1 || columns > std::numeric_limits<std::uint32_t>::max()) {
+    throw Error::malformed("predictor Columns out of range");
+  }
+  const std::uint64_t row_bits = bits_per_pixel * static_cast<std::uint64_t>(columns);
+  return PredictorLayout{static_cast<std::size_t>(colors), static_cast<std::size_t>(bits),
+                         static_cast<std::size_t>((row_bits + 7) / 8),
+                         static_cast<std::size_t>(std::max<std::uint64_t>(1, bits_per_pixel / 8))};
+}
+
+std::string png_predictor(std::string_view data, const PredictorLayout& layout) {
+  const std::size_t stride = layout.row_bytes + 1;
+  std::string out;
+  out.reserve(data.size() / stride * layout.row_bytes + layout.row_bytes);
+  // Rows never hold more than the data, however wide Columns claims they are.
+  std::string previous(std::min(layout.row_bytes, data.size()), '\0');
+  std::string row;
+  for (std::size_t start = 0; start < data.size(); start += stride) {
+    const auto tag = static_cast<unsigned char>(data[start]);
+    // A short final row decodes as far as it goes.
+    row.assign(data.substr(start + 1, layout.row_bytes));
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const int left = i >= layout.pixel_bytes ? static_cast<unsigned char>(row[i - layout.pixel_bytes]) : 0;
+      const int up = static_cast<unsigned char>(previous[i]);
+      const int upper_left =
+          i >= layout.pixel_bytes ? static_cast<unsigned char>(previous[i - layout.pixel_bytes]) : 0;
+      int add = 0;
+      switch (tag) {
+        case 0: break;
+        case 1: add = left; break;
+        case 2: add = up; break;
+        case 3: add = (left + up) / 2; break;
+        case 4: {
+          const int estimate = left + up - upper_left;
+          const int to_left = std::abs(estimate - left);
+          const int to_up = std::abs(estimate - up);
+          const int to_upper_left = std::abs(estimate - upper_left);
+          add = to_left <= to_up && to_left <= to_upper_left ? left : to_up <= to_upper_left ? up : upper_left;
+          break;
+        }
+        default: corrupt("PNG predictor", "unknown row filter " + std::to_string(tag));
+      }
+      row[i] = static_cast<char>(static_cast<unsigned char>(row[i]) + add);
+    }
+    out += row;
+    std::copy(row.begin(), row.end(), previous.begin());
+  }
+  return out;
+}
+
+// TIFF predictor 2: each component is stored as the difference to the same component
+// of the pixel on its left.
+std::string tiff_predictor(std::string data, const PredictorLayout& layout) {
+  const std::size_t bits = layout.bits_per_component;
+  const std::size_t components = layout.row_bytes * 8 / bits;  // includes any padding slots
+  for (std::size_t start = 0; start + layout.row_bytes <= data.size(); start += layout.row_bytes) {
+    auto* row = reinterpret_cast<unsigned char*>(data.data() + start);
+    auto get = [&](std::size_t index) -> unsigned {
+      if (bits == 16) return static_cast<unsigned>(row[2 * index] << 8 | row[2 * index + 1]);
+      if (bits == 8) return row[index];
+      const std::size_t bit = index * bits;
+      return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+    };
+    auto set = [&](std::size_t index, unsigned value) {
+      if (bits == 16) {
+        row[2 * index] = static_cast<unsigned char>(value >> 8);
+        row[2 * index + 1] = static_cast<unsigned char>(value);
+        return;
+      }
+      if (bits == 8) {
+        row[index] = static_cast<unsigned char>(value);
+        return;
+      }
+      const std::size_t bit = index * bits;
+      const unsigned shift = static_cast<unsigned>(8 - bits - bit % 8);
+      const unsigned mask = ((1u << bits) - 1) << shift;
+      row[bit / 8] = static_cast<unsigned char>((row[bit / 8] & ~mask) | ((value << shift) & mask));
+    };
+    const unsigned modulus_mask = bits == 16 ? 0xFFFFu : (1u << bits) - 1;
+    for (std::size_t i = layout.colors; i < components; ++i) {
+      set(i, (get(i) + get(i - layout.colors)) & modulus_mask);
+    }
+  }
+  return data;
+}
+
+std::string apply_predictor(std::string data, const PdfDictionary* parameters) {
+  const std::int64_t predictor = integer_parameter(parameters, "Predictor", 1);
+  if (predictor == 1) return data;
+  const PredictorLayout layout = predictor_layout(parameters);
+  if (predictor == 2) return tiff_predictor(std::move(data), layout);
+  if (predictor >= 10 && predictor <= 15) return png_predictor(data, layout);
+  throw Error::malformed("unknown predictor " + std::to_string(predictor));
+}
+
+std::string decode_stage(std::string_view data, const FilterStage& stage, std::uint64_t limit) {
+  const std::string& name = stage.name;
+  if (name == "FlateDecode" || name == "Fl") {
+    return apply_predictor(flate(data, limit), stage.parameters);
+  }
+  if (name == "LZWDecode" || name == "LZW") {
+    return apply_predictor(lzw(data, integer_parameter(stage.parameters, "EarlyChange", 1), limit),
+                           stage.parameters);
+  }
+  if (name == "ASCIIHexDecode" || name == "AHx") return ascii_hex(data, limit);
+  if (name == "ASCII85Decode" || name == "A85") return ascii85(data, limit);
+  if (name == "RunLengthDecode" || name == "RL") return run_length(data, limit);
+  if (name == "DCTDecode" || name == "DCT" || name == "JPXDecode" || name == "CCITTFaxDecode" ||
+      name == "CCF" || name == "JBIG2Decode") {
+    throw Error(ErrorKind::NotDecodable, "filter /" + name + " is not decodable");
+  }
+  if (name == "Crypt") {
+    // Only the identity crypt filter is a plain pass-through; named crypt filters
+    // belong to the security handler.
+    const PdfObject* filter_name = stage.parameters != nullptr ? stage.parameters->get("Name") : nullptr;
+    if (filter_name == nullptr || filter_name->is_name("Identity")) {
+      if (data.size() > limit) throw Error::decode_limit(limit);
+      return std::string(data);
+    }
+    throw Error(ErrorKind::NotDecodable, "filter /Crypt with a named crypt filter is not decodable");
+  }
+  throw Error::malformed("unknown filter /" + name);
+}
+
+// The value itself, or the object a reference names; none for a dangling reference.
+const PdfObject* follow(const PdfObject* value, const ObjectTable& objects) {
+  if (value == nullptr) return nullptr;
+  if (const PdfObjectId* id = value->reference()) return objects.object(*id);
+  return value;
+}
+
+}  // namespace
+
+std::vector<FilterStage> filter_chain(const PdfDictionary& dictionary, const ObjectTable& objects) {
+  std::vector<FilterStage> stages;
+  const PdfObject* filters = follow(dictionary.get("Filter"), objects);
+  if (filters == nullptr || filters->is_null()) return stages;
+  const PdfObject* parms = follow(dictionary.get("DecodeParms"), objects);
+
+  auto parameters_at = [&](std::size_t index) -> const PdfDictionary* {
+    if (parms == nullptr) return nullptr;
+    if (const PdfArray* list = parms->array()) {
+      const PdfObject* element = index < list->size() ? follow(&(*list)[index], objects) : nullptr;
+      return element != nullptr ? element->dictionary() : nullptr;
+    }
+    return parms->dictionary();
+  };
+
+  if (const PdfName* single = filters->name()) {
+    stages.push_back(FilterStage{single->bytes, parameters_at(0)});
+  } else if (const PdfArray* list = filters->array()) {
+    if (list->size() > MAX_FILTER_STAGES) throw Error::malformed("too many filters on one stream");
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const PdfObject* element = follow(&(*list)[i], objects);
+      const PdfName* name = element != nullptr ? element->name() : nullptr;
+      if (name == nullptr) throw Error::malformed("filter array holds a non-name");
+      stages.push_back(FilterStage{name->bytes, parameters_at(i)});
+    }
+  } else {
+    throw Error::malformed("Filter is neither a name nor an array");
+  }
+  return stages;
+}
+
+std::string decode(std::string_view data, const std::vector<FilterStage>& stages, std::uint64_t limit) {
+  if (stages.empty()) {
+    if (data.size() > limit) throw Error::decode_limit(limit);
+    return std::string(data);
+  }
+  std::string current = decode_stage(data, stages.front(), limit);
+  for (std::size_t i = 1; i < stages.size(); ++i) current = decode_stage(current, stages[i], limit);
+  return current;
+}
+
+std::string decode_stream(const PdfStream& stream, const ObjectTable& objects, std::uint64_t limit) {
+  return decode(stream.raw_data(), filter_chain(stream.dictionary(), objects), limit);
+}
+
+}  // namespace corvane::pdf

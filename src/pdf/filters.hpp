@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/object.hpp"
+#include "pdf/object_table.hpp"
+
+namespace corvane::pdf {
+
+// One stage of a filter chain: the filter's name and its decode parameters (none when
+// the stream gives no dictionary for this stage).
+struct FilterStage {
+  std::string name;
+  const PdfDictionary* parameters = nullptr;
+};
+
+// The stages of a stream's Filter, each paired by position with DecodeParms. One level
+// of indirection is followed through `objects` for Filter, DecodeParms and their
+// elements. Throws Error (Malformed) for values of the wrong type.
+std::vector<FilterStage> filter_chain(const PdfDictionary& dictionary, const ObjectTable& objects);
+
+// Runs `data` through `stages` in order. Every stage's output is bounded by `limit`:
+// a larger result throws Error (DecodeLimit) rather than allocating it. Image codecs
+// throw Error (NotDecodable); corrupt data and unknown filters throw Error (Malformed).
+std::string decode(std::string_view data, const std::vector<FilterStage>& stages, std::uint64_t limit);
+
+// Decodes a stream's raw data through its own filter chain.
+std::string decode_stream(const PdfStream& stream, const ObjectTable& objects, std::uint64_t limit);
+
+}  // namespace corvane::pdf

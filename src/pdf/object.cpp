@@ -1,0 +1,139 @@
+#include "pdf/object.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace corvane::pdf {
+namespace {
+
+// Below this many entries a linear scan beats keeping a sorted index.
+constexpr std::size_t LINEAR_LOOKUP_SIZE = 12;
+
+}  // namespace
+
+PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) {
+  PdfDictionary dictionary;
+  if (entries.size() <= LINEAR_LOOKUP_SIZE) {
+    for (auto& entry : entries) dictionary.set(std::move(entry.key), std::move(entry.value));
+    return dictionary;
+  }
+  // Group equal keys in position order: the first position of a key keeps the last value.
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return entries[a].key < entries[b].key;
+  });
+  std::vector<bool> dropped(entries.size(), false);
+  for (std::size_t group = 0; group < order.size();) {
+    std::size_t end = group + 1;
+    while (end < order.size() && entries[order[end]].key == entries[order[group]].key) ++end;
+    if (end - group > 1) {
+      entries[order[group]].value = std::move(entries[order[end - 1]].value);
+      for (std::size_t i = group + 1; i < end; ++i) dropped[order[i]] = true;
+    }
+    group = end;
+  }
+  dictionary.entries_.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!dropped[i]) dictionary.entries_.push_back(std::move(entries[i]));
+  }
+  dictionary.rebuild_index();
+  return dictionary;
+}
+
+void PdfDictionary::rebuild_index() {
+  index_.clear();
+  if (entries_.size() <= LINEAR_LOOKUP_SIZE) return;
+  index_.resize(entries_.size());
+  for (std::size_t i = 0; i < index_.size(); ++i) index_[i] = static_cast<std::uint32_t>(i);
+  std::sort(index_.begin(), index_.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return entries_[a].key < entries_[b].key; });
+}
+
+std::ptrdiff_t PdfDictionary::find(std::string_view key) const {
+  if (index_.empty()) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].key == key) return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+  }
+  const auto it = std::lower_bound(
+      index_.begin(), index_.end(), key,
+      [&](std::uint32_t position, std::string_view k) { return entries_[position].key < k; });
+  if (it != index_.end() && entries_[*it].key == key) return static_cast<std::ptrdiff_t>(*it);
+  return -1;
+}
+
+const PdfObject* PdfDictionary::get(std::string_view key) const {
+  const auto position = find(key);
+  return position < 0 ? nullptr : &entries_[static_cast<std::size_t>(position)].value;
+}
+
+PdfObject* PdfDictionary::get(std::string_view key) {
+  const auto position = find(key);
+  return position < 0 ? nullptr : &entries_[static_cast<std::size_t>(position)].value;
+}
+
+void PdfDictionary::set(std::string key, PdfObject value) {
+  if (PdfObject* existing = get(key)) {
+    *existing = std::move(value);
+    return;
+  }
+  entries_.push_back(DictionaryEntry{std::move(key), std::move(value)});
+  if (entries_.size() > LINEAR_LOOKUP_SIZE) {
+    if (index_.empty()) {
+      rebuild_index();
+    } else {
+      const auto added = static_cast<std::uint32_t>(entries_.size() - 1);
+      const auto it = std::lower_bound(
+          index_.begin(), index_.end(), added, [&](std::uint32_t a, std::uint32_t b) {
+            return entries_[a].key < entries_[b].key;
+          });
+      index_.insert(it, added);
+    }
+  }
+}
+
+PdfObject& PdfDictionary::value_at(std::size_t index) { return entries_.at(index).value; }
+
+bool operator==(const PdfDictionary& a, const PdfDictionary& b) { return a.entries_ == b.entries_; }
+
+struct PdfStream::Body {
+  PdfDictionary dictionary;
+  std::string_view raw_data;
+  std::size_t data_offset;
+  std::shared_ptr<const std::string> owned_data;
+};
+
+PdfStream::PdfStream(PdfDictionary dictionary, std::string_view raw_data, std::size_t data_offset)
+    : body_(std::make_unique<Body>(Body{std::move(dictionary), raw_data, data_offset, nullptr})) {}
+PdfStream::PdfStream(const PdfStream& other) : body_(std::make_unique<Body>(*other.body_)) {}
+PdfStream& PdfStream::operator=(const PdfStream& other) {
+  if (this != &other) body_ = std::make_unique<Body>(*other.body_);
+  return *this;
+}
+PdfStream::PdfStream(PdfStream&&) noexcept = default;
+PdfStream& PdfStream::operator=(PdfStream&&) noexcept = default;
+PdfStream::~PdfStream() = default;
+
+const PdfDictionary& PdfStream::dictionary() const { return body_->dictionary; }
+PdfDictionary& PdfStream::dictionary() { return body_->dictionary; }
+std::string_view PdfStream::raw_data() const { return body_->raw_data; }
+std::size_t PdfStream::data_offset() const { return body_->data_offset; }
+
+void PdfStream::replace_raw_data(std::string bytes) {
+  body_->owned_data = std::make_shared<const std::string>(std::move(bytes));
+  body_->raw_data = *body_->owned_data;
+}
+
+bool operator==(const PdfStream& a, const PdfStream& b) {
+  return a.dictionary() == b.dictionary() && a.raw_data() == b.raw_data() &&
+         a.data_offset() == b.data_offset();
+}
+
+bool PdfObject::is_name(std::string_view text) const {
+  const auto* n = name();
+  return n != nullptr && n->bytes == text;
+}
+
+}  // namespace corvane::pdf

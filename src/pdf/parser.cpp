@@ -1,0 +1,352 @@
+#include "pdf/parser.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "pdf/error.hpp"
+
+namespace corvane::pdf {
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+[[noreturn]] void fail(std::size_t offset, const std::string& message) {
+  throw Error(ErrorKind::Malformed, message + " at offset " + std::to_string(offset), offset);
+}
+
+float to_float(double value) {
+  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
+  if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
+// A run of regular bytes is a number when it is an optional sign, digits with at most
+// one decimal point, and at least one digit. Everything else is a keyword.
+bool read_number(std::string_view text, Token& token) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
+  bool point = false;
+  bool digits = false;
+  for (std::size_t j = i; j < text.size(); ++j) {
+    if (is_digit(text[j])) {
+      digits = true;
+    } else if (text[j] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+
+  const std::string_view unsigned_part = text.substr(i);
+  if (!point) {
+    std::uint64_t magnitude = 0;
+    const auto [end, status] =
+        std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), magnitude);
+    const std::uint64_t bound = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    if (status == std::errc() && end == unsigned_part.data() + unsigned_part.size() &&
+        magnitude <= bound) {
+      token.kind = TokenKind::Integer;
+      token.integer = negative ? static_cast<std::int64_t>(0 - magnitude)
+                               : static_cast<std::int64_t>(magnitude);
+      return true;
+    }
+    // Too large for 64 bits: it stays a number, as a real.
+  }
+  double value = 0;
+  const auto [end, status] =
+      std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), value);
+  if (status == std::errc::result_out_of_range) {
+    // A first significant digit before the point means at least 1, so the range was
+    // exceeded upwards and the value saturates; otherwise it underflowed to zero.
+    const std::size_t significant = unsigned_part.find_first_of("123456789");
+    value = significant < unsigned_part.find('.') ? HUGE_VAL : 0.0;
+  }
+  token.kind = TokenKind::Real;
+  token.real = to_float(negative ? -value : value);
+  return true;
+}
+
+}  // namespace
+
+bool is_whitespace(char c) {
+  return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool is_delimiter(char c) {
+  switch (c) {
+    case '(': case ')': case '<': case '>': case '[': case ']':
+    case '{': case '}': case '/': case '%':
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Lexer::skip_whitespace() {
+  while (position_ < bytes_.size()) {
+    const char c = bytes_[position_];
+    if (is_whitespace(c)) {
+      ++position_;
+    } else if (c == '%') {
+      while (position_ < bytes_.size() && bytes_[position_] != '\n' && bytes_[position_] != '\r') {
+        ++position_;
+      }
+    } else {
+      break;
+    }
+  }
+}
+
+Token Lexer::next() {
+  skip_whitespace();
+  Token token;
+  token.start = position_;
+  if (position_ >= bytes_.size()) {
+    token.end = position_;
+    return token;
+  }
+  const char c = bytes_[position_];
+  switch (c) {
+    case '/': read_name(token); break;
+    case '(': read_literal_string(token); break;
+    case '<':
+      if (position_ + 1 < bytes_.size() && bytes_[position_ + 1] == '<') {
+        token.kind = TokenKind::DictionaryOpen;
+        position_ += 2;
+      } else {
+        read_hex_string(token);
+      }
+      break;
+    case '>':
+      if (position_ + 1 < bytes_.size() && bytes_[position_ + 1] == '>') {
+        token.kind = TokenKind::DictionaryClose;
+        position_ += 2;
+        break;
+      }
+      fail(position_, "unexpected '>'");
+    case '[': token.kind = TokenKind::ArrayOpen; ++position_; break;
+    case ']': token.kind = TokenKind::ArrayClose; ++position_; break;
+    case '{': token.kind = TokenKind::BraceOpen; ++position_; break;
+    case '}': token.kind = TokenKind::BraceClose; ++position_; break;
+    case ')': fail(position_, "unexpected ')'");
+    default: read_regular(token); break;
+  }
+  token.end = position_;
+  return token;
+}
+
+void Lexer::read_name(Token& token) {
+  token.kind = TokenKind::Name;
+  ++position_;
+  const std::size_t start = position_;
+  while (position_ < bytes_.size() && is_regular(bytes_[position_])) ++position_;
+  const std::string_view body = bytes_.substr(start, position_ - start);
+  token.bytes.reserve(body.size());
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '#' && i + 2 < body.size()) {
+      const int high = hex_value(body[i + 1]);
+      const int low = hex_value(body[i + 2]);
+      if (high >= 0 && low >= 0) {
+        token.bytes.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    token.bytes.push_back(body[i]);
+  }
+}
+
+void Lexer::read_literal_string(Token& token) {
+  token.kind = TokenKind::String;
+  const std::size_t start = position_;
+  ++position_;
+  std::size_t depth = 1;
+  std::string& out = token.bytes;
+  while (position_ < bytes_.size()) {
+    const char c = bytes_[position_++];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth == 0) return;
+    } else if (c == '\r') {
+      // An end of line inside a string reads as one LF, whatever the file used.
+      if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
+      out.push_back('\n');
+      continue;
+    } else if (c == '\\') {
+      if (position_ >= bytes_.size()) break;
+      const char e = bytes_[position_++];
+      switch (e) {
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case '\r':
+          if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
+          break;
+        case '\n': break;
+        default:
+          if (e >= '0' && e <= '7') {
+            int value = e - '0';
+            for (int k = 0; k < 2 && position_ < bytes_.size() && bytes_[position_] >= '0' &&
+                            bytes_[position_] <= '7';
+                 ++k) {
+              value = value * 8 + (bytes_[position_++] - '0');
+            }
+            out.push_back(static_cast<char>(value & 0xFF));
+          } else {
+            // "\(", "\)", "\\" and unknown escapes alike: the byte itself.
+            out.push_back(e);
+          }
+      }
+      continue;
+    }
+    out.push_back(c);
+  }
+  fail(start, "unterminated literal string");
+}
+
+void Lexer::read_hex_string(Token& token) {
+  token.kind = TokenKind::String;
+  token.hex = true;
+  const std::size_t start = position_;
+  ++position_;
+  int high = -1;
+  while (position_ < bytes_.size()) {
+    const char c = bytes_[position_++];
+    if (c == '>') {
+      if (high >= 0) token.bytes.push_back(static_cast<char>(high * 16));
+      return;
+    }
+    if (is_whitespace(c)) continue;
+    const int value = hex_value(c);
+    if (value < 0) {
+      if (strict_) fail(position_ - 1, "non-hexadecimal byte in hexadecimal string");
+      continue;
+    }
+    if (high < 0) {
+      high = value;
+    } else {
+      token.bytes.push_back(static_cast<char>(high * 16 + value));
+      high = -1;
+    }
+  }
+  fail(start, "unterminated hexadecimal string");
+}
+
+void Lexer::read_regular(Token& token) {
+  const std::size_t start = position_;
+  while (position_ < bytes_.size() && is_regular(bytes_[position_])) ++position_;
+  const std::string_view text = bytes_.substr(start, position_ - start);
+  if (!read_number(text, token)) {
+    token.kind = TokenKind::Keyword;
+    token.keyword = text;
+  }
+}
+
+const Token& ObjectParser::peek_at(std::size_t index) {
+  while (lookahead_count_ <= index) lookahead_[lookahead_count_++] = lexer_.next();
+  return lookahead_[index];
+}
+
+const Token& ObjectParser::peek() { return peek_at(0); }
+
+Token ObjectParser::take() {
+  Token token;
+  if (lookahead_count_ > 0) {
+    token = std::move(lookahead_[0]);
+    if (lookahead_count_ == 2) lookahead_[0] = std::move(lookahead_[1]);
+    --lookahead_count_;
+  } else {
+    token = lexer_.next();
+  }
+  taken_end_ = token.end;
+  return token;
+}
+
+std::size_t ObjectParser::position() const { return taken_end_; }
+
+void ObjectParser::set_position(std::size_t position) {
+  lookahead_count_ = 0;
+  lexer_.set_position(position);
+  taken_end_ = position;
+}
+
+PdfObject ObjectParser::parse_object() { return parse_value(take(), 0); }
+
+PdfObject ObjectParser::parse_object(Token first) { return parse_value(std::move(first), 0); }
+
+PdfObject ObjectParser::parse_value(Token first, std::size_t depth) {
+  switch (first.kind) {
+    case TokenKind::Integer: {
+      if (references_ && first.integer >= 0 &&
+          first.integer <= std::numeric_limits<std::uint32_t>::max()) {
+        const Token& generation = peek_at(0);
+        if (generation.kind == TokenKind::Integer && generation.integer >= 0 &&
+            generation.integer <= std::numeric_limits<std::uint16_t>::max()) {
+          const Token& keyword = peek_at(1);
+          if (keyword.kind == TokenKind::Keyword && keyword.keyword == "R") {
+            const auto generation_value = static_cast<std::uint16_t>(generation.integer);
+            take();
+            take();
+            return PdfObject(PdfObjectId{static_cast<std::uint32_t>(first.integer), generation_value});
+          }
+        }
+      }
+      return PdfObject(first.integer);
+    }
+    case TokenKind::Real: return PdfObject(first.real);
+    case TokenKind::Name: return PdfObject(PdfName{std::move(first.bytes)});
+    case TokenKind::String: return PdfObject(PdfString{std::move(first.bytes), first.hex});
+    case TokenKind::ArrayOpen: return parse_array(first.start, depth + 1);
+    case TokenKind::DictionaryOpen: return parse_dictionary(first.start, depth + 1);
+    case TokenKind::Keyword:
+      if (first.keyword == "null") return PdfObject();
+      if (first.keyword == "true") return PdfObject(true);
+      if (first.keyword == "false") return PdfObject(false);
+      fail(first.start, "unexpected keyword '" + std::string(first.keyword.substr(0, 32)) + "'");
+    case TokenKind::End: fail(first.start, "unexpected end of data");
+    default: fail(first.start, "unexpected token");
+  }
+}
+
+PdfObject ObjectParser::parse_array(std::size_t start, std::size_t depth) {
+  if (depth > MAX_NESTING_DEPTH) fail(start, "arrays and dictionaries nest too deeply");
+  PdfArray array;
+  while (true) {
+    Token token = take();
+    if (token.kind == TokenKind::ArrayClose) return PdfObject(std::move(array));
+    if (token.kind == TokenKind::End) fail(start, "unterminated array");
+    array.push_back(parse_value(std::move(token), depth));
+  }
+}
+
+PdfObject ObjectParser::parse_dictionary(std::size_t start, std::size_t depth) {
+  if (depth > MAX_NESTING_DEPTH) fail(start, "arrays and dictionaries nest too deeply");
+  std::vector<DictionaryEntry> entries;
+  while (true) {
+    Token key = take();
+    if (key.kind == TokenKind::DictionaryClose) break;
+    if (key.kind == TokenKind::End) fail(start, "unterminated dictionary");
+    if (key.kind != TokenKind::Name) fail(key.start, "dictionary key is not a name");
+    Token value = take();
+    if (value.kind == TokenKind::DictionaryClose) fail(value.start, "dictionary key without a value");
+    entries.push_back(DictionaryEntry{std::move(key.bytes), parse_value(std::move(value), depth)});
+  }
+  return PdfObject(PdfDictionary::from_entries(std::move(entries)));
+}
+
+}  // namespace corvane::pdf

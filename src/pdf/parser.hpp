@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pdf/object.hpp"
+
+namespace corvane::pdf {
+
+// Arrays and dictionaries nest at most this deep; real files stay far below it, and
+// the bound keeps the recursive parser's stack small on hostile input.
+inline constexpr std::size_t MAX_NESTING_DEPTH = 256;
+
+bool is_whitespace(char c);
+bool is_delimiter(char c);
+inline bool is_regular(char c) { return !is_whitespace(c) && !is_delimiter(c); }
+
+enum class TokenKind : std::uint8_t {
+  End, Integer, Real, Name, String, ArrayOpen, ArrayClose, DictionaryOpen, DictionaryClose,
+  BraceOpen, BraceClose, Keyword
+};
+
+struct Token {
+  TokenKind kind = TokenKind::End;
+  std::size_t start = 0;      // offset of the token's first byte
+  std::size_t end = 0;        // offset just past the token
+  std::int64_t integer = 0;   // Integer
+  float real = 0;             // Real
+  std::string bytes;          // Name and String contents, decoded
+  bool hex = false;           // String written as "<...>"
+  std::string_view keyword;   // Keyword text, a view into the input
+};
+
+// Tokenizer over one byte range. Malformed tokens throw Error (Malformed) carrying the
+// offset; strict mode refuses non-hexadecimal bytes inside hexadecimal strings, lenient
+// mode skips them.
+class Lexer {
+ public:
+  Lexer(std::string_view bytes, std::size_t position, bool strict)
+      : bytes_(bytes), position_(position), strict_(strict) {}
+
+  Token next();
+  // Skips whitespace and comments.
+  void skip_whitespace();
+  std::size_t position() const { return position_; }
+  void set_position(std::size_t position) { position_ = position; }
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  void read_name(Token& token);
+  void read_literal_string(Token& token);
+  void read_hex_string(Token& token);
+  void read_regular(Token& token);
+
+  std::string_view bytes_;
+  std::size_t position_;
+  bool strict_;
+};
+
+// Parses direct objects from tokens, with "n g R" references when enabled (content
+// streams have none). Nesting is bounded by MAX_NESTING_DEPTH.
+class ObjectParser {
+ public:
+  ObjectParser(std::string_view bytes, std::size_t position, bool strict,
+               bool references = true)
+      : lexer_(bytes, position, strict), references_(references), taken_end_(position) {}
+
+  PdfObject parse_object();
+  // Continues with a token already taken from this parser.
+  PdfObject parse_object(Token first);
+  Token take();
+  const Token& peek();
+  // Offset just after the last token taken; lookahead does not move it.
+  std::size_t position() const;
+  // Drops lookahead and continues reading at `position`.
+  void set_position(std::size_t position);
+
+ private:
+  PdfObject parse_value(Token first, std::size_t depth);
+  PdfObject parse_array(std::size_t start, std::size_t depth);
+  PdfObject parse_dictionary(std::size_t start, std::size_t depth);
+  const Token& peek_at(std::size_t index);
+
+  Lexer lexer_;
+  bool references_;
+  // Lookahead for "n g R": up to two tokens read but not taken.
+  std::array<Token, 2> lookahead_{};
+  std::size_t lookahead_count_ = 0;
+  std::size_t taken_end_;
+};
+
+}  // namespace corvane::pdf

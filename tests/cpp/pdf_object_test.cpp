@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "pdf/error.hpp"
+#include "pdf/object.hpp"
+#include "pdf/parser.hpp"
+
+namespace corvane::pdf {
+namespace {
+
+PdfObject parse(std::string_view text, bool strict = true) {
+  ObjectParser parser(text, 0, strict);
+  return parser.parse_object();
+}
+
+struct TokenCase {
+  const char* text;
+  PdfObject expected;
+};
+
+TEST(PdfObjectSyntax, ParsesTrickyTokens) {
+  const TokenCase cases[] = {
+      {"0", PdfObject(std::int64_t{0})},
+      {"+17", PdfObject(std::int64_t{17})},
+      {"-98", PdfObject(std::int64_t{-98})},
+      {"9223372036854775807", PdfObject(std::int64_t{9223372036854775807})},
+      {"-9223372036854775808", PdfObject(std::numeric_limits<std::int64_t>::min())},
+      {"9223372036854775808", PdfObject(9223372036854775808.0f)},
+      {"34.5", PdfObject(34.5f)},
+      {"-.002", PdfObject(-0.002f)},
+      {"4.", PdfObject(4.0f)},
+      {"+.5", PdfObject(0.5f)},
+      {"/Name1", PdfObject(PdfName{"Name1"})},
+      {"/A#20B", PdfObject(PdfName{"A B"})},
+      {"/Lime#2", PdfObject(PdfName{"Lime#2"})},
+      {"/", PdfObject(PdfName{""})},
+      {"(a(b)c)", PdfObject(PdfString{"a(b)c", false})},
+      {"(\\101\\53\\0053x)", PdfObject(PdfString{"A+\0053x", false})},
+      {"(line\\\ncontinued)", PdfObject(PdfString{"linecontinued", false})},
+      {"(cr\r\nlf\rend)", PdfObject(PdfString{"cr\nlf\nend", false})},
+      {"(\\n\\r\\t\\b\\f\\(\\)\\\\\\q)", PdfObject(PdfString{"\n\r\t\b\f()\\q", false})},
+      {"<48 65 6C6c 6F>", PdfObject(PdfString{"Hello", true})},
+      {"<901FA>", PdfObject(PdfString{"\x90\x1f\xa0", true})},
+      {"<>", PdfObject(PdfString{"", true})},
+      {"true", PdfObject(true)},
+      {"false", PdfObject(false)},
+      {"null", PdfObject()},
+      {"12 0 R", PdfObject(PdfObjectId{12, 0})},
+      {"[1 2 R 3]", PdfObject(PdfArray{PdfObject(PdfObjectId{1, 2}), PdfObject(std::int64_t{3})})},
+      {"[4 5 6 R]", PdfObject(PdfArray{PdfObject(std::int64_t{4}), PdfObject(PdfObjectId{5, 6})})},
+      {"[/a%comment\n/b]", PdfObject(PdfArray{PdfObject(PdfName{"a"}), PdfObject(PdfName{"b"})})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse(c.text), c.expected);
+  }
+}
+
+TEST(PdfObjectSyntax, RealsSaturateAndUnderflow) {
+  const std::string big = "1" + std::string(400, '0') + ".5";
+  EXPECT_EQ(*parse(big).real(), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(*parse("-" + big).real(), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(*parse("0." + std::string(400, '0') + "1").real(), 0.0f);
+  // Beyond the float range but within double's: still saturates, never undefined.
+  EXPECT_EQ(*parse("1" + std::string(39, '0') + ".0").real(), std::numeric_limits<float>::infinity());
+}
+
+TEST(PdfObjectSyntax, DictionaryKeepsOrderAndLastValueOfRepeatedKey) {
+  const PdfObject object = parse("<< /B 1 /A 2 /B 3 /C << /D [] >> >>");
+  const PdfDictionary& dictionary = *object.dictionary();
+  ASSERT_EQ(dictionary.size(), 3u);
+  EXPECT_EQ(dictionary.entries()[0].key, "B");
+  EXPECT_EQ(dictionary.entries()[1].key, "A");
+  EXPECT_EQ(dictionary.entries()[2].key, "C");
+  EXPECT_EQ(*dictionary.get("B")->integer(), 3);
+  EXPECT_EQ(dictionary.get("Z"), nullptr);
+
+  // Large dictionaries look keys up through an index; the same rules hold.
+  std::string text = "<<";
+  for (int i = 0; i < 40; ++i) text += " /K" + std::to_string(i % 30) + " " + std::to_string(i);
+  text += ">>";
+  const PdfObject large = parse(text);
+  ASSERT_EQ(large.dictionary()->size(), 30u);
+  EXPECT_EQ(large.dictionary()->entries()[0].key, "K0");
+  EXPECT_EQ(*large.dictionary()->get("K5")->integer(), 35);
+  EXPECT_EQ(*large.dictionary()->get("K29")->integer(), 29);
+}
+
+TEST(PdfObjectSyntax, RejectsMalformedSyntax) {
+  // "1e4": exponents are no PDF syntax; "[1 70000 R]": 70000 is no generation, so "R"
+  // is a stray keyword.
+  const char* cases[] = {"[1 2", "<< /A 1", "<< 1 2 >>", "<< /A >>", "(open", "<41", ")", ">", "bogus", "]",
+                         "<4G>", "1e4", "[1 70000 R]", "--1", ""};
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(parse(text), Error);
+  }
+  // Lenient parsing skips non-hexadecimal bytes instead.
+  EXPECT_EQ(parse("<4G1>", false), PdfObject(PdfString{"A", true}));
+}
+
+TEST(PdfObjectSyntax, NestingIsBounded) {
+  const std::size_t deep = MAX_NESTING_DEPTH + 1;
+  try {
+    parse(std::string(deep, '[') + std::string(deep, ']'));
+    FAIL() << "expected a nesting error";
+  } catch (const Error& error) {
+    EXPECT_NE(std::string(error.what()).find("nest too deeply"), std::string::npos);
+  }
+  const std::size_t allowed = MAX_NESTING_DEPTH;
+  EXPECT_NO_THROW(parse(std::string(allowed, '[') + std::string(allowed, ']')));
+  EXPECT_THROW(parse(std::string(100000, '[')), Error);
+}
+
+}  // namespace
+}  // namespace corvane::pdf

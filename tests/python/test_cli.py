@@ -1,0 +1,336 @@
+"""The corvane command, run as a subprocess on generated files."""
+
+from __future__ import annotations
+
+import json
+import os
+import pty
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+from typing import Any, List
+
+import pytest
+
+import corvane
+from corvane import cli
+from tests.fixtures.pdf_builder import Defects, minimal_document
+
+PACKAGE_ROOT = Path(corvane.__file__).resolve().parent.parent
+PROFILE = "PDF/A-1b"
+
+
+def run(*args: object, stderr: int = subprocess.PIPE) -> subprocess.CompletedProcess[str]:
+    return subprocess.run(
+        [sys.executable, "-m", "corvane", *map(str, args)],
+        stdout=subprocess.PIPE,
+        stderr=stderr,
+        text=True,
+        env={**os.environ, "PYTHONPATH": str(PACKAGE_ROOT)},
+        timeout=120,
+    )
+
+
+def write_pdf(path: Path, *, compliant: bool = True) -> Path:
+    # A header moved off the first byte, without its binary comment, fails two rules.
+    defects = None if compliant else Defects(header_prefix=b"  ", binary_comment=False)
+    path.write_bytes(minimal_document(defects=defects))
+    return path
+
+
+@pytest.fixture
+def good(tmp_path: Path) -> Path:
+    return write_pdf(tmp_path / "good.pdf")
+
+
+@pytest.fixture
+def bad(tmp_path: Path) -> Path:
+    return write_pdf(tmp_path / "bad.pdf", compliant=False)
+
+
+def report_json(path: Path, profile: str = PROFILE) -> str:
+    return corvane.validate_pdf(str(path), profile=profile).to_json()
+
+
+@pytest.mark.parametrize(
+    ("files", "options", "status", "stderr_part"),
+    [
+        (["good"], ["--profile", PROFILE], 0, ""),
+        (["bad"], ["--profile", PROFILE], 1, ""),
+        (["good", "bad"], ["--profile", PROFILE], 1, ""),
+        (["bad", "missing", "good"], ["--profile", PROFILE], 2, "FileNotFoundError"),
+        (["good"], [], 2, "ProfileError: document does not declare"),
+        (["good"], ["--profile", PROFILE, "--max-input-size", "10"], 2, "SafetyLimitError"),
+        (["good"], ["--profile", PROFILE, "--unlimited", "--max-input-size", "10"], 2, "SafetyLimitError"),
+        (["good"], ["--profile", PROFILE, "--unlimited"], 0, ""),
+    ],
+)
+def test_exit_status(
+    good: Path, bad: Path, tmp_path: Path, files: List[str], options: List[str], status: int, stderr_part: str
+) -> None:
+    paths = {"good": good, "bad": bad, "missing": tmp_path / "missing.pdf"}
+    result = run(*(paths[name] for name in files), *options)
+    assert result.returncode == status, result.stderr
+    assert stderr_part in result.stderr
+    if not stderr_part:
+        assert result.stderr == ""
+
+
+@pytest.mark.parametrize(
+    ("options", "message"),
+    [
+        ([], "the following arguments are required"),
+        (["--format", "xml"], "invalid choice: 'xml'"),
+        (["--jobs", "0"], "0 is not between 1 and"),
+        (["--max-failures-shown", "-1"], "-1 is not between 0 and"),
+        (["--max-object-count", str(2**64)], "is not between 0 and 18446744073709551615"),
+        (["--profile", "PDF/A-9z"], "unknown validation profile: PDF/A-9z"),
+        (["--no-such-option"], "unrecognized arguments"),
+    ],
+)
+def test_usage_errors(good: Path, options: List[str], message: str) -> None:
+    result = run(*([good] if options else []), *options)
+    assert result.returncode == 64
+    assert result.stdout == ""
+    assert message in result.stderr
+    assert result.stderr.startswith("usage: corvane")
+
+
+def test_directory_without_pdf_files_is_a_usage_error(tmp_path: Path) -> None:
+    (tmp_path / "notes.txt").write_text("not a PDF")
+    result = run(tmp_path, "--profile", PROFILE)
+    assert result.returncode == 64
+    assert f"no PDF files found in {tmp_path}" in result.stderr
+
+
+def test_help_documents_exit_status() -> None:
+    result = run("--help")
+    assert result.returncode == 0
+    for line in (
+        "0    every file is compliant",
+        "1    at least one file is not compliant",
+        "2    at least one file could not be validated",
+        "64   usage error",
+        "130  interrupted",
+        "141  the output was closed early",
+    ):
+        assert line in result.stdout
+
+
+def test_text_single_file_is_the_report_rendering(bad: Path) -> None:
+    result = run(bad, "--profile", PROFILE)
+    assert result.stdout == str(corvane.validate_pdf(str(bad), profile=PROFILE))
+
+
+def test_text_batch_reports_each_file_and_a_summary(good: Path, bad: Path, tmp_path: Path) -> None:
+    missing = tmp_path / "missing.pdf"
+    result = run(bad, missing, good, "--profile", PROFILE)
+    blocks = result.stdout.split("\n\n")
+    assert blocks[0] == f"File: {bad}\n" + str(corvane.validate_pdf(str(bad), profile=PROFILE)).rstrip("\n")
+    assert blocks[1] == f"File: {good}\n" + str(corvane.validate_pdf(str(good), profile=PROFILE)).rstrip("\n")
+    summary = blocks[2]
+    assert summary.startswith("Summary: 3 file(s), 1 compliant, 1 not compliant, 1 error(s) in ")
+    assert summary.endswith("s\n")
+    assert result.stderr == f"corvane: {missing}: FileNotFoundError: No such file or directory\n"
+
+
+def test_text_output_escapes_control_characters(tmp_path: Path) -> None:
+    write_pdf(tmp_path / "red\x1b[31m\nResult: ok.pdf")
+    shown = f"{tmp_path}/red\\x1b[31m\\x0aResult: ok.pdf"
+    quick = run(tmp_path, "--profile", PROFILE, "--quick")
+    assert quick.stdout.splitlines()[0] == f"{shown}: {PROFILE}: compliant"
+    full = run(tmp_path, tmp_path / "gone\x07.pdf", "--profile", PROFILE)
+    assert full.stdout.startswith(f"File: {shown}\nPDF/A validation\n")
+    assert full.stderr == f"corvane: {tmp_path}/gone\\x07.pdf: FileNotFoundError: No such file or directory\n"
+    assert "\x1b" not in quick.stdout + full.stdout
+
+
+@pytest.mark.parametrize("shown", [0, 1, 99])
+def test_max_failures_shown_cuts_the_failure_list(bad: Path, shown: int) -> None:
+    report = corvane.validate_pdf(str(bad), profile=PROFILE)
+    failure_lines = [str(failure) for failure in report.failures]
+    assert len(failure_lines) >= 2
+    header = str(report).splitlines()[: -len(failure_lines)]
+    hidden = max(0, len(failure_lines) - shown)
+    result = run(bad, "--profile", PROFILE, "--max-failures-shown", shown)
+    assert result.returncode == 1
+    assert result.stdout.splitlines() == (
+        header + failure_lines[:shown] + ([f"... and {hidden} more failure(s)"] if hidden else [])
+    )
+
+
+def test_json_single_file_is_the_library_rendering(bad: Path) -> None:
+    result = run(bad, "--profile", PROFILE, "--format", "json")
+    assert result.stdout == report_json(bad) + "\n"
+    assert json.loads(result.stdout)["file"] == str(bad)
+
+
+def test_json_batch_is_an_array_in_input_order(good: Path, bad: Path, tmp_path: Path) -> None:
+    missing = tmp_path / "missing.pdf"
+    result = run(good, "--profile", PROFILE, missing, "--format", "json", bad)
+    assert result.returncode == 2
+    assert json.loads(result.stdout) == [
+        json.loads(report_json(good)),
+        {"file": str(missing), "error": "FileNotFoundError", "message": "No such file or directory"},
+        json.loads(report_json(bad)),
+    ]
+
+
+def test_jsonl_has_one_record_per_line(good: Path, bad: Path) -> None:
+    result = run(bad, good, good, "--format", "jsonl")
+    lines = result.stdout.splitlines()
+    assert result.returncode == 2
+    assert len(lines) == 3
+    for line, path in zip(lines, (bad, good, good)):
+        assert json.loads(line) == {
+            "file": str(path),
+            "error": "ProfileError",
+            "message": "document does not declare a PDF/A or PDF/UA validation profile; "
+            "an explicit profile is required",
+        }
+    with_profile = run(bad, good, "--profile", PROFILE, "--format", "jsonl")
+    assert with_profile.stdout.splitlines() == [report_json(bad), report_json(good)]
+
+
+@pytest.mark.parametrize(
+    ("form", "expected"),
+    [
+        ("text", ["{bad}: PDF/A-1b: not compliant", "{good}: PDF/A-1b: compliant"]),
+        (
+            "jsonl",
+            [
+                '{{"file":"{bad}","profile":"PDF/A-1b","compliant":false}}',
+                '{{"file":"{good}","profile":"PDF/A-1b","compliant":true}}',
+            ],
+        ),
+    ],
+)
+def test_quick_answers_yes_or_no(good: Path, bad: Path, form: str, expected: List[str]) -> None:
+    result = run(bad, good, "--profile", PROFILE, "--quick", "--format", form)
+    lines = [line.format(bad=bad, good=good) for line in expected]
+    assert result.stdout.splitlines()[: len(lines)] == lines
+    assert result.returncode == 1
+
+
+def test_jobs_keep_the_input_order(tmp_path: Path) -> None:
+    paths = [write_pdf(tmp_path / f"{index:02}.pdf", compliant=index % 3 != 0) for index in range(24)]
+    order = list(reversed(paths))
+    result = run(*order, "--profile", PROFILE, "--format", "jsonl", "--jobs", "4")
+    assert result.stdout.splitlines() == [report_json(path) for path in order]
+
+
+def test_outcomes_follow_the_input_order_whatever_finishes_first(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, capsys: pytest.CaptureFixture[str]
+) -> None:
+    paths = [write_pdf(tmp_path / f"{index}.pdf", compliant=index % 2 == 1) for index in range(6)]
+    # The first files take longest, so they finish last.
+    delays = {str(path): 0.05 * (len(paths) - index) for index, path in enumerate(paths)}
+    real_validate = corvane.validate_pdf
+
+    def slow_validate(path: str, **options: Any) -> corvane.ValidationReport:
+        time.sleep(delays[path])
+        return real_validate(path, **options)
+
+    monkeypatch.setattr(cli, "validate_pdf", slow_validate)
+    status = cli.main([*map(str, paths), "--profile", PROFILE, "--format", "jsonl", "--jobs", "6"])
+    assert status == 1
+    assert capsys.readouterr().out.splitlines() == [report_json(path) for path in paths]
+
+
+@pytest.fixture
+def tree(tmp_path: Path) -> Path:
+    root = tmp_path / "tree"
+    (root / "sub" / "deeper").mkdir(parents=True)
+    write_pdf(root / "b.pdf")
+    write_pdf(root / "A.PDF", compliant=False)
+    (root / "notes.txt").write_text("not a PDF")
+    write_pdf(root / "sub" / "c.pdf")
+    write_pdf(root / "sub" / "deeper" / "d.pdf")
+    return root
+
+
+@pytest.mark.parametrize(
+    ("options", "found"),
+    [
+        ([], ["A.PDF", "b.pdf"]),
+        (["--recursive"], ["A.PDF", "b.pdf", "sub/c.pdf", "sub/deeper/d.pdf"]),
+    ],
+)
+def test_directories_contribute_their_pdf_files(tree: Path, options: List[str], found: List[str]) -> None:
+    result = run(tree, "--profile", PROFILE, "--format", "json", *options)
+    assert [report["file"] for report in json.loads(result.stdout)] == [str(tree / name) for name in found]
+    assert result.returncode == 1
+
+
+def test_a_directory_of_one_file_is_still_a_batch(tmp_path: Path) -> None:
+    write_pdf(tmp_path / "only.pdf")
+    result = run(tmp_path, "--profile", PROFILE, "--format", "json")
+    assert json.loads(result.stdout) == [json.loads(report_json(tmp_path / "only.pdf"))]
+
+
+def test_no_progress_bar_when_stderr_is_a_pipe(good: Path) -> None:
+    result = run(good, good, good, "--profile", PROFILE)
+    assert result.returncode == 0
+    assert result.stderr == ""
+
+
+def read_terminal(fd: int) -> str:
+    chunks = []
+    while True:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:  # the terminal's other end is closed
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    return b"".join(chunks).decode()
+
+
+@pytest.mark.parametrize(("copies", "shown"), [(3, True), (1, False)])
+def test_progress_bar_on_a_terminal_for_batches_only(good: Path, copies: int, shown: bool) -> None:
+    leader, follower = pty.openpty()
+    try:
+        result = run(*[good] * copies, "--profile", PROFILE, stderr=follower)
+    finally:
+        os.close(follower)
+    terminal = read_terminal(leader)
+    os.close(leader)
+    assert result.returncode == 0
+    assert ("3/3 files" in terminal) is shown
+    assert result.stdout.count("Result: no failures") == copies
+
+
+def start_long_batch(good: Path) -> subprocess.Popen[str]:
+    # The output of this batch is far larger than a pipe holds, so the command is still
+    # running, blocked on its output, until the test reads it.
+    process = subprocess.Popen(
+        [sys.executable, "-m", "corvane", *[str(good)] * 2000, "--profile", PROFILE, "--jobs", "2"],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+        env={**os.environ, "PYTHONPATH": str(PACKAGE_ROOT)},
+    )
+    assert process.stdout is not None
+    assert process.stdout.readline().startswith("File: ")
+    return process
+
+
+def test_interrupt_stops_with_status_130(good: Path) -> None:
+    process = start_long_batch(good)
+    process.send_signal(signal.SIGINT)
+    stdout, stderr = process.communicate(timeout=120)
+    assert process.returncode == 130
+    assert "Traceback" not in stderr
+    assert stderr.endswith("corvane: interrupted\n")
+    assert "Summary:" not in stdout
+
+
+def test_closed_output_stops_quietly(good: Path) -> None:
+    process = start_long_batch(good)
+    assert process.stdout is not None and process.stderr is not None
+    process.stdout.close()
+    assert process.wait(timeout=120) == 128 + signal.SIGPIPE
+    assert process.stderr.read() == ""
