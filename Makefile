@@ -4,8 +4,7 @@ SHELL := /bin/bash
 PYTHON := .venv/bin/python
 JOBS ?= $(shell nproc)
 FILE ?= samples/sample.pdf
-# The sample declares PDF/A-1b; until declarations are read the profile is given here.
-PROFILE ?= 1b
+PROFILE ?=
 CMAKE_COMMON := -G Ninja -DPython_EXECUTABLE=$(CURDIR)/$(PYTHON)
 
 .PHONY: setup build build-asan run test test-cpp test-python fuzz clean

@@ -1,19 +1,26 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/limits.hpp"
+#include "model/page_tree.hpp"
 #include "model/pdf_document.hpp"
+#include "pdf/document.hpp"
 #include "syntax/raw_scan.hpp"
 #include "syntax/syntax.hpp"
 
 namespace corvane::core {
 
-// Everything the inspectors read: the input, the raw scan and the normalized document.
+// Everything the inspectors read besides the input bytes.
 struct ValidationPreparation {
-  std::string_view bytes;
+  pdf::ParsedDocument document;
+  // The page tree in document order; none when the content stayed encrypted, empty when
+  // no catalog resolved.
+  std::optional<std::vector<model::PageEntry>> pages;
+  model::PdfDocument normalized;
   syntax::RawScanIndex raw_scan;
-  model::PdfDocument document;
 };
 
 // The facts of every inspector, one field each; the catalogue reads only these.
@@ -21,10 +28,16 @@ struct InspectionSummary {
   syntax::SyntaxSummary syntax;
 };
 
-// Size check, then the document's preparation.
+// Size check, raw scan, loading, catalog and pages, then the normalized summary with
+// or without the font counts.
+ValidationPreparation prepare_for_validation_with_font_summary(std::string_view bytes,
+                                                               const SafetyLimits& limits,
+                                                               bool include_font_summary);
 ValidationPreparation prepare_for_validation(std::string_view bytes, const SafetyLimits& limits);
+ValidationPreparation prepare_for_validation_without_font_summary(std::string_view bytes,
+                                                                  const SafetyLimits& limits);
 
 // The syntax pass and the inspectors, in their fixed order.
-InspectionSummary into_inspections(const ValidationPreparation& preparation);
+InspectionSummary into_inspections(const ValidationPreparation& preparation, std::string_view bytes);
 
 }  // namespace corvane::core

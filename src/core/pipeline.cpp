@@ -10,6 +10,8 @@
 
 #include "core/catalogue.hpp"
 #include "core/error.hpp"
+#include "core/text.hpp"
+#include "metadata/xmp_property.hpp"
 
 namespace corvane::core {
 namespace {
@@ -33,10 +35,39 @@ class FileDescriptor {
   int fd_;
 };
 
+ValidationError invalid_declaration(std::string reason) {
+  return ValidationError(validation_errors::InvalidProfileDeclaration{std::move(reason)});
+}
+
+// The one value of an identification property, read as an integer.
+std::int32_t declared_part(const std::vector<std::string>& values, std::string_view property) {
+  if (values.size() != 1) {
+    throw invalid_declaration("expected exactly one " + std::string(property) + " value, found " +
+                              quoted_list(values));
+  }
+  const std::optional<std::int32_t> part = metadata::xmp_integer_value(values.front());
+  if (!part) {
+    throw invalid_declaration(std::string(property) + " value " + core::quoted(values.front()) +
+                              " is not an integer");
+  }
+  return *part;
+}
+
+std::optional<ValidationProfile> pdfa_profile(std::int32_t part, std::string_view conformance) {
+  for (const ValidationProfile profile : ALL_PROFILES) {
+    const std::optional<char> letter = pdfa_conformance(profile);
+    if (pdfa_part(profile) == part && letter && conformance.size() == 1 &&
+        conformance.front() == *letter) {
+      return profile;
+    }
+  }
+  return std::nullopt;
+}
+
 ValidationProfile decide_profile(std::optional<ValidationProfile> given,
-                                 const model::PdfDocument&) {
+                                 const model::PdfDocument& document) {
   if (given) return *given;
-  throw ValidationError(validation_errors::MissingProfileDeclaration{});
+  return declared_profile(document);
 }
 
 }  // namespace
@@ -76,6 +107,42 @@ std::string read_file(const std::string& path, std::uint64_t limit) {
   return bytes;
 }
 
+ValidationProfile declared_profile(const model::PdfDocument& document) {
+  if (document.xmp_parse_error) {
+    throw invalid_declaration("XMP metadata could not be parsed: " + *document.xmp_parse_error);
+  }
+  if (!document.xmp) throw ValidationError(validation_errors::MissingProfileDeclaration{});
+  const metadata::XmpMetadata& xmp = *document.xmp;
+  if (xmp.pdfa_identification_present) {
+    if (xmp.pdfua_identification_present) {
+      throw invalid_declaration("both PDF/A and PDF/UA identification schemas are present");
+    }
+    const std::int32_t part = declared_part(xmp.pdfa_parts, "pdfaid:part");
+    if (xmp.pdfa_conformances.size() > 1) {
+      throw invalid_declaration("expected at most one pdfaid:conformance value, found " +
+                                quoted_list(xmp.pdfa_conformances));
+    }
+    const std::optional<std::string> conformance =
+        xmp.pdfa_conformances.empty() ? std::nullopt : std::optional(xmp.pdfa_conformances.front());
+    if (conformance) {
+      if (const std::optional<ValidationProfile> profile = pdfa_profile(part, *conformance)) {
+        return *profile;
+      }
+    }
+    throw invalid_declaration("pdfaid:part " + std::to_string(part) +
+                              " and pdfaid:conformance " +
+                              (conformance ? "Some(" + core::quoted(*conformance) + ")" : "None") +
+                              " do not identify a supported PDF/A profile");
+  }
+  if (xmp.pdfua_identification_present) {
+    const std::int32_t part = declared_part(xmp.pdfua_parts, "pdfuaid:part");
+    if (part == 1) return ValidationProfile::PdfUa1;
+    throw invalid_declaration("pdfuaid:part " + std::to_string(part) +
+                              " does not identify a supported PDF/UA profile");
+  }
+  throw ValidationError(validation_errors::MissingProfileDeclaration{});
+}
+
 ValidationReport validate_document(const model::PdfDocument& document,
                                    const InspectionSummary& inspections,
                                    ValidationProfile profile, ValidationMode mode) {
@@ -88,9 +155,9 @@ ValidationReport validate_bytes_with_mode(std::string_view bytes,
                                           const SafetyLimits& limits, ValidationMode mode) {
   try {
     const ValidationPreparation preparation = prepare_for_validation(bytes, limits);
-    const ValidationProfile decided = decide_profile(profile, preparation.document);
-    const InspectionSummary inspections = into_inspections(preparation);
-    return validate_document(preparation.document, inspections, decided, mode);
+    const ValidationProfile decided = decide_profile(profile, preparation.normalized);
+    const InspectionSummary inspections = into_inspections(preparation, bytes);
+    return validate_document(preparation.normalized, inspections, decided, mode);
   } catch (const PdfError& error) {
     throw ValidationError(error);
   }

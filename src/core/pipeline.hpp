@@ -23,6 +23,10 @@ ValidationReport validate_pdf_bytes(std::string_view bytes, const ValidationOpti
 bool is_pdf_compliant(const std::string& path, const ValidationOptions& options);
 bool is_pdf_compliant_bytes(std::string_view bytes, const ValidationOptions& options);
 
+// The profile the document's XMP identification declares. Throws ValidationError:
+// MissingProfileDeclaration, or InvalidProfileDeclaration with the reason.
+ValidationProfile declared_profile(const model::PdfDocument& document);
+
 // The rule catalogue followed by the report's finishing.
 ValidationReport validate_document(const model::PdfDocument& document,
                                    const InspectionSummary& inspections,

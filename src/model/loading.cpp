@@ -1,8 +1,44 @@
 #include "model/loading.hpp"
 
+#include <memory>
+
+#include "core/error.hpp"
+#include "model/object_limits.hpp"
+#include "model/resolution.hpp"
+#include "pdf/error.hpp"
 #include "syntax/repair.hpp"
 
 namespace corvane::model {
+namespace {
+
+using Input = std::shared_ptr<const std::string>;
+
+// One call of the reader: the document, or the reader's own error.
+struct Attempt {
+  std::optional<pdf::ParsedDocument> document;
+  std::optional<pdf::Error> error;
+
+  bool is_object_error() const {
+    return error && error->kind() == pdf::ErrorKind::UnreadableObject;
+  }
+};
+
+Attempt attempt(const Input& input, std::uint64_t max_decoded_stream_size, bool strict) {
+  pdf::LoadOptions options;
+  options.max_decoded_stream_size = max_decoded_stream_size;
+  options.strict = strict;
+  try {
+    return Attempt{pdf::load(input, options), std::nullopt};
+  } catch (const pdf::Error& error) {
+    return Attempt{std::nullopt, error};
+  }
+}
+
+[[noreturn]] void fail(const Attempt& failed) {
+  throw core::PdfError::parse(failed.error->to_reader_error());
+}
+
+}  // namespace
 
 bool header_is_offset(std::string_view bytes) {
   const std::size_t header = bytes.find("%PDF-");
@@ -23,6 +59,66 @@ std::optional<std::string> repair_for_reader(std::string_view bytes) {
   changed = syntax::repair_hex_strings(copy) || changed;
   if (!changed) return std::nullopt;
   return copy;
+}
+
+pdf::ParsedDocument load_document(std::string_view bytes, const core::SafetyLimits& limits,
+                                  const syntax::RawScanIndex& raw_scan) {
+  enforce_raw_object_limit(raw_scan, limits);
+  const std::uint64_t bound = limits.max_decoded_stream_size;
+  const Input original = std::make_shared<const std::string>(bytes);
+  std::optional<std::string> repaired_bytes = repair_for_reader(bytes);
+
+  if (!repaired_bytes) {
+    Attempt strict = attempt(original, bound, true);
+    if (strict.document) return std::move(*strict.document);
+    if (strict.is_object_error()) {
+      Attempt lenient = attempt(original, bound, false);
+      if (lenient.document) return std::move(*lenient.document);
+    }
+    fail(strict);
+  }
+
+  const Input repaired = std::make_shared<const std::string>(std::move(*repaired_bytes));
+  repaired_bytes.reset();
+  if (Attempt first = attempt(repaired, bound, true); first.document) {
+    return std::move(*first.document);
+  }
+  if (header_is_offset(bytes)) {
+    // The repaired copy already failed once in strict mode; it is tried again after the
+    // lenient load so that the error finally reported is the strict one of the input.
+    if (Attempt lenient = attempt(original, bound, false); lenient.document) {
+      return std::move(*lenient.document);
+    }
+    if (Attempt again = attempt(repaired, bound, true); again.document) {
+      return std::move(*again.document);
+    }
+    Attempt last = attempt(original, bound, true);
+    if (last.document) return std::move(*last.document);
+    fail(last);
+  }
+  Attempt strict = attempt(original, bound, true);
+  if (strict.document) return std::move(*strict.document);
+  if (strict.is_object_error()) {
+    if (Attempt lenient = attempt(original, bound, false); lenient.document) {
+      return std::move(*lenient.document);
+    }
+    if (Attempt lenient = attempt(repaired, bound, false); lenient.document) {
+      return std::move(*lenient.document);
+    }
+  }
+  fail(strict);
+}
+
+void enforce_object_limit(const pdf::ParsedDocument& document, const core::SafetyLimits& limits) {
+  const std::size_t count = document.objects.size();
+  if (count > limits.max_object_count) {
+    throw core::PdfError(core::pdf_errors::TooManyObjects{count, limits.max_object_count});
+  }
+}
+
+EncryptionStatus encryption_status(const pdf::ParsedDocument& document) {
+  const bool still_named = contains_key(document.trailer, "Encrypt");
+  return EncryptionStatus{still_named || document.encryption.has_value(), still_named};
 }
 
 }  // namespace corvane::model

@@ -7,6 +7,7 @@
 
 #include "core/error.hpp"
 #include "core/pipeline.hpp"
+#include "pdf_writer.hpp"
 
 namespace corvane::core {
 namespace {
@@ -68,7 +69,11 @@ TEST(Pipeline, BytesInputIsBoundedLikeAFile) {
 }
 
 TEST(Pipeline, HeaderRulesPerProfileFamily) {
-  const std::string file = "%PDF-2.0\n%\xE2\xE3\xCF\xD3\n%%EOF\n\n";
+  testing::PdfWriter writer("%PDF-2.0\n%\xE2\xE3\xCF\xD3\n");
+  writer.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  writer.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  writer.xref("/Root 1 0 R");
+  const std::string file = writer.bytes() + "\n";
   ValidationOptions options;
   options.profile = ValidationProfile::PdfA1b;
   const auto part1 = validate_pdf_bytes(file, options);
@@ -88,12 +93,12 @@ TEST(Pipeline, HeaderRulesPerProfileFamily) {
 TEST(Pipeline, LazyModeStopsAfterTheFirstFailingBlock) {
   ValidationOptions options;
   options.profile = ValidationProfile::PdfA1b;
-  EXPECT_FALSE(is_pdf_compliant_bytes("garbage", options));
-  EXPECT_TRUE(is_pdf_compliant_bytes("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n%%EOF\n", options));
+  EXPECT_FALSE(is_pdf_compliant_bytes(testing::minimal_pdf() + "\n", options));
+  EXPECT_TRUE(is_pdf_compliant_bytes(testing::minimal_pdf(), options));
 }
 
 TEST(Pipeline, MissingDeclarationWithoutProfile) {
-  const ValidationError error = error_of([] { validate_pdf_bytes("%PDF-1.7\n", ValidationOptions{}); });
+  const ValidationError error = error_of([] { validate_pdf_bytes(testing::minimal_pdf(), ValidationOptions{}); });
   EXPECT_EQ(error.display(),
             "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is required");
 }

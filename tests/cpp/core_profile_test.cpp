@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "core/error.hpp"
+#include "core/pipeline.hpp"
 #include "core/validation.hpp"
 
 namespace corvane::core {
@@ -76,6 +77,61 @@ TEST(Errors, DisplayTextsAndKinds) {
             "ToUnicode CMap expands to 5 mappings, exceeding the configured 4-mapping limit");
   EXPECT_EQ(PdfError(ReferenceDepth{256}).display(), "reference chain exceeds the configured depth of 256");
   EXPECT_TRUE(PdfError(FormInvocationLimit{1}).is_safety_limit());
+}
+
+}  // namespace
+}  // namespace corvane::core
+
+namespace corvane::core {
+namespace {
+
+TEST(DeclaredProfile, ReasonsAndSelections) {
+  struct Case {
+    std::vector<std::string> parts;
+    std::vector<std::string> conformances;
+    std::vector<std::string> ua_parts;
+    bool pdfa;
+    bool pdfua;
+    std::string outcome;  // a profile token or the error display
+  };
+  const std::string invalid = "document has an invalid validation profile declaration: ";
+  const Case cases[] = {
+      {{"2"}, {"U"}, {}, true, false, "2u"},
+      {{"3"}, {"A"}, {}, true, false, "3a"},
+      {{}, {}, {"1"}, false, true, "ua1"},
+      {{"2"}, {"b"}, {}, true, false,
+       invalid + "pdfaid:part 2 and pdfaid:conformance Some(\"b\") do not identify a supported PDF/A profile"},
+      {{"1"}, {}, {}, true, false,
+       invalid + "pdfaid:part 1 and pdfaid:conformance None do not identify a supported PDF/A profile"},
+      {{"1", "2"}, {"B"}, {}, true, false, invalid + "expected exactly one pdfaid:part value, found [\"1\", \"2\"]"},
+      {{}, {"B"}, {}, true, false, invalid + "expected exactly one pdfaid:part value, found []"},
+      {{"one"}, {"B"}, {}, true, false, invalid + "pdfaid:part value \"one\" is not an integer"},
+      {{"1"}, {"A", "B"}, {}, true, false,
+       invalid + "expected at most one pdfaid:conformance value, found [\"A\", \"B\"]"},
+      {{"1"}, {"B"}, {"1"}, true, true, invalid + "both PDF/A and PDF/UA identification schemas are present"},
+      {{}, {}, {"2"}, false, true, invalid + "pdfuaid:part 2 does not identify a supported PDF/UA profile"},
+      {{}, {}, {"x\"y"}, false, true, invalid + "pdfuaid:part value \"x\\\"y\" is not an integer"},
+      {{}, {}, {}, false, false,
+       "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is required"},
+  };
+  for (const Case& c : cases) {
+    model::PdfDocument document;
+    document.xmp.emplace();
+    document.xmp->pdfa_parts = c.parts;
+    document.xmp->pdfa_conformances = c.conformances;
+    document.xmp->pdfua_parts = c.ua_parts;
+    document.xmp->pdfa_identification_present = c.pdfa;
+    document.xmp->pdfua_identification_present = c.pdfua;
+    std::string outcome;
+    try {
+      outcome = std::string(as_str(declared_profile(document)));
+    } catch (const ValidationError& error) {
+      outcome = error.display();
+    }
+    EXPECT_EQ(outcome, c.outcome);
+  }
+  model::PdfDocument without_xmp;
+  EXPECT_THROW(declared_profile(without_xmp), ValidationError);
 }
 
 }  // namespace

@@ -15,7 +15,13 @@ ValidationFailures failures_of(std::initializer_list<const char*> ids) {
   return failures;
 }
 
-model::PdfDocument document() { return model::PdfDocument{"1.7", false, 3, 12}; }
+model::PdfDocument document() {
+  model::PdfDocument document;
+  document.version = "1.7";
+  document.page_count = 3;
+  document.object_count = 12;
+  return document;
+}
 
 TEST(FinishReport, RewritesPrefixesOnlyForPartTwoAndThree) {
   const auto ids = {"PDFA1B-HEADER-001", "PDFA1A-LANG-001", "PDFUA1-X-001", "PDFA1"};

@@ -69,7 +69,8 @@ def test_errors_map_to_their_exceptions(tmp_path):
     path.write_bytes(b"x" * 11)
     with pytest.raises(corvane.SafetyLimitError):
         corvane.validate_pdf(path, profile="1b", limits=limits)
-    assert corvane.validate_pdf_bytes(b"x" * 10, profile="1b", limits=limits) is not None
+    with pytest.raises(corvane.ParseError):  # within the limit, so it reaches the reader
+        corvane.validate_pdf_bytes(b"x" * 10, profile="1b", limits=limits)
 
 
 def test_argument_types():
@@ -180,6 +181,6 @@ def test_calls_release_the_interpreter_lock_and_borrow_their_limits(tmp_path):
 
 
 @pytest.mark.parametrize("data", [b"", b"%PDF", os.urandom(4096), b"\x00" * 100000])
-def test_any_bytes_give_a_report(data):
-    report = corvane.validate_pdf_bytes(data, profile="1b")
-    assert not report.is_compliant
+def test_unreadable_bytes_are_a_parse_error(data):
+    with pytest.raises(corvane.ParseError, match="^PDF parser rejected the input: "):
+        corvane.validate_pdf_bytes(data, profile="1b")

@@ -1,0 +1,132 @@
+#include "model/page_tree.hpp"
+
+#include <map>
+#include <set>
+
+#include "core/error.hpp"
+#include "model/resolution.hpp"
+
+namespace corvane::model {
+namespace {
+
+// The walk keeps its own stack instead of recursing, so that a limit raised far above
+// the default cannot let the file decide how deep the native stack grows.
+class PageTreeWalk {
+ public:
+  PageTreeWalk(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
+      : document_(document), limits_(limits) {}
+
+  std::vector<PageEntry> run(const pdf::PdfObject& root) {
+    enter(root, 0);
+    while (!stack_.empty()) {
+      Frame& frame = stack_.back();
+      if (frame.next < frame.kids->size()) {
+        const pdf::PdfObject& kid = (*frame.kids)[frame.next++];
+        enter(kid, frame.kid_depth);
+        continue;
+      }
+      if (frame.path_id) path_.erase(*frame.path_id);
+      stack_.pop_back();
+    }
+    return std::move(pages_);
+  }
+
+ private:
+  struct Frame {
+    const pdf::PdfArray* kids;
+    std::size_t next;
+    std::uint64_t kid_depth;
+    std::optional<pdf::PdfObjectId> path_id;  // the node whose Kids these are
+  };
+
+  void enter(const pdf::PdfObject& node, std::uint64_t depth) {
+    if (depth >= limits_.max_reference_depth) {
+      throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+    }
+    ++nodes_;
+    if (nodes_ > limits_.max_object_count) {
+      throw core::PdfError(core::pdf_errors::TooManyObjects{nodes_, limits_.max_object_count});
+    }
+    const pdf::PdfObjectId* id = node.reference();
+    if (id != nullptr && !path_.insert(*id).second) return;  // names an ancestor
+    const bool descended = visit(node, id, depth);
+    if (id != nullptr && !descended) path_.erase(*id);
+  }
+
+  // True when the node's Kids were pushed; the node then stays on the path until they
+  // are done.
+  bool visit(const pdf::PdfObject& node, const pdf::PdfObjectId* id, std::uint64_t depth) {
+    const std::uint64_t max_depth = limits_.max_reference_depth;
+    const pdf::PdfObject* resolved = resolve_optional(document_, node, max_depth);
+    if (resolved == nullptr || resolved->dictionary() == nullptr) return false;
+    const pdf::PdfDictionary& dictionary = *resolved->dictionary();
+    const std::optional<std::string> type = resolved_name(document_, dictionary, "Type", max_depth);
+    if (type == "Page") {
+      pages_.push_back(id != nullptr ? PageEntry::indirect(*id) : direct_page(dictionary));
+      return false;
+    }
+    if (type != "Pages") {
+      throw core::PdfError(core::pdf_errors::UnexpectedObject{
+          "page tree node has a missing or unrecognized /Type"});
+    }
+    const pdf::PdfObject* kids = dictionary.get("Kids");
+    if (kids == nullptr) return false;
+    const pdf::PdfObject* resolved_kids = resolve_optional(document_, *kids, max_depth);
+    if (resolved_kids == nullptr || resolved_kids->array() == nullptr) return false;
+    stack_.push_back(Frame{resolved_kids->array(), 0, depth + 1,
+                           id != nullptr ? std::optional(*id) : std::nullopt});
+    return true;
+  }
+
+  PageEntry direct_page(const pdf::PdfDictionary& dictionary) {
+    auto [found, inserted] = direct_copies_.try_emplace(&dictionary);
+    if (inserted) found->second = std::make_shared<const pdf::PdfDictionary>(dictionary);
+    return PageEntry::direct(found->second);
+  }
+
+  const pdf::ParsedDocument& document_;
+  const core::SafetyLimits& limits_;
+  std::vector<PageEntry> pages_;
+  std::vector<Frame> stack_;
+  std::set<pdf::PdfObjectId> path_;
+  std::uint64_t nodes_ = 0;
+  // Direct pages live inside the document, so their address identifies them.
+  std::map<const pdf::PdfDictionary*, std::shared_ptr<const pdf::PdfDictionary>> direct_copies_;
+};
+
+}  // namespace
+
+std::optional<pdf::PdfObjectId> PageEntry::object_id() const {
+  if (const auto* id = std::get_if<pdf::PdfObjectId>(&value_)) return *id;
+  return std::nullopt;
+}
+
+const pdf::PdfDictionary* PageEntry::resolve(const pdf::ParsedDocument& document) const {
+  if (const auto* id = std::get_if<pdf::PdfObjectId>(&value_)) {
+    const pdf::PdfObject* object = document.objects.object(*id);
+    return object == nullptr ? nullptr : object->dictionary();
+  }
+  return std::get<std::shared_ptr<const pdf::PdfDictionary>>(value_).get();
+}
+
+std::optional<Catalog> resolve_catalog(const pdf::ParsedDocument& document,
+                                       const core::SafetyLimits& limits) {
+  const pdf::PdfObject* root = document.trailer.get("Root");
+  if (root == nullptr || root->reference() == nullptr) return std::nullopt;
+  const pdf::PdfObject* resolved = resolve_optional(document, *root, limits.max_reference_depth);
+  if (resolved == nullptr || resolved->dictionary() == nullptr) return std::nullopt;
+  const pdf::PdfDictionary& dictionary = *resolved->dictionary();
+  const pdf::PdfObject* type = dictionary.get("Type");
+  if (type == nullptr || !type->is_name("Catalog")) return std::nullopt;
+  return Catalog{&dictionary, *root->reference()};
+}
+
+std::vector<PageEntry> collect_pages(const pdf::ParsedDocument& document,
+                                     const pdf::PdfDictionary& catalog,
+                                     const core::SafetyLimits& limits) {
+  const pdf::PdfObject* pages = catalog.get("Pages");
+  if (pages == nullptr) return {};
+  return PageTreeWalk(document, limits).run(*pages);
+}
+
+}  // namespace corvane::model
