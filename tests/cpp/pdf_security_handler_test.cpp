@@ -10,6 +10,10 @@
 #include <sstream>
 #include <vector>
 
+#include "pdf/document.hpp"
+#include "pdf/error.hpp"
+#include "pdf/indirect.hpp"
+#include "pdf_builder.hpp"
 #include "syntax/raw_value.hpp"
 
 namespace corvane::pdf {
@@ -200,7 +204,7 @@ struct Variant {
   bool metadata_in_clear;
 };
 
-class EncryptedFixture : public testing::TestWithParam<Variant> {};
+class EncryptedFixture : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(EncryptedFixture, OpensWithEmptyUserPasswordAndDecryptsEveryProbe) {
   const Fixture fixture(GetParam().name);
@@ -236,11 +240,11 @@ TEST_P(EncryptedFixture, OpensWithEmptyUserPasswordAndDecryptsEveryProbe) {
 
 INSTANTIATE_TEST_SUITE_P(
     QpdfOutput, EncryptedFixture,
-    testing::Values(Variant{"rc4_40", false}, Variant{"rc4_128", false},
+    ::testing::Values(Variant{"rc4_40", false}, Variant{"rc4_128", false},
                     Variant{"rc4_128_v4", false}, Variant{"aes_128", false},
                     Variant{"aes_128_clear_metadata", true}, Variant{"aes_256_r5", false},
                     Variant{"aes_256", false}, Variant{"aes_256_clear_metadata", true}),
-    [](const testing::TestParamInfo<Variant>& variant) {
+    [](const ::testing::TestParamInfo<Variant>& variant) {
       return std::string(variant.param.name);
     });
 
@@ -351,6 +355,138 @@ TEST(SecurityHandler, StreamCryptFilterChoice) {
   EXPECT_EQ(handler->decrypt_stream(raw, content->id, StreamRole::EmbeddedFile), raw);
   EXPECT_EQ(handler->decrypt_stream(raw, content->id, StreamRole::EmbeddedFile, "StdCF"),
             CONTENT);
+}
+
+
+// Loading: the reader decrypts what the empty user password opens and leaves the rest.
+
+ParsedDocument load_bytes(std::string bytes) {
+  return load(std::make_shared<const std::string>(std::move(bytes)), LoadOptions{});
+}
+
+// The object as the file stores it, read again from its offset.
+PdfObject stored_object(const ParsedDocument& document, PdfObjectId id) {
+  const TableEntry* entry = document.objects.find(id);
+  return read_indirect_object(*document.input, std::get<Uncompressed>(entry->location).offset, true)
+      .object;
+}
+
+std::string title_of(const ParsedDocument& document) {
+  const PdfObject* info = document.dereference(*document.trailer.get("Info"));
+  return info->dictionary()->get("Title")->string()->bytes;
+}
+
+const PdfStream* stream_of_type(const ParsedDocument& document, std::string_view type) {
+  for (const TableEntry& entry : document.objects.entries()) {
+    const PdfStream* stream = entry.object.stream();
+    const PdfObject* value = stream == nullptr ? nullptr : stream->dictionary().get("Type");
+    if (value != nullptr && value->is_name(type)) return stream;
+  }
+  return nullptr;
+}
+
+class EncryptedDocument : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EncryptedDocument, LoadsDecryptedWithoutEncrypt) {
+  const std::string bytes = read_file(FIXTURES / (GetParam() + ".pdf"));
+  const std::string report = read_file(FIXTURES / (GetParam() + ".txt"));
+  const ParsedDocument document = load_bytes(bytes);
+
+  EXPECT_FALSE(document.trailer.contains("Encrypt"));
+  ASSERT_TRUE(document.encryption);
+  EXPECT_EQ(document.encryption->permissions,
+            static_cast<std::uint32_t>(std::stoll(report_value(report, "P"))));
+  ASSERT_TRUE(document.encryption->dictionary_id);
+  const PdfObjectId dictionary_id = *document.encryption->dictionary_id;
+  EXPECT_TRUE(document.objects.object(dictionary_id)->dictionary()->get("Filter")->is_name(
+      "Standard"));
+  EXPECT_EQ(*document.objects.object(dictionary_id), stored_object(document, dictionary_id));
+
+  EXPECT_EQ(title_of(document), TITLE);
+  const PdfObject* page = nullptr;
+  for (const TableEntry& entry : document.objects.entries()) {
+    const PdfDictionary* dictionary = entry.object.dictionary();
+    const PdfObject* type = dictionary == nullptr ? nullptr : dictionary->get("Type");
+    if (type != nullptr && type->is_name("Page")) page = &entry.object;
+  }
+  ASSERT_NE(page, nullptr);
+  const PdfObject* content = document.dereference(*page->dictionary()->get("Contents"));
+  EXPECT_EQ(document.decode(*content->stream(), 1 << 20), CONTENT);
+  const PdfStream* metadata = stream_of_type(document, "Metadata");
+  ASSERT_NE(metadata, nullptr);
+  EXPECT_TRUE(document.decode(*metadata, 1 << 20).starts_with(METADATA_START));
+
+  // A cross-reference stream is never encrypted and keeps its bytes.
+  for (const TableEntry& entry : document.objects.entries()) {
+    const PdfStream* stream = entry.object.stream();
+    const PdfObject* type = stream == nullptr ? nullptr : stream->dictionary().get("Type");
+    if (type != nullptr && type->is_name("XRef")) {
+      EXPECT_EQ(entry.object, stored_object(document, entry.id));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(QpdfOutput, EncryptedDocument,
+                         ::testing::Values("rc4_40", "rc4_128", "rc4_128_v4", "aes_128",
+                                         "aes_128_clear_metadata", "aes_256_r5", "aes_256",
+                                         "aes_256_clear_metadata", "aes_256_object_streams"));
+
+struct Unopened {
+  const char* fixture;
+  const char* replace;  // same length as `with`, so every offset stays right
+  const char* with;
+};
+
+TEST(EncryptedDocumentLoad, UnopenedDocumentKeepsEncryptAndItsBytes) {
+  const std::vector<Unopened> cases = {
+      {"rc4_128_user_password", "", ""},
+      {"aes_256_user_password", "", ""},
+      {"aes_256", "/Filter /Standard", "/Filter /PubSecHd"},
+      {"aes_256", "/R 6", "/R 9"},
+      {"rc4_128", "/Length 128", "/Length 999"},
+      {"aes_128", "/V 4", "/V 3"},
+  };
+  for (const auto& unopened : cases) {
+    SCOPED_TRACE(std::string(unopened.fixture) + " " + unopened.with);
+    std::string bytes = read_file(FIXTURES / (std::string(unopened.fixture) + ".pdf"));
+    const std::string_view replace(unopened.replace);
+    if (!replace.empty()) {
+      const std::size_t at = bytes.find(replace);
+      ASSERT_NE(at, std::string::npos);
+      bytes.replace(at, replace.size(), unopened.with);
+    }
+    const ParsedDocument document = load_bytes(bytes);
+    EXPECT_TRUE(document.trailer.contains("Encrypt"));
+    EXPECT_FALSE(document.encryption);
+    for (const TableEntry& entry : document.objects.entries()) {
+      EXPECT_EQ(entry.object, stored_object(document, entry.id));
+    }
+  }
+}
+
+TEST(EncryptedDocumentLoad, DamagedCiphertextKeepsStringsAndFailsStreams) {
+  // The encryption dictionary and identifier of a real file around objects of our own.
+  const std::string source = read_file(FIXTURES / "aes_256.pdf");
+  const std::size_t dictionary_start = source.find("<< /CF");
+  const std::string encrypt =
+      source.substr(dictionary_start, source.find("\nendobj", dictionary_start) - dictionary_start);
+  const std::size_t id_start = source.find("/ID [");
+  const std::string id = source.substr(id_start, source.find(']', id_start) + 1 - id_start);
+
+  testing::PdfBuilder builder;
+  builder.add(1, "<< /Type /Catalog /Pages 2 0 R /Short (abcde) >>");
+  builder.add(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  builder.add_stream(3, "", std::string(17, 'x'));
+  builder.add_stream(4, " /Filter [/Crypt] /DecodeParms [<< /Name /Identity >>]", "in the clear");
+  builder.add(5, encrypt);
+  const ParsedDocument document =
+      testing::load_text(builder.finish("/Root 1 0 R /Encrypt 5 0 R " + id));
+
+  ASSERT_TRUE(document.encryption);
+  EXPECT_EQ(document.objects.object({1, 0})->dictionary()->get("Short")->string()->bytes, "abcde");
+  const PdfStream* truncated = document.objects.object({3, 0})->stream();
+  EXPECT_THROW(document.decode(*truncated, 1 << 20), Error);
+  EXPECT_EQ(document.decode(*document.objects.object({4, 0})->stream(), 1 << 20), "in the clear");
 }
 
 }  // namespace
