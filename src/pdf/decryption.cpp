@@ -72,7 +72,9 @@ EncryptionParameters read_parameters(const ParsedDocument& document,
   const PdfObject* id = entry(document, document.trailer, "ID");
   if (id != nullptr && id->array() != nullptr && !id->array()->empty()) {
     const PdfObject* first = document.dereference(id->array()->front());
-    if (first != nullptr && first->string() != nullptr) parameters.id_first = first->string()->bytes;
+    if (first != nullptr && first->string() != nullptr) {
+      parameters.id_first = first->string()->bytes;
+    }
   }
   return parameters;
 }

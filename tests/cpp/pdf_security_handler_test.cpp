@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "model/pdf_document.hpp"
 #include "pdf/document.hpp"
 #include "pdf/error.hpp"
 #include "pdf/indirect.hpp"
@@ -424,6 +425,17 @@ TEST_P(EncryptedDocument, LoadsDecryptedWithoutEncrypt) {
       EXPECT_EQ(entry.object, stored_object(document, entry.id));
     }
   }
+}
+
+TEST(EncryptedDocumentLoad, SummaryTakesPermissionsFromTheEncryptionDictionary) {
+  const ParsedDocument document = load_bytes(read_file(FIXTURES / "aes_256.pdf"));
+  const auto summary = model::PdfDocument::normalize(document, core::SafetyLimits{}, nullptr, false);
+  EXPECT_TRUE(summary.encrypted);
+  EXPECT_FALSE(summary.encrypted_content_unavailable);
+  EXPECT_EQ(summary.encryption_dictionary_object, document.encryption->dictionary_id);
+  // P is -3372, read as 64 bits.
+  EXPECT_EQ(summary.encryption_permissions, static_cast<std::uint64_t>(std::int64_t{-3372}));
+  EXPECT_EQ(summary.page_count, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(QpdfOutput, EncryptedDocument,
