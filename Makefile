@@ -1,5 +1,7 @@
 # make run  [FILE=path.pdf] [PROFILE=2b]   set up, build, validate a file (the bundled sample by default)
 # make test                              set up, build, run the C++ tests (ASan+UBSan) and the Python tests
+# make fuzz  [FUZZ_SECONDS=60]           build the libFuzzer targets with clang and run each on fuzz/seeds
+# make bench                             generate large files and run the load benchmark (with qpdf)
 SHELL := /bin/bash
 PYTHON := .venv/bin/python
 JOBS ?= $(shell nproc)
@@ -7,7 +9,9 @@ FILE ?= samples/sample.pdf
 PROFILE ?=
 CMAKE_COMMON := -G Ninja -DPython_EXECUTABLE=$(CURDIR)/$(PYTHON)
 
-.PHONY: setup build build-asan run test test-cpp test-python fuzz clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: setup build build-asan run test test-cpp test-python fuzz bench clean
 
 setup:
 	@scripts/setup.sh
@@ -37,6 +41,31 @@ test-python: build
 	PYTHONPATH=python $(PYTHON) -m pytest -q tests/python
 
 test: test-cpp test-python
+
+build/fuzz/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZERS=ON -DCORVANE_BUILD_PYTHON=OFF
+
+fuzz: build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS)
+	for target in build/fuzz/fuzz_*; do \
+	  mkdir -p build/fuzz/corpus/$$(basename $$target) && \
+	  $$target -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
+	    build/fuzz/corpus/$$(basename $$target) fuzz/seeds || exit 1; \
+	done
+
+build/bench/build.ninja:
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON \
+	  -DCORVANE_BUILD_PYTHON=OFF
+
+bench: build/bench/build.ninja
+	cmake --build build/bench -j $(JOBS)
+	mkdir -p build/bench-data
+	test -f build/bench-data/large-plain.pdf || python3 bench/make_large_pdf.py build/bench-data/large-plain.pdf
+	test -f build/bench-data/large-objstm.pdf || \
+	  python3 bench/make_large_pdf.py build/bench-data/large-objstm.pdf --object-streams
+	build/bench/bench_load ../shared/corpus/files build/bench-data/large-plain.pdf \
+	  build/bench-data/large-objstm.pdf
 
 clean:
 	rm -rf build python/corvane/_corvane*.so

@@ -1,43 +1,221 @@
 #include "core/catalogue.hpp"
 
-#include <functional>
-#include <vector>
+#include <initializer_list>
+
+#include "metadata/xmp_rules.hpp"
 
 namespace corvane::core {
+namespace {
+
+struct CatalogueInput {
+  const model::PdfDocument& document;
+  const InspectionSummary& inspections;
+  ValidationProfile profile;
+
+  const syntax::HeaderSummary& header() const { return inspections.header; }
+};
+
+// One step of an evaluation order: a rule or a block of rules (returning false ends the
+// evaluation), and the stages whose staged evaluation ends after it. A step without
+// rules marks the place of a stage whose inspector has no rules yet.
+struct Block {
+  bool (*evaluate)(const CatalogueInput&, ValidationFailures&);
+  std::initializer_list<InspectionStage> ends_stages = {};
+};
+
+ValidationFailure conformance(const char* rule_id, const char* message,
+                              std::optional<PdfObjectId> object_id = std::nullopt) {
+  return failure(rule_id, message, object_id, FailureCategory::Conformance);
+}
+
+bool is_absent_or_empty(const std::optional<std::string>& id) { return !id || id->empty(); }
+
+// -- General rules of the PDF/A profiles --------------------------------------------
+
+bool encryption_rule(const CatalogueInput& input, ValidationFailures& failures) {
+  if (!input.document.encrypted) return true;
+  failures.push(conformance("PDFA1B-ENCRYPTION-001", "PDF/A-1b does not permit encryption"));
+  // Without the decrypted content nothing else can be judged.
+  return !input.document.encrypted_content_unavailable;
+}
+
+bool header_rules(const CatalogueInput& input, ValidationFailures& failures) {
+  validate_header(input.profile, input.header(), failures);
+  return true;
+}
+
+bool trailer_id_rule(const CatalogueInput& input, ValidationFailures& failures) {
+  const syntax::HeaderSummary& header = input.header();
+  bool missing = false;
+  if (is_pdfa_1(input.profile)) {
+    missing = header.is_linearized ? !header.has_first_linearized_trailer_id
+                                   : !header.last_trailer_id && !input.document.trailer_id;
+  } else {
+    missing = header.is_linearized ? is_absent_or_empty(header.first_linearized_trailer_id)
+                                   : is_absent_or_empty(header.last_trailer_id);
+  }
+  if (missing) {
+    failures.push(conformance("PDFA1B-TRAILER-ID-001",
+                              "the applicable document trailer does not contain an ID entry"));
+  }
+  return true;
+}
+
+bool linearized_trailer_id_rule(const CatalogueInput& input, ValidationFailures& failures) {
+  const syntax::HeaderSummary& header = input.header();
+  if (!is_pdfa_1(input.profile) || !header.is_linearized || !header.last_trailer_id) return true;
+  if (header.first_linearized_trailer_id != header.last_trailer_id) {
+    failures.push(conformance("PDFA1B-LINEARIZED-TRAILER-ID-001",
+                              "the first-page and last trailer ID values differ in a linearized PDF"));
+  }
+  return true;
+}
+
+bool catalog_rule(const CatalogueInput& input, ValidationFailures& failures) {
+  if (!input.document.catalog_present) {
+    failures.push(conformance("PDFA1B-CATALOG-001",
+                              "document trailer does not resolve to a Catalog dictionary",
+                              input.document.catalog_reference));
+  }
+  return true;
+}
+
+// -- General rules of PDF/UA-1 -------------------------------------------------------
+
+bool ua_header_rule(const CatalogueInput& input, ValidationFailures& failures) {
+  if (!input.header().has_valid_pdfa23_header) {
+    failures.push(conformance("PDFUA1-HEADER-001",
+                              "the file header must match %PDF-1.n with n between 0 and 7"));
+  }
+  return true;
+}
+
+bool ua_encryption_permissions_rule(const CatalogueInput& input, ValidationFailures& failures) {
+  constexpr std::uint64_t ACCESSIBILITY_EXTRACTION_BIT = 512;  // bit 10
+  const model::PdfDocument& document = input.document;
+  if (!document.encrypted) return true;
+  const auto& permissions = document.encryption_permissions;
+  if (!permissions || (*permissions & ACCESSIBILITY_EXTRACTION_BIT) == 0) {
+    failures.push(conformance("PDFUA1-ENCRYPTION-P-001",
+                              "an encrypted document must contain an encryption-dictionary /P entry "
+                              "with bit 10 set",
+                              document.encryption_dictionary_object));
+  }
+  return true;
+}
+
+// -- Metadata rules -------------------------------------------------------------------
+
+metadata::XmpRuleFacts xmp_rule_facts(const CatalogueInput& input) {
+  const model::PdfDocument& document = input.document;
+  metadata::XmpRuleFacts facts;
+  facts.metadata_stream_valid = document.catalog_metadata.is_valid();
+  facts.metadata_stream_has_filter = document.catalog_metadata.has_filter;
+  facts.xmp_object = document.xmp_object;
+  facts.xmp = document.xmp ? &*document.xmp : nullptr;
+  facts.xmp_parse_error = document.xmp_parse_error;
+  // The catalog /Lang is a document-feature fact; until that inspection reports it the
+  // metadata language rule reads the packet alone.
+  facts.catalog_contains_lang = false;
+  return facts;
+}
+
+bool pdfa_metadata_rules(const CatalogueInput& input, ValidationFailures& failures) {
+  const metadata::XmpRuleFacts facts = xmp_rule_facts(input);
+  metadata::validate_pdfa_metadata_stream(input.profile, facts, failures);
+  metadata::validate_pdfa_identification(input.profile, facts, failures);
+  return true;
+}
+
+bool pdfua_identification_rules(const CatalogueInput& input, ValidationFailures& failures) {
+  metadata::validate_pdfua_identification(xmp_rule_facts(input), failures);
+  return true;
+}
+
+bool pdfua_metadata_rules(const CatalogueInput& input, ValidationFailures& failures) {
+  metadata::validate_pdfua_metadata(xmp_rule_facts(input), failures);
+  return true;
+}
+
+// -- Evaluation orders ---------------------------------------------------------------
+
+using enum InspectionStage;
+
+const Block PDFA_ORDER[] = {
+    {encryption_rule},
+    {header_rules},
+    {trailer_id_rule},
+    {linearized_trailer_id_rule},
+    {catalog_rule},
+    {pdfa_metadata_rules},
+    {nullptr, {Content}},
+    {nullptr, {IccBased}},
+    {nullptr, {XObjects}},
+    {nullptr, {Graphics}},
+    {nullptr, {Annotations}},
+    {nullptr, {Actions}},
+    {nullptr, {Forms}},
+    {nullptr, {DocumentFeaturesComplete}},
+    {nullptr, {StreamSafety, UnicodeNames}},
+    {nullptr, {Complete}},
+};
+
+const Block PDFUA_ORDER[] = {
+    {pdfua_identification_rules},
+    {ua_header_rule},
+    {ua_encryption_permissions_rule},
+    {pdfua_metadata_rules},
+    {nullptr, {DocumentFeatures}},
+    {nullptr, {Content}},
+    {nullptr, {Annotations, Actions, Forms}},
+    {nullptr, {Complete}},
+};
+
+template <std::size_t N>
+void evaluate(const Block (&order)[N], const CatalogueInput& input, ValidationMode mode,
+              std::optional<InspectionStage> stage, ValidationFailures& failures) {
+  for (const Block& block : order) {
+    if (block.evaluate != nullptr) {
+      if (!block.evaluate(input, failures)) return;
+      if (mode == ValidationMode::Lazy && !failures.is_empty()) return;
+    }
+    if (stage) {
+      for (const InspectionStage ends : block.ends_stages) {
+        if (ends == *stage) return;
+      }
+    }
+  }
+}
+
+}  // namespace
 
 void validate_header(ValidationProfile profile, const syntax::HeaderSummary& header,
                      ValidationFailures& failures) {
   const bool valid = is_pdfa_1(profile) ? header.has_valid_header : header.has_valid_pdfa23_header;
   if (!valid) {
-    failures.push(failure("PDFA1B-HEADER-001",
-                          "the file must start with a PDF header in the form %PDF-n.m",
-                          std::nullopt, FailureCategory::Conformance));
+    failures.push(conformance("PDFA1B-HEADER-001",
+                              "the file must start with a PDF header in the form %PDF-n.m"));
   }
   if (!header.has_binary_comment) {
-    failures.push(failure("PDFA1B-HEADER-BINARY-COMMENT-001",
-                          "the PDF header must be immediately followed by a comment with four "
-                          "bytes above 127",
-                          std::nullopt, FailureCategory::Conformance));
+    failures.push(conformance("PDFA1B-HEADER-BINARY-COMMENT-001",
+                              "the PDF header must be immediately followed by a comment with four "
+                              "bytes above 127"));
   }
   if (header.has_post_eof_data) {
-    failures.push(failure("PDFA1B-POST-EOF-DATA-001", "data follows the last %%EOF marker",
-                          std::nullopt, FailureCategory::Conformance));
+    failures.push(conformance("PDFA1B-POST-EOF-DATA-001", "data follows the last %%EOF marker"));
   }
 }
 
 ValidationFailures collect_validation_failures(const model::PdfDocument& document,
                                                const InspectionSummary& inspections,
-                                               ValidationProfile profile, ValidationMode mode) {
-  (void)document;
+                                               ValidationProfile profile, ValidationMode mode,
+                                               std::optional<InspectionStage> stage) {
+  const CatalogueInput input{document, inspections, profile};
   ValidationFailures failures;
-  using Block = std::function<void()>;
-  std::vector<Block> blocks;
   if (is_pdfa(profile)) {
-    blocks.emplace_back([&] { validate_header(profile, inspections.syntax.header, failures); });
-  }
-  for (const Block& block : blocks) {
-    block();
-    if (mode == ValidationMode::Lazy && !failures.is_empty()) break;
+    evaluate(PDFA_ORDER, input, mode, stage, failures);
+  } else {
+    evaluate(PDFUA_ORDER, input, mode, stage, failures);
   }
   return failures;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include "core/failures.hpp"
 #include "core/inspection.hpp"
+#include "core/inspection_stage.hpp"
 #include "core/validation.hpp"
 #include "model/pdf_document.hpp"
 #include "syntax/header.hpp"
@@ -13,9 +16,11 @@ void validate_header(ValidationProfile profile, const syntax::HeaderSummary& hea
                      ValidationFailures& failures);
 
 // Turns the inspection facts into failures, block by block in the profile family's
-// order; in Lazy mode it returns as soon as a block has recorded a failure.
+// order. In Lazy mode it returns as soon as a rule or block has recorded a failure;
+// given a stage, it returns after the block that belongs to that stage.
 ValidationFailures collect_validation_failures(const model::PdfDocument& document,
                                                const InspectionSummary& inspections,
-                                               ValidationProfile profile, ValidationMode mode);
+                                               ValidationProfile profile, ValidationMode mode,
+                                               std::optional<InspectionStage> stage = std::nullopt);
 
 }  // namespace corvane::core

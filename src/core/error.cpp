@@ -12,6 +12,9 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
+// Clang 14, which builds the fuzzers, does not deduce aggregate template arguments.
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 std::string render(const PdfError::Variant& value) {
   using namespace pdf_errors;

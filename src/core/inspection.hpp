@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "core/inspection_plan.hpp"
+#include "core/inspection_stage.hpp"
 #include "core/limits.hpp"
 #include "model/page_tree.hpp"
 #include "model/pdf_document.hpp"
@@ -23,10 +26,15 @@ struct ValidationPreparation {
   syntax::RawScanIndex raw_scan;
 };
 
-// The facts of every inspector, one field each; the catalogue reads only these.
+// The facts of every inspector, one field each; the catalogue reads only these. Every
+// field starts empty, so a sequence stopped early leaves later inspectors' fields clean.
 struct InspectionSummary {
-  syntax::SyntaxSummary syntax;
+  syntax::HeaderSummary header;
 };
+
+// Called after each stage with what is known so far; returning true stops the sequence.
+using StageCallback =
+    std::function<bool(InspectionStage, const InspectionSummary&, const model::PdfDocument&)>;
 
 // Size check, raw scan, loading, catalog and pages, then the normalized summary with
 // or without the font counts.
@@ -37,7 +45,17 @@ ValidationPreparation prepare_for_validation(std::string_view bytes, const Safet
 ValidationPreparation prepare_for_validation_without_font_summary(std::string_view bytes,
                                                                   const SafetyLimits& limits);
 
-// The syntax pass and the inspectors, in their fixed order.
-InspectionSummary into_inspections(const ValidationPreparation& preparation, std::string_view bytes);
+// The syntax pass over the raw bytes and the loaded document.
+syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std::string_view bytes,
+                                  const SafetyLimits& limits);
+
+// The inspectors in their fixed order, calling `callback` after every stage.
+InspectionSummary into_inspections_staged(const ValidationPreparation& preparation,
+                                          const syntax::SyntaxSummary& syntax,
+                                          const InspectionPlan& plan, const StageCallback& callback);
+
+// The syntax pass, then every inspector.
+InspectionSummary into_inspections(const ValidationPreparation& preparation, std::string_view bytes,
+                                   const SafetyLimits& limits, const InspectionPlan& plan);
 
 }  // namespace corvane::core

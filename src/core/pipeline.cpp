@@ -10,6 +10,7 @@
 
 #include "core/catalogue.hpp"
 #include "core/error.hpp"
+#include "core/lazy.hpp"
 #include "core/text.hpp"
 #include "metadata/xmp_property.hpp"
 
@@ -64,13 +65,21 @@ std::optional<ValidationProfile> pdfa_profile(std::int32_t part, std::string_vie
   return std::nullopt;
 }
 
+}  // namespace
+
 ValidationProfile decide_profile(std::optional<ValidationProfile> given,
                                  const model::PdfDocument& document) {
   if (given) return *given;
   return declared_profile(document);
 }
 
-}  // namespace
+std::string read_input(const std::string& path, const SafetyLimits& limits) {
+  try {
+    return read_file(path, limits.max_input_size);
+  } catch (const PdfError& error) {
+    throw ValidationError(error);
+  }
+}
 
 std::string read_file(const std::string& path, std::uint64_t limit) {
   if (path.find('\0') != std::string::npos) throw io_error(EINVAL);
@@ -156,7 +165,8 @@ ValidationReport validate_bytes_with_mode(std::string_view bytes,
   try {
     const ValidationPreparation preparation = prepare_for_validation(bytes, limits);
     const ValidationProfile decided = decide_profile(profile, preparation.normalized);
-    const InspectionSummary inspections = into_inspections(preparation, bytes);
+    const InspectionSummary inspections =
+        into_inspections(preparation, bytes, limits, InspectionPlan::for_profile(decided));
     return validate_document(preparation.normalized, inspections, decided, mode);
   } catch (const PdfError& error) {
     throw ValidationError(error);
@@ -164,13 +174,7 @@ ValidationReport validate_bytes_with_mode(std::string_view bytes,
 }
 
 ValidationReport validate_pdf(const std::string& path, const ValidationOptions& options) {
-  std::string bytes;
-  try {
-    bytes = read_file(path, options.limits.max_input_size);
-  } catch (const PdfError& error) {
-    throw ValidationError(error);
-  }
-  return validate_bytes_with_mode(bytes, options.profile, options.limits,
+  return validate_bytes_with_mode(read_input(path, options.limits), options.profile, options.limits,
                                   ValidationMode::Exhaustive)
       .with_source(path);
 }
@@ -181,18 +185,11 @@ ValidationReport validate_pdf_bytes(std::string_view bytes, const ValidationOpti
 }
 
 bool is_pdf_compliant_bytes(std::string_view bytes, const ValidationOptions& options) {
-  return validate_bytes_with_mode(bytes, options.profile, options.limits, ValidationMode::Lazy)
-      .is_compliant;
+  return validate_bytes_lazy(bytes, options.profile, options.limits).is_compliant;
 }
 
 bool is_pdf_compliant(const std::string& path, const ValidationOptions& options) {
-  std::string bytes;
-  try {
-    bytes = read_file(path, options.limits.max_input_size);
-  } catch (const PdfError& error) {
-    throw ValidationError(error);
-  }
-  return is_pdf_compliant_bytes(bytes, options);
+  return validate_pdf_lazy(path, options).is_compliant;
 }
 
 }  // namespace corvane::core

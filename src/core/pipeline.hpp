@@ -14,6 +14,12 @@ namespace corvane::core {
 // than limit + 1 bytes read.
 std::string read_file(const std::string& path, std::uint64_t limit);
 
+// read_file, with its limit error as the run's error.
+std::string read_input(const std::string& path, const SafetyLimits& limits);
+
+// The caller's profile, or else the document's own declaration.
+ValidationProfile decide_profile(std::optional<ValidationProfile> given, const model::PdfDocument& document);
+
 ValidationReport validate_bytes_with_mode(std::string_view bytes,
                                           std::optional<ValidationProfile> profile,
                                           const SafetyLimits& limits, ValidationMode mode);

@@ -43,7 +43,8 @@ std::size_t read_inline_image(ObjectParser& parser, std::string_view bytes, Inli
       return after + 2;
     }
   }
-  for (std::size_t at = bytes.find("EI", start); at != std::string_view::npos; at = bytes.find("EI", at + 1)) {
+  for (std::size_t at = bytes.find("EI", start); at != std::string_view::npos;
+       at = bytes.find("EI", at + 1)) {
     const bool separated_before = at == start || (at > start && is_whitespace(bytes[at - 1]));
     if (separated_before && ends_token(bytes, at + 2)) {
       const std::size_t end = at > start ? at - 1 : start;
@@ -76,7 +77,8 @@ std::vector<ContentOperation> parse_content(std::string_view bytes) {
           operations.push_back(std::move(operation));
           operands.clear();
         } else {
-          operations.push_back(ContentOperation{std::string(token.keyword), std::move(operands), std::nullopt});
+          operations.push_back(
+              ContentOperation{std::string(token.keyword), std::move(operands), std::nullopt});
           operands.clear();
         }
         break;

@@ -43,6 +43,7 @@ FirstPass read_stored(std::string_view bytes, bool strict, std::uint64_t limit) 
   FirstPass pass;
   pass.trailer = std::move(xref.trailer);
   pass.xref_is_stream = xref.is_stream;
+  pass.uncompressed.reserve(xref.records.size());
   for (const XrefRecord& record : xref.records) {
     if (record.type == XrefType::Compressed) {
       pass.compressed.push_back(record);
@@ -50,8 +51,9 @@ FirstPass read_stored(std::string_view bytes, bool strict, std::uint64_t limit) 
     }
     const PdfObjectId expected{record.number, static_cast<std::uint16_t>(record.second)};
     if (record.second > std::numeric_limits<std::uint16_t>::max() || record.first >= bytes.size()) {
-      throw Error::unreadable_object(static_cast<std::size_t>(std::min<std::uint64_t>(record.first, bytes.size())),
-                                     "entry of object " + std::to_string(record.number) + " is out of range");
+      throw Error::unreadable_object(
+          static_cast<std::size_t>(std::min<std::uint64_t>(record.first, bytes.size())),
+          "entry of object " + std::to_string(record.number) + " is out of range");
     }
     const auto offset = static_cast<std::size_t>(record.first);
     IndirectObject object;
@@ -61,12 +63,13 @@ FirstPass read_stored(std::string_view bytes, bool strict, std::uint64_t limit) 
       throw Error::unreadable_object(offset, error.message());
     }
     if (object.id != expected) {
-      throw Error::unreadable_object(offset, "header names object " + std::to_string(object.id.number) + " " +
-                                                 std::to_string(object.id.generation) + ", not " +
-                                                 std::to_string(expected.number) + " " +
-                                                 std::to_string(expected.generation));
+      throw Error::unreadable_object(
+          offset, "header names object " + std::to_string(object.id.number) + " " +
+                      std::to_string(object.id.generation) + ", not " +
+                      std::to_string(expected.number) + " " + std::to_string(expected.generation));
     }
-    pass.uncompressed.push_back(TableEntry{expected, std::move(object.object), Uncompressed{offset}, false});
+    pass.uncompressed.push_back(
+        TableEntry{expected, std::move(object.object), Uncompressed{offset}, false});
   }
   return pass;
 }
@@ -89,7 +92,8 @@ std::vector<TableEntry> read_compressed(const FirstPass& pass, const ObjectTable
   std::map<std::uint32_t, std::vector<const XrefRecord*>> by_stream;
   for (const XrefRecord& record : pass.compressed) {
     if (record.first > std::numeric_limits<std::uint32_t>::max()) {
-      throw Error::malformed("object " + std::to_string(record.number) + " names an impossible object stream");
+      throw Error::malformed("object " + std::to_string(record.number) +
+                             " names an impossible object stream");
     }
     by_stream[static_cast<std::uint32_t>(record.first)].push_back(&record);
   }
@@ -100,13 +104,15 @@ std::vector<TableEntry> read_compressed(const FirstPass& pass, const ObjectTable
     if (holder == nullptr || holder->object.stream() == nullptr) {
       throw Error::malformed("object stream " + std::to_string(stream_number) + " is missing");
     }
-    const ObjectStreamReader reader(*holder->object.stream(), table, options.max_decoded_stream_size,
-                                    options.strict);
+    const ObjectStreamReader reader(*holder->object.stream(), table,
+                                    options.max_decoded_stream_size, options.strict);
     for (const XrefRecord* record : records) {
       const std::size_t offset = std::get<Uncompressed>(holder->location).offset;
-      if (record->second >= reader.size() || reader.number(static_cast<std::size_t>(record->second)) != record->number) {
+      if (record->second >= reader.size() ||
+          reader.number(static_cast<std::size_t>(record->second)) != record->number) {
         throw Error::unreadable_object(offset, "object stream " + std::to_string(stream_number) +
-                                                   " does not hold object " + std::to_string(record->number));
+                                                   " does not hold object " +
+                                                   std::to_string(record->number));
       }
       PdfObject object;
       try {
@@ -114,9 +120,9 @@ std::vector<TableEntry> read_compressed(const FirstPass& pass, const ObjectTable
       } catch (const Error& error) {
         throw Error::unreadable_object(offset, error.message());
       }
-      entries.push_back(TableEntry{PdfObjectId{record->number, 0}, std::move(object),
-                                   InObjectStream{stream_number, static_cast<std::uint32_t>(record->second)},
-                                   false});
+      entries.push_back(TableEntry{
+          PdfObjectId{record->number, 0}, std::move(object),
+          InObjectStream{stream_number, static_cast<std::uint32_t>(record->second)}, false});
     }
   }
   return entries;
@@ -124,7 +130,8 @@ std::vector<TableEntry> read_compressed(const FirstPass& pass, const ObjectTable
 
 // Every member of every object stream the scan found. A member replaces an uncompressed
 // definition that comes earlier in the file; a later stream replaces an earlier one.
-std::vector<TableEntry> read_all_object_streams(const ObjectTable& table, const LoadOptions& options) {
+std::vector<TableEntry> read_all_object_streams(const ObjectTable& table,
+                                                const LoadOptions& options) {
   struct Found {
     std::size_t position;
     TableEntry entry;
@@ -157,10 +164,11 @@ std::vector<TableEntry> read_all_object_streams(const ObjectTable& table, const 
       const auto plain = uncompressed_positions.find(number);
       if (plain != uncompressed_positions.end() && plain->second > position) continue;
       try {
-        members.insert_or_assign(number, Found{position, TableEntry{PdfObjectId{number, 0}, reader->object(index),
-                                                                    InObjectStream{holder->id.number,
-                                                                                   static_cast<std::uint32_t>(index)},
-                                                                    true}});
+        members.insert_or_assign(
+            number, Found{position, TableEntry{PdfObjectId{number, 0}, reader->object(index),
+                                               InObjectStream{holder->id.number,
+                                                              static_cast<std::uint32_t>(index)},
+                                               true}});
       } catch (const Error&) {
       }
     }
@@ -171,8 +179,8 @@ std::vector<TableEntry> read_all_object_streams(const ObjectTable& table, const 
   return entries;
 }
 
-ParsedDocument assemble(std::shared_ptr<const std::string> input, std::string version, FirstPass pass,
-                        const LoadOptions& options) {
+ParsedDocument assemble(std::shared_ptr<const std::string> input, std::string version,
+                        FirstPass pass, const LoadOptions& options) {
   ParsedDocument document;
   document.input = std::move(input);
   document.version = std::move(version);
@@ -183,25 +191,8 @@ ParsedDocument assemble(std::shared_ptr<const std::string> input, std::string ve
   // Before object streams are read: their data is encrypted, their members are not.
   decrypt_document(document);
 
-  std::vector<TableEntry> compressed = pass.recovered ? read_all_object_streams(document.objects, options)
-                                                      : read_compressed(pass, document.objects, options);
-  if (!compressed.empty()) {
-    std::vector<TableEntry> all;
-    all.reserve(document.objects.size() + compressed.size());
-    for (TableEntry& entry : document.objects.entries()) {
-      // A recovered member replaces the uncompressed definition of its number.
-      if (pass.recovered && std::binary_search(compressed.begin(), compressed.end(), entry,
-                                               [](const TableEntry& a, const TableEntry& b) {
-                                                 return a.id.number < b.id.number;
-                                               })) {
-        continue;
-      }
-      all.push_back(std::move(entry));
-    }
-    // The stored data lists each number once, so compressed and uncompressed never meet.
-    for (TableEntry& entry : compressed) all.push_back(std::move(entry));
-    document.objects = ObjectTable(std::move(all));
-  }
+  document.objects.merge(pass.recovered ? read_all_object_streams(document.objects, options)
+                                        : read_compressed(pass, document.objects, options));
   return document;
 }
 
@@ -221,11 +212,12 @@ ParsedDocument load(std::shared_ptr<const std::string> input, const LoadOptions&
   const std::string_view bytes = *input;
   std::string version = header_version(bytes, options.strict);
   if (options.strict) {
-    return assemble(std::move(input), std::move(version), read_stored(bytes, true, options.max_decoded_stream_size),
-                    options);
+    return assemble(std::move(input), std::move(version),
+                    read_stored(bytes, true, options.max_decoded_stream_size), options);
   }
   try {
-    return assemble(input, version, read_stored(bytes, false, options.max_decoded_stream_size), options);
+    return assemble(input, version, read_stored(bytes, false, options.max_decoded_stream_size),
+                    options);
   } catch (const Error& error) {
     if (error.kind() == ErrorKind::DecodeLimit) throw;
   }

@@ -29,7 +29,9 @@ class Error : public std::exception {
 
   static Error unreadable_object(std::size_t offset, const std::string& reason);
   static Error decode_limit(std::uint64_t limit);
-  static Error malformed(std::string message) { return Error(ErrorKind::Malformed, std::move(message)); }
+  static Error malformed(std::string message) {
+    return Error(ErrorKind::Malformed, std::move(message));
+  }
 
   ErrorKind kind() const { return kind_; }
   std::optional<std::size_t> offset() const { return offset_; }

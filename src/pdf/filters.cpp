@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
-#include <optional>
 
 #include "pdf/error.hpp"
 
@@ -96,7 +95,8 @@ std::string flate(std::string_view data, std::uint64_t limit) {
       // enough that readers keep what was decoded.
       break;
     }
-    if (status != Z_OK) corrupt("FlateDecode", stream.msg != nullptr ? stream.msg : "inflate failed");
+    if (status != Z_OK)
+      corrupt("FlateDecode", stream.msg != nullptr ? stream.msg : "inflate failed");
   }
   return out.take();
 }
@@ -115,7 +115,9 @@ std::string lzw(std::string_view data, std::int64_t early_change, std::uint64_t 
   const std::size_t early = early_change == 0 ? 0 : 1;
   std::size_t next = 258;
   std::size_t width = 9;
-  std::optional<std::size_t> previous;
+  // The code read before this one; none right after a clear.
+  std::size_t previous = 0;
+  bool has_previous = false;
   std::string entry;
   BoundedOutput out(limit);
 
@@ -141,28 +143,29 @@ std::string lzw(std::string_view data, std::int64_t early_change, std::uint64_t 
     if (code == 256) {
       next = 258;
       width = 9;
-      previous.reset();
+      has_previous = false;
       continue;
     }
     if (code == 257) break;
-    if (!previous) {
+    if (!has_previous) {
       if (code > 255) corrupt("LZWDecode", "first code after a clear is not a byte");
       out.push(static_cast<char>(code));
       previous = code;
+      has_previous = true;
       continue;
     }
     if (code < next) {
       spell(code, entry);
     } else if (code == next) {
-      spell(*previous, entry);
+      spell(previous, entry);
       entry.push_back(entry.front());
     } else {
       corrupt("LZWDecode", "code beyond the table");
     }
     if (next < TABLE_SIZE) {
-      prefix[next] = static_cast<std::uint16_t>(*previous);
+      prefix[next] = static_cast<std::uint16_t>(previous);
       suffix[next] = entry.front();
-      length[next] = static_cast<std::uint16_t>(length[*previous] + 1);
+      length[next] = static_cast<std::uint16_t>(length[previous] + 1);
       ++next;
     }
     if (next + early >= (std::size_t{1} << width) && width < 12) ++width;
@@ -211,7 +214,8 @@ std::string ascii85(std::string_view data, std::uint64_t limit) {
     if (c < '!' || c > 'u') corrupt("ASCII85Decode", "invalid ASCII base-85 character");
     group = group * 85 + static_cast<std::uint64_t>(c - '!');
     if (++count == 5) {
-      if (group > std::numeric_limits<std::uint32_t>::max()) corrupt("ASCII85Decode", "group overflows 32 bits");
+      if (group > std::numeric_limits<std::uint32_t>::max())
+        corrupt("ASCII85Decode", "group overflows 32 bits");
       flush(4);
       group = 0;
       count = 0;
@@ -220,7 +224,8 @@ std::string ascii85(std::string_view data, std::uint64_t limit) {
   if (count == 1) corrupt("ASCII85Decode", "final group has a single character");
   if (count > 1) {
     for (std::size_t i = count; i < 5; ++i) group = group * 85 + 84;
-    if (group > std::numeric_limits<std::uint32_t>::max()) corrupt("ASCII85Decode", "group overflows 32 bits");
+    if (group > std::numeric_limits<std::uint32_t>::max())
+      corrupt("ASCII85Decode", "group overflows 32 bits");
     flush(count - 1);
   }
   return out.take();
@@ -280,25 +285,37 @@ std::string png_predictor(std::string_view data, const PredictorLayout& layout) 
     // A short final row decodes as far as it goes.
     row.assign(data.substr(start + 1, layout.row_bytes));
     for (std::size_t i = 0; i < row.size(); ++i) {
-      const int left = i >= layout.pixel_bytes ? static_cast<unsigned char>(row[i - layout.pixel_bytes]) : 0;
+      const int left =
+          i >= layout.pixel_bytes ? static_cast<unsigned char>(row[i - layout.pixel_bytes]) : 0;
       const int up = static_cast<unsigned char>(previous[i]);
-      const int upper_left =
-          i >= layout.pixel_bytes ? static_cast<unsigned char>(previous[i - layout.pixel_bytes]) : 0;
+      const int upper_left = i >= layout.pixel_bytes
+                                 ? static_cast<unsigned char>(previous[i - layout.pixel_bytes])
+                                 : 0;
       int add = 0;
       switch (tag) {
-        case 0: break;
-        case 1: add = left; break;
-        case 2: add = up; break;
-        case 3: add = (left + up) / 2; break;
+        case 0:
+          break;
+        case 1:
+          add = left;
+          break;
+        case 2:
+          add = up;
+          break;
+        case 3:
+          add = (left + up) / 2;
+          break;
         case 4: {
           const int estimate = left + up - upper_left;
           const int to_left = std::abs(estimate - left);
           const int to_up = std::abs(estimate - up);
           const int to_upper_left = std::abs(estimate - upper_left);
-          add = to_left <= to_up && to_left <= to_upper_left ? left : to_up <= to_upper_left ? up : upper_left;
+          add = to_left <= to_up && to_left <= to_upper_left ? left
+                : to_up <= to_upper_left                     ? up
+                                                             : upper_left;
           break;
         }
-        default: corrupt("PNG predictor", "unknown row filter " + std::to_string(tag));
+        default:
+          corrupt("PNG predictor", "unknown row filter " + std::to_string(tag));
       }
       row[i] = static_cast<char>(static_cast<unsigned char>(row[i]) + add);
     }
@@ -372,12 +389,14 @@ std::string decode_stage(std::string_view data, const FilterStage& stage, std::u
   if (name == "Crypt") {
     // Only the identity crypt filter is a plain pass-through; named crypt filters
     // belong to the security handler.
-    const PdfObject* filter_name = stage.parameters != nullptr ? stage.parameters->get("Name") : nullptr;
+    const PdfObject* filter_name =
+        stage.parameters != nullptr ? stage.parameters->get("Name") : nullptr;
     if (filter_name == nullptr || filter_name->is_name("Identity")) {
       if (data.size() > limit) throw Error::decode_limit(limit);
       return std::string(data);
     }
-    throw Error(ErrorKind::NotDecodable, "filter /Crypt with a named crypt filter is not decodable");
+    throw Error(ErrorKind::NotDecodable,
+                "filter /Crypt with a named crypt filter is not decodable");
   }
   throw Error::malformed("unknown filter /" + name);
 }
@@ -422,7 +441,8 @@ std::vector<FilterStage> filter_chain(const PdfDictionary& dictionary, const Obj
   return stages;
 }
 
-std::string decode(std::string_view data, const std::vector<FilterStage>& stages, std::uint64_t limit) {
+std::string decode(std::string_view data, const std::vector<FilterStage>& stages,
+                   std::uint64_t limit) {
   if (stages.empty()) {
     if (data.size() > limit) throw Error::decode_limit(limit);
     return std::string(data);
@@ -432,7 +452,8 @@ std::string decode(std::string_view data, const std::vector<FilterStage>& stages
   return current;
 }
 
-std::string decode_stream(const PdfStream& stream, const ObjectTable& objects, std::uint64_t limit) {
+std::string decode_stream(const PdfStream& stream, const ObjectTable& objects,
+                          std::uint64_t limit) {
   std::vector<FilterStage> stages = filter_chain(stream.dictionary(), objects);
   switch (stream.crypt_state()) {
     case StreamCryptState::AsStored:

@@ -25,7 +25,8 @@ std::vector<FilterStage> filter_chain(const PdfDictionary& dictionary, const Obj
 // Runs `data` through `stages` in order. Every stage's output is bounded by `limit`:
 // a larger result throws Error (DecodeLimit) rather than allocating it. Image codecs
 // throw Error (NotDecodable); corrupt data and unknown filters throw Error (Malformed).
-std::string decode(std::string_view data, const std::vector<FilterStage>& stages, std::uint64_t limit);
+std::string decode(std::string_view data, const std::vector<FilterStage>& stages,
+                   std::uint64_t limit);
 
 // Decodes a stream's raw data through its own filter chain. A decrypted stream skips its
 // Crypt filter, which decryption has applied; one that failed to decrypt throws Error

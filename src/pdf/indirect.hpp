@@ -18,11 +18,20 @@ struct IndirectObject {
   std::size_t end = 0;  // just past "endobj", or past the value when it is missing
 };
 
+// Bounds for reading objects out of damaged data, where every attempt must stay cheap.
+struct ScanBounds {
+  // The header and value must end before this offset (stream data may run past it).
+  std::size_t value_end = std::string_view::npos;
+  // Sorted offsets of every "endstream" in the input, searched instead of the bytes.
+  const std::vector<std::size_t>* endstream_offsets = nullptr;
+};
+
 // Reads "n g obj" at `offset` and the object after it. Strict mode requires the header
 // to start exactly at `offset`; lenient mode skips whitespace first and reads an empty
 // object as null. A stream's data is delimited by a direct `Length` when that ends at
 // the "endstream" keyword, otherwise by the keyword itself. Throws Error (Malformed).
-IndirectObject read_indirect_object(std::string_view bytes, std::size_t offset, bool strict);
+IndirectObject read_indirect_object(std::string_view bytes, std::size_t offset, bool strict,
+                                    const ScanBounds& bounds = {});
 
 // The members of one object stream, decoded once and read by index.
 class ObjectStreamReader {

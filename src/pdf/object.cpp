@@ -14,6 +14,7 @@ constexpr std::size_t LINEAR_LOOKUP_SIZE = 12;
 PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) {
   PdfDictionary dictionary;
   if (entries.size() <= LINEAR_LOOKUP_SIZE) {
+    dictionary.entries_.reserve(entries.size());
     for (auto& entry : entries) dictionary.set(std::move(entry.key), std::move(entry.value));
     return dictionary;
   }
@@ -33,7 +34,8 @@ PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) 
     }
     group = end;
   }
-  dictionary.entries_.reserve(entries.size());
+  std::erase_if(order, [&](std::uint32_t position) { return dropped[position]; });
+  dictionary.entries_.reserve(order.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!dropped[i]) dictionary.entries_.push_back(std::move(entries[i]));
   }
@@ -42,25 +44,26 @@ PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) 
 }
 
 void PdfDictionary::rebuild_index() {
-  index_.clear();
+  index_.reset();
   if (entries_.size() <= LINEAR_LOOKUP_SIZE) return;
-  index_.resize(entries_.size());
-  for (std::size_t i = 0; i < index_.size(); ++i) index_[i] = static_cast<std::uint32_t>(i);
-  std::sort(index_.begin(), index_.end(),
+  std::vector<std::uint32_t> index(entries_.size());
+  for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<std::uint32_t>(i);
+  std::sort(index.begin(), index.end(),
             [&](std::uint32_t a, std::uint32_t b) { return entries_[a].key < entries_[b].key; });
+  index_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(index));
 }
 
 std::ptrdiff_t PdfDictionary::find(std::string_view key) const {
-  if (index_.empty()) {
+  if (!index_) {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (entries_[i].key == key) return static_cast<std::ptrdiff_t>(i);
     }
     return -1;
   }
   const auto it = std::lower_bound(
-      index_.begin(), index_.end(), key,
+      index_->begin(), index_->end(), key,
       [&](std::uint32_t position, std::string_view k) { return entries_[position].key < k; });
-  if (it != index_.end() && entries_[*it].key == key) return static_cast<std::ptrdiff_t>(*it);
+  if (it != index_->end() && entries_[*it].key == key) return static_cast<std::ptrdiff_t>(*it);
   return -1;
 }
 
@@ -80,18 +83,7 @@ void PdfDictionary::set(std::string key, PdfObject value) {
     return;
   }
   entries_.push_back(DictionaryEntry{std::move(key), std::move(value)});
-  if (entries_.size() > LINEAR_LOOKUP_SIZE) {
-    if (index_.empty()) {
-      rebuild_index();
-    } else {
-      const auto added = static_cast<std::uint32_t>(entries_.size() - 1);
-      const auto it = std::lower_bound(
-          index_.begin(), index_.end(), added, [&](std::uint32_t a, std::uint32_t b) {
-            return entries_[a].key < entries_[b].key;
-          });
-      index_.insert(it, added);
-    }
-  }
+  if (entries_.size() > LINEAR_LOOKUP_SIZE) rebuild_index();
 }
 
 bool PdfDictionary::erase(std::string_view key) {

@@ -55,8 +55,8 @@ class PdfDictionary {
   const std::vector<DictionaryEntry>& entries() const { return entries_; }
   // Values may change in place (decryption does); keys may not, the index depends on them.
   PdfObject& value_at(std::size_t index);
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  std::size_t size() const;
+  bool empty() const;
 
   friend bool operator==(const PdfDictionary& a, const PdfDictionary& b);
 
@@ -65,8 +65,10 @@ class PdfDictionary {
   void rebuild_index();
 
   std::vector<DictionaryEntry> entries_;
-  // Entry positions sorted by key; only kept for dictionaries too large for a linear scan.
-  std::vector<std::uint32_t> index_;
+  // Entry positions sorted by key, only for dictionaries too large for a linear scan.
+  // Shared between copies and replaced, never changed, when a key is added; behind a
+  // pointer it keeps the dictionary, and with it every PdfObject, small.
+  std::shared_ptr<const std::vector<std::uint32_t>> index_;
 };
 
 // What decryption did to a stream's data: nothing (an unencrypted document, or one that
@@ -104,7 +106,16 @@ class PdfStream {
 };
 
 enum class ObjectKind : std::uint8_t {
-  Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Stream, Reference
+  Null,
+  Boolean,
+  Integer,
+  Real,
+  Name,
+  String,
+  Array,
+  Dictionary,
+  Stream,
+  Reference
 };
 
 // One PDF value. Reals are 32-bit floats, as the value-limit checks read them.
@@ -115,8 +126,8 @@ struct PdfObject {
 
   PdfObject() = default;
   template <class T>
-    requires std::is_constructible_v<Value, T&&>
-  PdfObject(T&& v) : value(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
+  requires std::is_constructible_v<Value, T&&> PdfObject(T&& v)
+      : value(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
 
   ObjectKind kind() const { return static_cast<ObjectKind>(value.index()); }
   bool is_null() const { return std::holds_alternative<PdfNull>(value); }
@@ -140,5 +151,9 @@ struct DictionaryEntry {
   PdfObject value;
   friend bool operator==(const DictionaryEntry&, const DictionaryEntry&) = default;
 };
+
+// Defined here, where DictionaryEntry is complete.
+inline std::size_t PdfDictionary::size() const { return entries_.size(); }
+inline bool PdfDictionary::empty() const { return entries_.empty(); }
 
 }  // namespace corvane::pdf

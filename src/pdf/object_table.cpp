@@ -1,15 +1,37 @@
 #include "pdf/object_table.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace corvane::pdf {
 
+namespace {
+
+bool by_id(const TableEntry& a, const TableEntry& b) { return a.id < b.id; }
+
+}  // namespace
+
 ObjectTable::ObjectTable(std::vector<TableEntry> entries) : entries_(std::move(entries)) {
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const TableEntry& a, const TableEntry& b) { return a.id < b.id; });
-  const auto last = std::unique(entries_.begin(), entries_.end(),
-                                [](const TableEntry& a, const TableEntry& b) { return a.id == b.id; });
+  std::stable_sort(entries_.begin(), entries_.end(), by_id);
+  const auto last =
+      std::unique(entries_.begin(), entries_.end(),
+                  [](const TableEntry& a, const TableEntry& b) { return a.id == b.id; });
   entries_.erase(last, entries_.end());
+}
+
+void ObjectTable::merge(std::vector<TableEntry> entries) {
+  if (entries.empty()) return;
+  std::vector<std::uint32_t> numbers;
+  numbers.reserve(entries.size());
+  for (const TableEntry& entry : entries) numbers.push_back(entry.id.number);
+  std::sort(numbers.begin(), numbers.end());
+  std::erase_if(entries_, [&](const TableEntry& entry) {
+    return std::binary_search(numbers.begin(), numbers.end(), entry.id.number);
+  });
+  // Grow once rather than letting the table double while it is being appended to.
+  entries_.reserve(entries_.size() + entries.size());
+  std::move(entries.begin(), entries.end(), std::back_inserter(entries_));
+  *this = ObjectTable(std::move(entries_));
 }
 
 const TableEntry* ObjectTable::find(PdfObjectId id) const {

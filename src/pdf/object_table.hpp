@@ -39,6 +39,9 @@ class ObjectTable {
   // Entries with a repeated id keep the first one given.
   explicit ObjectTable(std::vector<TableEntry> entries);
 
+  // Adds `entries`; each replaces whatever the table holds under its object number.
+  void merge(std::vector<TableEntry> entries);
+
   const TableEntry* find(PdfObjectId id) const;
   const PdfObject* object(PdfObjectId id) const;
   // Objects may change in place (decryption does); ids must not, the order depends on them.

@@ -52,8 +52,8 @@ bool read_number(std::string_view text, Token& token) {
   const std::string_view unsigned_part = text.substr(i);
   if (!point) {
     std::uint64_t magnitude = 0;
-    const auto [end, status] =
-        std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), magnitude);
+    const auto [end, status] = std::from_chars(
+        unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), magnitude);
     const std::uint64_t bound = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
     if (status == std::errc() && end == unsigned_part.data() + unsigned_part.size() &&
         magnitude <= bound) {
@@ -86,8 +86,16 @@ bool is_whitespace(char c) {
 
 bool is_delimiter(char c) {
   switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']':
-    case '{': case '}': case '/': case '%':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '/':
+    case '%':
       return true;
     default:
       return false;
@@ -119,8 +127,12 @@ Token Lexer::next() {
   }
   const char c = bytes_[position_];
   switch (c) {
-    case '/': read_name(token); break;
-    case '(': read_literal_string(token); break;
+    case '/':
+      read_name(token);
+      break;
+    case '(':
+      read_literal_string(token);
+      break;
     case '<':
       if (position_ + 1 < bytes_.size() && bytes_[position_ + 1] == '<') {
         token.kind = TokenKind::DictionaryOpen;
@@ -136,12 +148,27 @@ Token Lexer::next() {
         break;
       }
       fail(position_, "unexpected '>'");
-    case '[': token.kind = TokenKind::ArrayOpen; ++position_; break;
-    case ']': token.kind = TokenKind::ArrayClose; ++position_; break;
-    case '{': token.kind = TokenKind::BraceOpen; ++position_; break;
-    case '}': token.kind = TokenKind::BraceClose; ++position_; break;
-    case ')': fail(position_, "unexpected ')'");
-    default: read_regular(token); break;
+    case '[':
+      token.kind = TokenKind::ArrayOpen;
+      ++position_;
+      break;
+    case ']':
+      token.kind = TokenKind::ArrayClose;
+      ++position_;
+      break;
+    case '{':
+      token.kind = TokenKind::BraceOpen;
+      ++position_;
+      break;
+    case '}':
+      token.kind = TokenKind::BraceClose;
+      ++position_;
+      break;
+    case ')':
+      fail(position_, "unexpected ')'");
+    default:
+      read_regular(token);
+      break;
   }
   token.end = position_;
   return token;
@@ -189,15 +216,26 @@ void Lexer::read_literal_string(Token& token) {
       if (position_ >= bytes_.size()) break;
       const char e = bytes_[position_++];
       switch (e) {
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
         case '\r':
           if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
           break;
-        case '\n': break;
+        case '\n':
+          break;
         default:
           if (e >= '0' && e <= '7') {
             int value = e - '0';
@@ -302,24 +340,32 @@ PdfObject ObjectParser::parse_value(Token first, std::size_t depth) {
             const auto generation_value = static_cast<std::uint16_t>(generation.integer);
             take();
             take();
-            return PdfObject(PdfObjectId{static_cast<std::uint32_t>(first.integer), generation_value});
+            return PdfObject(
+                PdfObjectId{static_cast<std::uint32_t>(first.integer), generation_value});
           }
         }
       }
       return PdfObject(first.integer);
     }
-    case TokenKind::Real: return PdfObject(first.real);
-    case TokenKind::Name: return PdfObject(PdfName{std::move(first.bytes)});
-    case TokenKind::String: return PdfObject(PdfString{std::move(first.bytes), first.hex});
-    case TokenKind::ArrayOpen: return parse_array(first.start, depth + 1);
-    case TokenKind::DictionaryOpen: return parse_dictionary(first.start, depth + 1);
+    case TokenKind::Real:
+      return PdfObject(first.real);
+    case TokenKind::Name:
+      return PdfObject(PdfName{std::move(first.bytes)});
+    case TokenKind::String:
+      return PdfObject(PdfString{std::move(first.bytes), first.hex});
+    case TokenKind::ArrayOpen:
+      return parse_array(first.start, depth + 1);
+    case TokenKind::DictionaryOpen:
+      return parse_dictionary(first.start, depth + 1);
     case TokenKind::Keyword:
       if (first.keyword == "null") return PdfObject();
       if (first.keyword == "true") return PdfObject(true);
       if (first.keyword == "false") return PdfObject(false);
       fail(first.start, "unexpected keyword '" + std::string(first.keyword.substr(0, 32)) + "'");
-    case TokenKind::End: fail(first.start, "unexpected end of data");
-    default: fail(first.start, "unexpected token");
+    case TokenKind::End:
+      fail(first.start, "unexpected end of data");
+    default:
+      fail(first.start, "unexpected token");
   }
 }
 
@@ -343,7 +389,8 @@ PdfObject ObjectParser::parse_dictionary(std::size_t start, std::size_t depth) {
     if (key.kind == TokenKind::End) fail(start, "unterminated dictionary");
     if (key.kind != TokenKind::Name) fail(key.start, "dictionary key is not a name");
     Token value = take();
-    if (value.kind == TokenKind::DictionaryClose) fail(value.start, "dictionary key without a value");
+    if (value.kind == TokenKind::DictionaryClose)
+      fail(value.start, "dictionary key without a value");
     entries.push_back(DictionaryEntry{std::move(key.bytes), parse_value(std::move(value), depth)});
   }
   return PdfObject(PdfDictionary::from_entries(std::move(entries)));

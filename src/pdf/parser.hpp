@@ -19,19 +19,29 @@ bool is_delimiter(char c);
 inline bool is_regular(char c) { return !is_whitespace(c) && !is_delimiter(c); }
 
 enum class TokenKind : std::uint8_t {
-  End, Integer, Real, Name, String, ArrayOpen, ArrayClose, DictionaryOpen, DictionaryClose,
-  BraceOpen, BraceClose, Keyword
+  End,
+  Integer,
+  Real,
+  Name,
+  String,
+  ArrayOpen,
+  ArrayClose,
+  DictionaryOpen,
+  DictionaryClose,
+  BraceOpen,
+  BraceClose,
+  Keyword
 };
 
 struct Token {
   TokenKind kind = TokenKind::End;
-  std::size_t start = 0;      // offset of the token's first byte
-  std::size_t end = 0;        // offset just past the token
-  std::int64_t integer = 0;   // Integer
-  float real = 0;             // Real
-  std::string bytes;          // Name and String contents, decoded
-  bool hex = false;           // String written as "<...>"
-  std::string_view keyword;   // Keyword text, a view into the input
+  std::size_t start = 0;     // offset of the token's first byte
+  std::size_t end = 0;       // offset just past the token
+  std::int64_t integer = 0;  // Integer
+  float real = 0;            // Real
+  std::string bytes;         // Name and String contents, decoded
+  bool hex = false;          // String written as "<...>"
+  std::string_view keyword;  // Keyword text, a view into the input
 };
 
 // Tokenizer over one byte range. Malformed tokens throw Error (Malformed) carrying the
@@ -64,8 +74,7 @@ class Lexer {
 // streams have none). Nesting is bounded by MAX_NESTING_DEPTH.
 class ObjectParser {
  public:
-  ObjectParser(std::string_view bytes, std::size_t position, bool strict,
-               bool references = true)
+  ObjectParser(std::string_view bytes, std::size_t position, bool strict, bool references = true)
       : lexer_(bytes, position, strict), references_(references), taken_end_(position) {}
 
   PdfObject parse_object();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -37,7 +38,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_end_of_line(char c) { return c == '\r' || c == '\n'; }
 
 // Digits at `position`, at most `max_digits` of them; none when there is no digit.
-std::optional<std::uint64_t> read_digits(std::string_view bytes, std::size_t& position, std::size_t max_digits) {
+std::optional<std::uint64_t> read_digits(std::string_view bytes, std::size_t& position,
+                                         std::size_t max_digits) {
   const std::size_t start = position;
   std::uint64_t value = 0;
   while (position < bytes.size() && is_digit(bytes[position]) && position - start < max_digits) {
@@ -86,7 +88,8 @@ Section read_classic_strict(std::string_view bytes, std::size_t offset) {
   Section section;
   std::size_t position = offset + 4;  // "xref"
   while (position < bytes.size() && bytes[position] == ' ') ++position;
-  if (position >= bytes.size() || !is_end_of_line(bytes[position])) malformed_table(offset, "no end of line after xref");
+  if (position >= bytes.size() || !is_end_of_line(bytes[position]))
+    malformed_table(offset, "no end of line after xref");
   position = skip_end_of_line(bytes, position);
 
   while (true) {
@@ -97,15 +100,18 @@ Section read_classic_strict(std::string_view bytes, std::size_t offset) {
       break;
     }
     const auto start = read_digits(bytes, position, 10);
-    if (!start || position >= bytes.size() || bytes[position] != ' ') malformed_table(position, "bad subsection header");
+    if (!start || position >= bytes.size() || bytes[position] != ' ')
+      malformed_table(position, "bad subsection header");
     ++position;
     const auto count = read_digits(bytes, position, 10);
     if (!count) malformed_table(position, "bad subsection header");
     while (position < bytes.size() && bytes[position] == ' ') ++position;
-    if (position >= bytes.size() || !is_end_of_line(bytes[position])) malformed_table(position, "bad subsection header");
+    if (position >= bytes.size() || !is_end_of_line(bytes[position]))
+      malformed_table(position, "bad subsection header");
     position = skip_end_of_line(bytes, position);
     check_subsection(position, *start, *count);
-    if (*count > (bytes.size() - position) / CLASSIC_ENTRY_SIZE) malformed_table(position, "subsection runs past the end of the file");
+    if (*count > (bytes.size() - position) / CLASSIC_ENTRY_SIZE)
+      malformed_table(position, "subsection runs past the end of the file");
     for (std::uint64_t i = 0; i < *count; ++i) {
       XrefRecord record;
       if (!read_strict_entry(bytes, position, record)) malformed_table(position, "bad entry line");
@@ -129,7 +135,8 @@ Section read_classic_lenient(std::string_view bytes, std::size_t offset) {
     Token token = parser.take();
     if (token.kind == TokenKind::Keyword && token.keyword == "trailer") break;
     const Token count = parser.take();
-    if (token.kind != TokenKind::Integer || count.kind != TokenKind::Integer || token.integer < 0 || count.integer < 0) {
+    if (token.kind != TokenKind::Integer || count.kind != TokenKind::Integer || token.integer < 0 ||
+        count.integer < 0) {
       malformed_table(token.start, "bad subsection header");
     }
     const auto start = static_cast<std::uint64_t>(token.integer);
@@ -138,14 +145,15 @@ Section read_classic_lenient(std::string_view bytes, std::size_t offset) {
       const Token first = parser.take();
       const Token second = parser.take();
       const Token type = parser.take();
-      if (first.kind != TokenKind::Integer || second.kind != TokenKind::Integer || first.integer < 0 ||
-          second.integer < 0 || type.kind != TokenKind::Keyword || (type.keyword != "n" && type.keyword != "f")) {
+      if (first.kind != TokenKind::Integer || second.kind != TokenKind::Integer ||
+          first.integer < 0 || second.integer < 0 || type.kind != TokenKind::Keyword ||
+          (type.keyword != "n" && type.keyword != "f")) {
         malformed_table(first.start, "bad entry");
       }
-      section.records.push_back(XrefRecord{static_cast<std::uint32_t>(start + i),
-                                           type.keyword == "n" ? XrefType::Uncompressed : XrefType::Free,
-                                           static_cast<std::uint64_t>(first.integer),
-                                           static_cast<std::uint64_t>(second.integer)});
+      section.records.push_back(XrefRecord{
+          static_cast<std::uint32_t>(start + i),
+          type.keyword == "n" ? XrefType::Uncompressed : XrefType::Free,
+          static_cast<std::uint64_t>(first.integer), static_cast<std::uint64_t>(second.integer)});
       if (section.records.size() > MAX_XREF_RECORDS) malformed_table(offset, "too many entries");
     }
   }
@@ -163,11 +171,13 @@ std::optional<std::int64_t> integer_entry(const PdfDictionary& dictionary, std::
 
 std::uint64_t read_field(std::string_view row, std::size_t start, std::size_t width) {
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < width; ++i) value = value << 8 | static_cast<unsigned char>(row[start + i]);
+  for (std::size_t i = 0; i < width; ++i)
+    value = value << 8 | static_cast<unsigned char>(row[start + i]);
   return value;
 }
 
-Section read_xref_stream(std::string_view bytes, std::size_t offset, bool strict, std::uint64_t limit) {
+Section read_xref_stream(std::string_view bytes, std::size_t offset, bool strict,
+                         std::uint64_t limit) {
   IndirectObject object;
   try {
     object = read_indirect_object(bytes, offset, strict);
@@ -190,7 +200,8 @@ Section read_xref_stream(std::string_view bytes, std::size_t offset, bool strict
   }
   for (std::size_t i = 0; i < 3; ++i) {
     const std::int64_t* width = (*w_array)[i].integer();
-    if (width == nullptr || *width < 0 || *width > 8) malformed_table(offset, "W field width out of range");
+    if (width == nullptr || *width < 0 || *width > 8)
+      malformed_table(offset, "W field width out of range");
     widths[i] = static_cast<std::size_t>(*width);
   }
   const std::size_t row_size = widths[0] + widths[1] + widths[2];
@@ -199,12 +210,15 @@ Section read_xref_stream(std::string_view bytes, std::size_t offset, bool strict
   std::vector<std::pair<std::uint64_t, std::uint64_t>> subsections;
   if (const PdfObject* index = dictionary.get("Index")) {
     const PdfArray* list = index->array();
-    if (list == nullptr || list->size() % 2 != 0) malformed_table(offset, "Index is not an array of pairs");
+    if (list == nullptr || list->size() % 2 != 0)
+      malformed_table(offset, "Index is not an array of pairs");
     for (std::size_t i = 0; i < list->size(); i += 2) {
       const std::int64_t* start = (*list)[i].integer();
       const std::int64_t* count = (*list)[i + 1].integer();
-      if (start == nullptr || count == nullptr || *start < 0 || *count < 0) malformed_table(offset, "bad Index pair");
-      check_subsection(offset, static_cast<std::uint64_t>(*start), static_cast<std::uint64_t>(*count));
+      if (start == nullptr || count == nullptr || *start < 0 || *count < 0)
+        malformed_table(offset, "bad Index pair");
+      check_subsection(offset, static_cast<std::uint64_t>(*start),
+                       static_cast<std::uint64_t>(*count));
       subsections.emplace_back(*start, *count);
     }
   } else {
@@ -220,7 +234,8 @@ Section read_xref_stream(std::string_view bytes, std::size_t offset, bool strict
   section.is_stream = true;
   std::size_t row = 0;
   for (const auto& [start, count] : subsections) {
-    if (strict && count > rows - row) malformed_table(offset, "cross-reference stream data is too short");
+    if (strict && count > rows - row)
+      malformed_table(offset, "cross-reference stream data is too short");
     for (std::uint64_t i = 0; i < count && row < rows; ++i, ++row) {
       const std::string_view fields = std::string_view(data).substr(row * row_size, row_size);
       const std::uint64_t kind = widths[0] == 0 ? 1 : read_field(fields, 0, widths[0]);
@@ -249,9 +264,11 @@ Section read_section(std::string_view bytes, std::size_t offset, bool strict, st
   if (!strict) {
     while (position < bytes.size() && is_whitespace(bytes[position])) ++position;
   }
-  if (!bytes.substr(position).starts_with("xref")) return read_xref_stream(bytes, position, strict, limit);
+  if (!bytes.substr(position).starts_with("xref"))
+    return read_xref_stream(bytes, position, strict, limit);
 
-  Section section = strict ? read_classic_strict(bytes, position) : read_classic_lenient(bytes, position);
+  Section section =
+      strict ? read_classic_strict(bytes, position) : read_classic_lenient(bytes, position);
   // A hybrid file lists the compressed objects in a cross-reference stream. Its entries
   // come after the table's in-use entries and before its free ones: writers mark the
   // objects the stream describes as free in the table for older readers.
@@ -259,30 +276,34 @@ Section read_section(std::string_view bytes, std::size_t offset, bool strict, st
     if (*stream_offset < 0 || static_cast<std::uint64_t>(*stream_offset) >= bytes.size()) {
       if (strict) malformed_table(position, "XRefStm outside the file");
     } else {
-      Section hybrid = read_xref_stream(bytes, static_cast<std::size_t>(*stream_offset), strict, limit);
+      Section hybrid =
+          read_xref_stream(bytes, static_cast<std::size_t>(*stream_offset), strict, limit);
       std::stable_partition(section.records.begin(), section.records.end(),
                             [](const XrefRecord& r) { return r.type != XrefType::Free; });
-      const auto free_start = std::find_if(section.records.begin(), section.records.end(),
-                                           [](const XrefRecord& r) { return r.type == XrefType::Free; });
+      const auto free_start =
+          std::find_if(section.records.begin(), section.records.end(),
+                       [](const XrefRecord& r) { return r.type == XrefType::Free; });
       section.records.insert(free_start, hybrid.records.begin(), hybrid.records.end());
     }
   }
   return section;
 }
 
-}  // namespace
-
+// The number after the last "startxref", if there is one.
 std::optional<std::uint64_t> find_startxref(std::string_view bytes) {
   const std::size_t keyword = bytes.rfind("startxref");
   if (keyword == std::string_view::npos) return std::nullopt;
   Lexer lexer(bytes, keyword + 9, false);
   try {
     const Token offset = lexer.next();
-    if (offset.kind == TokenKind::Integer && offset.integer >= 0) return static_cast<std::uint64_t>(offset.integer);
+    if (offset.kind == TokenKind::Integer && offset.integer >= 0)
+      return static_cast<std::uint64_t>(offset.integer);
   } catch (const Error&) {
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 XrefData read_xref(std::string_view bytes, bool strict, std::uint64_t limit) {
   const auto start = find_startxref(bytes);
@@ -293,9 +314,11 @@ XrefData read_xref(std::string_view bytes, bool strict, std::uint64_t limit) {
   std::uint64_t offset = *start;
   while (visited.insert(offset).second) {
     if (offset >= bytes.size()) {
-      throw Error::unreadable_object(static_cast<std::size_t>(offset), "cross-reference offset past the end of the file");
+      throw Error::unreadable_object(static_cast<std::size_t>(offset),
+                                     "cross-reference offset past the end of the file");
     }
-    if (visited.size() > MAX_XREF_SECTIONS) throw Error::malformed("too many cross-reference sections");
+    if (visited.size() > MAX_XREF_SECTIONS)
+      throw Error::malformed("too many cross-reference sections");
     Section section = read_section(bytes, static_cast<std::size_t>(offset), strict, limit);
     if (visited.size() == 1) {
       data.trailer = section.trailer;
@@ -317,9 +340,10 @@ XrefData read_xref(std::string_view bytes, bool strict, std::uint64_t limit) {
   // first record of a number is the one that counts.
   std::stable_sort(records.begin(), records.end(),
                    [](const XrefRecord& a, const XrefRecord& b) { return a.number < b.number; });
-  records.erase(std::unique(records.begin(), records.end(),
-                            [](const XrefRecord& a, const XrefRecord& b) { return a.number == b.number; }),
-                records.end());
+  records.erase(
+      std::unique(records.begin(), records.end(),
+                  [](const XrefRecord& a, const XrefRecord& b) { return a.number == b.number; }),
+      records.end());
   std::erase_if(records, [](const XrefRecord& r) { return r.type == XrefType::Free; });
   data.records = std::move(records);
   return data;

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,9 +28,6 @@ struct XrefData {
   PdfDictionary trailer;
   bool is_stream = false;
 };
-
-// Position of the number after the last "startxref", if there is one.
-std::optional<std::uint64_t> find_startxref(std::string_view bytes);
 
 // Follows startxref and the Prev chain through classic tables, cross-reference streams
 // and hybrid sections (XRefStm). Newer definitions win; a free entry in a newer section

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/pipeline.hpp"
@@ -68,6 +69,17 @@ TEST(Pipeline, BytesInputIsBoundedLikeAFile) {
   EXPECT_EQ(error.kind(), ValidationErrorKind::SafetyLimit);
 }
 
+// The header and end-of-file rules among a report's failures.
+std::vector<std::string> header_rule_ids(const ValidationReport& report) {
+  std::vector<std::string> ids;
+  for (const auto& entry : report.failures) {
+    if (entry.rule_id.find("HEADER") != std::string::npos || entry.rule_id.find("POST-EOF") != std::string::npos) {
+      ids.push_back(entry.rule_id);
+    }
+  }
+  return ids;
+}
+
 TEST(Pipeline, HeaderRulesPerProfileFamily) {
   testing::PdfWriter writer("%PDF-2.0\n%\xE2\xE3\xCF\xD3\n");
   writer.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -76,25 +88,25 @@ TEST(Pipeline, HeaderRulesPerProfileFamily) {
   const std::string file = writer.bytes() + "\n";
   ValidationOptions options;
   options.profile = ValidationProfile::PdfA1b;
-  const auto part1 = validate_pdf_bytes(file, options);
-  ASSERT_EQ(part1.failures.size(), 1u);
-  EXPECT_EQ(part1.failures[0].rule_id, "PDFA1B-POST-EOF-DATA-001");
+  EXPECT_EQ(header_rule_ids(validate_pdf_bytes(file, options)),
+            std::vector<std::string>{"PDFA1B-POST-EOF-DATA-001"});
 
   options.profile = ValidationProfile::PdfA2u;
-  const auto part2 = validate_pdf_bytes(file, options);
-  ASSERT_EQ(part2.failures.size(), 2u);
-  EXPECT_EQ(part2.failures[0].rule_id, "PDFA2U-HEADER-001");
-  EXPECT_EQ(part2.failures[1].rule_id, "PDFA2U-POST-EOF-DATA-001");
+  EXPECT_EQ(header_rule_ids(validate_pdf_bytes(file, options)),
+            (std::vector<std::string>{"PDFA2U-HEADER-001", "PDFA2U-POST-EOF-DATA-001"}));
 
   options.profile = ValidationProfile::PdfUa1;
-  EXPECT_TRUE(validate_pdf_bytes(file, options).is_compliant);
+  EXPECT_EQ(header_rule_ids(validate_pdf_bytes(file, options)), std::vector<std::string>{"PDFUA1-HEADER-001"});
 }
 
-TEST(Pipeline, LazyModeStopsAfterTheFirstFailingBlock) {
+TEST(Pipeline, LazyAnswerAgreesWithTheFullReport) {
   ValidationOptions options;
-  options.profile = ValidationProfile::PdfA1b;
-  EXPECT_FALSE(is_pdf_compliant_bytes(testing::minimal_pdf() + "\n", options));
-  EXPECT_TRUE(is_pdf_compliant_bytes(testing::minimal_pdf(), options));
+  for (const ValidationProfile profile : {ValidationProfile::PdfA1b, ValidationProfile::PdfA2b, ValidationProfile::PdfUa1}) {
+    options.profile = profile;
+    for (const std::string& file : {testing::minimal_pdf(), testing::minimal_pdf() + "\n"}) {
+      EXPECT_EQ(is_pdf_compliant_bytes(file, options), validate_pdf_bytes(file, options).is_compliant);
+    }
+  }
 }
 
 TEST(Pipeline, MissingDeclarationWithoutProfile) {

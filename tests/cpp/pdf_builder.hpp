@@ -19,15 +19,19 @@ class PdfBuilder {
   // Appends "n 0 obj <body> endobj" and records its offset.
   void add(std::uint32_t number, const std::string& body, std::uint16_t generation = 0) {
     offsets_[number] = {bytes_.size(), generation};
-    bytes_ += std::to_string(number) + " " + std::to_string(generation) + " obj\n" + body + "\nendobj\n";
+    bytes_ +=
+        std::to_string(number) + " " + std::to_string(generation) + " obj\n" + body + "\nendobj\n";
   }
   // Appends a stream object whose Length matches `data`.
-  void add_stream(std::uint32_t number, const std::string& dictionary_entries, const std::string& data) {
-    add(number, "<<" + dictionary_entries + " /Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
-                    "\nendstream");
+  void add_stream(std::uint32_t number, const std::string& dictionary_entries,
+                  const std::string& data) {
+    add(number, "<<" + dictionary_entries + " /Length " + std::to_string(data.size()) +
+                    ">>\nstream\n" + data + "\nendstream");
   }
   // Lists `number` as free in the next table.
-  void mark_free(std::uint32_t number, std::uint16_t next_generation) { free_[number] = next_generation; }
+  void mark_free(std::uint32_t number, std::uint16_t next_generation) {
+    free_[number] = next_generation;
+  }
   void append(const std::string& raw) { bytes_ += raw; }
   const std::string& bytes() const { return bytes_; }
   std::size_t size() const { return bytes_.size(); }
@@ -39,12 +43,14 @@ class PdfBuilder {
     const std::size_t xref = bytes_.size();
     bytes_ += "xref\n0 1\n0000000000 65535 f \n";
     for (const auto& [number, entry] : offsets_) {
-      bytes_ += std::to_string(number) + " 1\n" + pad(entry.first, 10) + " " + pad(entry.second, 5) + " n \n";
+      bytes_ += std::to_string(number) + " 1\n" + pad(entry.first, 10) + " " +
+                pad(entry.second, 5) + " n \n";
     }
     for (const auto& [number, generation] : free_) {
       bytes_ += std::to_string(number) + " 1\n0000000000 " + pad(generation, 5) + " f \n";
     }
-    bytes_ += "trailer\n<< /Size " + std::to_string(offsets_.empty() ? 1 : offsets_.rbegin()->first + 1) + " " +
+    bytes_ += "trailer\n<< /Size " +
+              std::to_string(offsets_.empty() ? 1 : offsets_.rbegin()->first + 1) + " " +
               trailer_entries + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     last_xref_ = xref;
     offsets_.clear();

@@ -13,7 +13,8 @@ namespace {
 
 // The shared sample of a public PDF/A test suite sits beside the checkout.
 std::filesystem::path corpus_root() {
-  return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "corpus" / "files";
+  return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "corpus" /
+         "files";
 }
 
 // Every file loads, strictly where its syntax allows and leniently otherwise, and every
@@ -49,9 +50,11 @@ TEST(PdfCorpus, EveryFileLoads) {
       const PdfStream* stream = entry.object.stream();
       if (stream == nullptr) continue;
       try {
-        const std::string decoded = document->decode(*stream, core::DEFAULT_MAX_DECODED_STREAM_SIZE);
+        const std::string decoded =
+            document->decode(*stream, core::DEFAULT_MAX_DECODED_STREAM_SIZE);
         const PdfObject* type = stream->dictionary().get("Type");
-        if (type == nullptr && !stream->dictionary().contains("Subtype") && !stream->dictionary().contains("Length1")) {
+        if (type == nullptr && !stream->dictionary().contains("Subtype") &&
+            !stream->dictionary().contains("Length1")) {
           try {
             parse_content(decoded);
           } catch (const Error&) {

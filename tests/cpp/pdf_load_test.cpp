@@ -13,8 +13,8 @@ using testing::PdfBuilder;
 std::string deflate(const std::string& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');
-  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                     static_cast<uLong>(data.size())),
+  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &size,
+                     reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())),
             Z_OK);
   out.resize(size);
   return out;
@@ -66,6 +66,22 @@ TEST(PdfLoad, ClassicTable) {
   EXPECT_EQ(document.decode(stream, 100), "Hello");
 }
 
+TEST(PdfLoad, ObjectsChangeInPlaceAsDecryptionNeeds) {
+  ParsedDocument document = load_text(simple_file());
+  PdfObject* object = document.objects.object(PdfObjectId{3, 0});
+  ASSERT_NE(object, nullptr);
+  auto& stream = std::get<PdfStream>(object->value);
+  const PdfStream before = stream;
+  stream.replace_raw_data("414243>");
+  stream.dictionary().value_at(0) = PdfObject(PdfName{"ASCIIHexDecode"});
+  EXPECT_EQ(document.decode(stream, 100), "ABC");
+  // The replaced data is owned and shared by copies; the earlier copy still views the input.
+  const PdfStream copy = stream;
+  EXPECT_EQ(copy.raw_data().data(), stream.raw_data().data());
+  EXPECT_EQ(before.raw_data(), "48656C6C6F>");
+  EXPECT_EQ(stream.data_offset(), before.data_offset());
+}
+
 TEST(PdfLoad, IncrementalUpdatesTakeTheNewestDefinition) {
   PdfBuilder builder;
   builder.add(1, "<< /Type /Catalog >>");
@@ -107,11 +123,13 @@ std::string xref_stream_file(bool hybrid) {
   builder.add(3, "[2 0 R 4 0 R]");
   const std::string header = "2 0 4 28 ";
   const std::string members = "<< /Type /Pages /Count 0 >> (four)";
-  builder.add_stream(5, "/Type /ObjStm /N 2 /First " + std::to_string(header.size()) + " /Filter /FlateDecode",
-                     deflate(header + members));
+  builder.add_stream(
+      5, "/Type /ObjStm /N 2 /First " + std::to_string(header.size()) + " /Filter /FlateDecode",
+      deflate(header + members));
   const std::size_t stream_offset = builder.size();
-  const std::size_t fields[][3] = {{1, builder.offset_of(1), 0}, {2, 5, 0}, {1, builder.offset_of(3), 0},
-                                   {2, 5, 1}, {1, builder.offset_of(5), 0}, {1, stream_offset, 0}};
+  const std::size_t fields[][3] = {{1, builder.offset_of(1), 0}, {2, 5, 0},
+                                   {1, builder.offset_of(3), 0}, {2, 5, 1},
+                                   {1, builder.offset_of(5), 0}, {1, stream_offset, 0}};
   std::string predicted;
   std::string previous(4, '\0');
   for (const auto& field : fields) {
@@ -123,9 +141,10 @@ std::string xref_stream_file(bool hybrid) {
   }
   const std::string data = deflate(predicted);
   // Size claims two billion objects; nothing may be sized by it.
-  builder.append("6 0 obj\n<< /Type /XRef /Size 2147483647 /Index [1 6] /W [1 2 1] /Root 1 0 R "
-                 "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >> /Length " +
-                 std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n");
+  builder.append(
+      "6 0 obj\n<< /Type /XRef /Size 2147483647 /Index [1 6] /W [1 2 1] /Root 1 0 R "
+      "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >> /Length " +
+      std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n");
   if (!hybrid) return builder.bytes() + "startxref\n" + std::to_string(stream_offset) + "\n%%EOF\n";
   builder.mark_free(2, 0);
   builder.mark_free(4, 0);
@@ -180,7 +199,8 @@ TEST(PdfLoad, StrictModeRefusesWhatLenientModeRepairs) {
   bad_hex.replace(bad_hex.find("<01>"), 4, "<0G>");
   std::string bad_startxref = good;
   const std::size_t startxref_digits = bad_startxref.rfind("startxref\n") + 10;
-  bad_startxref.replace(startxref_digits, bad_startxref.find('\n', startxref_digits) - startxref_digits, "10");
+  bad_startxref.replace(startxref_digits,
+                        bad_startxref.find('\n', startxref_digits) - startxref_digits, "10");
   const Case cases[] = {
       {"offset not at the header", shifted, ErrorKind::UnreadableObject},
       {"entry line without its space", short_entries, ErrorKind::Malformed},
@@ -220,6 +240,17 @@ TEST(PdfLoad, RecoveryRebuildsABrokenTable) {
   EXPECT_EQ(load_error("%PDF-1.4\n1 0 obj (x) endobj\n", false).kind(), ErrorKind::Malformed);
 }
 
+TEST(PdfLoad, RecoveryStaysLinearOnDamagedData) {
+  // Every header opens an array that never closes and a stream that never ends; read
+  // naively, each attempt would run to the end of the file.
+  std::string text = "%PDF-1.4\n";
+  for (int i = 0; i < 20000; ++i)
+    text += std::to_string(i) + " 0 obj [ <<>> stream\n" + "trailer << \n";
+  text += "1 0 obj (last) endobj trailer << /Root 1 0 R >>\n";
+  const ParsedDocument document = load_text(text, false);
+  EXPECT_EQ(document.objects.object(PdfObjectId{1, 0})->string()->bytes, "last");
+}
+
 TEST(PdfLoad, RecoveryReadsObjectStreams) {
   std::string text = xref_stream_file(false);
   text.replace(text.rfind("startxref\n") + 10, 1, "9");  // startxref now points nowhere useful
@@ -235,15 +266,16 @@ TEST(PdfLoad, DecodeBombInAnObjectStreamStopsAtTheBound) {
   const std::string members(2 << 20, ' ');
   PdfBuilder builder;
   builder.add(1, "<< /Type /Catalog >>");
-  builder.add_stream(5, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", deflate("2 0 " + members + "null"));
+  builder.add_stream(5, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
+                     deflate("2 0 " + members + "null"));
   std::string text = builder.finish();
   // Object 2 is listed as compressed by a cross-reference stream appended as update.
   const std::size_t previous = builder.last_xref();
   const std::size_t stream_offset = text.size();
   const std::string rows{'\x02', '\x00', '\x05', '\x00'};
-  text += "7 0 obj\n<< /Type /XRef /Size 8 /Index [2 1] /W [1 2 1] /Root 1 0 R /Prev " + std::to_string(previous) +
-          " /Length 4 >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(stream_offset) +
-          "\n%%EOF\n";
+  text += "7 0 obj\n<< /Type /XRef /Size 8 /Index [2 1] /W [1 2 1] /Root 1 0 R /Prev " +
+          std::to_string(previous) + " /Length 4 >>\nstream\n" + rows +
+          "\nendstream\nendobj\nstartxref\n" + std::to_string(stream_offset) + "\n%%EOF\n";
   for (const bool strict : {true, false}) {
     const Error error = load_error(text, strict, 1 << 20);
     EXPECT_EQ(error.kind(), ErrorKind::DecodeLimit) << error.what();

@@ -64,7 +64,8 @@ TEST(PdfObjectSyntax, RealsSaturateAndUnderflow) {
   EXPECT_EQ(*parse("-" + big).real(), -std::numeric_limits<float>::infinity());
   EXPECT_EQ(*parse("0." + std::string(400, '0') + "1").real(), 0.0f);
   // Beyond the float range but within double's: still saturates, never undefined.
-  EXPECT_EQ(*parse("1" + std::string(39, '0') + ".0").real(), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(*parse("1" + std::string(39, '0') + ".0").real(),
+            std::numeric_limits<float>::infinity());
 }
 
 TEST(PdfObjectSyntax, DictionaryKeepsOrderAndLastValueOfRepeatedKey) {
@@ -91,8 +92,9 @@ TEST(PdfObjectSyntax, DictionaryKeepsOrderAndLastValueOfRepeatedKey) {
 TEST(PdfObjectSyntax, RejectsMalformedSyntax) {
   // "1e4": exponents are no PDF syntax; "[1 70000 R]": 70000 is no generation, so "R"
   // is a stray keyword.
-  const char* cases[] = {"[1 2", "<< /A 1", "<< 1 2 >>", "<< /A >>", "(open", "<41", ")", ">", "bogus", "]",
-                         "<4G>", "1e4", "[1 70000 R]", "--1", ""};
+  const char* cases[] = {"[1 2", "<< /A 1", "<< 1 2 >>",   "<< /A >>", "(open",
+                         "<41",  ")",       ">",           "bogus",    "]",
+                         "<4G>", "1e4",     "[1 70000 R]", "--1",      ""};
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     EXPECT_THROW(parse(text), Error);

@@ -9,7 +9,9 @@ from corvane import _corvane
 from corvane._enums import FailureCategory, ValidationProfile
 from tests.fixtures.pdf_builder import Defects, minimal_document
 
-CLEAN = minimal_document()
+# A document that passes every implemented rule of the profile it declares.
+CLEAN = minimal_document(declare="1b")
+UNDECLARED = minimal_document()
 
 
 def test_module_surface_and_exceptions():
@@ -31,7 +33,7 @@ def test_module_surface_and_exceptions():
 
 @pytest.mark.parametrize("profile", ["PDF/UA-1", "pdfua1", " ua-1 ", ValidationProfile.PDFUA_1])
 def test_profile_spellings_select_the_same_profile(profile):
-    report = corvane.validate_pdf_bytes(CLEAN, profile=profile)
+    report = corvane.validate_pdf_bytes(minimal_document(declare="ua1"), profile=profile)
     assert report.profile is ValidationProfile.PDFUA_1
 
 
@@ -51,7 +53,7 @@ def test_bad_profiles(profile, error, message):
 
 def test_errors_map_to_their_exceptions(tmp_path):
     with pytest.raises(corvane.ProfileError) as raised:
-        corvane.validate_pdf_bytes(CLEAN)
+        corvane.validate_pdf_bytes(UNDECLARED)
     assert str(raised.value) == (
         "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is required"
     )
@@ -99,7 +101,7 @@ def test_report_objects_and_renderings(tmp_path):
         "PDF/A validation", "Profile: PDF/A-1b", "Result: no failures in implemented checks",
     ]
 
-    broken = minimal_document(defects=Defects(header_prefix=b" ", binary_comment=False, after_eof=b"\n\n"))
+    broken = minimal_document(declare="2u", defects=Defects(header_prefix=b" ", binary_comment=False, after_eof=b"\n\n"))
     report = corvane.validate_pdf_bytes(broken, profile="PDF/A-2u")
     assert report.source is None
     assert [f.rule_id for f in report.failures] == [
@@ -170,7 +172,7 @@ def test_calls_release_the_interpreter_lock_and_borrow_their_limits(tmp_path):
         else:
             pytest.fail("the running call never borrowed its limits")
         # Meanwhile another validation completes on this thread.
-        assert corvane.validate_pdf_bytes(CLEAN, profile="2b").is_compliant
+        assert corvane.validate_pdf_bytes(minimal_document(declare="2b")).is_compliant
     finally:
         with open(fifo, "wb") as writer:
             writer.write(CLEAN)

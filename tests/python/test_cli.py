@@ -10,7 +10,7 @@ import subprocess
 import sys
 import time
 from pathlib import Path
-from typing import Any, List
+from typing import Any, List, Optional
 
 import pytest
 
@@ -33,10 +33,10 @@ def run(*args: object, stderr: int = subprocess.PIPE) -> subprocess.CompletedPro
     )
 
 
-def write_pdf(path: Path, *, compliant: bool = True) -> Path:
+def write_pdf(path: Path, *, compliant: bool = True, declare: Optional[str] = "1b") -> Path:
     # A header moved off the first byte, without its binary comment, fails two rules.
     defects = None if compliant else Defects(header_prefix=b"  ", binary_comment=False)
-    path.write_bytes(minimal_document(defects=defects))
+    path.write_bytes(minimal_document(declare=declare, defects=defects))
     return path
 
 
@@ -50,6 +50,11 @@ def bad(tmp_path: Path) -> Path:
     return write_pdf(tmp_path / "bad.pdf", compliant=False)
 
 
+@pytest.fixture
+def undeclared(tmp_path: Path) -> Path:
+    return write_pdf(tmp_path / "undeclared.pdf", declare=None)
+
+
 def report_json(path: Path, profile: str = PROFILE) -> str:
     return corvane.validate_pdf(str(path), profile=profile).to_json()
 
@@ -61,16 +66,24 @@ def report_json(path: Path, profile: str = PROFILE) -> str:
         (["bad"], ["--profile", PROFILE], 1, ""),
         (["good", "bad"], ["--profile", PROFILE], 1, ""),
         (["bad", "missing", "good"], ["--profile", PROFILE], 2, "FileNotFoundError"),
-        (["good"], [], 2, "ProfileError: document does not declare"),
+        (["good", "bad"], [], 1, ""),
+        (["undeclared", "good"], [], 2, "ProfileError: document does not declare"),
         (["good"], ["--profile", PROFILE, "--max-input-size", "10"], 2, "SafetyLimitError"),
         (["good"], ["--profile", PROFILE, "--unlimited", "--max-input-size", "10"], 2, "SafetyLimitError"),
         (["good"], ["--profile", PROFILE, "--unlimited"], 0, ""),
     ],
 )
 def test_exit_status(
-    good: Path, bad: Path, tmp_path: Path, files: List[str], options: List[str], status: int, stderr_part: str
+    good: Path,
+    bad: Path,
+    undeclared: Path,
+    tmp_path: Path,
+    files: List[str],
+    options: List[str],
+    status: int,
+    stderr_part: str,
 ) -> None:
-    paths = {"good": good, "bad": bad, "missing": tmp_path / "missing.pdf"}
+    paths = {"good": good, "bad": bad, "undeclared": undeclared, "missing": tmp_path / "missing.pdf"}
     result = run(*(paths[name] for name in files), *options)
     assert result.returncode == status, result.stderr
     assert stderr_part in result.stderr
@@ -178,18 +191,20 @@ def test_json_batch_is_an_array_in_input_order(good: Path, bad: Path, tmp_path: 
     ]
 
 
-def test_jsonl_has_one_record_per_line(good: Path, bad: Path) -> None:
-    result = run(bad, good, good, "--format", "jsonl")
+def test_jsonl_has_one_record_per_line(good: Path, bad: Path, undeclared: Path) -> None:
+    result = run(bad, undeclared, good, "--format", "jsonl")
     lines = result.stdout.splitlines()
     assert result.returncode == 2
-    assert len(lines) == 3
-    for line, path in zip(lines, (bad, good, good)):
-        assert json.loads(line) == {
-            "file": str(path),
+    assert [json.loads(line) for line in lines] == [
+        json.loads(report_json(bad)),
+        {
+            "file": str(undeclared),
             "error": "ProfileError",
             "message": "document does not declare a PDF/A or PDF/UA validation profile; "
             "an explicit profile is required",
-        }
+        },
+        json.loads(report_json(good)),
+    ]
     with_profile = run(bad, good, "--profile", PROFILE, "--format", "jsonl")
     assert with_profile.stdout.splitlines() == [report_json(bad), report_json(good)]
 

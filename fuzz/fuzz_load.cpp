@@ -1,7 +1,7 @@
-// Any bytes, loaded behind an encryption trailer that the empty user password opens, load
-// or fail with a reader error, and so does the decoding of every stream: decryption meets
-// whatever objects the bytes hold, whole, truncated or garbled. The encrypted test
-// fixtures (tests/fixtures/encrypted) make a good seed corpus.
+// Loads arbitrary bytes in both modes, then decodes every stream and parses decoded
+// data as content, all under small bounds. The bytes are also loaded once more behind an
+// encryption trailer that the empty user password opens, so that decryption meets
+// whatever objects they hold.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/content.hpp"
 #include "pdf/document.hpp"
 #include "pdf/error.hpp"
 
@@ -49,21 +50,32 @@ constexpr std::string_view ENCRYPTION_TRAILERS[] = {
     "startxref\n0\n%%EOF\n",
 };
 
+void exercise(const corvane::pdf::ParsedDocument& document) {
+  for (const auto& entry : document.objects.entries()) {
+    const auto* stream = entry.object.stream();
+    if (stream == nullptr) continue;
+    try {
+      const std::string decoded = document.decode(*stream, DECODE_LIMIT);
+      corvane::pdf::parse_content(decoded);
+    } catch (const corvane::pdf::Error&) {
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto input = std::make_shared<std::string>(reinterpret_cast<const char*>(data), size);
-  input->append(ENCRYPTION_TRAILERS[size % std::size(ENCRYPTION_TRAILERS)]);
-  try {
-    const auto document = corvane::pdf::load(std::move(input), {DECODE_LIMIT, false});
-    for (const auto& entry : document.objects.entries()) {
-      const auto* stream = entry.object.stream();
-      if (stream == nullptr) continue;
-      try {
-        document.decode(*stream, DECODE_LIMIT);
-      } catch (const corvane::pdf::Error&) {
-      }
+  const auto input = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
+  for (const bool strict : {true, false}) {
+    try {
+      exercise(corvane::pdf::load(input, corvane::pdf::LoadOptions{DECODE_LIMIT, strict}));
+    } catch (const corvane::pdf::Error&) {
     }
+  }
+  const std::string_view trailer = ENCRYPTION_TRAILERS[size % std::size(ENCRYPTION_TRAILERS)];
+  const auto encrypted = std::make_shared<const std::string>(*input + std::string(trailer));
+  try {
+    exercise(corvane::pdf::load(encrypted, corvane::pdf::LoadOptions{DECODE_LIMIT, false}));
   } catch (const corvane::pdf::Error&) {
   }
   return 0;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/validation.hpp"
+
+namespace corvane::structure {
+
+// Which parts of the document feature inspection a profile needs, as a set of flags.
+struct FeatureDemand {
+  static constexpr std::uint16_t STRUCTURE_TREE = 0x0001;
+  static constexpr std::uint16_t STRUCTURE_ELEMENTS = 0x0002;
+  static constexpr std::uint16_t STRUCTURE_NAMES_UTF8 = 0x0004;
+  static constexpr std::uint16_t STRUCTURE_LANG_PDFA = 0x0008;
+  static constexpr std::uint16_t STRUCTURE_LANG_PDFUA = 0x0010;
+  static constexpr std::uint16_t OPTIONAL_CONTENT_CONFIGURATIONS = 0x0020;
+  static constexpr std::uint16_t OPTIONAL_CONTENT_GROUPS = 0x0040;
+  static constexpr std::uint16_t EMBEDDED_FILES_NAME_TREE = 0x0080;
+  static constexpr std::uint16_t EMBEDDED_FILE_NAMES = 0x0100;
+  static constexpr std::uint16_t EMBEDDED_FILE_OBJECT_WALK = 0x0200;
+  static constexpr std::uint16_t EMBEDDED_FILE_STREAMS = 0x0400;
+  static constexpr std::uint16_t EMBEDDED_FILES_CONFORM = 0x0800;
+  static constexpr std::uint16_t ASSOCIATED_FILES = 0x1000;
+
+  std::uint16_t bits = 0;
+
+  static constexpr FeatureDemand for_profile(core::ValidationProfile profile) {
+    switch (profile) {
+      case core::ValidationProfile::PdfA1b: return {0x0080};
+      case core::ValidationProfile::PdfA1a: return {0x008B};
+      case core::ValidationProfile::PdfA2b:
+      case core::ValidationProfile::PdfA2u: return {0x0E64};
+      case core::ValidationProfile::PdfA2a: return {0x0E6F};
+      case core::ValidationProfile::PdfA3b:
+      case core::ValidationProfile::PdfA3u: return {0x1664};
+      case core::ValidationProfile::PdfA3a: return {0x166F};
+      case core::ValidationProfile::PdfUa1: return {0x0333};
+    }
+    return {};
+  }
+
+  constexpr bool contains(std::uint16_t flag) const { return (bits & flag) == flag; }
+  friend constexpr bool operator==(FeatureDemand, FeatureDemand) = default;
+};
+
+}  // namespace corvane::structure

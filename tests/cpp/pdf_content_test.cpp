@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "pdf/content.hpp"
+#include "pdf/error.hpp"
+
+namespace corvane::pdf {
+namespace {
+
+TEST(PdfContent, SplitsOperatorsAndOperands) {
+  const auto operations = parse_content(
+      "q 1 0 0 1 72.5 -3 cm % comment\n/F1 12 Tf [(A) -250 <42>] TJ << /MCID 0 >> BDC true null d0 "
+      "EMC Q 1 2");
+  ASSERT_EQ(operations.size(), 8u);
+  EXPECT_EQ(operations[0].operator_name, "q");
+  EXPECT_TRUE(operations[0].operands.empty());
+  EXPECT_EQ(operations[1].operator_name, "cm");
+  ASSERT_EQ(operations[1].operands.size(), 6u);
+  EXPECT_EQ(*operations[1].operands[4].real(), 72.5f);
+  EXPECT_EQ(*operations[1].operands[5].integer(), -3);
+  EXPECT_EQ(operations[2].operator_name, "Tf");
+  EXPECT_EQ(operations[2].operands[0], PdfObject(PdfName{"F1"}));
+  EXPECT_EQ(operations[3].operator_name, "TJ");
+  const PdfArray& shown = *operations[3].operands[0].array();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_FALSE(shown[0].string()->hex);
+  EXPECT_TRUE(shown[2].string()->hex);
+  EXPECT_EQ(operations[4].operator_name, "BDC");
+  EXPECT_EQ(*operations[4].operands[0].dictionary()->get("MCID")->integer(), 0);
+  // Keywords are operands; "d0" is an operator like any other; "1 0 R" is no reference here.
+  EXPECT_EQ(operations[5].operator_name, "d0");
+  EXPECT_EQ(operations[5].operands, (std::vector<PdfObject>{PdfObject(true), PdfObject()}));
+  EXPECT_EQ(operations[6].operator_name, "EMC");
+  EXPECT_EQ(operations[7].operator_name, "Q");
+  EXPECT_EQ(parse_content("0 0 R").front().operands.size(), 2u);
+}
+
+TEST(PdfContent, InlineImagesAreOneOperation) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"plain", "BI /W 2 /H 1 /CS /G /BPC 8 ID \x01\x02 EI Q", "\x01\x02"},
+      {"EI inside the data", "BI /W 4 /H 1 ID aEIb EI\nQ", "aEIb"},
+      {"declared length", "BI /L 4 ID x EI EI Q", "x EI"},  // the data holds " EI" itself
+      {"binary with EI at the end", std::string("BI ID \xFF\x00 EI", 12),
+       std::string("\xFF\x00", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto operations = parse_content(c.content);
+    ASSERT_GE(operations.size(), 1u);
+    EXPECT_EQ(operations[0].operator_name, "BI");
+    ASSERT_TRUE(operations[0].inline_image.has_value());
+    EXPECT_EQ(operations[0].inline_image->data, c.data);
+    if (operations.size() > 1) {
+      EXPECT_EQ(operations.back().operator_name, "Q");
+    }
+  }
+  const auto image = parse_content("BI /W 2 /F [/AHx] ID 0A> EI")[0].inline_image;
+  EXPECT_EQ(*image->dictionary.get("W")->integer(), 2);
+  EXPECT_TRUE(image->dictionary.get("F")->array()->front().is_name("AHx"));
+}
+
+TEST(PdfContent, UnreadableContentIsAnError) {
+  const char* cases[] = {"[1 2 TJ",    "<< /A 1 BDC", "(unterminated Tj", "BI /W 1 ID data",
+                         "{ 1 } exec", "1 ] Tj",      "BI 5 ID x EI"};
+  for (const char* content : cases) {
+    SCOPED_TRACE(content);
+    EXPECT_THROW(parse_content(content), Error);
+  }
+  EXPECT_TRUE(parse_content("").empty());
+  EXPECT_TRUE(parse_content("1 2 3").empty());  // trailing operands without an operator
+}
+
+}  // namespace
+}  // namespace corvane::pdf
