@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "model/loading.hpp"
 #include "model/pdf_document.hpp"
 #include "pdf/document.hpp"
 #include "pdf/error.hpp"
@@ -395,6 +396,9 @@ TEST_P(EncryptedDocument, LoadsDecryptedWithoutEncrypt) {
 
   EXPECT_FALSE(document.trailer.contains("Encrypt"));
   ASSERT_TRUE(document.encryption);
+  const model::EncryptionStatus status = model::encryption_status(document);
+  EXPECT_TRUE(status.encrypted);
+  EXPECT_FALSE(status.content_unavailable);
   EXPECT_EQ(document.encryption->permissions,
             static_cast<std::uint32_t>(std::stoll(report_value(report, "P"))));
   ASSERT_TRUE(document.encryption->dictionary_id);
@@ -470,6 +474,9 @@ TEST(EncryptedDocumentLoad, UnopenedDocumentKeepsEncryptAndItsBytes) {
     const ParsedDocument document = load_bytes(bytes);
     EXPECT_TRUE(document.trailer.contains("Encrypt"));
     EXPECT_FALSE(document.encryption);
+    const model::EncryptionStatus status = model::encryption_status(document);
+    EXPECT_TRUE(status.encrypted);
+    EXPECT_TRUE(status.content_unavailable);
     for (const TableEntry& entry : document.objects.entries()) {
       EXPECT_EQ(entry.object, stored_object(document, entry.id));
     }
