@@ -219,7 +219,13 @@ PdfDocument PdfDocument::normalize(const pdf::ParsedDocument& document,
   if (!summary.encryption_dictionary_object && document.encryption) {
     summary.encryption_dictionary_object = document.encryption->dictionary_id;
   }
-  const pdf::PdfObject* encryption_dictionary = encrypt == nullptr ? nullptr : normalizer.resolve(*encrypt);
+  // A decrypted document no longer names its encryption dictionary in the trailer; the
+  // reader's encryption state still knows which object it is.
+  const pdf::PdfObject* encryption_dictionary =
+      encrypt != nullptr ? normalizer.resolve(*encrypt)
+      : summary.encryption_dictionary_object
+          ? document.objects.object(*summary.encryption_dictionary_object)
+          : nullptr;
   const pdf::PdfObject* permissions =
       encryption_dictionary == nullptr || encryption_dictionary->dictionary() == nullptr
           ? nullptr

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "pdf/decryption.hpp"
 #include "pdf/error.hpp"
 #include "pdf/filters.hpp"
 #include "pdf/indirect.hpp"
@@ -187,11 +188,8 @@ ParsedDocument assemble(std::shared_ptr<const std::string> input, std::string ve
   document.xref_is_stream = pass.xref_is_stream;
   document.objects = ObjectTable(std::move(pass.uncompressed));
 
-  // Decryption belongs here. When the trailer names an Encrypt dictionary, the security
-  // handler decrypts every string and stream of the uncompressed objects in place (the
-  // Encrypt dictionary itself and cross-reference streams excepted) and records the
-  // EncryptionState. It must run before object streams are decoded, since their data is
-  // encrypted while the objects inside them are not.
+  // Before object streams are read: their data is encrypted, their members are not.
+  decrypt_document(document);
 
   document.objects.merge(pass.recovered ? read_all_object_streams(document.objects, options)
                                         : read_compressed(pass, document.objects, options));

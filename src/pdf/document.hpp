@@ -34,7 +34,8 @@ struct ParsedDocument {
   // The characters after "%PDF-" up to the end of the header line.
   std::string version;
   // The trailer of the newest cross-reference section, in stored order (for a cross-
-  // reference stream, its dictionary). `Encrypt` stays in it.
+  // reference stream, its dictionary). `Encrypt` is dropped once the document has been
+  // decrypted and stays when it could not be.
   PdfDictionary trailer;
   ObjectTable objects;
   // The newest cross-reference section was a stream.

@@ -454,7 +454,18 @@ std::string decode(std::string_view data, const std::vector<FilterStage>& stages
 
 std::string decode_stream(const PdfStream& stream, const ObjectTable& objects,
                           std::uint64_t limit) {
-  return decode(stream.raw_data(), filter_chain(stream.dictionary(), objects), limit);
+  std::vector<FilterStage> stages = filter_chain(stream.dictionary(), objects);
+  switch (stream.crypt_state()) {
+    case StreamCryptState::AsStored:
+      break;
+    case StreamCryptState::Decrypted:
+      // The security handler has applied the stream's own crypt filter already.
+      std::erase_if(stages, [](const FilterStage& stage) { return stage.name == "Crypt"; });
+      break;
+    case StreamCryptState::Undecryptable:
+      throw Error::malformed("stream data could not be decrypted");
+  }
+  return decode(stream.raw_data(), stages, limit);
 }
 
 }  // namespace corvane::pdf

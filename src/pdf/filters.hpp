@@ -28,7 +28,9 @@ std::vector<FilterStage> filter_chain(const PdfDictionary& dictionary, const Obj
 std::string decode(std::string_view data, const std::vector<FilterStage>& stages,
                    std::uint64_t limit);
 
-// Decodes a stream's raw data through its own filter chain.
+// Decodes a stream's raw data through its own filter chain. A decrypted stream skips its
+// Crypt filter, which decryption has applied; one that failed to decrypt throws Error
+// (Malformed).
 std::string decode_stream(const PdfStream& stream, const ObjectTable& objects, std::uint64_t limit);
 
 }  // namespace corvane::pdf

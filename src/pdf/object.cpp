@@ -86,6 +86,14 @@ void PdfDictionary::set(std::string key, PdfObject value) {
   if (entries_.size() > LINEAR_LOOKUP_SIZE) rebuild_index();
 }
 
+bool PdfDictionary::erase(std::string_view key) {
+  const auto position = find(key);
+  if (position < 0) return false;
+  entries_.erase(entries_.begin() + position);
+  rebuild_index();
+  return true;
+}
+
 PdfObject& PdfDictionary::value_at(std::size_t index) { return entries_.at(index).value; }
 
 bool operator==(const PdfDictionary& a, const PdfDictionary& b) { return a.entries_ == b.entries_; }
@@ -95,10 +103,12 @@ struct PdfStream::Body {
   std::string_view raw_data;
   std::size_t data_offset;
   std::shared_ptr<const std::string> owned_data;
+  StreamCryptState crypt_state = StreamCryptState::AsStored;
 };
 
 PdfStream::PdfStream(PdfDictionary dictionary, std::string_view raw_data, std::size_t data_offset)
-    : body_(std::make_unique<Body>(Body{std::move(dictionary), raw_data, data_offset, nullptr})) {}
+    : body_(std::make_unique<Body>(Body{std::move(dictionary), raw_data, data_offset, nullptr,
+                                   StreamCryptState::AsStored})) {}
 PdfStream::PdfStream(const PdfStream& other) : body_(std::make_unique<Body>(*other.body_)) {}
 PdfStream& PdfStream::operator=(const PdfStream& other) {
   if (this != &other) body_ = std::make_unique<Body>(*other.body_);
@@ -117,6 +127,9 @@ void PdfStream::replace_raw_data(std::string bytes) {
   body_->owned_data = std::make_shared<const std::string>(std::move(bytes));
   body_->raw_data = *body_->owned_data;
 }
+
+StreamCryptState PdfStream::crypt_state() const { return body_->crypt_state; }
+void PdfStream::set_crypt_state(StreamCryptState state) { body_->crypt_state = state; }
 
 bool operator==(const PdfStream& a, const PdfStream& b) {
   return a.dictionary() == b.dictionary() && a.raw_data() == b.raw_data() &&

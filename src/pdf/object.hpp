@@ -49,6 +49,8 @@ class PdfDictionary {
   bool contains(std::string_view key) const { return get(key) != nullptr; }
   // Replaces the value of an existing key in place, or appends the key.
   void set(std::string key, PdfObject value);
+  // Removes the key; false when it was not there.
+  bool erase(std::string_view key);
 
   const std::vector<DictionaryEntry>& entries() const { return entries_; }
   // Values may change in place (decryption does); keys may not, the index depends on them.
@@ -69,6 +71,11 @@ class PdfDictionary {
   std::shared_ptr<const std::vector<std::uint32_t>> index_;
 };
 
+// What decryption did to a stream's data: nothing (an unencrypted document, or one that
+// stayed encrypted), replaced it with the plain data (any Crypt filter of the stream is
+// then applied already), or failed, which makes the stream undecodable.
+enum class StreamCryptState : std::uint8_t { AsStored, Decrypted, Undecryptable };
+
 // A stream: its dictionary and the raw (still encoded) data. The data is a view into
 // the loaded input, or into a buffer the stream owns once its data has been replaced
 // (decryption); copies of a stream share that buffer. The parts live behind one pointer
@@ -88,6 +95,8 @@ class PdfStream {
   // Where the data starts in the input the document was loaded from.
   std::size_t data_offset() const;
   void replace_raw_data(std::string bytes);
+  StreamCryptState crypt_state() const;
+  void set_crypt_state(StreamCryptState state);
 
   friend bool operator==(const PdfStream& a, const PdfStream& b);
 
