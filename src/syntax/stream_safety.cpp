@@ -7,7 +7,7 @@
 
 #include "core/error.hpp"
 #include "core/failures.hpp"
-#include "model/resource_key.hpp"
+#include "model/resolution.hpp"
 #include "syntax/lexical.hpp"
 
 namespace corvane::syntax {
@@ -16,35 +16,16 @@ namespace {
 using pdf::PdfObject;
 using pdf::PdfObjectId;
 
-// The first non-reference object of a chain; null for a dangling reference. A cycle,
-// or more than `max_depth` references, ends the run.
-const PdfObject* resolve_optional(const pdf::ParsedDocument& document, const PdfObject& object,
-                                  std::uint64_t max_depth) {
-  model::Visited visited;
-  std::uint64_t followed = 0;
-  const PdfObject* current = &object;
-  while (const PdfObjectId* id = current->reference()) {
-    if (!visited.insert(*id) || followed == max_depth) {
-      throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
-    }
-    ++followed;
-    current = document.objects.object(*id);
-    if (current == nullptr) return nullptr;
-  }
-  return current;
-}
-
 const PdfObject* resolved_entry(const pdf::ParsedDocument& document,
                                 const pdf::PdfDictionary& dictionary, std::string_view key,
                                 std::uint64_t max_depth) {
   const PdfObject* value = dictionary.get(key);
-  return value == nullptr ? nullptr : resolve_optional(document, *value, max_depth);
+  return value == nullptr ? nullptr : model::resolve_optional(document, *value, max_depth);
 }
 
 bool resolves_to_name(const pdf::ParsedDocument& document, const pdf::PdfDictionary& dictionary,
                       std::string_view key, std::string_view name, std::uint64_t max_depth) {
-  const PdfObject* value = resolved_entry(document, dictionary, key, max_depth);
-  return value != nullptr && value->is_name(name);
+  return model::resolved_name(document, dictionary, key, max_depth) == name;
 }
 
 // ByteRange [0 b c d] with c >= b, covering the file to its end.
@@ -286,7 +267,7 @@ bool filter_contains_lzw_decode(const pdf::ParsedDocument& document, const PdfOb
   std::set<const pdf::PdfArray*> searched;
   std::vector<const pdf::PdfArray*> pending;
   const auto visit = [&](const PdfObject& object) {
-    const PdfObject* value = resolve_optional(document, object, max_depth);
+    const PdfObject* value = model::resolve_optional(document, object, max_depth);
     if (value == nullptr) return false;
     if (value->is_name("LZWDecode")) return true;
     if (const pdf::PdfArray* array = value->array(); array != nullptr && searched.insert(array).second) {
@@ -308,10 +289,10 @@ bool filter_contains_lzw_decode(const pdf::ParsedDocument& document, const PdfOb
 bool filter_contains_invalid_pdfa2_filter(const pdf::ParsedDocument& document,
                                           const PdfObject& filter, const PdfObject* decode_parms,
                                           std::uint64_t max_depth) {
-  const PdfObject* filters = resolve_optional(document, filter, max_depth);
+  const PdfObject* filters = model::resolve_optional(document, filter, max_depth);
   if (filters == nullptr) return false;
   const PdfObject* parameters =
-      decode_parms == nullptr ? nullptr : resolve_optional(document, *decode_parms, max_depth);
+      decode_parms == nullptr ? nullptr : model::resolve_optional(document, *decode_parms, max_depth);
   if (filters->name() != nullptr) {
     return !is_pdfa2_filter(document, *filters, parameters, max_depth);
   }
@@ -319,12 +300,12 @@ bool filter_contains_invalid_pdfa2_filter(const pdf::ParsedDocument& document,
   if (array == nullptr) return false;
   const pdf::PdfArray* parameter_array = parameters == nullptr ? nullptr : parameters->array();
   for (std::size_t index = 0; index < array->size(); ++index) {
-    const PdfObject* name = resolve_optional(document, (*array)[index], max_depth);
+    const PdfObject* name = model::resolve_optional(document, (*array)[index], max_depth);
     if (name == nullptr || name->name() == nullptr) continue;
     const PdfObject* paired = parameters;
     if (parameter_array != nullptr) {
       paired = index < parameter_array->size()
-                   ? resolve_optional(document, (*parameter_array)[index], max_depth)
+                   ? model::resolve_optional(document, (*parameter_array)[index], max_depth)
                    : nullptr;
     }
     if (!is_pdfa2_filter(document, *name, paired, max_depth)) return true;
