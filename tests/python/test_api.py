@@ -7,7 +7,7 @@ import pytest
 import corvane
 from corvane import _corvane
 from corvane._enums import FailureCategory, ValidationProfile
-from tests.fixtures.pdf_builder import Defects, minimal_document
+from tests.fixtures.pdf_builder import Defects, PdfBuilder, minimal_document
 
 # A document that passes every implemented rule of the profile it declares.
 CLEAN = minimal_document(declare="1b")
@@ -186,3 +186,31 @@ def test_calls_release_the_interpreter_lock_and_borrow_their_limits(tmp_path):
 def test_unreadable_bytes_are_a_parse_error(data):
     with pytest.raises(corvane.ParseError, match="^PDF parser rejected the input: "):
         corvane.validate_pdf_bytes(data, profile="1b")
+
+
+def test_quick_answer_stops_before_a_later_inspectors_limit():
+    # A stream whose /Filter leads into a reference cycle: only the stream-safety
+    # inspection follows it, and the full run ends there with a limit error.
+    builder = PdfBuilder()
+    first = builder.reserve()
+    second = builder.add(f"{first} 0 R")
+    builder.set(first, f"{second} 0 R")
+    builder.add_stream(f"/Filter {first} 0 R", b"data")
+    pages = builder.add("<< /Type /Pages /Kids [] /Count 0 >>")
+    catalog = builder.add(f"<< /Type /Catalog /Pages {pages} 0 R >>")
+    data = builder.build(root=catalog)
+    with pytest.raises(corvane.SafetyLimitError) as raised:
+        corvane.validate_pdf_bytes(data, profile="1b")
+    assert str(raised.value) == "reference chain exceeds the configured depth of 256"
+    # Without metadata the document fails before any inspector runs.
+    assert corvane.is_pdf_compliant_bytes(data, profile="1b") is False
+
+
+@pytest.mark.parametrize("declared", ["1b", "2u", "3a", "ua1"])
+def test_quick_answer_agrees_with_the_full_report_on_declared_profiles(declared):
+    clean = minimal_document(declare=declared)
+    assert corvane.validate_pdf_bytes(clean).is_compliant
+    assert corvane.is_pdf_compliant_bytes(clean) is True
+    broken = minimal_document(declare=declared, defects=Defects(header_prefix=b" "))
+    assert not corvane.validate_pdf_bytes(broken).is_compliant
+    assert corvane.is_pdf_compliant_bytes(broken) is False

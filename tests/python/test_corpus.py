@@ -30,9 +30,8 @@ def test_every_corpus_file_gives_a_report_or_a_defined_error():
         try:
             report = corvane.validate_pdf(path, profile=row["profile"])
             assert report.profile.value == row["profile"]
-            compliant = corvane.is_pdf_compliant(path, profile=row["profile"])
-            # The quick answer never claims more than the full report.
-            assert not compliant or report.is_compliant, row["path"]
+            # The quick answer and the full report agree.
+            assert corvane.is_pdf_compliant(path, profile=row["profile"]) == report.is_compliant, row["path"]
             outcomes["report"] += 1
         except corvane.ValidationError:
             outcomes["error"] += 1
