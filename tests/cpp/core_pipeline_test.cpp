@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/lazy.hpp"
 #include "core/pipeline.hpp"
 #include "pdf_writer.hpp"
 
@@ -107,6 +108,30 @@ TEST(Pipeline, LazyAnswerAgreesWithTheFullReport) {
       EXPECT_EQ(is_pdf_compliant_bytes(file, options), validate_pdf_bytes(file, options).is_compliant);
     }
   }
+}
+
+TEST(Pipeline, LazyResultCarriesTheProfileAFullRunReports) {
+  testing::PdfWriter writer;
+  writer.object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R >>");
+  writer.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  writer.stream(3, "/Type /Metadata /Subtype /XML",
+                "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                "rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" pdfaid:part=\"2\" "
+                "pdfaid:conformance=\"U\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
+  writer.xref("/Root 1 0 R /ID [<00112233> <00112233>]");
+  const std::string file = writer.bytes();
+
+  const ValidationReport report = validate_pdf_bytes(file, ValidationOptions{});
+  EXPECT_TRUE(report.is_compliant) << report.display();
+  const ComplianceResult lazy = validate_bytes_lazy(file, std::nullopt, SafetyLimits{});
+  EXPECT_TRUE(lazy.is_compliant);
+  EXPECT_EQ(lazy.profile, ValidationProfile::PdfA2u);
+  EXPECT_EQ(report.profile, ValidationProfile::PdfA2u);
+  // A given profile wins over the declaration, and the declaration's part then fails.
+  const ComplianceResult given = validate_bytes_lazy(file, ValidationProfile::PdfA3u, SafetyLimits{});
+  EXPECT_FALSE(given.is_compliant);
+  EXPECT_EQ(given.profile, ValidationProfile::PdfA3u);
 }
 
 TEST(Pipeline, MissingDeclarationWithoutProfile) {
