@@ -4,6 +4,7 @@
 
 #include "core/text.hpp"
 #include "metadata/unicode.hpp"
+#include "pdf/characters.hpp"
 
 namespace corvane::metadata {
 namespace {
@@ -23,13 +24,6 @@ bool is_forbidden_control(unsigned value) {
   return (value < 0x20 && value != 0x09 && value != 0x0A && value != 0x0D) || value == 0x7F;
 }
 
-int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The length of a numeric character reference at `pos` ("&#" and 1 to 5 decimal digits, or
 // "&#x" and 1 to 4 hexadecimal digits, then ';') whose value is a forbidden control
 // character; 0 when there is none.
@@ -42,7 +36,7 @@ std::size_t forbidden_control_reference_length(std::string_view text, std::size_
   unsigned value = 0;
   std::size_t digits = 0;
   while (i < text.size() && digits < max_digits) {
-    const int digit = hex ? hex_digit_value(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    const int digit = hex ? pdf::hex_value(text[i]) : (pdf::is_digit(text[i]) ? text[i] - '0' : -1);
     if (digit < 0) break;
     value = value * base + static_cast<unsigned>(digit);
     ++digits;

@@ -5,6 +5,7 @@
 #include "model/display_text.hpp"
 #include "model/loading.hpp"
 #include "model/resolution.hpp"
+#include "pdf/characters.hpp"
 #include "pdf/error.hpp"
 
 namespace corvane::model {
@@ -198,13 +199,6 @@ class Normalizer {
   std::uint64_t max_depth_;
 };
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 PdfDocument PdfDocument::normalize(const pdf::ParsedDocument& document,
@@ -288,7 +282,7 @@ std::optional<std::variant<std::string, AsciiHexFailure>> decode_ascii_hex_strea
   for (const char c : stream.raw_data()) {
     if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ') continue;
     if (c == '>') break;
-    const int digit = hex_value(c);
+    const int digit = pdf::hex_value(c);
     if (digit < 0) return AsciiHexFailure{"invalid ASCII hexadecimal stream"};
     if (!high) {
       high = digit;

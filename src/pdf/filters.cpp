@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "pdf/characters.hpp"
 #include "pdf/error.hpp"
 
 namespace corvane::pdf {
@@ -53,17 +54,6 @@ std::int64_t integer_parameter(const PdfDictionary* parameters, std::string_view
   const PdfObject* value = parameters->get(key);
   if (value == nullptr || value->integer() == nullptr) return fallback;
   return *value->integer();
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool is_white(char c) {
-  return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
 std::string flate(std::string_view data, std::uint64_t limit) {
@@ -180,7 +170,7 @@ std::string ascii_hex(std::string_view data, std::uint64_t limit) {
   int high = -1;
   for (const char c : data) {
     if (c == '>') break;
-    if (is_white(c)) continue;
+    if (is_whitespace(c)) continue;
     const int value = hex_value(c);
     if (value < 0) corrupt("ASCIIHexDecode", "invalid ASCII hexadecimal character");
     if (high < 0) {
@@ -206,7 +196,7 @@ std::string ascii85(std::string_view data, std::uint64_t limit) {
   for (std::size_t i = 0; i < data.size(); ++i) {
     const char c = data[i];
     if (c == '~') break;  // "~>" ends the data
-    if (is_white(c)) continue;
+    if (is_whitespace(c)) continue;
     if (c == 'z' && count == 0) {
       out.repeat('\0', 4);
       continue;

@@ -5,19 +5,11 @@
 #include <limits>
 #include <utility>
 
+#include "pdf/characters.hpp"
 #include "pdf/error.hpp"
 
 namespace corvane::pdf {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 [[noreturn]] void fail(std::size_t offset, const std::string& message) {
   throw Error(ErrorKind::Malformed, message + " at offset " + std::to_string(offset), offset);
@@ -79,28 +71,6 @@ bool read_number(std::string_view text, Token& token) {
 }
 
 }  // namespace
-
-bool is_whitespace(char c) {
-  return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool is_delimiter(char c) {
-  switch (c) {
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '/':
-    case '%':
-      return true;
-    default:
-      return false;
-  }
-}
 
 void Lexer::skip_whitespace() {
   while (position_ < bytes_.size()) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "pdf/characters.hpp"
 #include <string>
 #include <string_view>
 
@@ -14,9 +16,6 @@ namespace corvane::pdf {
 // the bound keeps the recursive parser's stack small on hostile input.
 inline constexpr std::size_t MAX_NESTING_DEPTH = 256;
 
-bool is_whitespace(char c);
-bool is_delimiter(char c);
-inline bool is_regular(char c) { return !is_whitespace(c) && !is_delimiter(c); }
 
 enum class TokenKind : std::uint8_t {
   End,

@@ -1,3 +1,4 @@
+#include "pdf/characters.hpp"
 #include "pdf/recovery.hpp"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 namespace corvane::pdf {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The start of "n g" before the "obj" keyword at `keyword`, when the bytes there form
 // an object header.

@@ -1,3 +1,4 @@
+#include "pdf/characters.hpp"
 #include "pdf/xref.hpp"
 
 #include <algorithm>
@@ -33,9 +34,7 @@ struct Section {
               offset);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_end_of_line(char c) { return c == '\r' || c == '\n'; }
 
 // Digits at `position`, at most `max_digits` of them; none when there is no digit.
 std::optional<std::uint64_t> read_digits(std::string_view bytes, std::size_t& position,

@@ -17,7 +17,7 @@ std::size_t skip_in_line_separators(std::string_view bytes, std::size_t position
     if (c == ' ' || c == '\t' || c == '\0' || c == '\f') {
       ++position;
     } else if (c == '%') {
-      while (position < bytes.size() && !is_eol_byte(bytes[position])) ++position;
+      while (position < bytes.size() && !is_end_of_line(bytes[position])) ++position;
     } else {
       break;
     }
@@ -31,7 +31,7 @@ std::optional<std::uint64_t> read_bounded_number(std::string_view bytes, std::si
   const std::size_t start = position;
   std::uint64_t value = 0;
   bool overflow = false;
-  while (position < bytes.size() && is_ascii_digit(bytes[position])) {
+  while (position < bytes.size() && is_digit(bytes[position])) {
     const auto digit = static_cast<std::uint64_t>(bytes[position] - '0');
     if (value > (maximum - digit) / 10) overflow = true;
     if (!overflow) value = value * 10 + digit;
@@ -42,25 +42,11 @@ std::optional<std::uint64_t> read_bounded_number(std::string_view bytes, std::si
 }
 
 std::size_t skip_digits(std::string_view bytes, std::size_t position) {
-  while (position < bytes.size() && is_ascii_digit(bytes[position])) ++position;
+  while (position < bytes.size() && is_digit(bytes[position])) ++position;
   return position;
 }
 
 }  // namespace
-
-bool is_pdf_whitespace(char c) {
-  return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool is_pdf_delimiter(char c) {
-  switch (c) {
-    case '%': case '(': case ')': case '/': case '<': case '>':
-    case '[': case ']': case '{': case '}':
-      return true;
-    default:
-      return is_pdf_whitespace(c);
-  }
-}
 
 std::size_t eol_length_at(std::string_view bytes, std::size_t position) {
   if (position >= bytes.size()) return 0;
@@ -71,7 +57,7 @@ std::size_t eol_length_at(std::string_view bytes, std::size_t position) {
 }
 
 std::size_t skip_whitespace(std::string_view bytes, std::size_t position) {
-  while (position < bytes.size() && is_pdf_whitespace(bytes[position])) ++position;
+  while (position < bytes.size() && is_whitespace(bytes[position])) ++position;
   return position;
 }
 
@@ -80,10 +66,10 @@ std::size_t skip_whitespace_and_comments(std::string_view bytes, std::size_t pos
   if (limit > bytes.size()) limit = bytes.size();
   while (position < limit) {
     const char c = bytes[position];
-    if (is_pdf_whitespace(c)) {
+    if (is_whitespace(c)) {
       ++position;
     } else if (c == '%') {
-      while (position < limit && !is_eol_byte(bytes[position])) ++position;
+      while (position < limit && !is_end_of_line(bytes[position])) ++position;
     } else {
       break;
     }
@@ -94,7 +80,7 @@ std::size_t skip_whitespace_and_comments(std::string_view bytes, std::size_t pos
 Line read_line(std::string_view bytes, std::size_t position) {
   position = std::min(position, bytes.size());
   std::size_t end = position;
-  while (end < bytes.size() && !is_eol_byte(bytes[end])) ++end;
+  while (end < bytes.size() && !is_end_of_line(bytes[end])) ++end;
   const std::size_t eol = eol_length_at(bytes, end);
   return Line{bytes.substr(position, end - position), end + eol, eol > 0};
 }
@@ -105,7 +91,7 @@ std::string_view line_token(std::string_view line, std::size_t index) {
     position = skip_whitespace(line, position);
     if (position >= line.size()) return {};
     std::size_t end = position;
-    while (end < line.size() && !is_pdf_whitespace(line[end])) ++end;
+    while (end < line.size() && !is_whitespace(line[end])) ++end;
     if (current == index) return line.substr(position, end - position);
     position = end;
   }
@@ -113,9 +99,9 @@ std::string_view line_token(std::string_view line, std::size_t index) {
 
 bool bounded_keyword_at(std::string_view bytes, std::size_t position, std::string_view keyword) {
   if (position > bytes.size() || !bytes.substr(position).starts_with(keyword)) return false;
-  if (position > 0 && !is_pdf_delimiter(bytes[position - 1])) return false;
+  if (position > 0 && !is_token_end(bytes[position - 1])) return false;
   const std::size_t after = position + keyword.size();
-  return after == bytes.size() || is_pdf_delimiter(bytes[after]);
+  return after == bytes.size() || is_token_end(bytes[after]);
 }
 
 std::optional<std::size_t> find_bounded_keyword(std::string_view bytes, std::size_t end,
@@ -165,19 +151,19 @@ std::optional<ObjectHeader> indirect_object_header(std::string_view bytes, std::
 }
 
 bool has_canonical_object_header(std::string_view bytes, std::size_t position) {
-  if (position > 0 && !is_eol_byte(bytes[position - 1])) return false;
+  if (position > 0 && !is_end_of_line(bytes[position - 1])) return false;
   std::size_t cursor = skip_digits(bytes, position);
-  if (cursor == position || cursor >= bytes.size() || !is_pdf_whitespace(bytes[cursor])) {
+  if (cursor == position || cursor >= bytes.size() || !is_whitespace(bytes[cursor])) {
     return false;
   }
   const std::size_t generation = cursor + 1;
   cursor = skip_digits(bytes, generation);
-  if (cursor == generation || cursor >= bytes.size() || !is_pdf_whitespace(bytes[cursor])) {
+  if (cursor == generation || cursor >= bytes.size() || !is_whitespace(bytes[cursor])) {
     return false;
   }
   ++cursor;
   return bytes.substr(cursor).starts_with("obj") && cursor + 3 < bytes.size() &&
-         is_eol_byte(bytes[cursor + 3]);
+         is_end_of_line(bytes[cursor + 3]);
 }
 
 std::optional<std::size_t> object_keyword_end(std::string_view bytes, std::size_t position) {

@@ -5,15 +5,17 @@
 #include <optional>
 #include <string_view>
 
+#include "pdf/characters.hpp"
+
 namespace corvane::syntax {
 
-// NUL, TAB, LF, FF, CR and SPACE.
-bool is_pdf_whitespace(char c);
-// Whitespace or one of % ( ) / < > [ ] { }.
-bool is_pdf_delimiter(char c);
+using pdf::hex_value;
+using pdf::is_digit;
+using pdf::is_end_of_line;
+using pdf::is_whitespace;
 
-inline bool is_eol_byte(char c) { return c == '\r' || c == '\n'; }
-inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+// Whitespace or a delimiter: where a token ends.
+constexpr bool is_token_end(char c) { return !pdf::is_regular(c); }
 
 // Size of the end-of-line marker at `position`: 2 for CR LF, 1 for a lone CR or LF,
 // 0 when no marker starts there.

@@ -34,7 +34,7 @@ class ObjectIndexer {
   void run(RawScanIndex& index) && {
     std::size_t position = 0;
     while (position < bytes_.size()) {
-      if (position == 0 || is_eol_byte(bytes_[position - 1])) {
+      if (position == 0 || is_end_of_line(bytes_[position - 1])) {
         if (const auto header = indirect_object_header(bytes_, position)) {
           // Past the limit the file is refused anyway; stop before doing more work.
           if (++index.object_header_count > limits_.maximum_headers) break;
@@ -146,7 +146,7 @@ void RawStreamIndexBuilder::push(const RawStreamLocation& location) {
     std::size_t end = *location.endstream;
     if (end >= 2 && bytes_[end - 2] == '\r' && bytes_[end - 1] == '\n') {
       end -= 2;
-    } else if (end >= 1 && is_eol_byte(bytes_[end - 1])) {
+    } else if (end >= 1 && is_end_of_line(bytes_[end - 1])) {
       end -= 1;
     }
     range = ByteRange{location.data_start, std::max(end, location.data_start)};

@@ -6,13 +6,6 @@
 namespace corvane::syntax {
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 __extension__ typedef unsigned __int128 RawUnsigned;
 constexpr RawInteger RAW_INTEGER_MAX =
     static_cast<RawInteger>(~static_cast<RawUnsigned>(0) >> 1);
@@ -57,12 +50,12 @@ std::optional<RawValue> RawParser::parse_value(std::size_t depth) {
   if (at("<<")) return parse_dictionary(depth + 1);
   if (c == '<') return parse_hex_string();
   if (c == '[') return parse_array(depth + 1);
-  if (c == '+' || c == '-' || c == '.' || is_ascii_digit(c)) return parse_number();
+  if (c == '+' || c == '-' || c == '.' || is_digit(c)) return parse_number();
 
   // A keyword or any other token, up to the next delimiter; a lone delimiter that
   // starts no value is one token of its own.
   std::size_t end = position_;
-  while (end < bytes_.size() && !is_pdf_delimiter(bytes_[end])) ++end;
+  while (end < bytes_.size() && !is_token_end(bytes_[end])) ++end;
   if (end == position_) ++end;
   const std::string_view token = bytes_.substr(position_, end - position_);
   position_ = end;
@@ -75,11 +68,11 @@ std::optional<RawValue> RawParser::parse_value(std::size_t depth) {
 std::optional<RawValue> RawParser::parse_name() {
   ++position_;  // '/'
   RawName name;
-  while (position_ < bytes_.size() && !is_pdf_delimiter(bytes_[position_])) {
+  while (position_ < bytes_.size() && !is_token_end(bytes_[position_])) {
     const char c = bytes_[position_];
     if (c == '#' && position_ + 2 < bytes_.size()) {
-      const int high = hex_digit(bytes_[position_ + 1]);
-      const int low = hex_digit(bytes_[position_ + 2]);
+      const int high = hex_value(bytes_[position_ + 1]);
+      const int low = hex_value(bytes_[position_ + 2]);
       if (high >= 0 && low >= 0) {
         name.bytes.push_back(static_cast<char>(high * 16 + low));
         position_ += 3;
@@ -156,9 +149,9 @@ std::optional<RawValue> RawParser::parse_hex_string() {
       string.decoded_length = string.bytes.size();
       return RawValue{std::move(string)};
     }
-    if (is_pdf_whitespace(c)) continue;
+    if (is_whitespace(c)) continue;
     ++string.hex_count;
-    int digit = hex_digit(c);
+    int digit = hex_value(c);
     if (digit < 0) {
       digit = 0;
       string.contains_only_hex = false;
@@ -214,7 +207,7 @@ std::optional<RawValue> RawParser::parse_number() {
   bool seen_digit = false;
   while (position_ < bytes_.size()) {
     const char c = bytes_[position_];
-    if (is_ascii_digit(c)) {
+    if (is_digit(c)) {
       seen_digit = true;
     } else if (c == '.' && !seen_point) {
       seen_point = true;
@@ -232,7 +225,7 @@ std::optional<RawValue> RawParser::parse_number() {
   const bool negative = token[0] == '-';
   RawInteger magnitude = 0;
   for (const char c : token) {
-    if (!is_ascii_digit(c)) continue;
+    if (!is_digit(c)) continue;
     // Saturate: a run of digits longer than 128 bits stays a very large integer.
     if (magnitude > (RAW_INTEGER_MAX - (c - '0')) / 10) {
       magnitude = RAW_INTEGER_MAX;
@@ -243,17 +236,17 @@ std::optional<RawValue> RawParser::parse_number() {
   const RawInteger value = negative ? -magnitude : magnitude;
 
   // "N G R": an unsigned integer followed by a second one and the keyword R.
-  if (is_ascii_digit(token[0])) {
+  if (is_digit(token[0])) {
     const std::size_t after_first = position_;
     skip_whitespace_and_comments();
     const std::size_t generation_start = position_;
-    while (position_ < bytes_.size() && is_ascii_digit(bytes_[position_])) ++position_;
+    while (position_ < bytes_.size() && is_digit(bytes_[position_])) ++position_;
     if (generation_start > after_first && position_ > generation_start) {
       const std::string_view generation =
           bytes_.substr(generation_start, position_ - generation_start);
       skip_whitespace_and_comments();
       if (position_ < bytes_.size() && bytes_[position_] == 'R' &&
-          (position_ + 1 == bytes_.size() || is_pdf_delimiter(bytes_[position_ + 1]))) {
+          (position_ + 1 == bytes_.size() || is_token_end(bytes_[position_ + 1]))) {
         ++position_;
         RawReference reference;
         reference.number = magnitude > std::numeric_limits<std::uint64_t>::max()

@@ -21,13 +21,9 @@ constexpr std::size_t REPAIR_MAX_DEPTH = 128;
 constexpr std::size_t REPAIR_MAX_NODES = 32768;
 constexpr std::size_t ENTRY_OFFSET_DIGITS = 10;
 
-bool is_hex_digit(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool all_digits(std::string_view text) {
   for (const char c : text) {
-    if (!is_ascii_digit(c)) return false;
+    if (!is_digit(c)) return false;
   }
   return !text.empty();
 }
@@ -97,16 +93,16 @@ std::optional<LooseSubsectionHeader> loose_subsection_header(std::size_t line_st
   std::size_t position = skip_whitespace(line, 0);
   LooseSubsectionHeader header;
   header.first_digit = line_start + position;
-  while (position < line.size() && is_ascii_digit(line[position])) ++position;
+  while (position < line.size() && is_digit(line[position])) ++position;
   if (line_start + position == header.first_digit) return std::nullopt;
   header.separator_start = line_start + position;
-  while (position < line.size() && !is_ascii_digit(line[position])) ++position;
+  while (position < line.size() && !is_digit(line[position])) ++position;
   if (position == line.size() || line_start + position == header.separator_start) {
     return std::nullopt;
   }
   header.separator_end = line_start + position;
   const std::size_t count_start = position;
-  while (position < line.size() && is_ascii_digit(line[position])) ++position;
+  while (position < line.size() && is_digit(line[position])) ++position;
   header.count = digits_value(line.substr(count_start, position - count_start));
   return header;
 }
@@ -121,8 +117,8 @@ bool repair_header_syntax(std::string& bytes) {
     bytes.erase(0, header);
     changed = true;
   }
-  if (bytes.size() >= 8 && bytes[6] == '.' && is_ascii_digit(bytes[7]) &&
-      !is_ascii_digit(bytes[5])) {
+  if (bytes.size() >= 8 && bytes[6] == '.' && is_digit(bytes[7]) &&
+      !is_digit(bytes[5])) {
     bytes[5] = '1';
     changed = true;
   }
@@ -156,7 +152,7 @@ bool repair_offsets_for_header(std::string& bytes, std::size_t header_offset) {
   if (keyword == std::string::npos) return changed;
   const std::size_t digits_start = skip_whitespace(bytes, keyword + 9);
   std::size_t digits_end = digits_start;
-  while (digits_end < bytes.size() && is_ascii_digit(bytes[digits_end])) ++digits_end;
+  while (digits_end < bytes.size() && is_digit(bytes[digits_end])) ++digits_end;
   if (digits_end == digits_start) return changed;
   const std::uint64_t value =
       digits_value(std::string_view(bytes).substr(digits_start, digits_end - digits_start));
@@ -172,7 +168,7 @@ bool repair_startxref_whitespace(std::string& bytes) {
   const auto startxref = final_startxref_parts(bytes);
   if (!startxref || startxref->value >= bytes.size()) return false;
   const auto pointed = static_cast<std::size_t>(startxref->value);
-  if (!is_pdf_whitespace(bytes[pointed])) return false;
+  if (!is_whitespace(bytes[pointed])) return false;
   const std::size_t keyword = skip_whitespace(bytes, pointed);
   if (!std::string_view(bytes).substr(keyword).starts_with("xref")) return false;
   const std::string digits = std::to_string(keyword);
@@ -318,7 +314,7 @@ bool repair_hex_strings(std::string& bytes) {
   while (position < bytes.size()) {
     const char c = bytes[position];
     if (c == '%') {
-      while (position < bytes.size() && !is_eol_byte(bytes[position])) ++position;
+      while (position < bytes.size() && !is_end_of_line(bytes[position])) ++position;
     } else if (c == '(') {
       std::size_t depth = 1;
       for (++position; position < bytes.size() && depth > 0; ++position) {
@@ -339,7 +335,7 @@ bool repair_hex_strings(std::string& bytes) {
       const std::size_t close = bytes.find('>', position + 1);
       if (close == std::string::npos) break;
       for (std::size_t i = position + 1; i < close; ++i) {
-        if (!is_hex_digit(bytes[i]) && !is_pdf_whitespace(bytes[i])) {
+        if (hex_value(bytes[i]) < 0 && !is_whitespace(bytes[i])) {
           bytes[i] = '0';
           changed = true;
         }

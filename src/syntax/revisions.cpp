@@ -120,16 +120,16 @@ class RevisionWalk {
 
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
   std::size_t position = 0;
-  while (position < line.size() && is_ascii_digit(line[position])) ++position;
+  while (position < line.size() && is_digit(line[position])) ++position;
   if (position == 0) return std::nullopt;
   const std::size_t separator_start = position;
-  while (position < line.size() && !is_ascii_digit(line[position])) ++position;
+  while (position < line.size() && !is_digit(line[position])) ++position;
   if (position == separator_start || position == line.size()) return std::nullopt;
   SubsectionHeader header;
   header.single_space = line.substr(separator_start, position - separator_start) == " ";
   constexpr auto max = std::numeric_limits<std::uint64_t>::max();
   for (; position < line.size(); ++position) {
-    if (!is_ascii_digit(line[position])) return std::nullopt;
+    if (!is_digit(line[position])) return std::nullopt;
     const auto digit = static_cast<std::uint64_t>(line[position] - '0');
     if (header.count > (max - digit) / 10) return std::nullopt;
     header.count = header.count * 10 + digit;

@@ -329,7 +329,7 @@ void inspect_raw_stream_measurements(PdfObjectId id, std::size_t data_start,
   std::optional<std::size_t> eol;
   if (end >= data_start + 2 && bytes[end - 2] == '\r' && bytes[end - 1] == '\n') {
     eol = end - 2;
-  } else if (end >= data_start + 1 && is_eol_byte(bytes[end - 1])) {
+  } else if (end >= data_start + 1 && is_end_of_line(bytes[end - 1])) {
     eol = end - 1;
   }
   if (!eol) {

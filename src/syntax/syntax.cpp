@@ -13,8 +13,8 @@ constexpr std::string_view ENDOBJ = "endobj";
 // does not count as one.
 bool endobj_is_separated(std::string_view bytes, std::size_t position) {
   const std::size_t after = position + ENDOBJ.size();
-  return position > 0 && is_eol_byte(bytes[position - 1]) && after < bytes.size() &&
-         is_eol_byte(bytes[after]);
+  return position > 0 && is_end_of_line(bytes[position - 1]) && after < bytes.size() &&
+         is_end_of_line(bytes[after]);
 }
 
 class SyntaxInspection {
