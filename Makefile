@@ -1,17 +1,19 @@
 # make run  [FILE=path.pdf] [PROFILE=2b]   set up, build, validate a file (the bundled sample by default)
-# make test                              set up, build, run the C++ tests (ASan+UBSan) and the Python tests
+# make test                              set up, build, fuzz each target briefly, run the C++ tests (ASan+UBSan) and the Python tests
 # make fuzz  [FUZZ_SECONDS=60]           build the libFuzzer targets with clang and run each on fuzz/seeds
 # make bench                             generate large files and run the load benchmark (with qpdf)
 SHELL := /bin/bash
 PYTHON := .venv/bin/python
 JOBS ?= $(shell nproc)
 FILE ?= samples/sample.pdf
+# How long `make test` runs each fuzz target on its seeds.
+CI_FUZZ_SECONDS ?= 20
 PROFILE ?=
 CMAKE_COMMON := -G Ninja -DPython_EXECUTABLE=$(CURDIR)/$(PYTHON)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build build-asan run test test-cpp test-python fuzz bench clean
+.PHONY: setup build build-asan run test test-fuzz test-cpp test-python fuzz bench clean
 
 setup:
 	@scripts/setup.sh
@@ -40,9 +42,13 @@ test-cpp: build-asan
 test-python: build
 	PYTHONPATH=python $(PYTHON) -m pytest -q tests/python
 
-test: test-cpp test-python
+test-fuzz:
+	$(MAKE) fuzz FUZZ_SECONDS=$(CI_FUZZ_SECONDS)
 
-build/fuzz/build.ninja:
+# The fuzz run comes first so that the test runners' summaries close the output.
+test: test-fuzz test-cpp test-python
+
+build/fuzz/build.ninja: | setup
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZERS=ON -DCORVANE_BUILD_PYTHON=OFF
 
@@ -51,10 +57,10 @@ fuzz: build/fuzz/build.ninja
 	for target in build/fuzz/fuzz_*; do \
 	  mkdir -p build/fuzz/corpus/$$(basename $$target) && \
 	  $$target -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
-	    build/fuzz/corpus/$$(basename $$target) fuzz/seeds || exit 1; \
+	    build/fuzz/corpus/$$(basename $$target) fuzz/seeds/$$(basename $$target) || exit 1; \
 	done
 
-build/bench/build.ninja:
+build/bench/build.ninja: | setup
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON \
 	  -DCORVANE_BUILD_PYTHON=OFF
 
