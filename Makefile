@@ -55,9 +55,13 @@ build/fuzz/build.ninja: | setup
 fuzz: build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS)
 	for target in build/fuzz/fuzz_*; do \
-	  mkdir -p build/fuzz/corpus/$$(basename $$target) && \
-	  $$target -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
-	    build/fuzz/corpus/$$(basename $$target) fuzz/seeds/$$(basename $$target) || exit 1; \
+	  name=$$(basename $$target); mkdir -p build/fuzz/corpus/$$name; \
+	  if $$target -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
+	      build/fuzz/corpus/$$name fuzz/seeds/$$name > build/fuzz/$$name.log 2>&1; then \
+	    echo "$$name: $$(tail -n 1 build/fuzz/$$name.log)"; \
+	  else \
+	    tail -n 60 build/fuzz/$$name.log; echo "$$name: failed (build/fuzz/$$name.log)"; exit 1; \
+	  fi; \
 	done
 
 build/bench/build.ninja: | setup
