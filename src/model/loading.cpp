@@ -11,7 +11,6 @@
 namespace corvane::model {
 namespace {
 
-using Input = std::shared_ptr<const std::string>;
 
 // One call of the reader: the document, or the reader's own error.
 struct Attempt {
@@ -23,6 +22,9 @@ struct Attempt {
   }
 };
 
+// `input` is the run's own bytes, which outlive the document, or a repaired copy the
+// document then keeps alive.
+template <class Input>
 Attempt attempt(const Input& input, std::uint64_t max_decoded_stream_size, bool strict) {
   pdf::LoadOptions options;
   options.max_decoded_stream_size = max_decoded_stream_size;
@@ -65,7 +67,7 @@ pdf::ParsedDocument load_document(std::string_view bytes, const core::SafetyLimi
                                   const syntax::RawScanIndex& raw_scan) {
   enforce_raw_object_limit(raw_scan, limits);
   const std::uint64_t bound = limits.max_decoded_stream_size;
-  const Input original = std::make_shared<const std::string>(bytes);
+  const std::string_view original = bytes;
   std::optional<std::string> repaired_bytes = repair_for_reader(bytes);
 
   if (!repaired_bytes) {
@@ -78,7 +80,7 @@ pdf::ParsedDocument load_document(std::string_view bytes, const core::SafetyLimi
     fail(strict);
   }
 
-  const Input repaired = std::make_shared<const std::string>(std::move(*repaired_bytes));
+  const auto repaired = std::make_shared<const std::string>(std::move(*repaired_bytes));
   repaired_bytes.reset();
   if (Attempt first = attempt(repaired, bound, true); first.document) {
     return std::move(*first.document);

@@ -179,10 +179,10 @@ std::vector<TableEntry> read_all_object_streams(const ObjectTable& table,
   return entries;
 }
 
-ParsedDocument assemble(std::shared_ptr<const std::string> input, std::string version,
+ParsedDocument assemble(std::string_view input, std::string version,
                         FirstPass pass, const LoadOptions& options) {
   ParsedDocument document;
-  document.input = std::move(input);
+  document.input = input;
   document.version = std::move(version);
   document.trailer = std::move(pass.trailer);
   document.xref_is_stream = pass.xref_is_stream;
@@ -207,21 +207,26 @@ std::string ParsedDocument::decode(const PdfStream& stream, std::uint64_t limit)
   return decode_stream(stream, objects, limit);
 }
 
-ParsedDocument load(std::shared_ptr<const std::string> input, const LoadOptions& options) {
-  if (!input) throw Error::malformed("no input");
-  const std::string_view bytes = *input;
-  std::string version = header_version(bytes, options.strict);
+ParsedDocument load(std::string_view input, const LoadOptions& options) {
+  std::string version = header_version(input, options.strict);
   if (options.strict) {
-    return assemble(std::move(input), std::move(version),
-                    read_stored(bytes, true, options.max_decoded_stream_size), options);
+    return assemble(input, std::move(version),
+                    read_stored(input, true, options.max_decoded_stream_size), options);
   }
   try {
-    return assemble(input, version, read_stored(bytes, false, options.max_decoded_stream_size),
+    return assemble(input, version, read_stored(input, false, options.max_decoded_stream_size),
                     options);
   } catch (const Error& error) {
     if (error.kind() == ErrorKind::DecodeLimit) throw;
   }
-  return assemble(std::move(input), std::move(version), read_recovered(bytes), options);
+  return assemble(input, std::move(version), read_recovered(input), options);
+}
+
+ParsedDocument load(std::shared_ptr<const std::string> input, const LoadOptions& options) {
+  if (!input) throw Error::malformed("no input");
+  ParsedDocument document = load(std::string_view(*input), options);
+  document.owned_input = std::move(input);
+  return document;
 }
 
 }  // namespace corvane::pdf

@@ -27,10 +27,12 @@ struct EncryptionState {
   std::optional<PdfObjectId> dictionary_id;
 };
 
-// A loaded document. Stream data and the views inside objects point into `input`,
-// which the document keeps alive.
+// A loaded document. Stream data and the views inside objects point into `input`.
 struct ParsedDocument {
-  std::shared_ptr<const std::string> input;
+  std::string_view input;
+  // Keeps `input` alive when the document was loaded from a buffer handed over to it;
+  // empty when the caller keeps the bytes alive for as long as the document.
+  std::shared_ptr<const std::string> owned_input;
   // The characters after "%PDF-" up to the end of the header line.
   std::string version;
   // The trailer of the newest cross-reference section, in stored order (for a cross-
@@ -53,5 +55,7 @@ struct ParsedDocument {
 // cannot be read where the cross-reference data puts it, DecodeLimit when a stream the
 // loader needs decodes past the bound, Malformed for anything else.
 ParsedDocument load(std::shared_ptr<const std::string> input, const LoadOptions& options);
+// As above, over bytes that the caller keeps alive for as long as the document.
+ParsedDocument load(std::string_view input, const LoadOptions& options);
 
 }  // namespace corvane::pdf

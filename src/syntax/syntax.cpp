@@ -83,7 +83,7 @@ SyntaxSummary inspect(const RawScanIndex& raw_scan, const pdf::ParsedDocument& d
   // one that drops bytes before the header, so its offsets sit that many bytes earlier
   // than the same objects in the input.
   const std::size_t reader_shift =
-      document.input && document.input->size() < bytes.size() ? bytes.size() - document.input->size() : 0;
+      document.input.size() < bytes.size() ? bytes.size() - document.input.size() : 0;
 
   SyntaxInspection inspection(raw_scan, bytes, limits, summary);
   for (const pdf::TableEntry& entry : document.objects.entries()) {

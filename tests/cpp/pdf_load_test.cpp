@@ -62,7 +62,7 @@ TEST(PdfLoad, ClassicTable) {
   EXPECT_EQ(stream.raw_data(), "48656C6C6F>");
   EXPECT_EQ(stream.data_offset(), text.find("48656C"));
   // The stream views the input; nothing was copied.
-  EXPECT_EQ(stream.raw_data().data(), document.input->data() + stream.data_offset());
+  EXPECT_EQ(stream.raw_data().data(), document.input.data() + stream.data_offset());
   EXPECT_EQ(document.decode(stream, 100), "Hello");
 }
 

@@ -369,7 +369,7 @@ ParsedDocument load_bytes(std::string bytes) {
 // The object as the file stores it, read again from its offset.
 PdfObject stored_object(const ParsedDocument& document, PdfObjectId id) {
   const TableEntry* entry = document.objects.find(id);
-  return read_indirect_object(*document.input, std::get<Uncompressed>(entry->location).offset, true)
+  return read_indirect_object(document.input, std::get<Uncompressed>(entry->location).offset, true)
       .object;
 }
 
