@@ -223,6 +223,23 @@ void validate_header(ValidationProfile profile, const syntax::HeaderSummary& hea
   }
 }
 
+bool fails_general_rules(const model::PdfDocument& document, const syntax::HeaderSummary& header,
+                         ValidationProfile profile) {
+  InspectionSummary summary;
+  summary.header = header;
+  const CatalogueInput input{document, summary, profile};
+  ValidationFailures scratch;
+  if (is_pdfa(profile)) {
+    for (const auto rule : {encryption_rule, header_rules, trailer_id_rule, linearized_trailer_id_rule, catalog_rule}) {
+      rule(input, scratch);
+    }
+  } else {
+    ua_header_rule(input, scratch);
+    ua_encryption_permissions_rule(input, scratch);
+  }
+  return !scratch.is_empty();
+}
+
 ValidationFailures collect_validation_failures(const model::PdfDocument& document,
                                                const InspectionSummary& inspections,
                                                ValidationProfile profile, ValidationMode mode,

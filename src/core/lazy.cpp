@@ -9,20 +9,6 @@
 namespace corvane::core {
 namespace {
 
-bool differs(const std::optional<std::string>& a, const std::optional<std::string>& b) { return a != b; }
-
-bool trailer_id_fails(const model::PdfDocument& document, const syntax::HeaderSummary& header,
-                      ValidationProfile profile) {
-  auto absent_or_empty = [](const std::optional<std::string>& id) { return !id || id->empty(); };
-  if (is_pdfa_2_or_3(profile)) {
-    return header.is_linearized ? absent_or_empty(header.first_linearized_trailer_id)
-                                : absent_or_empty(header.last_trailer_id);
-  }
-  if (!header.is_linearized) return !header.last_trailer_id && !document.trailer_id;
-  return !header.has_first_linearized_trailer_id ||
-         (header.last_trailer_id && differs(header.first_linearized_trailer_id, header.last_trailer_id));
-}
-
 bool single_integer_is(const std::vector<std::string>& values, int expected) {
   if (values.size() != 1) return false;
   const auto value = metadata::xmp_integer_value(values.front());
@@ -38,10 +24,7 @@ bool conformance_accepted(const std::vector<std::string>& values, ValidationProf
 
 bool pdfa_preflight_failure(const model::PdfDocument& document, const syntax::HeaderSummary& header,
                             ValidationProfile profile) {
-  ValidationFailures scratch;
-  validate_header(profile, header, scratch);
-  if (!scratch.is_empty() || trailer_id_fails(document, header, profile)) return true;
-  if (document.encrypted || !document.catalog_present) return true;
+  if (fails_general_rules(document, header, profile)) return true;
   if (!document.catalog_metadata.is_valid() || document.catalog_metadata.has_filter) return true;
   if (document.xmp_parse_error || !document.xmp) return true;
 
@@ -64,17 +47,13 @@ bool pdfa_preflight_failure(const model::PdfDocument& document, const syntax::He
 }
 
 bool pdfua_preflight_failure(const model::PdfDocument& document, const syntax::HeaderSummary& header) {
-  constexpr std::uint64_t ACCESSIBILITY_EXTRACTION_BIT = 512;
+  if (fails_general_rules(document, header, ValidationProfile::PdfUa1)) return true;
   const auto& xmp = document.xmp;
   if (!xmp || !xmp->pdfua_identification_present || !single_integer_is(xmp->pdfua_parts, 1)) return true;
   for (const std::uint8_t code : xmp->pdfua_identification_prefix_failed_tests) {
     if (code >= metadata::PDFUA_PART_PREFIX_TEST && code <= metadata::PDFUA_CORR_PREFIX_TEST) return true;
   }
-  if (document.encrypted && (!document.encryption_permissions ||
-                             (*document.encryption_permissions & ACCESSIBILITY_EXTRACTION_BIT) == 0)) {
-    return true;
-  }
-  return !header.has_valid_pdfa23_header || !document.catalog_metadata.is_valid() || !xmp->dc_title_present;
+  return !document.catalog_metadata.is_valid() || !xmp->dc_title_present;
 }
 
 // The stages after which the catalogue is worth evaluating for a profile family.
