@@ -139,11 +139,16 @@ void validate_pdfa_identification(ValidationProfile profile, const XmpRuleFacts&
     }
     return;
   }
-  // PDF/A-1 level B also accepts a level A declaration.
-  const bool accepted = conformance == 'U' ? is_single_text(xmp->pdfa_conformances, {"U"})
-                        : profile == ValidationProfile::PdfA1b
-                            ? is_single_text(xmp->pdfa_conformances, {"A", "B"})
-                            : is_single_text(xmp->pdfa_conformances, {"B"});
+  const std::vector<std::string>& declared = xmp->pdfa_conformances;
+  bool accepted = false;
+  if (conformance == 'U') {
+    accepted = is_single_text(declared, {"U"});
+  } else if (profile == ValidationProfile::PdfA1b) {
+    // PDF/A-1 level B also accepts a document that declares level A.
+    accepted = is_single_text(declared, {"A", "B"});
+  } else {
+    accepted = is_single_text(declared, {"B"});
+  }
   if (!accepted) {
     push_metadata_failure(facts, "PDFA1B-ID-CONFORMANCE-001",
                           declared_values_message("PDF/A conformance", xmp->pdfa_conformances,
