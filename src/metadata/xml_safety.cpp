@@ -113,7 +113,8 @@ class XmlTreeBuilder {
       if (XML_Parse(parser, text_.data() + offset, static_cast<int>(slice), last) !=
           XML_STATUS_OK) {
         if (error_) return std::move(*error_);
-        return XmlError{std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+        const XML_LChar* message = XML_ErrorString(XML_GetErrorCode(parser));
+        return XmlError{std::string(message != nullptr ? message : "XML error") + " at line " +
                         std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
                         std::to_string(XML_GetCurrentColumnNumber(parser) + 1)};
       }
