@@ -1,6 +1,7 @@
 #include "core/inspection.hpp"
 
 #include "core/error.hpp"
+#include "model/object_limits.hpp"
 
 namespace corvane::core {
 namespace {
@@ -22,13 +23,15 @@ ValidationPreparation prepare_for_validation(std::string_view bytes, const Safet
   }
   ValidationPreparation preparation;
   preparation.bytes = bytes;
+  preparation.raw_scan = syntax::scan_raw_index(bytes, limits);
+  model::enforce_raw_object_limit(preparation.raw_scan, limits);
   preparation.document.version = header_version(bytes);
   return preparation;
 }
 
 InspectionSummary into_inspections(const ValidationPreparation& preparation) {
   InspectionSummary summary;
-  summary.syntax.header = syntax::inspect_header(preparation.bytes);
+  summary.syntax.header = syntax::inspect_header(preparation.bytes, preparation.raw_scan.revisions);
   return summary;
 }
 

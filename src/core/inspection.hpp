@@ -4,13 +4,15 @@
 
 #include "core/limits.hpp"
 #include "model/pdf_document.hpp"
+#include "syntax/raw_scan.hpp"
 #include "syntax/syntax.hpp"
 
 namespace corvane::core {
 
-// Everything the inspectors read: the input and the normalized document.
+// Everything the inspectors read: the input, the raw scan and the normalized document.
 struct ValidationPreparation {
   std::string_view bytes;
+  syntax::RawScanIndex raw_scan;
   model::PdfDocument document;
 };
 

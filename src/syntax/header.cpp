@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "syntax/raw_value.hpp"
 
@@ -12,26 +13,15 @@ constexpr std::size_t LINEARIZATION_WINDOW = 1024;
 constexpr std::size_t LINEARIZATION_MAX_DEPTH = 128;
 constexpr std::size_t LINEARIZATION_MAX_NODES = 32768;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Skips whitespace and comments, staying below `limit`.
-std::size_t skip_filler(std::string_view bytes, std::size_t position, std::size_t limit) {
-  while (position < limit) {
-    const char c = bytes[position];
-    if (is_pdf_whitespace(c)) {
-      ++position;
-    } else if (c == '%') {
-      while (position < limit && bytes[position] != '\r' && bytes[position] != '\n') ++position;
-    } else {
-      break;
-    }
-  }
-  return position;
-}
-
-std::size_t skip_digits(std::string_view bytes, std::size_t position) {
-  while (position < bytes.size() && is_digit(bytes[position])) ++position;
-  return position;
+// The ID of the section whose offset comes first under `before`.
+template <typename Compare>
+std::optional<std::string> section_trailer_id(const std::vector<Revision>& revisions,
+                                              Compare before) {
+  const auto chosen = std::min_element(
+      revisions.begin(), revisions.end(),
+      [&](const Revision& a, const Revision& b) { return before(a.offset, b.offset); });
+  if (chosen == revisions.end() || !chosen->trailer) return std::nullopt;
+  return trailer_id(*chosen->trailer);
 }
 
 }  // namespace
@@ -45,25 +35,13 @@ bool has_post_eof_data(std::string_view bytes) {
 }
 
 bool is_linearized(std::string_view bytes, std::size_t after_header_line) {
-  const std::size_t window = std::min(bytes.size(), LINEARIZATION_WINDOW);
-  std::size_t position = skip_filler(bytes, after_header_line, window);
-  if (position >= LINEARIZATION_WINDOW || position >= bytes.size() || !is_digit(bytes[position])) {
-    return false;
-  }
-  // "N G obj" with whitespace or comments between the parts.
-  position = skip_digits(bytes, position);
-  const std::size_t before_generation = position;
-  position = skip_filler(bytes, position, bytes.size());
-  if (position == before_generation || position >= bytes.size() || !is_digit(bytes[position])) {
-    return false;
-  }
-  position = skip_digits(bytes, position);
-  const std::size_t before_keyword = position;
-  position = skip_filler(bytes, position, bytes.size());
-  if (position == before_keyword || !bytes.substr(position).starts_with("obj")) return false;
-  position += 3;
+  const std::size_t start =
+      skip_whitespace_and_comments(bytes, after_header_line, LINEARIZATION_WINDOW);
+  if (start >= LINEARIZATION_WINDOW) return false;
+  const auto value_start = object_keyword_end(bytes, start);
+  if (!value_start) return false;
 
-  RawParser parser(bytes, position, LINEARIZATION_MAX_DEPTH, LINEARIZATION_MAX_NODES);
+  RawParser parser(bytes, *value_start, LINEARIZATION_MAX_DEPTH, LINEARIZATION_MAX_NODES);
   const auto value = parser.parse_value();
   if (!value || !value->is_dictionary()) return false;
   const RawValue* linearized = value->dictionary_value("Linearized");
@@ -73,9 +51,10 @@ bool is_linearized(std::string_view bytes, std::size_t after_header_line) {
   return declared && *declared == static_cast<RawInteger>(bytes.size());
 }
 
-HeaderSummary inspect_header(std::string_view bytes) {
+HeaderSummary inspect_header(std::string_view bytes, const std::vector<Revision>& revisions) {
   HeaderSummary summary;
   summary.has_post_eof_data = has_post_eof_data(bytes);
+  summary.last_trailer_id = section_trailer_id(revisions, std::greater<>{});
 
   const std::size_t found = bytes.size() < 5 ? std::string_view::npos : bytes.find("%PDF-");
   if (found == std::string_view::npos) return summary;
@@ -84,8 +63,8 @@ HeaderSummary inspect_header(std::string_view bytes) {
   const std::size_t eol = bytes.find_first_of("\r\n", found);
   if (eol == std::string_view::npos) return summary;
 
-  const bool shape = found == 0 && eol == 8 && is_digit(bytes[5]) && bytes[6] == '.' &&
-                     is_digit(bytes[7]);
+  const bool shape = found == 0 && eol == 8 && is_ascii_digit(bytes[5]) && bytes[6] == '.' &&
+                     is_ascii_digit(bytes[7]);
   summary.has_valid_header = shape;
   summary.has_valid_pdfa23_header = shape && bytes[5] == '1' && bytes[7] >= '0' && bytes[7] <= '7';
 
@@ -98,6 +77,11 @@ HeaderSummary inspect_header(std::string_view bytes) {
                     [](char c) { return static_cast<std::uint8_t>(c) >= 128; });
   }
   summary.is_linearized = is_linearized(bytes, after_eol);
+  if (summary.is_linearized) {
+    // The first-page trailer of a linearized file is the section nearest the start.
+    summary.first_linearized_trailer_id = section_trailer_id(revisions, std::less<>{});
+    summary.has_first_linearized_trailer_id = summary.first_linearized_trailer_id.has_value();
+  }
   return summary;
 }
 

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "syntax/revisions.hpp"
 
 namespace corvane::syntax {
 
@@ -20,9 +23,9 @@ struct HeaderSummary {
   bool has_first_linearized_trailer_id = false;
 };
 
-// Header line, binary comment, data after the last %%EOF and linearization. The
-// trailer identifiers come from the revision walk and are filled in by its caller.
-HeaderSummary inspect_header(std::string_view bytes);
+// Header line, binary comment, data after the last %%EOF, linearization, and the
+// trailer identifiers of the first and last sections of the revision walk.
+HeaderSummary inspect_header(std::string_view bytes, const std::vector<Revision>& revisions);
 
 bool has_post_eof_data(std::string_view bytes);
 bool is_linearized(std::string_view bytes, std::size_t after_header_line);

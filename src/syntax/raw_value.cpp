@@ -13,27 +13,11 @@ int hex_digit(char c) {
   return -1;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 __extension__ typedef unsigned __int128 RawUnsigned;
 constexpr RawInteger RAW_INTEGER_MAX =
     static_cast<RawInteger>(~static_cast<RawUnsigned>(0) >> 1);
 
 }  // namespace
-
-bool is_pdf_whitespace(char c) {
-  return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool is_pdf_delimiter(char c) {
-  switch (c) {
-    case '%': case '(': case ')': case '/': case '<': case '>':
-    case '[': case ']': case '{': case '}':
-      return true;
-    default:
-      return is_pdf_whitespace(c);
-  }
-}
 
 std::optional<RawInteger> RawValue::integer() const {
   if (const auto* v = std::get_if<RawInteger>(&value)) return *v;
@@ -50,19 +34,15 @@ const RawValue* RawValue::dictionary_value(std::string_view key) const {
   return found;
 }
 
+std::optional<std::size_t> non_negative_size(const RawValue* value) {
+  const auto integer = value == nullptr ? std::nullopt : value->integer();
+  if (!integer || *integer < 0) return std::nullopt;
+  constexpr auto max = std::numeric_limits<std::size_t>::max();
+  return *integer > static_cast<RawInteger>(max) ? max : static_cast<std::size_t>(*integer);
+}
+
 void RawParser::skip_whitespace_and_comments() {
-  while (position_ < bytes_.size()) {
-    const char c = bytes_[position_];
-    if (is_pdf_whitespace(c)) {
-      ++position_;
-    } else if (c == '%') {
-      while (position_ < bytes_.size() && bytes_[position_] != '\r' && bytes_[position_] != '\n') {
-        ++position_;
-      }
-    } else {
-      return;
-    }
-  }
+  position_ = syntax::skip_whitespace_and_comments(bytes_, position_);
 }
 
 std::optional<RawValue> RawParser::parse_value(std::size_t depth) {
@@ -77,7 +57,7 @@ std::optional<RawValue> RawParser::parse_value(std::size_t depth) {
   if (at("<<")) return parse_dictionary(depth + 1);
   if (c == '<') return parse_hex_string();
   if (c == '[') return parse_array(depth + 1);
-  if (c == '+' || c == '-' || c == '.' || is_digit(c)) return parse_number();
+  if (c == '+' || c == '-' || c == '.' || is_ascii_digit(c)) return parse_number();
 
   // A keyword or any other token, up to the next delimiter; a lone delimiter that
   // starts no value is one token of its own.
@@ -234,7 +214,7 @@ std::optional<RawValue> RawParser::parse_number() {
   bool seen_digit = false;
   while (position_ < bytes_.size()) {
     const char c = bytes_[position_];
-    if (is_digit(c)) {
+    if (is_ascii_digit(c)) {
       seen_digit = true;
     } else if (c == '.' && !seen_point) {
       seen_point = true;
@@ -252,7 +232,7 @@ std::optional<RawValue> RawParser::parse_number() {
   const bool negative = token[0] == '-';
   RawInteger magnitude = 0;
   for (const char c : token) {
-    if (!is_digit(c)) continue;
+    if (!is_ascii_digit(c)) continue;
     // Saturate: a run of digits longer than 128 bits stays a very large integer.
     if (magnitude > (RAW_INTEGER_MAX - (c - '0')) / 10) {
       magnitude = RAW_INTEGER_MAX;
@@ -263,11 +243,11 @@ std::optional<RawValue> RawParser::parse_number() {
   const RawInteger value = negative ? -magnitude : magnitude;
 
   // "N G R": an unsigned integer followed by a second one and the keyword R.
-  if (is_digit(token[0])) {
+  if (is_ascii_digit(token[0])) {
     const std::size_t after_first = position_;
     skip_whitespace_and_comments();
     const std::size_t generation_start = position_;
-    while (position_ < bytes_.size() && is_digit(bytes_[position_])) ++position_;
+    while (position_ < bytes_.size() && is_ascii_digit(bytes_[position_])) ++position_;
     if (generation_start > after_first && position_ > generation_start) {
       const std::string_view generation =
           bytes_.substr(generation_start, position_ - generation_start);

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "syntax/lexical.hpp"
+
 namespace corvane::syntax {
 
 // 128 bits keep integers beyond the 64-bit range exact for the value-limit checks.
@@ -48,8 +50,8 @@ struct RawValue {
   const RawValue* dictionary_value(std::string_view key) const;
 };
 
-bool is_pdf_whitespace(char c);
-bool is_pdf_delimiter(char c);
+// An Integer that is not negative, as a size (saturated); none for anything else.
+std::optional<std::size_t> non_negative_size(const RawValue* value);
 
 // A bounded recursive-descent parser over the raw bytes. Depth and node limits keep
 // hostile nesting and huge arrays bounded; a value not properly closed fails the parse.

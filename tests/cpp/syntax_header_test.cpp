@@ -31,7 +31,7 @@ TEST(HeaderFacts, HeaderLineShapes) {
       {"", 0, false, false, false},
   };
   for (const Case& c : cases) {
-    const HeaderSummary header = inspect_header(c.bytes);
+    const HeaderSummary header = inspect_header(c.bytes, {});
     EXPECT_EQ(header.offset, c.offset) << c.bytes;
     EXPECT_EQ(header.has_valid_header, c.valid) << c.bytes;
     EXPECT_EQ(header.has_valid_pdfa23_header, c.valid_pdfa23) << c.bytes;
@@ -63,16 +63,16 @@ std::string linearized_file(long declared_length_delta, const std::string& linea
 }
 
 TEST(HeaderFacts, Linearization) {
-  EXPECT_TRUE(inspect_header(linearized_file(0)).is_linearized);
-  EXPECT_FALSE(inspect_header(linearized_file(1)).is_linearized);
-  EXPECT_FALSE(inspect_header(linearized_file(0, "null")).is_linearized);
+  EXPECT_TRUE(inspect_header(linearized_file(0), {}).is_linearized);
+  EXPECT_FALSE(inspect_header(linearized_file(1), {}).is_linearized);
+  EXPECT_FALSE(inspect_header(linearized_file(0, "null"), {}).is_linearized);
   // The object must begin within the first 1024 bytes.
   std::string late = linearized_file(0);
   late.insert(late.find("12 0 obj"), std::string(1100, ' '));
-  EXPECT_FALSE(inspect_header(late).is_linearized);
+  EXPECT_FALSE(inspect_header(late, {}).is_linearized);
   // Deep nesting is refused rather than recursed into.
   std::string deep = "%PDF-1.7\n1 0 obj\n<< /Linearized 1 /A " + std::string(5000, '[');
-  EXPECT_FALSE(inspect_header(deep).is_linearized);
+  EXPECT_FALSE(inspect_header(deep, {}).is_linearized);
 }
 
 }  // namespace

@@ -1,0 +1,203 @@
+#include "syntax/raw_scan.hpp"
+
+#include <algorithm>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include "core/failures.hpp"
+#include "syntax/lexical.hpp"
+
+namespace corvane::syntax {
+namespace {
+
+constexpr std::string_view STREAM = "stream";
+constexpr std::string_view ENDOBJ = "endobj";
+constexpr std::string_view ENDSTREAM = "endstream";
+
+std::optional<std::size_t> first_at_or_after(const std::vector<std::size_t>& positions,
+                                             std::size_t position) {
+  const auto found = std::lower_bound(positions.begin(), positions.end(), position);
+  if (found == positions.end()) return std::nullopt;
+  return *found;
+}
+
+// One pass over the bytes: object headers at line starts, and the stream bodies of
+// those objects and of any stray "stream" keyword, whose data is skipped so that
+// binary content is never taken for object headers.
+class ObjectIndexer {
+ public:
+  ObjectIndexer(std::string_view bytes, const ObjectIndexLimits& limits,
+                const RawKeywordPositions& keywords)
+      : bytes_(bytes), limits_(limits), keywords_(keywords), streams_(bytes) {}
+
+  void run(RawScanIndex& index) && {
+    std::size_t position = 0;
+    while (position < bytes_.size()) {
+      if (position == 0 || is_eol_byte(bytes_[position - 1])) {
+        if (const auto header = indirect_object_header(bytes_, position)) {
+          // Past the limit the file is refused anyway; stop before doing more work.
+          if (++index.object_header_count > limits_.maximum_headers) break;
+          position = index_indirect_object(index, position, *header);
+          continue;
+        }
+      }
+      if (bytes_[position] == 's' && bounded_keyword_at(bytes_, position, STREAM)) {
+        const RawStreamLocation stream = stream_location(position + STREAM.size(), std::nullopt);
+        streams_.push(stream);
+        position = stream.endstream ? *stream.endstream + ENDSTREAM.size()
+                                    : position + STREAM.size();
+        continue;
+      }
+      ++position;
+    }
+    index.streams = std::move(streams_).finish();
+  }
+
+ private:
+  // Records the object at `position` and returns where scanning goes on: after its
+  // "endstream", after its value, or on the line after the header when the value does
+  // not parse.
+  std::size_t index_indirect_object(RawScanIndex& index, std::size_t position,
+                                    const ObjectHeader& header) {
+    RawObjectLocation location;
+    location.header_valid = has_canonical_object_header(bytes_, position);
+    RawParser parser(bytes_, header.next_line, limits_.maximum_depth, limits_.maximum_nodes);
+    location.value = parser.parse_value();
+    std::size_t resume = header.next_line;
+    if (location.value) {
+      resume = parser.position();
+      const std::size_t keyword = skip_whitespace_and_comments(bytes_, resume);
+      if (location.value->is_dictionary() && bounded_keyword_at(bytes_, keyword, STREAM)) {
+        const RawStreamLocation stream = stream_location(
+            keyword + STREAM.size(), non_negative_size(location.value->dictionary_value("Length")));
+        streams_.push(stream);
+        resume = stream.endstream ? *stream.endstream + ENDSTREAM.size() : stream.data_start;
+        location.stream = stream;
+      }
+    }
+    location.endobj = keywords_.next_endobj(resume);
+    index.objects.emplace(position, std::move(location));
+    return resume;
+  }
+
+  // After "stream", SPACE and TAB, then the EOL that starts the data. A missing EOL
+  // still gives a location, so that the data is skipped and the malformed keyword line
+  // can be reported on.
+  RawStreamLocation stream_location(std::size_t keyword_end,
+                                    std::optional<std::size_t> declared_length) const {
+    std::size_t position = keyword_end;
+    while (position < bytes_.size() && (bytes_[position] == ' ' || bytes_[position] == '\t')) {
+      ++position;
+    }
+    RawStreamLocation location;
+    location.data_start = position + eol_length_at(bytes_, position);
+    location.declared_length = declared_length;
+    location.endstream = keywords_.next_endstream(
+        declared_length ? core::saturating_add(location.data_start, *declared_length)
+                        : location.data_start);
+    return location;
+  }
+
+  std::string_view bytes_;
+  ObjectIndexLimits limits_;
+  const RawKeywordPositions& keywords_;
+  RawStreamIndexBuilder streams_;
+};
+
+}  // namespace
+
+std::uint64_t content_hash(std::string_view content) {
+  return XXH3_64bits(content.data(), content.size());
+}
+
+const RawStreamLocation* RawStreamIndex::location_at(std::size_t data_start) const {
+  const auto found = by_start.find(data_start);
+  return found == by_start.end() ? nullptr : &locations[found->second];
+}
+
+std::vector<std::size_t> RawStreamIndex::matches(std::string_view bytes,
+                                                 std::string_view content) const {
+  std::vector<std::size_t> found;
+  const auto candidates = by_content_hash.find(content_hash(content));
+  if (candidates == by_content_hash.end()) return found;
+  for (const std::size_t candidate : candidates->second) {
+    const ByteRange& range = *ranges[candidate];
+    if (range.end <= bytes.size() && bytes.substr(range.start, range.end - range.start) == content) {
+      found.push_back(candidate);
+    }
+  }
+  return found;
+}
+
+std::optional<std::size_t> RawStreamIndex::locate(std::string_view bytes,
+                                                  std::string_view content) const {
+  const auto found = matches(bytes, content);
+  if (found.empty()) return std::nullopt;
+  return found.front();
+}
+
+void RawStreamIndexBuilder::push(const RawStreamLocation& location) {
+  if (index_.by_start.contains(location.data_start)) return;
+  const std::size_t position = index_.locations.size();
+  std::optional<ByteRange> range;
+  if (location.endstream && *location.endstream >= location.data_start &&
+      *location.endstream <= bytes_.size()) {
+    std::size_t end = *location.endstream;
+    if (end >= 2 && bytes_[end - 2] == '\r' && bytes_[end - 1] == '\n') {
+      end -= 2;
+    } else if (end >= 1 && is_eol_byte(bytes_[end - 1])) {
+      end -= 1;
+    }
+    range = ByteRange{location.data_start, std::max(end, location.data_start)};
+    index_.by_content_hash[content_hash(bytes_.substr(range->start, range->end - range->start))]
+        .push_back(position);
+  }
+  index_.locations.push_back(location);
+  index_.ranges.push_back(range);
+  index_.by_start.emplace(location.data_start, position);
+}
+
+std::optional<std::size_t> RawKeywordPositions::next_endobj(std::size_t position) const {
+  return first_at_or_after(endobj, position);
+}
+
+std::optional<std::size_t> RawKeywordPositions::next_endstream(std::size_t position) const {
+  return first_at_or_after(endstream, position);
+}
+
+RawKeywordPositions index_raw_keyword_positions(std::string_view bytes) {
+  RawKeywordPositions positions;
+  for (std::size_t found = bytes.find("end"); found != std::string_view::npos;
+       found = bytes.find("end", found + 1)) {
+    if (bounded_keyword_at(bytes, found, ENDOBJ)) {
+      positions.endobj.push_back(found);
+    } else if (bounded_keyword_at(bytes, found, ENDSTREAM)) {
+      positions.endstream.push_back(found);
+    }
+  }
+  return positions;
+}
+
+const RawObjectLocation* RawScanIndex::object_at(std::size_t position) const {
+  const auto found = objects.find(position);
+  return found == objects.end() ? nullptr : &found->second;
+}
+
+void index_raw_objects_and_streams(std::string_view bytes, const ObjectIndexLimits& limits,
+                                   RawScanIndex& index) {
+  ObjectIndexer(bytes, limits, index.keyword_positions).run(index);
+}
+
+RawScanIndex scan_raw_index(std::string_view bytes, const core::SafetyLimits& limits) {
+  RawScanIndex index;
+  index.revisions = inspect_revisions(bytes, limits);
+  index.keyword_positions = index_raw_keyword_positions(bytes);
+  // One value can hold no more nodes than the file may hold objects.
+  const ObjectIndexLimits object_limits{limits.max_reference_depth, limits.max_object_count,
+                                        limits.max_object_count};
+  index_raw_objects_and_streams(bytes, object_limits, index);
+  return index;
+}
+
+}  // namespace corvane::syntax

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/limits.hpp"
+#include "syntax/raw_value.hpp"
+#include "syntax/revisions.hpp"
+
+namespace corvane::syntax {
+
+struct RawStreamLocation {
+  std::optional<std::size_t> endstream;        // position of the "endstream" keyword
+  std::optional<std::size_t> declared_length;  // a direct Length
+  std::size_t data_start = 0;
+};
+
+struct RawObjectLocation {
+  std::optional<RawValue> value;
+  bool header_valid = false;
+  std::optional<RawStreamLocation> stream;
+  std::optional<std::size_t> endobj;
+};
+
+struct ByteRange {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+// Where stream data sits in the file, found by its start or by its content.
+struct RawStreamIndex {
+  std::vector<RawStreamLocation> locations;
+  // Per location: the data, from its start to the EOL before "endstream".
+  std::vector<std::optional<ByteRange>> ranges;
+  // Content hash to location indexes, in index order. The hash only picks candidates,
+  // which are then compared byte for byte, so no answer depends on the hash itself.
+  std::map<std::uint64_t, std::vector<std::size_t>> by_content_hash;
+  std::map<std::size_t, std::size_t> by_start;  // data start to location index
+
+  const RawStreamLocation* location_at(std::size_t data_start) const;
+  // Indexes of the locations whose data is exactly `content`, in index order.
+  std::vector<std::size_t> matches(std::string_view bytes, std::string_view content) const;
+  // The first of them.
+  std::optional<std::size_t> locate(std::string_view bytes, std::string_view content) const;
+};
+
+std::uint64_t content_hash(std::string_view content);
+
+class RawStreamIndexBuilder {
+ public:
+  explicit RawStreamIndexBuilder(std::string_view bytes) : bytes_(bytes) {}
+  // A location whose data start is already known is ignored.
+  void push(const RawStreamLocation& location);
+  RawStreamIndex finish() && { return std::move(index_); }
+
+ private:
+  std::string_view bytes_;
+  RawStreamIndex index_;
+};
+
+// Ascending positions of the bounded "endobj" and "endstream" keywords.
+struct RawKeywordPositions {
+  std::vector<std::size_t> endobj;
+  std::vector<std::size_t> endstream;
+
+  std::optional<std::size_t> next_endobj(std::size_t position) const;
+  std::optional<std::size_t> next_endstream(std::size_t position) const;
+};
+
+RawKeywordPositions index_raw_keyword_positions(std::string_view bytes);
+
+// What a byte-level reading of the file finds, independently of the reader.
+struct RawScanIndex {
+  std::vector<Revision> revisions;  // in visiting order
+  std::map<std::size_t, RawObjectLocation> objects;  // by header position
+  RawStreamIndex streams;
+  std::size_t object_header_count = 0;
+  RawKeywordPositions keyword_positions;
+
+  const RawObjectLocation* object_at(std::size_t position) const;
+};
+
+struct ObjectIndexLimits {
+  std::size_t maximum_depth = 0;    // of one object's value
+  std::size_t maximum_nodes = 0;    // of one object's value
+  std::size_t maximum_headers = 0;  // indexing stops past this many headers
+};
+
+// Fills `objects`, `streams` and `object_header_count` of `index`, whose keyword
+// positions must already be set.
+void index_raw_objects_and_streams(std::string_view bytes, const ObjectIndexLimits& limits,
+                                   RawScanIndex& index);
+
+// Throws PdfError::ReferenceDepth when the file has more revisions than allowed.
+RawScanIndex scan_raw_index(std::string_view bytes, const core::SafetyLimits& limits);
+
+}  // namespace corvane::syntax

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "pdf_writer.hpp"
+#include "syntax/raw_scan.hpp"
+
+namespace corvane::syntax {
+namespace {
+
+using core::SafetyLimits;
+using testing::PdfWriter;
+
+TEST(RawScan, IndexesObjectHeadersValuesAndEndobj) {
+  PdfWriter writer;
+  const std::size_t first = writer.object(1, "<< /Type /Catalog >>");
+  const std::size_t second = writer.object(2, "[1 2 3]");
+  writer.raw("3  0 obj\n(x)\nendobj\n");
+  writer.xref("/Root 1 0 R");
+  const std::string& bytes = writer.bytes();
+  const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
+
+  EXPECT_EQ(index.object_header_count, 3U);
+  ASSERT_EQ(index.objects.size(), 3U);
+  const RawObjectLocation* catalog = index.object_at(first);
+  ASSERT_NE(catalog, nullptr);
+  EXPECT_TRUE(catalog->header_valid);
+  ASSERT_TRUE(catalog->value && catalog->value->is_dictionary());
+  EXPECT_EQ(catalog->value->dictionary_value("Type")->name()->bytes, "Catalog");
+  EXPECT_EQ(catalog->endobj, bytes.find("endobj", first));
+  EXPECT_FALSE(catalog->stream);
+  EXPECT_EQ(index.object_at(second)->value->array()->size(), 3U);
+  EXPECT_FALSE(index.object_at(bytes.find("3  0 obj"))->header_valid);
+  EXPECT_EQ(index.object_at(first + 1), nullptr);
+  EXPECT_EQ(index.revisions.size(), 1U);
+}
+
+TEST(RawScan, StreamDataIsSkippedAndLocated) {
+  PdfWriter writer;
+  // Binary data that looks like an object header must not be indexed.
+  const std::string data = "BT\n9 0 obj\n<< >>\nendobj\nET";
+  const std::size_t stream = writer.stream(4, "", data);
+  writer.xref("");
+  const std::string& bytes = writer.bytes();
+  const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
+
+  EXPECT_EQ(index.object_header_count, 1U);
+  const RawObjectLocation* object = index.object_at(stream);
+  ASSERT_NE(object, nullptr);
+  ASSERT_TRUE(object->stream);
+  const std::size_t data_start = bytes.find("stream\n", stream) + 7;
+  EXPECT_EQ(object->stream->data_start, data_start);
+  EXPECT_EQ(object->stream->declared_length, data.size());
+  EXPECT_EQ(object->stream->endstream, bytes.find("endstream", stream));
+  EXPECT_EQ(object->endobj, bytes.rfind("endobj", bytes.find("xref")));
+
+  ASSERT_EQ(index.streams.locations.size(), 1U);
+  EXPECT_EQ(index.streams.location_at(data_start), &index.streams.locations[0]);
+  EXPECT_EQ(index.streams.location_at(data_start + 1), nullptr);
+  // The range stops before the EOL that precedes "endstream".
+  ASSERT_TRUE(index.streams.ranges[0]);
+  EXPECT_EQ(index.streams.ranges[0]->end - index.streams.ranges[0]->start, data.size());
+  EXPECT_EQ(index.streams.locate(bytes, data), 0U);
+  EXPECT_EQ(index.streams.locate(bytes, data + "x"), std::nullopt);
+  EXPECT_EQ(index.keyword_positions.next_endstream(0), object->stream->endstream);
+}
+
+TEST(RawScan, EqualStreamsAreAllCandidatesInFileOrder) {
+  PdfWriter writer;
+  writer.stream(1, "", "same");
+  writer.stream(2, "", "other");
+  writer.raw("3 0 obj\n<< /Length 4 >>\nstream\r\nsame\r\nendstream\nendobj\n");
+  const std::string& bytes = writer.bytes();
+  const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
+  ASSERT_EQ(index.streams.locations.size(), 3U);
+  EXPECT_EQ(index.streams.matches(bytes, "same"), (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(index.streams.locate(bytes, "same"), 0U);
+  EXPECT_EQ(index.streams.locate(bytes, "other"), 1U);
+}
+
+TEST(RawScan, LengthDecidesWhereEndstreamIsSought) {
+  const std::string data = "abc endstream def";
+  struct Case { std::string_view length; bool finds_later_keyword; bool declared; };
+  const Case cases[] = {
+      {"17", true, true},        // right length: the keyword after the data
+      {"3", false, true},        // short: the first keyword after start + 3
+      {"5 0 R", false, false},   // indirect: the first keyword after the data start
+      {"9999", false, true},     // too long: no keyword
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = "1 0 obj\n<< /Length " + std::string(c.length) +
+                              " >>\nstream\n" + data + "\nendstream\nendobj\n";
+    const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
+    const auto& stream = index.object_at(0)->stream;
+    ASSERT_TRUE(stream) << c.length;
+    EXPECT_EQ(stream->declared_length.has_value(), c.declared) << c.length;
+    const std::size_t inner = bytes.find("endstream");
+    const std::size_t outer = bytes.rfind("endstream");
+    if (c.length == "9999") {
+      EXPECT_EQ(stream->endstream, std::nullopt);
+    } else {
+      EXPECT_EQ(stream->endstream, c.finds_later_keyword ? outer : inner) << c.length;
+    }
+  }
+}
+
+TEST(RawScan, HeaderWithValueOnItsLineIsNotIndexedButItsStreamIsSkipped) {
+  const std::string bytes =
+      "5 0 obj<< /Length 12 >>stream \r\n7 0 obj\n<<>>\nendstream\nendobj\n"
+      "6 0 obj\n<< >>\nendobj\n";
+  const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
+  EXPECT_EQ(index.object_header_count, 1U);
+  EXPECT_EQ(index.object_at(0), nullptr);
+  ASSERT_NE(index.object_at(bytes.find("6 0 obj")), nullptr);
+  ASSERT_EQ(index.streams.locations.size(), 1U);
+  EXPECT_EQ(index.streams.locations[0].data_start, bytes.find("7 0 obj"));
+  EXPECT_FALSE(index.streams.locations[0].declared_length);
+}
+
+TEST(RawScan, StreamKeywordWithoutEolStillGivesALocation) {
+  const std::string bytes = "1 0 obj\n<< /Length 3 >>\nstream  abc\nendstream\nendobj\n";
+  const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
+  ASSERT_TRUE(index.object_at(0)->stream);
+  EXPECT_EQ(index.object_at(0)->stream->data_start, bytes.find("abc"));
+  EXPECT_EQ(index.object_at(0)->stream->endstream, bytes.find("endstream"));
+}
+
+TEST(RawScan, KeywordPositionsAreBounded) {
+  const std::string bytes = "endobj xendobj endobjx (endstream)endstream endobj";
+  const RawKeywordPositions positions = index_raw_keyword_positions(bytes);
+  EXPECT_EQ(positions.endobj, (std::vector<std::size_t>{0, 44}));
+  EXPECT_EQ(positions.endstream, (std::vector<std::size_t>{24, 34}));
+  EXPECT_EQ(positions.next_endobj(1), 44U);
+  EXPECT_EQ(positions.next_endobj(45), std::nullopt);
+}
+
+TEST(RawScan, IndexingStopsPastTheObjectLimitAndValuesAreBounded) {
+  PdfWriter writer;
+  for (std::uint32_t number = 1; number <= 11; ++number) writer.object(number, "[1 [2] 3]");
+  SafetyLimits limits;
+  limits.max_object_count = 10;
+  const RawScanIndex index = scan_raw_index(writer.bytes(), limits);
+  EXPECT_EQ(index.object_header_count, 11U);
+  EXPECT_EQ(index.objects.size(), 10U);
+
+  limits.max_object_count = 3;  // fewer nodes than "[1 [2] 3]" holds
+  limits.max_reference_depth = 5;
+  EXPECT_FALSE(scan_raw_index(writer.bytes(), limits).objects.begin()->second.value);
+  limits = SafetyLimits{};
+  limits.max_reference_depth = 0;  // the inner array is too deep
+  EXPECT_FALSE(scan_raw_index(writer.bytes(), limits).objects.begin()->second.value);
+}
+
+TEST(RawScan, HostileNestingStaysBounded) {
+  const std::string bytes = "1 0 obj\n" + std::string(200000, '[') + "\nendobj\n";
+  const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
+  ASSERT_EQ(index.objects.size(), 1U);
+  EXPECT_FALSE(index.objects.begin()->second.value);
+}
+
+}  // namespace
+}  // namespace corvane::syntax
