@@ -15,7 +15,8 @@ RdfTerm rdf_term(const std::optional<std::string>& namespace_uri, std::string_vi
   if (local_name == "datatype") return RdfTerm::Datatype;
   if (local_name == "Description") return RdfTerm::Description;
   if (local_name == "li") return RdfTerm::Li;
-  if (local_name == "bagID" || local_name == "aboutEach" || local_name == "aboutEachPrefix") return RdfTerm::Old;
+  if (local_name == "bagID" || local_name == "aboutEach" || local_name == "aboutEachPrefix")
+    return RdfTerm::Old;
   return RdfTerm::Other;
 }
 

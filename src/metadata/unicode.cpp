@@ -24,8 +24,9 @@ struct CaseRange {
 #include "metadata/unicode_tables.inc"
 
 char32_t apply_case_ranges(std::span<const CaseRange> ranges, char32_t code_point) {
-  const auto after = std::upper_bound(ranges.begin(), ranges.end(), code_point,
-                                      [](char32_t cp, const CaseRange& range) { return cp < range.first; });
+  const auto after =
+      std::upper_bound(ranges.begin(), ranges.end(), code_point,
+                       [](char32_t cp, const CaseRange& range) { return cp < range.first; });
   if (after == ranges.begin()) return code_point;
   const CaseRange& range = *std::prev(after);
   if (code_point > range.last || (code_point - range.first) % range.stride != 0) return code_point;
@@ -104,16 +105,21 @@ void append_utf8(std::string& out, char32_t code_point) {
 
 std::optional<int> bmp_decimal_digit_value(char32_t code_point) {
   const std::span<const DigitRun> runs = DECIMAL_DIGIT_RUNS;
-  const auto after = std::upper_bound(runs.begin(), runs.end(), code_point,
-                                      [](char32_t cp, const DigitRun& run) { return cp < run.first; });
+  const auto after =
+      std::upper_bound(runs.begin(), runs.end(), code_point,
+                       [](char32_t cp, const DigitRun& run) { return cp < run.first; });
   if (after == runs.begin()) return std::nullopt;
   const DigitRun& run = *std::prev(after);
   if (code_point > run.last) return std::nullopt;
   return static_cast<int>((code_point - run.first) % 10);
 }
 
-char32_t simple_lowercase(char32_t code_point) { return apply_case_ranges(SIMPLE_LOWERCASE, code_point); }
+char32_t simple_lowercase(char32_t code_point) {
+  return apply_case_ranges(SIMPLE_LOWERCASE, code_point);
+}
 
-char32_t simple_uppercase(char32_t code_point) { return apply_case_ranges(SIMPLE_UPPERCASE, code_point); }
+char32_t simple_uppercase(char32_t code_point) {
+  return apply_case_ranges(SIMPLE_UPPERCASE, code_point);
+}
 
 }  // namespace corvane::metadata

@@ -70,9 +70,11 @@ std::optional<std::string_view> lexical_prefix(std::string_view qualified_name) 
   return qualified_name.substr(0, colon);
 }
 
-const XmlAttribute* XmlNode::attribute(std::string_view namespace_uri, std::string_view local_name) const {
+const XmlAttribute* XmlNode::attribute(std::string_view namespace_uri,
+                                       std::string_view local_name) const {
   for (const XmlAttribute& attribute : attributes_) {
-    if (attribute.namespace_uri == namespace_uri && attribute.local_name == local_name) return &attribute;
+    if (attribute.namespace_uri == namespace_uri && attribute.local_name == local_name)
+      return &attribute;
   }
   return nullptr;
 }
@@ -84,15 +86,19 @@ XmlParseOptions bounded_parsing_options() { return XmlParseOptions{MAX_XML_NODES
 class XmlTreeBuilder {
  public:
   XmlTreeBuilder(std::string_view text, const XmlParseOptions& options)
-      : text_(text), options_(options), parser_(XML_ParserCreateNS("UTF-8", NAMESPACE_SEPARATOR), &XML_ParserFree) {}
+      : text_(text),
+        options_(options),
+        parser_(XML_ParserCreateNS("UTF-8", NAMESPACE_SEPARATOR), &XML_ParserFree) {}
 
   std::variant<XmlDocument, XmlError> run() {
     if (!parser_) return XmlError{"XML parser could not be created"};
     XML_Parser parser = parser_.get();
     XML_SetUserData(parser, this);
-    XML_SetElementHandler(parser, &XmlTreeBuilder::on_start_element, &XmlTreeBuilder::on_end_element);
+    XML_SetElementHandler(parser, &XmlTreeBuilder::on_start_element,
+                          &XmlTreeBuilder::on_end_element);
     XML_SetCharacterDataHandler(parser, &XmlTreeBuilder::on_character_data);
-    XML_SetCdataSectionHandler(parser, &XmlTreeBuilder::on_start_cdata, &XmlTreeBuilder::on_end_cdata);
+    XML_SetCdataSectionHandler(parser, &XmlTreeBuilder::on_start_cdata,
+                               &XmlTreeBuilder::on_end_cdata);
     XML_SetCommentHandler(parser, &XmlTreeBuilder::on_comment);
     XML_SetProcessingInstructionHandler(parser, &XmlTreeBuilder::on_processing_instruction);
     XML_SetStartDoctypeDeclHandler(parser, &XmlTreeBuilder::on_doctype);
@@ -104,9 +110,11 @@ class XmlTreeBuilder {
     do {
       const std::size_t slice = std::min(text_.size() - offset, MAX_PARSE_SLICE);
       const bool last = offset + slice == text_.size();
-      if (XML_Parse(parser, text_.data() + offset, static_cast<int>(slice), last) != XML_STATUS_OK) {
+      if (XML_Parse(parser, text_.data() + offset, static_cast<int>(slice), last) !=
+          XML_STATUS_OK) {
         if (error_) return std::move(*error_);
-        return XmlError{std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+        const XML_LChar* message = XML_ErrorString(XML_GetErrorCode(parser));
+        return XmlError{std::string(message != nullptr ? message : "XML error") + " at line " +
                         std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
                         std::to_string(XML_GetCurrentColumnNumber(parser) + 1)};
       }
@@ -125,7 +133,8 @@ class XmlTreeBuilder {
     return static_cast<std::size_t>(std::max<XML_Index>(XML_GetCurrentByteIndex(parser_.get()), 0));
   }
   std::size_t event_end() const {
-    return std::min(event_start() + static_cast<std::size_t>(std::max(XML_GetCurrentByteCount(parser_.get()), 0)),
+    return std::min(event_start() + static_cast<std::size_t>(
+                                        std::max(XML_GetCurrentByteCount(parser_.get()), 0)),
                     text_.size());
   }
 
@@ -164,7 +173,8 @@ class XmlTreeBuilder {
     XmlNode& node = b.nodes_[index];
     split_expanded_name(name, node.namespace_uri_, node.local_name_);
     const std::size_t name_end = tag.find_first_of(" \t\r\n/>", 1);
-    node.qualified_name_ = tag.substr(1, (name_end == std::string_view::npos ? tag.size() : name_end) - 1);
+    node.qualified_name_ =
+        tag.substr(1, (name_end == std::string_view::npos ? tag.size() : name_end) - 1);
     node.attributes_.reserve(attribute_count);
     for (std::size_t i = 0; i < attribute_count; ++i) {
       XmlAttribute& attribute = node.attributes_.emplace_back();
@@ -197,8 +207,9 @@ class XmlTreeBuilder {
     const std::string_view chunk(s, static_cast<std::size_t>(len));
     XmlNode& last = b.nodes_.back();
     // expat delivers one text run in several pieces (lines, references); they form one node.
-    const bool continues_last = b.in_cdata_ ? last.kind_ == XmlNodeKind::CData
-                                            : last.kind_ == XmlNodeKind::Text && last.parent_ == b.open_.back();
+    const bool continues_last =
+        b.in_cdata_ ? last.kind_ == XmlNodeKind::CData
+                    : last.kind_ == XmlNodeKind::Text && last.parent_ == b.open_.back();
     if (continues_last) {
       last.text_ += chunk;
       if (!b.in_cdata_) last.range_.end = b.event_end();
@@ -230,17 +241,20 @@ class XmlTreeBuilder {
     b.nodes_[index].text_ = text;
   }
 
-  static void XMLCALL on_processing_instruction(void* data, const XML_Char* target, const XML_Char* value) {
+  static void XMLCALL on_processing_instruction(void* data, const XML_Char* target,
+                                                const XML_Char* value) {
     XmlTreeBuilder& b = self(data);
     if (b.error_ || !b.reserve_nodes(1)) return;
-    const std::size_t index = b.append(XmlNodeKind::ProcessingInstruction, {b.event_start(), b.event_end()});
+    const std::size_t index =
+        b.append(XmlNodeKind::ProcessingInstruction, {b.event_start(), b.event_end()});
     XmlNode& node = b.nodes_[index];
     node.local_name_ = target;
     node.qualified_name_ = target;
     node.text_ = value;
   }
 
-  static void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  static void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                                 int) {
     self(data).fail("document type declarations are not allowed");
   }
 
@@ -254,7 +268,8 @@ class XmlTreeBuilder {
   std::optional<XmlError> error_;
 };
 
-std::variant<XmlDocument, XmlError> parse_xml(std::string_view text, const XmlParseOptions& options) {
+std::variant<XmlDocument, XmlError> parse_xml(std::string_view text,
+                                              const XmlParseOptions& options) {
   return XmlTreeBuilder(text, options).run();
 }
 
@@ -302,7 +317,9 @@ std::optional<XmlError> preflight_xml_depth(std::string_view text) {
       if (depth > 0) --depth;
     } else {
       std::size_t last = close;
-      while (last > pos + 1 && std::string_view(" \t\n\f\r").find(text[last - 1]) != std::string_view::npos) --last;
+      while (last > pos + 1 &&
+             std::string_view(" \t\n\f\r").find(text[last - 1]) != std::string_view::npos)
+        --last;
       const bool self_closing = text[last - 1] == '/';
       if (!self_closing && ++depth > MAX_XML_DEPTH) return XmlError{depth_error()};
     }

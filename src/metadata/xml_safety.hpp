@@ -27,7 +27,14 @@ struct ByteRange {
   bool contains(std::size_t position) const { return position >= start && position < end; }
 };
 
-enum class XmlNodeKind : std::uint8_t { Document, Element, Text, CData, Comment, ProcessingInstruction };
+enum class XmlNodeKind : std::uint8_t {
+  Document,
+  Element,
+  Text,
+  CData,
+  Comment,
+  ProcessingInstruction
+};
 
 struct XmlAttribute {
   std::optional<std::string> namespace_uri;
@@ -154,7 +161,8 @@ XmlParseOptions bounded_parsing_options();
 // declaration is always refused, so no entity is ever defined: only the predefined ones
 // and character references expand, and no external resource is ever opened. Namespace
 // declarations are not attributes.
-std::variant<XmlDocument, XmlError> parse_xml(std::string_view text, const XmlParseOptions& options);
+std::variant<XmlDocument, XmlError> parse_xml(std::string_view text,
+                                              const XmlParseOptions& options);
 
 // A cheap pass over the text that refuses document type declarations, unterminated
 // constructs and start tags nested deeper than 128 before any tree is built.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "metadata/rdf_syntax.hpp"
@@ -36,13 +36,16 @@ constexpr std::array<PrefixTest, 3> PDFUA_PREFIX_TESTS = {{
 // Validators read the identification properties by namespace, but some readers look for
 // the customary prefix literally, so a packet must also write it.
 template <std::size_t N>
-std::set<std::uint8_t> failed_prefix_tests(const std::vector<XmpProperty>& properties, std::string_view namespace_uri,
-                                           std::string_view expected_prefix, const std::array<PrefixTest, N>& tests) {
+std::set<std::uint8_t> failed_prefix_tests(const std::vector<XmpProperty>& properties,
+                                           std::string_view namespace_uri,
+                                           std::string_view expected_prefix,
+                                           const std::array<PrefixTest, N>& tests) {
   std::set<std::uint8_t> failed;
   for (const PrefixTest& test : tests) {
-    const auto property = std::find_if(properties.begin(), properties.end(), [&](const XmpProperty& candidate) {
-      return candidate.namespace_uri() == namespace_uri && candidate.name() == test.name;
-    });
+    const auto property =
+        std::find_if(properties.begin(), properties.end(), [&](const XmpProperty& candidate) {
+          return candidate.namespace_uri() == namespace_uri && candidate.name() == test.name;
+        });
     if (property == properties.end()) continue;
     const std::optional<std::string_view> prefix = property->prefix();
     if (prefix && *prefix != expected_prefix) failed.insert(test.code);
@@ -51,14 +54,16 @@ std::set<std::uint8_t> failed_prefix_tests(const std::vector<XmpProperty>& prope
 }
 
 bool has_property_in(const std::vector<XmpProperty>& properties, std::string_view namespace_uri) {
-  return std::any_of(properties.begin(), properties.end(),
-                     [&](const XmpProperty& property) { return property.namespace_uri() == namespace_uri; });
+  return std::any_of(properties.begin(), properties.end(), [&](const XmpProperty& property) {
+    return property.namespace_uri() == namespace_uri;
+  });
 }
 
 std::vector<std::string> localized_texts(const XmlNode& root, std::string_view name) {
   std::vector<std::string> texts;
   for (const XmlNode* node : property_nodes(root, DC_NAMESPACE, name)) {
-    if (std::optional<std::string> text = localized_text_value(XmpProperty(*node))) texts.push_back(std::move(*text));
+    if (std::optional<std::string> text = localized_text_value(XmpProperty(*node)))
+      texts.push_back(std::move(*text));
   }
   return texts;
 }
@@ -105,7 +110,8 @@ void drop_replacement_tail(std::string& text) {
     if (std::string_view(text).substr(0, end).ends_with(REPLACEMENT)) {
       end -= REPLACEMENT.size();
       replaced = true;
-    } else if (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' || text[end - 1] == '\r') {
+    } else if (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' ||
+               text[end - 1] == '\r') {
       --end;
     } else {
       break;
@@ -149,8 +155,9 @@ std::optional<XmlError> validate_cdata_usage(const XmlNode& root) {
   for (const XmlNode& node : root.descendants()) {
     if (node.kind() != XmlNodeKind::CData) continue;
     const std::size_t start = node.range().start;
-    const auto after = std::upper_bound(ignored.begin(), ignored.end(), start,
-                                        [](std::size_t position, const ByteRange& range) { return position < range.start; });
+    const auto after = std::upper_bound(
+        ignored.begin(), ignored.end(), start,
+        [](std::size_t position, const ByteRange& range) { return position < range.start; });
     if (after == ignored.begin() || !std::prev(after)->contains(start)) {
       return XmlError{"CDATA nodes are not accepted by the XMP 2004 RDF parser"};
     }
@@ -167,7 +174,8 @@ bool is_pdfa23(const std::vector<std::string>& pdfa_parts) {
 
 bool has_quoted_assignment(std::string_view header, std::string_view word) {
   if (word.empty()) return false;
-  for (std::size_t at = header.find(word); at != std::string_view::npos; at = header.find(word, at + 1)) {
+  for (std::size_t at = header.find(word); at != std::string_view::npos;
+       at = header.find(word, at + 1)) {
     std::size_t i = at + word.size();
     while (i < header.size() && is_ascii_space(header[i])) ++i;
     if (i >= header.size() || header[i] != '=') continue;
@@ -217,7 +225,8 @@ std::variant<XmpMetadata, XmlError> parse_xmp(std::string_view bytes) {
   const ExtensionSchemaDefinitions definitions = extension_schema_property_definitions(root);
   xmp.undefined_extension_xmp_properties =
       inspect_undefined_extension_xmp_properties(root, definitions.properties, pdfa23);
-  xmp.invalid_extension_xmp_value_types = inspect_extension_xmp_value_types(root, definitions, pdfa23);
+  xmp.invalid_extension_xmp_value_types =
+      inspect_extension_xmp_value_types(root, definitions, pdfa23);
 
   const std::vector<XmpProperty> top_level = top_level_properties(root);
   xmp.identification_prefix_failed_tests =
@@ -242,7 +251,8 @@ std::variant<XmpMetadata, XmlError> parse_xmp(std::string_view bytes) {
   xmp.pdfua_identification_present = has_property_in(top_level, PDFUAID_NAMESPACE);
   xmp.dc_title_present = !property_nodes(root, DC_NAMESPACE, "title").empty();
   const std::vector<XmpProperty> properties = xmp_properties(root);
-  xmp.lang_alt_without_x_default = std::any_of(properties.begin(), properties.end(), lacks_x_default);
+  xmp.lang_alt_without_x_default =
+      std::any_of(properties.begin(), properties.end(), lacks_x_default);
 
   if (found.packet_header) {
     xmp.packet_header_has_bytes = has_quoted_assignment(*found.packet_header, "bytes");

@@ -14,6 +14,7 @@ inline constexpr std::string_view XMP_NAMESPACE = "http://ns.adobe.com/xap/1.0/"
 inline constexpr std::string_view PDF_NAMESPACE = "http://ns.adobe.com/pdf/1.3/";
 inline constexpr std::string_view PDFAID_NAMESPACE = "http://www.aiim.org/pdfa/ns/id/";
 inline constexpr std::string_view PDFUAID_NAMESPACE = "http://www.aiim.org/pdfua/ns/id/";
-inline constexpr std::string_view PDFA_EXTENSION_NAMESPACE = "http://www.aiim.org/pdfa/ns/extension/";
+inline constexpr std::string_view PDFA_EXTENSION_NAMESPACE =
+    "http://www.aiim.org/pdfa/ns/extension/";
 
 }  // namespace corvane::metadata

@@ -26,7 +26,9 @@ const XmlNode* rdf_child(const XmlNode& node, std::string_view local_name) {
 
 bool has_child_element(const XmlNode& node) { return first_child_element(node) != nullptr; }
 
-const XmlAttribute* xml_lang(const XmlNode& element) { return element.attribute(XML_NAMESPACE, "lang"); }
+const XmlAttribute* xml_lang(const XmlNode& element) {
+  return element.attribute(XML_NAMESPACE, "lang");
+}
 
 // Follows rdf:value elements down to the one that holds the value itself. Every step goes
 // one level deeper, so the walk ends.
@@ -71,11 +73,13 @@ std::optional<std::string> XmpProperty::value() const {
   if (element() == nullptr) return std::get<const XmlAttribute*>(target_)->value;
   const XmlNode& node = *innermost_value(*this).element();
   if (const XmlAttribute* value = node.attribute(RDF_NAMESPACE, "value")) return value->value;
-  if (const XmlAttribute* resource = node.attribute(RDF_NAMESPACE, "resource")) return resource->value;
+  if (const XmlAttribute* resource = node.attribute(RDF_NAMESPACE, "resource"))
+    return resource->value;
   if (has_child_element(node)) return std::nullopt;
   std::string text;
   for (const XmlNode& child : node.children()) {
-    if (child.kind() == XmlNodeKind::Text || child.kind() == XmlNodeKind::CData) text += child.text();
+    if (child.kind() == XmlNodeKind::Text || child.kind() == XmlNodeKind::CData)
+      text += child.text();
   }
   return text;
 }
@@ -93,7 +97,8 @@ const XmlNode* XmpProperty::array_container() const {
   if (node == nullptr) return nullptr;
   if (const std::optional<XmpProperty> value = qualified_value()) node = value->element();
   for (const XmlNode& child : node->children()) {
-    if (child.is_element_named(RDF_NAMESPACE, "Bag") || child.is_element_named(RDF_NAMESPACE, "Seq") ||
+    if (child.is_element_named(RDF_NAMESPACE, "Bag") ||
+        child.is_element_named(RDF_NAMESPACE, "Seq") ||
         child.is_element_named(RDF_NAMESPACE, "Alt")) {
       return &child;
     }
@@ -137,7 +142,8 @@ std::vector<XmpProperty> top_level_properties(const XmlNode& root) {
       }
     }
     for (const XmlNode& child : description->children()) {
-      if (child.is_element() && !is_ignored_ix_changes_property(child)) properties.emplace_back(child);
+      if (child.is_element() && !is_ignored_ix_changes_property(child))
+        properties.emplace_back(child);
     }
   }
   return properties;
@@ -186,7 +192,8 @@ bool is_ignored_ix_changes_property(const XmlNode& element) {
   }
   for (const XmlNode& node : element.descendants()) {
     const XmlNodeKind kind = node.kind();
-    if (kind == XmlNodeKind::Element || kind == XmlNodeKind::ProcessingInstruction || kind == XmlNodeKind::CData) {
+    if (kind == XmlNodeKind::Element || kind == XmlNodeKind::ProcessingInstruction ||
+        kind == XmlNodeKind::CData) {
       return true;
     }
   }

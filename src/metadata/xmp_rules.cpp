@@ -16,22 +16,25 @@ using core::ValidationProfile;
 
 void push_metadata_failure(const XmpRuleFacts& facts, std::string rule_id, std::string message,
                            core::ValidationFailures& failures) {
-  failures.push(core::failure(std::move(rule_id), std::move(message), facts.xmp_object, FailureCategory::Metadata));
+  failures.push(core::failure(std::move(rule_id), std::move(message), facts.xmp_object,
+                              FailureCategory::Metadata));
 }
 
 // "XMP declares {label} values [...], expected exactly {expected}".
 std::string declared_values_message(std::string_view label, const std::vector<std::string>& values,
                                     std::string_view expected) {
-  return "XMP declares " + std::string(label) + " values " + core::quoted_list(values) + ", expected exactly " +
-         std::string(expected);
+  return "XMP declares " + std::string(label) + " values " + core::quoted_list(values) +
+         ", expected exactly " + std::string(expected);
 }
 
 bool is_single_integer(const std::vector<std::string>& values, std::int32_t expected) {
   return values.size() == 1 && xmp_integer_value(values.front()) == expected;
 }
 
-bool is_single_text(const std::vector<std::string>& values, std::initializer_list<std::string_view> accepted) {
-  return values.size() == 1 && std::find(accepted.begin(), accepted.end(), values.front()) != accepted.end();
+bool is_single_text(const std::vector<std::string>& values,
+                    std::initializer_list<std::string_view> accepted) {
+  return values.size() == 1 &&
+         std::find(accepted.begin(), accepted.end(), values.front()) != accepted.end();
 }
 
 struct PrefixRule {
@@ -45,7 +48,8 @@ constexpr std::array<PrefixRule, 4> PDFA_PREFIX_RULES = {{
     {PDFA_PART_PREFIX_TEST, "PDFA1B-ID-PART-PREFIX-001",
      "the PDF/A identification part property uses a lexical prefix other than pdfaid", false},
     {PDFA_CONFORMANCE_PREFIX_TEST, "PDFA1B-ID-CONFORMANCE-PREFIX-001",
-     "the PDF/A identification conformance property uses a lexical prefix other than pdfaid", false},
+     "the PDF/A identification conformance property uses a lexical prefix other than pdfaid",
+     false},
     {PDFA_AMD_PREFIX_TEST, "PDFA1B-ID-AMD-PREFIX-001",
      "the PDF/A identification amd property uses a lexical prefix other than pdfaid", false},
     {PDFA_CORR_PREFIX_TEST, "PDFA1B-ID-CORR-PREFIX-001",
@@ -62,8 +66,9 @@ constexpr std::array<PrefixRule, 3> PDFUA_PREFIX_RULES = {{
 }};
 
 template <std::size_t N>
-void push_prefix_failures(const std::array<PrefixRule, N>& rules, const std::set<std::uint8_t>& failed_tests,
-                          bool pdfa_2_or_3, const XmpRuleFacts& facts, core::ValidationFailures& failures) {
+void push_prefix_failures(const std::array<PrefixRule, N>& rules,
+                          const std::set<std::uint8_t>& failed_tests, bool pdfa_2_or_3,
+                          const XmpRuleFacts& facts, core::ValidationFailures& failures) {
   for (const PrefixRule& rule : rules) {
     if (rule.pdfa_2_or_3_only && !pdfa_2_or_3) continue;
     if (failed_tests.contains(rule.code)) {
@@ -77,17 +82,18 @@ void push_prefix_failures(const std::array<PrefixRule, N>& rules, const std::set
 void validate_pdfa_metadata_stream(ValidationProfile profile, const XmpRuleFacts& facts,
                                    core::ValidationFailures& failures) {
   if (!facts.metadata_stream_valid) {
-    push_metadata_failure(facts, "PDFA1B-METADATA-STRUCTURE-001",
-                          "catalog Metadata must resolve to a stream with /Type /Metadata and /Subtype /XML",
-                          failures);
+    push_metadata_failure(
+        facts, "PDFA1B-METADATA-STRUCTURE-001",
+        "catalog Metadata must resolve to a stream with /Type /Metadata and /Subtype /XML",
+        failures);
   }
   if (facts.metadata_stream_has_filter) {
     push_metadata_failure(facts, "PDFA1B-METADATA-FILTER-001",
                           "the catalog metadata stream dictionary contains a Filter key", failures);
   }
   if (facts.xmp_parse_error) {
-    push_metadata_failure(facts, "PDFA1B-XMP-001", "XMP metadata cannot be parsed: " + *facts.xmp_parse_error,
-                          failures);
+    push_metadata_failure(facts, "PDFA1B-XMP-001",
+                          "XMP metadata cannot be parsed: " + *facts.xmp_parse_error, failures);
   }
   if (facts.xmp == nullptr) return;
   if (facts.xmp->packet_header_has_bytes) {
@@ -96,10 +102,12 @@ void validate_pdfa_metadata_stream(ValidationProfile profile, const XmpRuleFacts
   }
   if (facts.xmp->packet_header_has_encoding) {
     push_metadata_failure(facts, "PDFA1B-XMP-PACKET-ENCODING-001",
-                          "the XMP packet header contains the forbidden encoding attribute", failures);
+                          "the XMP packet header contains the forbidden encoding attribute",
+                          failures);
   }
   if (core::is_pdfa_2_or_3(profile) && !facts.xmp->actual_encoding_is_utf8) {
-    push_metadata_failure(facts, "PDFA1B-XMP-ENCODING-001", "the XMP package must be encoded as UTF-8", failures);
+    push_metadata_failure(facts, "PDFA1B-XMP-ENCODING-001",
+                          "the XMP package must be encoded as UTF-8", failures);
   }
 }
 
@@ -107,73 +115,86 @@ void validate_pdfa_identification(ValidationProfile profile, const XmpRuleFacts&
                                   core::ValidationFailures& failures) {
   const XmpMetadata* xmp = facts.xmp;
   if (xmp != nullptr) {
-    push_prefix_failures(PDFA_PREFIX_RULES, xmp->identification_prefix_failed_tests, core::is_pdfa_2_or_3(profile),
-                         facts, failures);
+    push_prefix_failures(PDFA_PREFIX_RULES, xmp->identification_prefix_failed_tests,
+                         core::is_pdfa_2_or_3(profile), facts, failures);
   }
   if (xmp == nullptr || !xmp->pdfa_identification_present) {
-    push_metadata_failure(facts, "PDFA1B-ID-SCHEMA-001", "XMP does not contain the PDF/A Identification schema",
-                          failures);
+    push_metadata_failure(facts, "PDFA1B-ID-SCHEMA-001",
+                          "XMP does not contain the PDF/A Identification schema", failures);
     return;
   }
   const int part = core::pdfa_part(profile).value_or(0);
   if (!is_single_integer(xmp->pdfa_parts, part)) {
     push_metadata_failure(
         facts, "PDFA1B-ID-PART-001",
-        declared_values_message("PDF/A part", xmp->pdfa_parts, "one value " + std::to_string(part)), failures);
+        declared_values_message("PDF/A part", xmp->pdfa_parts, "one value " + std::to_string(part)),
+        failures);
   }
   const char conformance = core::pdfa_conformance(profile).value_or('B');
   if (conformance == 'A') {
     if (!is_single_text(xmp->pdfa_conformances, {"A"})) {
-      push_metadata_failure(facts, "PDFA1A-ID-CONFORMANCE-001",
-                            declared_values_message("PDF/A conformance", xmp->pdfa_conformances, "one A"), failures);
+      push_metadata_failure(
+          facts, "PDFA1A-ID-CONFORMANCE-001",
+          declared_values_message("PDF/A conformance", xmp->pdfa_conformances, "one A"), failures);
     }
     return;
   }
-  // PDF/A-1 level B also accepts a level A declaration.
-  const bool accepted = conformance == 'U'                        ? is_single_text(xmp->pdfa_conformances, {"U"})
-                        : profile == ValidationProfile::PdfA1b ? is_single_text(xmp->pdfa_conformances, {"A", "B"})
-                                                                  : is_single_text(xmp->pdfa_conformances, {"B"});
+  const std::vector<std::string>& declared = xmp->pdfa_conformances;
+  bool accepted = false;
+  if (conformance == 'U') {
+    accepted = is_single_text(declared, {"U"});
+  } else if (profile == ValidationProfile::PdfA1b) {
+    // PDF/A-1 level B also accepts a document that declares level A.
+    accepted = is_single_text(declared, {"A", "B"});
+  } else {
+    accepted = is_single_text(declared, {"B"});
+  }
   if (!accepted) {
-    push_metadata_failure(
-        facts, "PDFA1B-ID-CONFORMANCE-001",
-        declared_values_message("PDF/A conformance", xmp->pdfa_conformances, conformance == 'U' ? "one U" : "one B"),
-        failures);
+    push_metadata_failure(facts, "PDFA1B-ID-CONFORMANCE-001",
+                          declared_values_message("PDF/A conformance", xmp->pdfa_conformances,
+                                                  conformance == 'U' ? "one U" : "one B"),
+                          failures);
   }
 }
 
 void validate_pdfua_identification(const XmpRuleFacts& facts, core::ValidationFailures& failures) {
   const XmpMetadata* xmp = facts.xmp;
   if (xmp == nullptr || !xmp->pdfua_identification_present) {
-    push_metadata_failure(facts, "PDFUA1-ID-SCHEMA-001", "XMP does not contain the PDF/UA Identification schema",
-                          failures);
+    push_metadata_failure(facts, "PDFUA1-ID-SCHEMA-001",
+                          "XMP does not contain the PDF/UA Identification schema", failures);
   }
   if (xmp == nullptr) {
-    push_metadata_failure(facts, "PDFUA1-ID-PART-001", "XMP has no pdfuaid:part declaration", failures);
+    push_metadata_failure(facts, "PDFUA1-ID-PART-001", "XMP has no pdfuaid:part declaration",
+                          failures);
     return;
   }
   if (!is_single_integer(xmp->pdfua_parts, 1)) {
     push_metadata_failure(facts, "PDFUA1-ID-PART-001",
-                          declared_values_message("PDF/UA part", xmp->pdfua_parts, "one value 1"), failures);
+                          declared_values_message("PDF/UA part", xmp->pdfua_parts, "one value 1"),
+                          failures);
   }
-  push_prefix_failures(PDFUA_PREFIX_RULES, xmp->pdfua_identification_prefix_failed_tests, false, facts, failures);
+  push_prefix_failures(PDFUA_PREFIX_RULES, xmp->pdfua_identification_prefix_failed_tests, false,
+                       facts, failures);
 }
 
 void validate_pdfua_metadata(const XmpRuleFacts& facts, core::ValidationFailures& failures) {
   if (!facts.metadata_stream_valid) {
-    push_metadata_failure(
-        facts, "PDFUA1-METADATA-STRUCTURE-001",
-        "the document catalog Metadata entry must resolve to a stream with /Type /Metadata and /Subtype /XML",
-        failures);
+    push_metadata_failure(facts, "PDFUA1-METADATA-STRUCTURE-001",
+                          "the document catalog Metadata entry must resolve to a stream with /Type "
+                          "/Metadata and /Subtype /XML",
+                          failures);
   }
   if (facts.xmp == nullptr || !facts.xmp->dc_title_present) {
-    push_metadata_failure(facts, "PDFUA1-METADATA-TITLE-001", "the catalog Metadata stream must contain a dc:title entry",
-                          failures);
+    push_metadata_failure(facts, "PDFUA1-METADATA-TITLE-001",
+                          "the catalog Metadata stream must contain a dc:title entry", failures);
   }
-  if (facts.xmp != nullptr && !facts.catalog_contains_lang && facts.xmp->lang_alt_without_x_default) {
-    push_metadata_failure(facts, "PDFUA1-METADATA-LANGUAGE-001",
-                          "natural language for document metadata must be determinable from an x-default language "
-                          "alternative or the catalog /Lang",
-                          failures);
+  if (facts.xmp != nullptr && !facts.catalog_contains_lang &&
+      facts.xmp->lang_alt_without_x_default) {
+    push_metadata_failure(
+        facts, "PDFUA1-METADATA-LANGUAGE-001",
+        "natural language for document metadata must be determinable from an x-default language "
+        "alternative or the catalog /Lang",
+        failures);
   }
 }
 

@@ -15,7 +15,8 @@ std::set<std::string> inspect_undefined_extension_xmp_properties(
   return {};
 }
 
-std::set<std::string> inspect_extension_xmp_value_types(const XmlNode&, const ExtensionSchemaDefinitions&, bool) {
+std::set<std::string> inspect_extension_xmp_value_types(const XmlNode&,
+                                                        const ExtensionSchemaDefinitions&, bool) {
   return {};
 }
 

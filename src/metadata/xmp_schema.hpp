@@ -24,10 +24,9 @@ std::set<std::string> inspect_predefined_xmp_properties(const XmlNode& root, boo
 std::set<std::string> inspect_predefined_xmp_value_types(const XmlNode& root, bool is_pdfa23);
 ExtensionSchemaDefinitions extension_schema_property_definitions(const XmlNode& root);
 std::set<std::string> inspect_undefined_extension_xmp_properties(
-    const XmlNode& root, const std::map<std::pair<std::string, std::string>, std::string>& properties,
-    bool is_pdfa23);
-std::set<std::string> inspect_extension_xmp_value_types(const XmlNode& root,
-                                                        const ExtensionSchemaDefinitions& definitions,
-                                                        bool is_pdfa23);
+    const XmlNode& root,
+    const std::map<std::pair<std::string, std::string>, std::string>& properties, bool is_pdfa23);
+std::set<std::string> inspect_extension_xmp_value_types(
+    const XmlNode& root, const ExtensionSchemaDefinitions& definitions, bool is_pdfa23);
 
 }  // namespace corvane::metadata

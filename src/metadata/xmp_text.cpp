@@ -9,7 +9,9 @@
 namespace corvane::metadata {
 namespace {
 
-std::uint8_t byte_at(std::string_view bytes, std::size_t at) { return static_cast<std::uint8_t>(bytes[at]); }
+std::uint8_t byte_at(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint8_t>(bytes[at]);
+}
 
 bool is_surrogate(char32_t value) { return value >= 0xD800 && value <= 0xDFFF; }
 
@@ -141,9 +143,11 @@ std::string repair_xml_controls(std::string_view text) {
 std::string decode_xml(std::string_view bytes) {
   const auto b = [&](std::size_t at) { return byte_at(bytes, at); };
   if (bytes.size() >= 4) {
-    if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0xFE && b(3) == 0xFF) return decode_utf32(bytes.substr(4), true);
+    if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0xFE && b(3) == 0xFF)
+      return decode_utf32(bytes.substr(4), true);
     if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0x00) return decode_utf32(bytes, true);
-    if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0x00 && b(3) == 0x00) return decode_utf32(bytes.substr(4), false);
+    if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0x00 && b(3) == 0x00)
+      return decode_utf32(bytes.substr(4), false);
     if (b(0) != 0x00 && b(1) == 0x00 && b(2) == 0x00) return decode_utf32(bytes, false);
   }
   if (bytes.size() >= 2) {

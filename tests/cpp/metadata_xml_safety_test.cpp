@@ -1,9 +1,9 @@
-#include "metadata/xml_safety.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "metadata/xml_safety.hpp"
 
 namespace corvane::metadata {
 namespace {
@@ -13,7 +13,8 @@ const XmlDocument& parsed(const std::variant<XmlDocument, XmlError>& result) {
   return std::get<XmlDocument>(result);
 }
 
-std::string parse_error(std::string_view text, XmlParseOptions options = bounded_parsing_options()) {
+std::string parse_error(std::string_view text,
+                        XmlParseOptions options = bounded_parsing_options()) {
   const auto result = parse_xml(text, options);
   const XmlError* error = std::get_if<XmlError>(&result);
   return error == nullptr ? std::string("<parsed>") : error->text;
@@ -88,7 +89,8 @@ TEST(XmlParse, BuildsNamespaceAwareTreeWithSourceRanges) {
 }
 
 TEST(XmlParse, IgnoresTheDeclaredEncoding) {
-  const auto result = parse_xml("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\xC3\xA9</a>", bounded_parsing_options());
+  const auto result = parse_xml("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\xC3\xA9</a>",
+                                bounded_parsing_options());
   const XmlDocument& document = parsed(result);
   EXPECT_EQ(document.nodes().back().text(), "\xC3\xA9");
 }
@@ -114,7 +116,8 @@ TEST(XmlParse, ReportsMalformedTextWithPosition) {
 TEST(XmlParse, CountsElementsAttributesAndTextTowardsTheNodeBound) {
   // <a b="1" c="2">t</a>: one element, two attributes, one text node.
   EXPECT_EQ(parse_error("<a b=\"1\" c=\"2\">t</a>", XmlParseOptions{4}), "<parsed>");
-  EXPECT_EQ(parse_error("<a b=\"1\" c=\"2\">t</a>", XmlParseOptions{3}), "XML document has more than 3 nodes");
+  EXPECT_EQ(parse_error("<a b=\"1\" c=\"2\">t</a>", XmlParseOptions{3}),
+            "XML document has more than 3 nodes");
 
   std::string many = "<r>";
   for (int i = 0; i < 200000; ++i) many += "<e/>";
@@ -134,7 +137,8 @@ TEST(XmlPreflight, ChecksConstructsAndNesting) {
       {"<a><![CDATA[ never closed </a>", "unterminated XML construct"},
       {"<?xpacket begin=''", "unterminated XML construct"},
       {"<!DOCTYPE x>", "DTD and XML declarations other than comments or CDATA are disabled"},
-      {"<a><!ENTITY e 'x'></a>", "DTD and XML declarations other than comments or CDATA are disabled"},
+      {"<a><!ENTITY e 'x'></a>",
+       "DTD and XML declarations other than comments or CDATA are disabled"},
       {"<a x='>", "unterminated XML tag"},
       {"<a></a><", "unterminated XML tag"},
       {nested(128), ""},

@@ -1,10 +1,9 @@
-#include "metadata/xmp.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "metadata/xmp.hpp"
 #include "metadata/xmp_namespaces.hpp"
 #include "metadata/xmp_property.hpp"
 
@@ -28,8 +27,8 @@ constexpr std::string_view NAMESPACES =
 std::string packet(std::string_view content, std::string_view attributes = "",
                    std::string_view header = "begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'") {
   return "<?xpacket " + std::string(header) + "?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF" +
-         std::string(NAMESPACES) + "><rdf:Description rdf:about=''" + std::string(attributes) + ">" +
-         std::string(content) + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+         std::string(NAMESPACES) + "><rdf:Description rdf:about=''" + std::string(attributes) +
+         ">" + std::string(content) + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
 }
 
 XmpMetadata parsed(std::string_view bytes) {
@@ -60,39 +59,116 @@ TEST(XmpIdentification, ReadsValuesAndTestsTheirPrefixes) {
     bool pdfua_present;
   };
   const std::vector<Case> cases = {
-      {"elements", "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>", "", {"2"}, {"B"}, {}, {},
-       true, false},
-      {"attribute form", "", " pdfaid:part='2' pdfaid:conformance='U'", {"2"}, {"U"}, {}, {}, true, false},
-      {"other prefix, same namespace", "<pdfa:part xmlns:pdfa='http://www.aiim.org/pdfa/ns/id/'>2</pdfa:part>", "",
-       {"2"}, {}, {PDFA_PART_PREFIX_TEST}, {}, true, false},
-      {"default namespace passes", "<part xmlns='http://www.aiim.org/pdfa/ns/id/'>3</part>", "", {"3"}, {}, {}, {},
-       true, false},
-      {"every PDF/A prefix test", "",
-       " xmlns:a='http://www.aiim.org/pdfa/ns/id/' a:part='1' a:conformance='B' a:amd='x' a:corr='y'", {"1"}, {"B"},
-       {PDFA_PART_PREFIX_TEST, PDFA_CONFORMANCE_PREFIX_TEST, PDFA_AMD_PREFIX_TEST, PDFA_CORR_PREFIX_TEST}, {}, true,
+      {"elements",
+       "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>",
+       "",
+       {"2"},
+       {"B"},
+       {},
+       {},
+       true,
+       false},
+      {"attribute form",
+       "",
+       " pdfaid:part='2' pdfaid:conformance='U'",
+       {"2"},
+       {"U"},
+       {},
+       {},
+       true,
+       false},
+      {"other prefix, same namespace",
+       "<pdfa:part xmlns:pdfa='http://www.aiim.org/pdfa/ns/id/'>2</pdfa:part>",
+       "",
+       {"2"},
+       {},
+       {PDFA_PART_PREFIX_TEST},
+       {},
+       true,
+       false},
+      {"default namespace passes",
+       "<part xmlns='http://www.aiim.org/pdfa/ns/id/'>3</part>",
+       "",
+       {"3"},
+       {},
+       {},
+       {},
+       true,
+       false},
+      {"every PDF/A prefix test",
+       "",
+       " xmlns:a='http://www.aiim.org/pdfa/ns/id/' a:part='1' a:conformance='B' a:amd='x' "
+       "a:corr='y'",
+       {"1"},
+       {"B"},
+       {PDFA_PART_PREFIX_TEST, PDFA_CONFORMANCE_PREFIX_TEST, PDFA_AMD_PREFIX_TEST,
+        PDFA_CORR_PREFIX_TEST},
+       {},
+       true,
        false},
       {"only the first property is tested",
-       "<pdfaid:part>1</pdfaid:part><a:part xmlns:a='http://www.aiim.org/pdfa/ns/id/'>2</a:part>", "", {"1", "2"}, {},
-       {}, {}, true, false},
+       "<pdfaid:part>1</pdfaid:part><a:part xmlns:a='http://www.aiim.org/pdfa/ns/id/'>2</a:part>",
+       "",
+       {"1", "2"},
+       {},
+       {},
+       {},
+       true,
+       false},
       {"every PDF/UA prefix test",
        "<u:part xmlns:u='http://www.aiim.org/pdfua/ns/id/'>1</u:part>"
        "<u:amd xmlns:u='http://www.aiim.org/pdfua/ns/id/'>1</u:amd>"
        "<u:corr xmlns:u='http://www.aiim.org/pdfua/ns/id/'>1</u:corr>",
-       "", {}, {}, {}, {PDFUA_PART_PREFIX_TEST, PDFUA_AMD_PREFIX_TEST, PDFUA_CORR_PREFIX_TEST}, false, true},
-      {"text split by a comment is read whole", "<pdfaid:part><!--x-->2</pdfaid:part>", "", {"2"}, {}, {}, {}, true,
+       "",
+       {},
+       {},
+       {},
+       {PDFUA_PART_PREFIX_TEST, PDFUA_AMD_PREFIX_TEST, PDFUA_CORR_PREFIX_TEST},
+       false,
+       true},
+      {"text split by a comment is read whole",
+       "<pdfaid:part><!--x-->2</pdfaid:part>",
+       "",
+       {"2"},
+       {},
+       {},
+       {},
+       true,
        false},
-      {"qualified value", "<pdfaid:part rdf:parseType='Resource'><rdf:value>3</rdf:value></pdfaid:part>", "", {"3"},
-       {}, {}, {}, true, false},
+      {"qualified value",
+       "<pdfaid:part rdf:parseType='Resource'><rdf:value>3</rdf:value></pdfaid:part>",
+       "",
+       {"3"},
+       {},
+       {},
+       {},
+       true,
+       false},
       {"rdf:resource and rdf:value attributes",
-       "<pdfaid:part rdf:resource='1'/><pdfaid:conformance rdf:value='A'/>", "", {"1"}, {"A"}, {}, {}, true, false},
-      {"structured value has no simple value", "<pdfaid:part><rdf:Bag><rdf:li>2</rdf:li></rdf:Bag></pdfaid:part>",
-       "", {}, {}, {}, {}, true, false},
+       "<pdfaid:part rdf:resource='1'/><pdfaid:conformance rdf:value='A'/>",
+       "",
+       {"1"},
+       {"A"},
+       {},
+       {},
+       true,
+       false},
+      {"structured value has no simple value",
+       "<pdfaid:part><rdf:Bag><rdf:li>2</rdf:li></rdf:Bag></pdfaid:part>",
+       "",
+       {},
+       {},
+       {},
+       {},
+       true,
+       false},
       {"none", "<dc:format>application/pdf</dc:format>", "", {}, {}, {}, {}, false, false},
   };
   for (const Case& c : cases) {
     const XmpMetadata xmp = parsed(packet(c.content, c.attributes));
     EXPECT_EQ(xmp.pdfa_parts, c.parts) << c.label;
-    EXPECT_EQ(xmp.pdfa_part, c.parts.empty() ? std::nullopt : std::optional(c.parts.front())) << c.label;
+    EXPECT_EQ(xmp.pdfa_part, c.parts.empty() ? std::nullopt : std::optional(c.parts.front()))
+        << c.label;
     EXPECT_EQ(xmp.pdfa_conformances, c.conformances) << c.label;
     EXPECT_EQ(xmp.identification_prefix_failed_tests, c.pdfa_prefix_failures) << c.label;
     EXPECT_EQ(xmp.pdfua_identification_prefix_failed_tests, c.pdfua_prefix_failures) << c.label;
@@ -112,8 +188,8 @@ TEST(XmpIdentification, IntegerReadingIsSharedByAllPartTests) {
       {"+2", 2},
       {"02", 2},
       {"-7", -7},
-      {"\xD9\xA3", 3},          // ARABIC-INDIC DIGIT THREE
-      {"1\xEF\xBC\x92", 12},    // FULLWIDTH DIGIT TWO
+      {"\xD9\xA3", 3},        // ARABIC-INDIC DIGIT THREE
+      {"1\xEF\xBC\x92", 12},  // FULLWIDTH DIGIT TWO
       {"2147483647", 2147483647},
       {"-2147483648", -2147483647 - 1},
       {"2147483648", std::nullopt},
@@ -137,8 +213,8 @@ TEST(XmpIdentification, IntegerReadingIsSharedByAllPartTests) {
 }
 
 TEST(XmpRootSearch, FindsTheRdfElementAndThePacketHeader) {
-  const std::string rdf = "<rdf:RDF" + std::string(NAMESPACES) +
-                          "><rdf:Description pdfaid:part='1'/></rdf:RDF>";
+  const std::string rdf =
+      "<rdf:RDF" + std::string(NAMESPACES) + "><rdf:Description pdfaid:part='1'/></rdf:RDF>";
   struct Case {
     std::string label;
     std::string text;
@@ -151,7 +227,8 @@ TEST(XmpRootSearch, FindsTheRdfElementAndThePacketHeader) {
       {"inside another element", "<wrap><other/>" + rdf + "</wrap>", true},
       {"x:xmpmeta without rdf:RDF ends the search",
        "<wrap><x:xmpmeta xmlns:x='adobe:ns:meta/'><other/></x:xmpmeta>" + rdf + "</wrap>", false},
-      {"xmpmeta outside its namespace is an ordinary element", "<xmpmeta><other/></xmpmeta>" + rdf, true},
+      {"xmpmeta outside its namespace is an ordinary element", "<xmpmeta><other/></xmpmeta>" + rdf,
+       true},
       {"no rdf:RDF", "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>", false},
   };
   for (const Case& c : cases) {
@@ -163,8 +240,8 @@ TEST(XmpRootSearch, FindsTheRdfElementAndThePacketHeader) {
   }
 
   // The header is the last xpacket instruction met before the root.
-  const XmpMetadata replaced =
-      parsed("<?xpacket bytes='1'?><wrap><?xpacket encoding='UTF-8'?>" + rdf + "<?xpacket bytes='2'?></wrap>");
+  const XmpMetadata replaced = parsed("<?xpacket bytes='1'?><wrap><?xpacket encoding='UTF-8'?>" +
+                                      rdf + "<?xpacket bytes='2'?></wrap>");
   EXPECT_FALSE(replaced.packet_header_has_bytes);
   EXPECT_TRUE(replaced.packet_header_has_encoding);
   EXPECT_TRUE(parsed(packet("", "", "begin='' bytes=\"1024\"")).packet_header_has_bytes);
@@ -186,7 +263,8 @@ TEST(XmpPacketHeader, QuotedAssignmentNeedsEqualsAndAClosedQuote) {
       {"nobytes=\"x\"", true},  // the word is found anywhere, not only at an attribute boundary
       {"bytes bytes='1'", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(has_quoted_assignment(c.header, "bytes"), c.assigned) << c.header;
+  for (const Case& c : cases)
+    EXPECT_EQ(has_quoted_assignment(c.header, "bytes"), c.assigned) << c.header;
 }
 
 TEST(XmpEncoding, ReadsEveryEncodingAndRecordsWhetherItWasUtf8) {
@@ -224,10 +302,12 @@ TEST(XmpEncoding, ReadsEveryEncodingAndRecordsWhetherItWasUtf8) {
 }
 
 TEST(XmpRepair, RetriesOnceAfterClearingControlCharacters) {
-  const XmpMetadata xmp = parsed(packet("<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>a&#1;b\x02</rdf:li>"
-                                        "</rdf:Alt></dc:title>"));
+  const XmpMetadata xmp =
+      parsed(packet("<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>a&#1;b\x02</rdf:li>"
+                    "</rdf:Alt></dc:title>"));
   EXPECT_EQ(xmp.title_x_default, Texts{"a b "});
-  EXPECT_EQ(parsed(packet("<dc:format>\x93pdf\x94</dc:format>", " pdfaid:part='\x31'")).pdfa_parts, Texts{"1"});
+  EXPECT_EQ(parsed(packet("<dc:format>\x93pdf\x94</dc:format>", " pdfaid:part='\x31'")).pdfa_parts,
+            Texts{"1"});
 }
 
 TEST(XmpErrors, RefusesHostilePacketsWithOneLine) {
@@ -255,7 +335,8 @@ TEST(XmpErrors, RefusesHostilePacketsWithOneLine) {
       {"200,000 nodes", many, "XML document has more than 100000 nodes"},
       {"not well-formed after repair", "<a><b></a>", "mismatched tag at line 1, column 9"},
       {"unbound prefix", "<x:xmpmeta/>", "unbound prefix at line 1, column 1"},
-      {"text before a replacement tail", "<a/>x\xEF\xBF\xBD", "not well-formed (invalid token) at line 1, column 6"},
+      {"text before a replacement tail", "<a/>x\xEF\xBF\xBD",
+       "not well-formed (invalid token) at line 1, column 6"},
       {"CDATA in a property", packet("<dc:format><![CDATA[application/pdf]]></dc:format>"),
        "CDATA nodes are not accepted by the XMP 2004 RDF parser"},
       {"CDATA in an iX:changes with other attributes",
@@ -267,12 +348,14 @@ TEST(XmpErrors, RefusesHostilePacketsWithOneLine) {
   // Outside the root a CDATA section is no concern, and inside an ignored change log it
   // is accepted.
   EXPECT_EQ(parse_error("<w><![CDATA[x]]>" + packet("") + "</w>"), "<parsed>");
-  EXPECT_EQ(parse_error(packet("<iX:changes xml:lang='en'><![CDATA[x]]></iX:changes>")), "<parsed>");
+  EXPECT_EQ(parse_error(packet("<iX:changes xml:lang='en'><![CDATA[x]]></iX:changes>")),
+            "<parsed>");
   const std::string log = "<iX:changes><![CDATA[x]]><![CDATA[y]]></iX:changes>";
   EXPECT_EQ(parse_error(packet(log + "<dc:format>f</dc:format>" + log)), "<parsed>");
   EXPECT_EQ(parse_error(packet(log + "<dc:format><![CDATA[f]]></dc:format>" + log)),
             "CDATA nodes are not accepted by the XMP 2004 RDF parser");
-  EXPECT_EQ(parse_error(packet("<iX:changes><rdf:Bag><rdf:li><![CDATA[x]]></rdf:li></rdf:Bag></iX:changes>")),
+  EXPECT_EQ(parse_error(packet(
+                "<iX:changes><rdf:Bag><rdf:li><![CDATA[x]]></rdf:li></rdf:Bag></iX:changes>")),
             "<parsed>");
 }
 
@@ -292,17 +375,21 @@ TEST(XmpErrors, NestingBoundaryAgreesBeforeAndAfterParsing) {
 }
 
 TEST(XmpDocumentProperties, ReadsLanguageAlternativesArraysAndSimpleValues) {
-  const XmpMetadata xmp = parsed(packet(
-      "<dc:title><rdf:Alt><rdf:li xml:lang='en-us'>English</rdf:li><rdf:li xml:lang='de'>Deutsch</rdf:li>"
-      "</rdf:Alt></dc:title>"
-      "<dc:description><rdf:Alt><rdf:li xml:lang='en'>e</rdf:li><rdf:li xml:lang='x-repair'>r</rdf:li>"
-      "<rdf:li xml:lang='x-default'>d</rdf:li></rdf:Alt></dc:description>"
-      "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li><rdf:Description/></rdf:li><rdf:li>Bob</rdf:li></rdf:Seq>"
-      "</dc:creator>"
-      "<dc:creator><rdf:Bag><rdf:li>Bagged</rdf:li></rdf:Bag></dc:creator>"
-      "<pdf:Keywords>k</pdf:Keywords><pdf:Producer>p</pdf:Producer><xmp:CreatorTool>t</xmp:CreatorTool>"
-      "<xmp:CreateDate>2024-01-01</xmp:CreateDate>",
-      " xmp:ModifyDate='2024-02-02'"));
+  const XmpMetadata xmp =
+      parsed(packet("<dc:title><rdf:Alt><rdf:li xml:lang='en-us'>English</rdf:li><rdf:li "
+                    "xml:lang='de'>Deutsch</rdf:li>"
+                    "</rdf:Alt></dc:title>"
+                    "<dc:description><rdf:Alt><rdf:li xml:lang='en'>e</rdf:li><rdf:li "
+                    "xml:lang='x-repair'>r</rdf:li>"
+                    "<rdf:li xml:lang='x-default'>d</rdf:li></rdf:Alt></dc:description>"
+                    "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li><rdf:Description/></"
+                    "rdf:li><rdf:li>Bob</rdf:li></rdf:Seq>"
+                    "</dc:creator>"
+                    "<dc:creator><rdf:Bag><rdf:li>Bagged</rdf:li></rdf:Bag></dc:creator>"
+                    "<pdf:Keywords>k</pdf:Keywords><pdf:Producer>p</"
+                    "pdf:Producer><xmp:CreatorTool>t</xmp:CreatorTool>"
+                    "<xmp:CreateDate>2024-01-01</xmp:CreateDate>",
+                    " xmp:ModifyDate='2024-02-02'"));
   EXPECT_EQ(xmp.title_x_default, Texts{"English"});
   EXPECT_EQ(xmp.description_x_default, Texts{"d"});
   EXPECT_TRUE(xmp.dc_title_present);
@@ -326,21 +413,36 @@ TEST(XmpDocumentProperties, ReadsLanguageAlternativesArraysAndSimpleValues) {
   };
   const std::vector<Case> cases = {
       {"x-repair preferred over the first item",
-       "<rdf:li xml:lang='en-us'>a</rdf:li><rdf:li xml:lang='de'>b</rdf:li><rdf:li xml:lang='x-repair'>c</rdf:li>",
-       {"c"}, true},
-      {"x-default wins", "<rdf:li xml:lang='x-repair'>a</rdf:li><rdf:li xml:lang='x-default'>b</rdf:li>", {"b"}, false},
-      {"X-Default is not x-default", "<rdf:li xml:lang='X-Default'>a</rdf:li><rdf:li xml:lang='de'>b</rdf:li>",
-       {"a"}, true},
+       "<rdf:li xml:lang='en-us'>a</rdf:li><rdf:li xml:lang='de'>b</rdf:li><rdf:li "
+       "xml:lang='x-repair'>c</rdf:li>",
+       {"c"},
+       true},
+      {"x-default wins",
+       "<rdf:li xml:lang='x-repair'>a</rdf:li><rdf:li xml:lang='x-default'>b</rdf:li>",
+       {"b"},
+       false},
+      {"X-Default is not x-default",
+       "<rdf:li xml:lang='X-Default'>a</rdf:li><rdf:li xml:lang='de'>b</rdf:li>",
+       {"a"},
+       true},
       {"one item", "<rdf:li xml:lang='de'>a</rdf:li>", {"a"}, false},
-      {"an item without a language", "<rdf:li xml:lang='de'>a</rdf:li><rdf:li>b</rdf:li>", {}, false},
-      {"a structured item", "<rdf:li xml:lang='de'>a</rdf:li><rdf:li xml:lang='en'><dc:x/></rdf:li>", {}, true},
+      {"an item without a language",
+       "<rdf:li xml:lang='de'>a</rdf:li><rdf:li>b</rdf:li>",
+       {},
+       false},
+      {"a structured item",
+       "<rdf:li xml:lang='de'>a</rdf:li><rdf:li xml:lang='en'><dc:x/></rdf:li>",
+       {},
+       true},
   };
   for (const Case& c : cases) {
-    const XmpMetadata alt = parsed(packet("<dc:title><rdf:Alt>" + c.title + "</rdf:Alt></dc:title>"));
+    const XmpMetadata alt =
+        parsed(packet("<dc:title><rdf:Alt>" + c.title + "</rdf:Alt></dc:title>"));
     EXPECT_EQ(alt.title_x_default, c.chosen) << c.label;
     EXPECT_EQ(alt.lang_alt_without_x_default, c.without_x_default) << c.label;
   }
-  EXPECT_TRUE(parsed(packet("<dc:title><rdf:Bag><rdf:li>a</rdf:li></rdf:Bag></dc:title>")).title_x_default.empty());
+  EXPECT_TRUE(parsed(packet("<dc:title><rdf:Bag><rdf:li>a</rdf:li></rdf:Bag></dc:title>"))
+                  .title_x_default.empty());
 }
 
 TEST(XmpProperties, TopLevelPropertiesSkipNodeIdentifiersAndChangeLogs) {
@@ -366,8 +468,9 @@ TEST(XmpLanguage, NormalizesTags) {
     std::string normalized;
   };
   const std::vector<Case> cases = {
-      {"x-default", "x-default"}, {"X-Default", "x-DEFAULT"}, {"en_us", "en-US"},
-      {"EN-us-Latn", "en-US-latn"}, {" de - ch ", "de-CH"}, {"x-\xC3\xA9t\xC3\xA9", "x-\xC3\x89T\xC3\x89"},
+      {"x-default", "x-default"}, {"X-Default", "x-DEFAULT"},
+      {"en_us", "en-US"},         {"EN-us-Latn", "en-US-latn"},
+      {" de - ch ", "de-CH"},     {"x-\xC3\xA9t\xC3\xA9", "x-\xC3\x89T\xC3\x89"},
       {"\xC4\xB0T-a", "it-A"},  // simple lower case of U+0130 is "i"
   };
   for (const Case& c : cases) EXPECT_EQ(normalize_xmp_language(c.tag), c.normalized) << c.tag;

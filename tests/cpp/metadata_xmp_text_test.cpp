@@ -1,9 +1,9 @@
-#include "metadata/xmp_text.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "metadata/xmp_text.hpp"
 
 namespace corvane::metadata {
 namespace {
@@ -31,14 +31,16 @@ TEST(XmpDecode, SniffsEncodingFromLeadingBytes) {
       {"UTF-16LE surrogate pair", "<\0\x3D\xD8\x00\xDE"s, "<\xF0\x9F\x98\x80"},
       {"UTF-16LE unpaired surrogates", "<\0\x3D\xD8<\0\x00\xDE"s, "<\xEF\xBF\xBD<\xEF\xBF\xBD"},
       {"UTF-8 with BOM", "\xEF\xBB\xBF<a/>", "<a/>"},
-      {"UTF-8 valid text is kept, controls too", "<a>\xE2\x80\x9C\x01</a>", "<a>\xE2\x80\x9C\x01</a>"},
+      {"UTF-8 valid text is kept, controls too", "<a>\xE2\x80\x9C\x01</a>",
+       "<a>\xE2\x80\x9C\x01</a>"},
       {"single byte", "<", "<"},
       {"empty", "", ""},
       {"stray Windows-1252 quote", "<a>\x93q\x94</a>", "<a>\xE2\x80\x9Cq\xE2\x80\x9D</a>"},
       {"undefined Windows-1252 byte", "<a>\x81</a>", "<a> </a>"},
       {"Latin-1 letter beside a valid sequence", "\xE9 \xC3\xA9", "\xC3\xA9 \xC3\xA9"},
       {"repair also clears controls", "\x01\x93", " \xE2\x80\x9C"},
-      {"well-formed-looking overlong becomes U+FFFD", "\xC0\x80\x93", "\xEF\xBF\xBD\xEF\xBF\xBD\xE2\x80\x9C"},
+      {"well-formed-looking overlong becomes U+FFFD", "\xC0\x80\x93",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xE2\x80\x9C"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode_xml(c.bytes), c.text) << c.label;
 }
@@ -46,7 +48,8 @@ TEST(XmpDecode, SniffsEncodingFromLeadingBytes) {
 TEST(XmpDecode, Latin1RepairKeepsSequencesAnnouncedByTheirLeadByte) {
   // 0xF8 announces five bytes, 0xFF eight: both are copied and left for the lossy pass.
   EXPECT_EQ(repair_latin1_utf8("\xF8\x80\x80\x80\x80"), "\xF8\x80\x80\x80\x80");
-  EXPECT_EQ(repair_latin1_utf8("\xFF\x80\x80\x80\x80\x80\x80\x80"), "\xFF\x80\x80\x80\x80\x80\x80\x80");
+  EXPECT_EQ(repair_latin1_utf8("\xFF\x80\x80\x80\x80\x80\x80\x80"),
+            "\xFF\x80\x80\x80\x80\x80\x80\x80");
   // A truncated sequence: the lead byte is read as Windows-1252, the rest on its own.
   EXPECT_EQ(repair_latin1_utf8("\xE2\x80"), "\xC3\xA2\xE2\x82\xAC");
   EXPECT_EQ(repair_latin1_utf8("a\x7F\x80\x9D\xA0"), "a\x7F\xE2\x82\xAC \xC2\xA0");
