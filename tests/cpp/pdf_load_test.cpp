@@ -2,13 +2,13 @@
 #include <zlib.h>
 
 #include "pdf/error.hpp"
-#include "pdf_builder.hpp"
+#include "pdf_writer.hpp"
 
 namespace corvane::pdf {
 namespace {
 
-using testing::load_text;
-using testing::PdfBuilder;
+using corvane::testing::load_text;
+using corvane::testing::PdfWriter;
 
 std::string deflate(const std::string& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -31,10 +31,10 @@ Error load_error(const std::string& text, bool strict = true, std::uint64_t limi
 }
 
 std::string simple_file() {
-  PdfBuilder builder;
-  builder.add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.add(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-  builder.add_stream(3, "/Filter /ASCIIHexDecode", "48656C6C6F>");
+  PdfWriter builder("%PDF-1.7\n");
+  builder.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  builder.stream(3, "/Filter /ASCIIHexDecode", "48656C6C6F>");
   return builder.finish("/Root 1 0 R /ID [<01> <02>]");
 }
 
@@ -83,13 +83,13 @@ TEST(PdfLoad, ObjectsChangeInPlaceAsDecryptionNeeds) {
 }
 
 TEST(PdfLoad, IncrementalUpdatesTakeTheNewestDefinition) {
-  PdfBuilder builder;
-  builder.add(1, "<< /Type /Catalog >>");
-  builder.add(2, "(old)");
-  builder.add(3, "(deleted later)");
+  PdfWriter builder("%PDF-1.7\n");
+  builder.object(1, "<< /Type /Catalog >>");
+  builder.object(2, "(old)");
+  builder.object(3, "(deleted later)");
   builder.finish();
   const std::size_t first_xref = builder.last_xref();
-  builder.add(2, "(new)");
+  builder.object(2, "(new)");
   builder.mark_free(3, 1);
   const std::string text = builder.finish("/Root 1 0 R /Prev " + std::to_string(first_xref));
 
@@ -101,15 +101,15 @@ TEST(PdfLoad, IncrementalUpdatesTakeTheNewestDefinition) {
 }
 
 TEST(PdfLoad, PrevLoopsEnd) {
-  PdfBuilder builder;
-  builder.add(1, "<< /Type /Catalog >>");
+  PdfWriter builder("%PDF-1.7\n");
+  builder.object(1, "<< /Type /Catalog >>");
   builder.finish();
   const std::size_t first_xref = builder.last_xref();
-  builder.add(2, "(two)");
+  builder.object(2, "(two)");
   std::string text = builder.finish("/Root 1 0 R /Prev " + std::to_string(first_xref));
   // The older trailer points back at the newer section: a loop.
   const std::size_t old_root = text.find("/Root 1 0 R");
-  text.replace(old_root, 11, "/Prev " + PdfBuilder::pad(builder.last_xref(), 5));
+  text.replace(old_root, 11, "/Prev " + PdfWriter::pad(builder.last_xref(), 5));
   const ParsedDocument document = load_text(text);
   EXPECT_EQ(document.objects.size(), 2u);
 }
@@ -118,12 +118,12 @@ TEST(PdfLoad, PrevLoopsEnd) {
 // (W [1 2 1], an Index, the PNG Up predictor). With `hybrid`, a classic table lists the
 // plain objects and names stream 6 through XRefStm, marking 2 and 4 free.
 std::string xref_stream_file(bool hybrid) {
-  PdfBuilder builder("%PDF-1.5\n");
-  builder.add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.add(3, "[2 0 R 4 0 R]");
+  PdfWriter builder("%PDF-1.5\n");
+  builder.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.object(3, "[2 0 R 4 0 R]");
   const std::string header = "2 0 4 28 ";
   const std::string members = "<< /Type /Pages /Count 0 >> (four)";
-  builder.add_stream(
+  builder.stream(
       5, "/Type /ObjStm /N 2 /First " + std::to_string(header.size()) + " /Filter /FlateDecode",
       deflate(header + members));
   const std::size_t stream_offset = builder.size();
@@ -141,7 +141,7 @@ std::string xref_stream_file(bool hybrid) {
   }
   const std::string data = deflate(predicted);
   // Size claims two billion objects; nothing may be sized by it.
-  builder.append(
+  builder.raw(
       "6 0 obj\n<< /Type /XRef /Size 2147483647 /Index [1 6] /W [1 2 1] /Root 1 0 R "
       "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >> /Length " +
       std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n");
@@ -173,10 +173,10 @@ TEST(PdfLoad, StreamLengthMissingIndirectOrWrongEndsAtEndstream) {
   const char* lengths[] = {"", "/Length 9 0 R", "/Length 3", "/Length 500", "/Length -1"};
   for (const char* length : lengths) {
     SCOPED_TRACE(length);
-    PdfBuilder builder;
-    builder.add(1, "<< /Type /Catalog >>");
-    builder.add(2, std::string("<< ") + length + " >>\nstream\r\nBT ET\r\nendstream");
-    builder.add(9, "11");
+    PdfWriter builder("%PDF-1.7\n");
+    builder.object(1, "<< /Type /Catalog >>");
+    builder.object(2, std::string("<< ") + length + " >>\nstream\r\nBT ET\r\nendstream");
+    builder.object(9, "11");
     const ParsedDocument document = load_text(builder.finish());
     EXPECT_EQ(document.objects.object(PdfObjectId{2, 0})->stream()->raw_data(), "BT ET");
   }
@@ -191,8 +191,8 @@ TEST(PdfLoad, StrictModeRefusesWhatLenientModeRepairs) {
     ErrorKind strict_kind;
   };
   std::string shifted = good;  // object 2's entry points one byte early
-  const std::string entry = PdfBuilder::pad(object2, 10) + " 00000 n";
-  shifted.replace(shifted.find(entry), 10, PdfBuilder::pad(object2 - 1, 10));
+  const std::string entry = PdfWriter::pad(object2, 10) + " 00000 n";
+  shifted.replace(shifted.find(entry), 10, PdfWriter::pad(object2 - 1, 10));
   std::string short_entries = good;  // an entry line of 19 bytes
   short_entries.replace(short_entries.find(entry) + entry.size(), 2, "\n");
   std::string bad_hex = good;
@@ -220,12 +220,12 @@ TEST(PdfLoad, StrictModeRefusesWhatLenientModeRepairs) {
 }
 
 TEST(PdfLoad, RecoveryRebuildsABrokenTable) {
-  PdfBuilder builder;
-  builder.add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.add(2, "(first)");
+  PdfWriter builder("%PDF-1.7\n");
+  builder.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.object(2, "(first)");
   // Stream data that looks like an object header must not be taken for one.
-  builder.add_stream(3, "", "4 0 obj (fake) endobj");
-  builder.add(2, "(second)");
+  builder.stream(3, "", "4 0 obj (fake) endobj");
+  builder.object(2, "(second)");
   std::string text = builder.bytes() + "trailer\n<< /Size 4 /Root 1 0 R >>\n%%EOF\n";
   text += "trailer\n<< /Size 4 >>\n";  // a later trailer without Root is not preferred
 
@@ -264,9 +264,9 @@ TEST(PdfLoad, RecoveryReadsObjectStreams) {
 
 TEST(PdfLoad, DecodeBombInAnObjectStreamStopsAtTheBound) {
   const std::string members(2 << 20, ' ');
-  PdfBuilder builder;
-  builder.add(1, "<< /Type /Catalog >>");
-  builder.add_stream(5, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
+  PdfWriter builder("%PDF-1.7\n");
+  builder.object(1, "<< /Type /Catalog >>");
+  builder.stream(5, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
                      deflate("2 0 " + members + "null"));
   std::string text = builder.finish();
   // Object 2 is listed as compressed by a cross-reference stream appended as update.
@@ -285,15 +285,15 @@ TEST(PdfLoad, DecodeBombInAnObjectStreamStopsAtTheBound) {
 }
 
 TEST(PdfLoad, HostileNumbersAllocateNothing) {
-  PdfBuilder builder;
-  builder.add(1, "<< /Type /Catalog >>");
+  PdfWriter builder("%PDF-1.7\n");
+  builder.object(1, "<< /Type /Catalog >>");
   std::string text = builder.finish();
   text.replace(text.find("0 1\n"), 4, "0 999999999\n");
   EXPECT_EQ(load_error(text).kind(), ErrorKind::Malformed);
   EXPECT_EQ(load_text(text, false).objects.size(), 1u);
 
-  PdfBuilder deep;
-  deep.add(1, std::string(100000, '['));
+  PdfWriter deep("%PDF-1.7\n");
+  deep.object(1, std::string(100000, '['));
   const Error nested = load_error(deep.finish());
   EXPECT_EQ(nested.kind(), ErrorKind::UnreadableObject);
   EXPECT_NE(std::string(nested.what()).find("nest too deeply"), std::string::npos);

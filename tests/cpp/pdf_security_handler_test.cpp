@@ -15,7 +15,7 @@
 #include "pdf/document.hpp"
 #include "pdf/error.hpp"
 #include "pdf/indirect.hpp"
-#include "pdf_builder.hpp"
+#include "pdf_writer.hpp"
 #include "syntax/raw_value.hpp"
 
 namespace corvane::pdf {
@@ -492,14 +492,14 @@ TEST(EncryptedDocumentLoad, DamagedCiphertextKeepsStringsAndFailsStreams) {
   const std::size_t id_start = source.find("/ID [");
   const std::string id = source.substr(id_start, source.find(']', id_start) + 1 - id_start);
 
-  testing::PdfBuilder builder;
-  builder.add(1, "<< /Type /Catalog /Pages 2 0 R /Short (abcde) >>");
-  builder.add(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-  builder.add_stream(3, "", std::string(17, 'x'));
-  builder.add_stream(4, " /Filter [/Crypt] /DecodeParms [<< /Name /Identity >>]", "in the clear");
-  builder.add(5, encrypt);
+  corvane::testing::PdfWriter builder("%PDF-1.7\n");
+  builder.object(1, "<< /Type /Catalog /Pages 2 0 R /Short (abcde) >>");
+  builder.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  builder.stream(3, "", std::string(17, 'x'));
+  builder.stream(4, " /Filter [/Crypt] /DecodeParms [<< /Name /Identity >>]", "in the clear");
+  builder.object(5, encrypt);
   const ParsedDocument document =
-      testing::load_text(builder.finish("/Root 1 0 R /Encrypt 5 0 R " + id));
+      corvane::testing::load_text(builder.finish("/Root 1 0 R /Encrypt 5 0 R " + id));
 
   ASSERT_TRUE(document.encryption);
   EXPECT_EQ(document.objects.object({1, 0})->dictionary()->get("Short")->string()->bytes, "abcde");

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/error.hpp"
-#include "pdf_builder.hpp"
+#include "pdf_writer.hpp"
 #include "syntax/raw_scan.hpp"
 #include "syntax/stream_safety.hpp"
 #include "syntax/syntax.hpp"
@@ -15,7 +15,7 @@ namespace {
 using core::SafetyLimits;
 using pdf::PdfObject;
 using pdf::PdfObjectId;
-using pdf::testing::PdfBuilder;
+using testing::PdfWriter;
 using Ids = std::vector<PdfObjectId>;
 
 struct Inspected {
@@ -30,7 +30,7 @@ std::unique_ptr<Inspected> inspect_text(std::string text) {
   auto result = std::make_unique<Inspected>();
   result->text = std::move(text);
   result->raw_scan = scan_raw_index(result->text, SafetyLimits{});
-  result->document = pdf::testing::load_text(result->text, false);
+  result->document = testing::load_text(result->text, false);
   result->syntax = inspect(result->raw_scan, result->document, result->text, SafetyLimits{});
   result->streams = stream_safety::inspect(result->document, result->raw_scan, result->syntax,
                                            result->text, SafetyLimits{});
@@ -38,11 +38,11 @@ std::unique_ptr<Inspected> inspect_text(std::string text) {
 }
 
 TEST(SyntaxPass, EachObjectWalkedOnceTrailersAsObjectZero) {
-  PdfBuilder builder;
-  builder.add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.add(2, "[2147483648]");
-  builder.add(3, "<< /Big 99999.0 >>");
-  builder.add_stream(4, "", "data");
+  PdfWriter builder("%PDF-1.7\n");
+  builder.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.object(2, "[2147483648]");
+  builder.object(3, "<< /Big 99999.0 >>");
+  builder.stream(4, "", "data");
   std::string text = builder.finish("/Root 1 0 R /Odd 2147483648");
   // Same length, so the offsets stay right: the header the line scan cannot see.
   text.replace(text.find("3 0 obj\n"), 8, "3 0 obj ");
@@ -61,9 +61,9 @@ TEST(SyntaxPass, EachObjectWalkedOnceTrailersAsObjectZero) {
 }
 
 TEST(SyntaxPass, ObjectStreamMembersAreWalkedAsTheReaderHoldsThem) {
-  PdfBuilder builder("%PDF-1.5\n");
-  builder.add(1, "<< /Type /Catalog >>");
-  builder.add_stream(5, "/Type /ObjStm /N 1 /First 4", "2 0 (" + std::string(70000, 's') + ")");
+  PdfWriter builder("%PDF-1.5\n");
+  builder.object(1, "<< /Type /Catalog >>");
+  builder.stream(5, "/Type /ObjStm /N 1 /First 4", "2 0 (" + std::string(70000, 's') + ")");
   std::string text = builder.finish();
   const std::size_t previous = builder.last_xref();
   const std::size_t stream_offset = text.size();
@@ -117,12 +117,12 @@ TEST(StreamSafety, RawMeasurementsOfKeywordEolsAndLength) {
 }
 
 TEST(StreamSafety, LoadedStreamsAreMatchedToTheirRawLocations) {
-  PdfBuilder builder;
-  builder.add(1, "<< /Type /Catalog >>");
-  builder.add(2, "<< /Length 5 >>\nstream\r12345\nendstream");          // CR alone
-  builder.add(3, "<< /Length 6 >>\nstream\n12345\nendstream");          // counts the LF
-  builder.add(4, "<< /Length 9 0 R >>\nstream\n1234\nendstream");       // indirect, wrong
-  builder.add(9, "4");
+  PdfWriter builder("%PDF-1.7\n");
+  builder.object(1, "<< /Type /Catalog >>");
+  builder.object(2, "<< /Length 5 >>\nstream\r12345\nendstream");          // CR alone
+  builder.object(3, "<< /Length 6 >>\nstream\n12345\nendstream");          // counts the LF
+  builder.object(4, "<< /Length 9 0 R >>\nstream\n1234\nendstream");       // indirect, wrong
+  builder.object(9, "4");
   const auto inspected = inspect_text(builder.finish());
   EXPECT_EQ(inspected->streams.invalid_eol_markers, (Ids{{2, 0}}));
   EXPECT_EQ(inspected->streams.invalid_lengths, (Ids{{3, 0}}));
@@ -139,9 +139,9 @@ pdf::ParsedDocument document_of(std::vector<std::pair<PdfObjectId, PdfObject>> o
 
 PdfObject parse_object(const std::string& text) {
   // The reader parses the body of one small file; object 1 holds the value.
-  PdfBuilder builder;
-  builder.add(1, text);
-  return *pdf::testing::load_text(builder.finish("")).objects.object(PdfObjectId{1, 0});
+  PdfWriter builder("%PDF-1.7\n");
+  builder.object(1, text);
+  return *testing::load_text(builder.finish("")).objects.object(PdfObjectId{1, 0});
 }
 
 StreamSafetySummary inspect_objects(const pdf::ParsedDocument& document, std::string_view bytes) {

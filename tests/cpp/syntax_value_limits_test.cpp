@@ -4,7 +4,6 @@
 #include <limits>
 #include <string>
 
-#include "pdf_builder.hpp"
 #include "syntax/raw_scan.hpp"
 #include "syntax/syntax.hpp"
 
