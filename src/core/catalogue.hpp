@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "core/failures.hpp"
-#include "core/inspection.hpp"
-#include "core/inspection_stage.hpp"
+#include "core/sequence.hpp"
+#include "core/stage.hpp"
 #include "core/validation.hpp"
 #include "model/pdf_document.hpp"
 #include "syntax/header.hpp"

@@ -2,8 +2,8 @@
 
 #include "core/catalogue.hpp"
 #include "core/error.hpp"
-#include "core/inspection.hpp"
 #include "core/pipeline.hpp"
+#include "core/sequence.hpp"
 #include "metadata/xmp_property.hpp"
 
 namespace corvane::core {

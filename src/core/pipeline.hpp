@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/inspection.hpp"
 #include "core/report.hpp"
+#include "core/sequence.hpp"
 #include "core/validation.hpp"
 
 namespace corvane::core {

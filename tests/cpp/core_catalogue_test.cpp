@@ -5,8 +5,8 @@
 
 #include "core/aggregation.hpp"
 #include "core/catalogue.hpp"
-#include "core/inspection_plan.hpp"
 #include "core/lazy.hpp"
+#include "core/plan.hpp"
 
 namespace corvane::core {
 namespace {

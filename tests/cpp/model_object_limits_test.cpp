@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error.hpp"
-#include "core/inspection.hpp"
+#include "core/sequence.hpp"
 #include "model/object_limits.hpp"
 #include "pdf_writer.hpp"
 

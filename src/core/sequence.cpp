@@ -1,4 +1,4 @@
-#include "core/inspection.hpp"
+#include "core/sequence.hpp"
 
 #include "core/error.hpp"
 #include "model/loading.hpp"

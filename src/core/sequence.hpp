@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/inspection_plan.hpp"
-#include "core/inspection_stage.hpp"
+#include "core/plan.hpp"
+#include "core/stage.hpp"
 #include "core/limits.hpp"
 #include "model/page_tree.hpp"
 #include "model/pdf_document.hpp"

@@ -1,4 +1,4 @@
-#include "core/inspection_plan.hpp"
+#include "core/plan.hpp"
 
 namespace corvane::core {
 
