@@ -10,10 +10,18 @@ FILE ?= samples/sample.pdf
 CI_FUZZ_SECONDS ?= 20
 PROFILE ?=
 CMAKE_COMMON := -G Ninja -DPython_EXECUTABLE=$(CURDIR)/$(PYTHON)
+# Rebuilds in several checkouts share one compiler cache; paths are taken relative to
+# the checkout so that they hit it.
+CCACHE := $(shell command -v ccache)
+ifneq ($(CCACHE),)
+CMAKE_COMMON += -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+endif
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build build-asan run test test-fuzz test-cpp test-python fuzz bench clean
+.PHONY: setup build build-asan run test check-layers test-fuzz test-cpp test-python fuzz bench clean
 
 setup:
 	@scripts/setup.sh
@@ -45,11 +53,14 @@ test-python: build
 test-fuzz:
 	$(MAKE) fuzz FUZZ_SECONDS=$(CI_FUZZ_SECONDS)
 
+check-layers:
+	python3 scripts/check_layers.py
+
 # The fuzz run comes first so that the test runners' summaries close the output.
-test: test-fuzz test-cpp test-python
+test: check-layers test-fuzz test-cpp test-python
 
 build/fuzz/build.ninja: | setup
-	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_FUZZERS=ON -DCORVANE_BUILD_PYTHON=OFF
 
 fuzz: build/fuzz/build.ninja
@@ -65,7 +76,7 @@ fuzz: build/fuzz/build.ninja
 	done
 
 build/bench/build.ninja: | setup
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON \
+	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON \
 	  -DCORVANE_BUILD_PYTHON=OFF
 
 bench: build/bench/build.ninja

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/error.hpp"
-#include "core/lazy.hpp"
-#include "core/pipeline.hpp"
+#include "validation/lazy.hpp"
+#include "validation/pipeline.hpp"
 
 namespace {
 
@@ -26,6 +26,7 @@ corvane::core::SafetyLimits small_limits() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvane::core;
+  using namespace corvane::validation;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const SafetyLimits limits = small_limits();
   // The first byte picks the profile, so every family's rules are reached.

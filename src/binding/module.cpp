@@ -15,8 +15,8 @@
 #include <variant>
 
 #include "core/error.hpp"
-#include "core/pipeline.hpp"
 #include "core/text.hpp"
+#include "validation/validation.hpp"
 
 namespace {
 
@@ -123,7 +123,7 @@ PyTypeObject PdfObjectIdType = [] {
   return type;
 }();
 
-PyObject* new_object_id(const std::optional<corvane::pdf::PdfObjectId>& id) {
+PyObject* new_object_id(const std::optional<corvane::core::PdfObjectId>& id) {
   if (!id) Py_RETURN_NONE;
   auto* object = PyObject_New(PdfObjectIdObject, &PdfObjectIdType);
   if (object == nullptr) return nullptr;
@@ -289,7 +289,7 @@ const Value& value_of(PyObject* self) {
 }
 
 using corvane::core::ValidationFailure;
-using corvane::core::ValidationReport;
+using corvane::validation::ValidationReport;
 
 PyObject* failure_rule_id(PyObject* self, void*) { return new_text(value_of<ValidationFailure>(self).rule_id); }
 PyObject* failure_message(PyObject* self, void*) { return new_text(value_of<ValidationFailure>(self).message); }
@@ -726,8 +726,8 @@ PyObject* validate_path_call(PyObject* module, PyObject* args, PyObject* kwargs,
 
   LimitsBorrow borrow(call.limits_object);
   Outcome outcome = run_released([&]() -> Outcome {
-    if (query == Query::Compliance) return corvane::core::is_pdf_compliant(native_path, call.options);
-    return corvane::core::validate_pdf(native_path, call.options);
+    if (query == Query::Compliance) return corvane::validation::is_pdf_compliant(native_path, call.options);
+    return corvane::validation::validate_pdf(native_path, call.options);
   });
   return finish(module, std::move(outcome), nullptr);
 }
@@ -750,8 +750,8 @@ PyObject* validate_bytes_call(PyObject* module, PyObject* args, PyObject* kwargs
   const std::string_view bytes(PyBytes_AS_STRING(data), static_cast<std::size_t>(PyBytes_GET_SIZE(data)));
   LimitsBorrow borrow(call.limits_object);
   Outcome outcome = run_released([&]() -> Outcome {
-    if (query == Query::Compliance) return corvane::core::is_pdf_compliant_bytes(bytes, call.options);
-    return corvane::core::validate_pdf_bytes(bytes, call.options);
+    if (query == Query::Compliance) return corvane::validation::is_pdf_compliant_bytes(bytes, call.options);
+    return corvane::validation::validate_pdf_bytes(bytes, call.options);
   });
   return finish(module, std::move(outcome), nullptr);
 }

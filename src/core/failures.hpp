@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "pdf/object_id.hpp"
+#include "core/object_id.hpp"
 
 namespace corvane::core {
 
-using pdf::PdfObjectId;
 
 enum class FailureCategory : std::uint8_t { Metadata = 0, Conformance = 1 };
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/failures.hpp"
-#include "core/validation.hpp"
+#include "core/object_id.hpp"
+#include "core/profile.hpp"
 #include "metadata/xmp.hpp"
-#include "pdf/object_id.hpp"
 
 namespace corvane::metadata {
 
@@ -17,7 +17,7 @@ struct XmpRuleFacts {
   // That stream's dictionary has a Filter key.
   bool metadata_stream_has_filter = false;
   // The catalog /Metadata entry when it is a reference; every failure here carries it.
-  std::optional<pdf::PdfObjectId> xmp_object;
+  std::optional<core::PdfObjectId> xmp_object;
   // The parsed packet; none when there is no packet or it could not be read.
   const XmpMetadata* xmp = nullptr;
   // Why a present /Metadata gave no packet.

@@ -101,7 +101,7 @@ std::string object_display_string(const pdf::PdfObject& object) {
     case pdf::ObjectKind::Stream:
       return "stream(size = " + std::to_string(object.stream()->raw_data().size()) + ")";
     case pdf::ObjectKind::Reference: {
-      const pdf::PdfObjectId& id = *object.reference();
+      const core::PdfObjectId& id = *object.reference();
       return std::to_string(id.number) + " " + std::to_string(id.generation) + " R";
     }
   }

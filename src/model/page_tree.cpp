@@ -36,7 +36,7 @@ class PageTreeWalk {
     const pdf::PdfArray* kids;
     std::size_t next;
     std::uint64_t kid_depth;
-    std::optional<pdf::PdfObjectId> path_id;  // the node whose Kids these are
+    std::optional<core::PdfObjectId> path_id;  // the node whose Kids these are
   };
 
   void enter(const pdf::PdfObject& node, std::uint64_t depth) {
@@ -47,7 +47,7 @@ class PageTreeWalk {
     if (nodes_ > limits_.max_object_count) {
       throw core::PdfError(core::pdf_errors::TooManyObjects{nodes_, limits_.max_object_count});
     }
-    const pdf::PdfObjectId* id = node.reference();
+    const core::PdfObjectId* id = node.reference();
     if (id != nullptr && !path_.insert(*id).second) return;  // names an ancestor
     const bool descended = visit(node, id, depth);
     if (id != nullptr && !descended) path_.erase(*id);
@@ -55,7 +55,7 @@ class PageTreeWalk {
 
   // True when the node's Kids were pushed; the node then stays on the path until they
   // are done.
-  bool visit(const pdf::PdfObject& node, const pdf::PdfObjectId* id, std::uint64_t depth) {
+  bool visit(const pdf::PdfObject& node, const core::PdfObjectId* id, std::uint64_t depth) {
     const std::uint64_t max_depth = limits_.max_reference_depth;
     const pdf::PdfObject* resolved = resolve_optional(document_, node, max_depth);
     if (resolved == nullptr || resolved->dictionary() == nullptr) return false;
@@ -88,7 +88,7 @@ class PageTreeWalk {
   const core::SafetyLimits& limits_;
   std::vector<PageEntry> pages_;
   std::vector<Frame> stack_;
-  std::set<pdf::PdfObjectId> path_;
+  std::set<core::PdfObjectId> path_;
   std::uint64_t nodes_ = 0;
   // Direct pages live inside the document, so their address identifies them.
   std::map<const pdf::PdfDictionary*, std::shared_ptr<const pdf::PdfDictionary>> direct_copies_;
@@ -96,13 +96,13 @@ class PageTreeWalk {
 
 }  // namespace
 
-std::optional<pdf::PdfObjectId> PageEntry::object_id() const {
-  if (const auto* id = std::get_if<pdf::PdfObjectId>(&value_)) return *id;
+std::optional<core::PdfObjectId> PageEntry::object_id() const {
+  if (const auto* id = std::get_if<core::PdfObjectId>(&value_)) return *id;
   return std::nullopt;
 }
 
 const pdf::PdfDictionary* PageEntry::resolve(const pdf::ParsedDocument& document) const {
-  if (const auto* id = std::get_if<pdf::PdfObjectId>(&value_)) {
+  if (const auto* id = std::get_if<core::PdfObjectId>(&value_)) {
     const pdf::PdfObject* object = document.objects.object(*id);
     return object == nullptr ? nullptr : object->dictionary();
   }

@@ -13,7 +13,7 @@ namespace corvane::model {
 // The document catalog: the dictionary the trailer's Root reference names.
 struct Catalog {
   const pdf::PdfDictionary* dictionary = nullptr;  // borrowed from the document
-  pdf::PdfObjectId object_id;
+  core::PdfObjectId object_id;
 };
 
 // One page of the page list: the object when reached through a reference, otherwise a
@@ -21,17 +21,17 @@ struct Catalog {
 // direct page many times through shared Kids, so those entries share one copy.
 class PageEntry {
  public:
-  static PageEntry indirect(pdf::PdfObjectId id) { return PageEntry(id); }
+  static PageEntry indirect(core::PdfObjectId id) { return PageEntry(id); }
   static PageEntry direct(std::shared_ptr<const pdf::PdfDictionary> dictionary) {
     return PageEntry(std::move(dictionary));
   }
 
-  std::optional<pdf::PdfObjectId> object_id() const;
+  std::optional<core::PdfObjectId> object_id() const;
   // The page dictionary; none when an indirect page is missing or not a dictionary.
   const pdf::PdfDictionary* resolve(const pdf::ParsedDocument& document) const;
 
  private:
-  using Value = std::variant<pdf::PdfObjectId, std::shared_ptr<const pdf::PdfDictionary>>;
+  using Value = std::variant<core::PdfObjectId, std::shared_ptr<const pdf::PdfDictionary>>;
   explicit PageEntry(Value value) : value_(std::move(value)) {}
   Value value_;
 };

@@ -15,7 +15,7 @@ constexpr std::string_view INFO_KEYS[] = {"Title",   "Author",   "Subject",
                                           "Keywords", "Creator", "Producer",
                                           "CreationDate", "ModDate", "Trapped"};
 
-std::optional<pdf::PdfObjectId> reference_of(const pdf::PdfObject* entry) {
+std::optional<core::PdfObjectId> reference_of(const pdf::PdfObject* entry) {
   if (entry == nullptr || entry->reference() == nullptr) return std::nullopt;
   return *entry->reference();
 }

@@ -38,8 +38,8 @@ struct OutputIntentSummary {
   std::optional<std::string> subtype;  // the S name as a signature
   std::optional<IccHeader> dest_output_profile_header;
   std::optional<std::string> dest_output_profile_decode_error;
-  std::optional<pdf::PdfObjectId> object_id;
-  std::optional<pdf::PdfObjectId> dest_output_profile_id;
+  std::optional<core::PdfObjectId> object_id;
+  std::optional<core::PdfObjectId> dest_output_profile_id;
   bool is_dictionary_based = false;
   bool subtype_present = false;
   bool dest_output_profile_present = false;
@@ -67,17 +67,17 @@ struct PdfDocument {
   std::string version;  // the header version text, the characters after "%PDF-"
   bool encrypted = false;
   std::optional<std::uint64_t> encryption_permissions;
-  std::optional<pdf::PdfObjectId> encryption_dictionary_object;
+  std::optional<core::PdfObjectId> encryption_dictionary_object;
   bool encrypted_content_unavailable = false;
-  std::optional<pdf::PdfObjectId> catalog_reference;
+  std::optional<core::PdfObjectId> catalog_reference;
   bool catalog_present = false;
   std::size_t page_count = 0;
   std::vector<std::string> trailer_keys;
   std::optional<std::vector<std::string>> trailer_id;
   DocumentMetadata info;
-  std::optional<pdf::PdfObjectId> info_object;
+  std::optional<core::PdfObjectId> info_object;
   std::optional<metadata::XmpMetadata> xmp;
-  std::optional<pdf::PdfObjectId> xmp_object;
+  std::optional<core::PdfObjectId> xmp_object;
   std::optional<std::string> xmp_parse_error;
   CatalogMetadataStream catalog_metadata;
   OutputIntentsSummary output_intents_summary;

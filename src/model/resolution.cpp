@@ -20,7 +20,7 @@ const pdf::PdfObject& resolve(const pdf::ParsedDocument& document, const pdf::Pd
   Visited visited;
   std::uint64_t followed = 0;
   const pdf::PdfObject* current = &object;
-  while (const pdf::PdfObjectId* id = current->reference()) {
+  while (const core::PdfObjectId* id = current->reference()) {
     // A cycle could be followed forever, so it counts as too deep a chain.
     if (!visited.insert(*id)) throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
     const pdf::PdfObject* target = document.objects.object(*id);
@@ -98,7 +98,7 @@ std::optional<double> object_number(const pdf::PdfObject& object) {
   return std::nullopt;
 }
 
-std::optional<pdf::PdfObjectId> root_reference_id(const pdf::ParsedDocument& document) {
+std::optional<core::PdfObjectId> root_reference_id(const pdf::ParsedDocument& document) {
   const pdf::PdfObject* root = document.trailer.get("Root");
   if (root == nullptr || root->reference() == nullptr) return std::nullopt;
   return *root->reference();

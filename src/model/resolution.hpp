@@ -51,6 +51,6 @@ const pdf::PdfDictionary* dictionary_based(const pdf::PdfObject& object);
 std::optional<double> object_number(const pdf::PdfObject& object);
 
 // The trailer's Root when it is a reference.
-std::optional<pdf::PdfObjectId> root_reference_id(const pdf::ParsedDocument& document);
+std::optional<core::PdfObjectId> root_reference_id(const pdf::ParsedDocument& document);
 
 }  // namespace corvane::model

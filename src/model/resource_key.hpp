@@ -8,11 +8,11 @@
 #include <variant>
 #include <vector>
 
-#include "pdf/object_id.hpp"
+#include "core/object_id.hpp"
 
 namespace corvane::model {
 
-using pdf::PdfObjectId;
+using core::PdfObjectId;
 
 // Identity of a resource: its object when reached through a reference, otherwise a
 // text naming where it sits. Every indirect key sorts before every direct one, so maps

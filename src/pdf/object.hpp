@@ -10,9 +10,11 @@
 #include <variant>
 #include <vector>
 
-#include "pdf/object_id.hpp"
+#include "core/object_id.hpp"
 
 namespace corvane::pdf {
+
+using core::PdfObjectId;
 
 struct PdfObject;
 struct DictionaryEntry;

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/object_id.hpp"
 #include "pdf/object.hpp"
-#include "pdf/object_id.hpp"
 
 namespace corvane::pdf {
 

@@ -419,12 +419,12 @@ std::variant<SecurityHandler, OpenFailure> SecurityHandler::open(
 }
 
 std::optional<std::string> SecurityHandler::decrypt_string(std::string_view data,
-                                                           PdfObjectId id) const {
+                                                           core::PdfObjectId id) const {
   return decrypt(data, id, string_method_);
 }
 
 std::optional<std::string> SecurityHandler::decrypt_stream(
-    std::string_view data, PdfObjectId id, StreamRole role,
+    std::string_view data, core::PdfObjectId id, StreamRole role,
     std::optional<std::string_view> own_crypt_filter) const {
   if (own_crypt_filter) {
     if (*own_crypt_filter == "Identity") return std::string(data);
@@ -437,7 +437,7 @@ std::optional<std::string> SecurityHandler::decrypt_stream(
                                                             : stream_method_);
 }
 
-std::optional<std::string> SecurityHandler::decrypt(std::string_view data, PdfObjectId id,
+std::optional<std::string> SecurityHandler::decrypt(std::string_view data, core::PdfObjectId id,
                                                     CryptMethod method) const {
   if (method == CryptMethod::Identity) return std::string(data);
   if (method == CryptMethod::Aes256) {

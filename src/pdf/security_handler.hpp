@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "pdf/object_id.hpp"
+#include "core/object_id.hpp"
 
 namespace corvane::pdf {
 
@@ -74,18 +74,18 @@ class SecurityHandler {
   std::uint32_t permissions() const { return permissions_; }
   const std::string& file_key() const { return file_key_; }
 
-  std::optional<std::string> decrypt_string(std::string_view data, PdfObjectId id) const;
+  std::optional<std::string> decrypt_string(std::string_view data, core::PdfObjectId id) const;
 
   // `own_crypt_filter` is the name of the stream's own Crypt filter when its filter list
   // starts with one ("Identity" when that filter names none); it overrides the defaults.
   std::optional<std::string> decrypt_stream(
-      std::string_view data, PdfObjectId id, StreamRole role,
+      std::string_view data, core::PdfObjectId id, StreamRole role,
       std::optional<std::string_view> own_crypt_filter = std::nullopt) const;
 
  private:
   SecurityHandler(std::unique_ptr<CryptoLibrary> crypto, std::string file_key,
                   std::uint32_t permissions);
-  std::optional<std::string> decrypt(std::string_view data, PdfObjectId id,
+  std::optional<std::string> decrypt(std::string_view data, core::PdfObjectId id,
                                      CryptMethod method) const;
 
   std::unique_ptr<CryptoLibrary> crypto_;

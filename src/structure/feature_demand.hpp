@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/validation.hpp"
+#include "core/profile.hpp"
 
 namespace corvane::structure {
 

@@ -10,7 +10,7 @@ namespace {
 using core::FailureCategory;
 using core::RuleFailure;
 using core::ValidationFailures;
-using pdf::PdfObjectId;
+using core::PdfObjectId;
 
 // One finding per listed object, then the content findings, reported as one failure.
 void aggregate_objects(const std::vector<PdfObjectId>& ids, const char* message,

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/failures.hpp"
-#include "core/validation.hpp"
+#include "core/profile.hpp"
 #include "syntax/stream_safety.hpp"
 #include "syntax/value_limits.hpp"
 

@@ -14,7 +14,7 @@ namespace corvane::syntax {
 namespace {
 
 using pdf::PdfObject;
-using pdf::PdfObjectId;
+using core::PdfObjectId;
 
 const PdfObject* resolved_entry(const pdf::ParsedDocument& document,
                                 const pdf::PdfDictionary& dictionary, std::string_view key,

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/limits.hpp"
+#include "core/object_id.hpp"
 #include "pdf/document.hpp"
-#include "pdf/object_id.hpp"
 #include "syntax/raw_scan.hpp"
 #include "syntax/syntax.hpp"
 
@@ -18,26 +18,26 @@ namespace corvane::syntax {
 // A stream that keeps its data, or its filters, outside the file.
 struct StreamFailure {
   std::vector<std::string> keys;  // of F, FFilter, FDecodeParms, in that order
-  pdf::PdfObjectId object_id;
+  core::PdfObjectId object_id;
 };
 
 struct StreamSafetySummary {
   std::vector<StreamFailure> external_stream_entries;
-  std::vector<pdf::PdfObjectId> lzw_filters;
-  std::vector<pdf::PdfObjectId> invalid_filters_pdfa2;
-  std::vector<pdf::PdfObjectId> xref_streams;
+  std::vector<core::PdfObjectId> lzw_filters;
+  std::vector<core::PdfObjectId> invalid_filters_pdfa2;
+  std::vector<core::PdfObjectId> xref_streams;
   bool has_xref_stream = false;
-  std::vector<pdf::PdfObjectId> invalid_lengths;
-  std::vector<pdf::PdfObjectId> invalid_eol_markers;
+  std::vector<core::PdfObjectId> invalid_lengths;
+  std::vector<core::PdfObjectId> invalid_eol_markers;
   // Copied from the syntax pass, so the stream rules read one summary.
   bool has_odd_hex_string = false;
   bool has_non_hex_character = false;
   bool has_invalid_xref_subsection_spacing = false;
   bool has_invalid_xref_eol = false;
   bool has_invalid_indirect_object_syntax = false;
-  std::vector<pdf::PdfObjectId> invalid_signature_byte_ranges;
-  std::vector<pdf::PdfObjectId> invalid_signature_certificates;
-  std::vector<pdf::PdfObjectId> invalid_signature_signer_counts;
+  std::vector<core::PdfObjectId> invalid_signature_byte_ranges;
+  std::vector<core::PdfObjectId> invalid_signature_certificates;
+  std::vector<core::PdfObjectId> invalid_signature_signer_counts;
 };
 
 namespace stream_safety {
@@ -64,7 +64,7 @@ bool filter_contains_invalid_pdfa2_filter(const pdf::ParsedDocument& document,
 
 // The EOL after "stream", the EOL before "endstream" and the declared length against the
 // data between them.
-void inspect_raw_stream_measurements(pdf::PdfObjectId id, std::size_t data_start,
+void inspect_raw_stream_measurements(core::PdfObjectId id, std::size_t data_start,
                                      std::optional<std::size_t> declared_length,
                                      std::string_view bytes, std::optional<std::size_t> endstream,
                                      StreamSafetySummary& summary);

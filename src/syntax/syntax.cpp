@@ -25,7 +25,7 @@ class SyntaxInspection {
 
   // Checks the object the cross-reference data puts at `offset` and walks its raw
   // value; false when no raw value could be read there.
-  bool inspect_indirect_object(pdf::PdfObjectId id, std::size_t offset) {
+  bool inspect_indirect_object(core::PdfObjectId id, std::size_t offset) {
     if (const RawObjectLocation* location = raw_scan_.object_at(offset)) {
       if (!location->header_valid) summary_.has_invalid_indirect_object_syntax = true;
       if (location->stream) summary_.raw_stream_locations.emplace(id, *location->stream);
@@ -40,7 +40,7 @@ class SyntaxInspection {
  private:
   // A header the line scan did not find (for example "1 0 obj <<" on one line) is
   // read where the cross-reference data points, with the same rules.
-  bool inspect_unindexed_object(pdf::PdfObjectId id, std::size_t offset) {
+  bool inspect_unindexed_object(core::PdfObjectId id, std::size_t offset) {
     if (offset >= bytes_.size() || !has_canonical_object_header(bytes_, offset)) {
       summary_.has_invalid_indirect_object_syntax = true;
     }

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "core/limits.hpp"
+#include "core/object_id.hpp"
 #include "pdf/document.hpp"
-#include "pdf/object_id.hpp"
 #include "syntax/header.hpp"
 #include "syntax/raw_scan.hpp"
 #include "syntax/value_limits.hpp"
@@ -17,7 +17,7 @@ struct SyntaxSummary {
   HeaderSummary header;
   ObjectLimitsSummary object_limits;
   // Stream locations of the objects the cross-reference table puts at a raw object.
-  std::map<pdf::PdfObjectId, RawStreamLocation> raw_stream_locations;
+  std::map<core::PdfObjectId, RawStreamLocation> raw_stream_locations;
   bool has_odd_hex_string = false;
   bool has_non_hex_character = false;
   bool has_invalid_xref_subsection_spacing = false;

@@ -28,7 +28,7 @@ class FindingSink {
   FindingSink(std::uint32_t number, std::uint16_t generation, ObjectLimitsSummary& summary)
       : id_{number, generation}, summary_(summary) {}
 
-  void add(std::vector<pdf::PdfObjectId>& list) const { list.push_back(id_); }
+  void add(std::vector<core::PdfObjectId>& list) const { list.push_back(id_); }
   ObjectLimitsSummary& summary() const { return summary_; }
 
   void string_length(std::size_t length) const {
@@ -49,7 +49,7 @@ class FindingSink {
   }
 
  private:
-  pdf::PdfObjectId id_;
+  core::PdfObjectId id_;
   ObjectLimitsSummary& summary_;
 };
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/object_id.hpp"
 #include "pdf/object.hpp"
-#include "pdf/object_id.hpp"
 #include "syntax/raw_value.hpp"
 
 namespace corvane::syntax {
@@ -14,15 +14,15 @@ struct SyntaxSummary;
 // Values beyond the implementation limits of PDF/A. An id is entered once per violating
 // value inside that object, so ids repeat; trailers count as object 0 0.
 struct ObjectLimitsSummary {
-  std::vector<pdf::PdfObjectId> out_of_range_integers;
-  std::vector<pdf::PdfObjectId> out_of_range_reals;
-  std::vector<pdf::PdfObjectId> out_of_range_reals_pdfa_2;
-  std::vector<pdf::PdfObjectId> underflow_reals_pdfa_2;
-  std::vector<pdf::PdfObjectId> overlong_strings;
-  std::vector<pdf::PdfObjectId> overlong_strings_pdfa_2;
-  std::vector<pdf::PdfObjectId> overlong_names;
-  std::vector<pdf::PdfObjectId> oversized_arrays;
-  std::vector<pdf::PdfObjectId> oversized_dictionaries;
+  std::vector<core::PdfObjectId> out_of_range_integers;
+  std::vector<core::PdfObjectId> out_of_range_reals;
+  std::vector<core::PdfObjectId> out_of_range_reals_pdfa_2;
+  std::vector<core::PdfObjectId> underflow_reals_pdfa_2;
+  std::vector<core::PdfObjectId> overlong_strings;
+  std::vector<core::PdfObjectId> overlong_strings_pdfa_2;
+  std::vector<core::PdfObjectId> overlong_names;
+  std::vector<core::PdfObjectId> oversized_arrays;
+  std::vector<core::PdfObjectId> oversized_dictionaries;
   bool too_many_indirect_objects = false;
 };
 

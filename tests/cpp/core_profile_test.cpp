@@ -3,8 +3,8 @@
 #include <variant>
 
 #include "core/error.hpp"
-#include "core/pipeline.hpp"
-#include "core/validation.hpp"
+#include "core/profile.hpp"
+#include "validation/pipeline.hpp"
 
 namespace corvane::core {
 namespace {
@@ -124,14 +124,14 @@ TEST(DeclaredProfile, ReasonsAndSelections) {
     document.xmp->pdfua_identification_present = c.pdfua;
     std::string outcome;
     try {
-      outcome = std::string(as_str(declared_profile(document)));
+      outcome = std::string(as_str(validation::declared_profile(document)));
     } catch (const ValidationError& error) {
       outcome = error.display();
     }
     EXPECT_EQ(outcome, c.outcome);
   }
   model::PdfDocument without_xmp;
-  EXPECT_THROW(declared_profile(without_xmp), ValidationError);
+  EXPECT_THROW(validation::declared_profile(without_xmp), ValidationError);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ XmpMetadata utf16_xmp_of(const std::string& content) {
   return xmp;
 }
 
-constexpr pdf::PdfObjectId METADATA_OBJECT{12, 0};
+constexpr core::PdfObjectId METADATA_OBJECT{12, 0};
 
 struct RuleRun {
   Ids ids;

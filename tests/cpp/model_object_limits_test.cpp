@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/error.hpp"
-#include "core/sequence.hpp"
 #include "model/object_limits.hpp"
 #include "pdf_writer.hpp"
+#include "validation/sequence.hpp"
 
 namespace corvane::model {
 namespace {
@@ -13,7 +13,7 @@ using core::SafetyLimits;
 
 PdfError preparation_error(const std::string& bytes, const SafetyLimits& limits) {
   try {
-    core::prepare_for_validation(bytes, limits);
+    validation::prepare_for_validation(bytes, limits);
   } catch (const PdfError& error) {
     return error;
   }

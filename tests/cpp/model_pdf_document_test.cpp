@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/pipeline.hpp"
 #include "model/display_text.hpp"
 #include "model/pdf_document.hpp"
 #include "model_test_support.hpp"
 #include "pdf_writer.hpp"
+#include "validation/pipeline.hpp"
 
 namespace corvane::model {
 namespace {
@@ -52,7 +52,7 @@ TEST(DisplayText, Objects) {
       {pdf::PdfArray{std::int64_t{1}, pdf::PdfArray{pdf::PdfName{"N"}}}, "[1, [/N]]"},
       {dict({{"A", std::int64_t{1}}, {"B", std::int64_t{2}}}), "dictionary(size = 2)"},
       {pdf::PdfStream(pdf::PdfDictionary{}, "abc", 0), "stream(size = 3)"},
-      {pdf::PdfObjectId{4, 2}, "4 2 R"},
+      {core::PdfObjectId{4, 2}, "4 2 R"},
   };
   for (const auto& c : cases) EXPECT_EQ(object_display_string(c.object), c.text);
 }
@@ -84,14 +84,14 @@ TEST(Normalize, InfoValues) {
       {"Author", "5"},     {"Subject", "2.5"},
       {"Keywords", "3.0"}, {"Creator", "made"}};
   EXPECT_EQ(document.info.values, expected);
-  EXPECT_EQ(document.info_object, (pdf::PdfObjectId{4, 0}));
+  EXPECT_EQ(document.info_object, (core::PdfObjectId{4, 0}));
   EXPECT_EQ(document.trailer_keys, (std::vector<std::string>{"Size", "Root", "Info", "ID"}));
   EXPECT_EQ(document.trailer_id, (std::vector<std::string>{"\x01", "\x02\x03"}));
   EXPECT_EQ(document.version, "1.7");
   EXPECT_EQ(document.page_count, 1U);
   EXPECT_EQ(document.object_count, 5U);
   EXPECT_TRUE(document.catalog_present);
-  EXPECT_EQ(document.catalog_reference, (pdf::PdfObjectId{1, 0}));
+  EXPECT_EQ(document.catalog_reference, (core::PdfObjectId{1, 0}));
   EXPECT_FALSE(document.encrypted);
 }
 
@@ -104,13 +104,13 @@ TEST(Normalize, MetadataThatDoesNotResolve) {
         return writer.bytes();
       }());
   EXPECT_FALSE(missing.xmp);
-  EXPECT_EQ(missing.xmp_object, (pdf::PdfObjectId{9, 0}));
+  EXPECT_EQ(missing.xmp_object, (core::PdfObjectId{9, 0}));
   EXPECT_EQ(missing.xmp_parse_error,
             "required object has an unexpected type: Metadata reference does not resolve to an object");
   EXPECT_TRUE(missing.catalog_metadata.present);
   EXPECT_FALSE(missing.catalog_metadata.is_stream);
   try {
-    core::declared_profile(missing);
+    validation::declared_profile(missing);
     ADD_FAILURE() << "no error";
   } catch (const core::ValidationError& error) {
     EXPECT_EQ(error.display(),
@@ -144,7 +144,7 @@ TEST(Normalize, MetadataStreamOutputIntentsAndFonts) {
   EXPECT_FALSE(document.catalog_metadata.has_filter);
   ASSERT_TRUE(document.xmp) << document.xmp_parse_error.value_or("");
   EXPECT_EQ(document.xmp->pdfa_parts, std::vector<std::string>{"1"});
-  EXPECT_EQ(core::declared_profile(document), core::ValidationProfile::PdfA1b);
+  EXPECT_EQ(validation::declared_profile(document), core::ValidationProfile::PdfA1b);
 
   const OutputIntentsSummary& intents = document.output_intents_summary;
   EXPECT_TRUE(intents.present && intents.is_array);
@@ -153,7 +153,7 @@ TEST(Normalize, MetadataStreamOutputIntentsAndFonts) {
   EXPECT_TRUE(intents.entries[0].dest_output_profile_is_stream);
   EXPECT_FALSE(intents.entries[0].dest_output_profile_header);  // 19 bytes
   EXPECT_FALSE(intents.entries[0].dest_output_profile_decode_error);
-  EXPECT_EQ(intents.entries[1].dest_output_profile_id, (pdf::PdfObjectId{6, 0}));
+  EXPECT_EQ(intents.entries[1].dest_output_profile_id, (core::PdfObjectId{6, 0}));
   EXPECT_FALSE(intents.entries[1].dest_output_profile_ref_present);
   EXPECT_EQ(intents.entries[1].dest_output_profile_decode_error,
             "could not decode ICC output profile stream: invalid ASCII hexadecimal stream");
@@ -189,7 +189,7 @@ TEST(Normalize, ContentThatStayedEncryptedGivesTheReducedSummary) {
   const PdfDocument summary = PdfDocument::normalize(document, SafetyLimits{}, nullptr, true);
   EXPECT_TRUE(summary.encrypted && summary.encrypted_content_unavailable);
   EXPECT_EQ(summary.encryption_permissions, 0xFFFFFFFFFFFFFFFCULL);
-  EXPECT_EQ(summary.encryption_dictionary_object, (pdf::PdfObjectId{3, 0}));
+  EXPECT_EQ(summary.encryption_dictionary_object, (core::PdfObjectId{3, 0}));
   EXPECT_EQ(summary.trailer_keys, (std::vector<std::string>{"Root", "Info", "Encrypt", "ID"}));
   EXPECT_TRUE(summary.trailer_id);
   EXPECT_EQ(summary.object_count, 3U);
@@ -199,7 +199,7 @@ TEST(Normalize, ContentThatStayedEncryptedGivesTheReducedSummary) {
 
   document.trailer.set("Encrypt", pdf::PdfNull{});
   EXPECT_FALSE(encryption_status(document).encrypted);
-  document.encryption = pdf::EncryptionState{12, pdf::PdfObjectId{3, 0}};
+  document.encryption = pdf::EncryptionState{12, core::PdfObjectId{3, 0}};
   EXPECT_EQ(encryption_status(document).encrypted, true);
   EXPECT_EQ(encryption_status(document).content_unavailable, false);
 }

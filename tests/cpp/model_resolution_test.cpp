@@ -68,7 +68,7 @@ TEST(Catalog, RootMustBeAReferenceToACatalog) {
   const auto good = document_of({{1, dict({{"Type", pdf::PdfName{"Catalog"}}})}}, catalog_trailer());
   const auto catalog = resolve_catalog(good, SafetyLimits{});
   ASSERT_TRUE(catalog);
-  EXPECT_EQ(catalog->object_id, (pdf::PdfObjectId{1, 0}));
+  EXPECT_EQ(catalog->object_id, (core::PdfObjectId{1, 0}));
 }
 
 std::vector<PageEntry> pages_of(const pdf::ParsedDocument& document,
@@ -97,8 +97,8 @@ TEST(PageTree, OrderDuplicatesCyclesAndSkippedKids) {
       catalog_trailer());
   const auto pages = pages_of(document);
   ASSERT_EQ(pages.size(), 3U);
-  EXPECT_EQ(pages[0].object_id(), (pdf::PdfObjectId{3, 0}));
-  EXPECT_EQ(pages[1].object_id(), (pdf::PdfObjectId{3, 0}));
+  EXPECT_EQ(pages[0].object_id(), (core::PdfObjectId{3, 0}));
+  EXPECT_EQ(pages[1].object_id(), (core::PdfObjectId{3, 0}));
   EXPECT_FALSE(pages[2].object_id());
   ASSERT_NE(pages[2].resolve(document), nullptr);
   EXPECT_TRUE(pages[2].resolve(document)->get("Type")->is_name("Page"));

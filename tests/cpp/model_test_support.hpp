@@ -15,7 +15,7 @@
 
 namespace corvane::testing {
 
-inline pdf::PdfObject ref(std::uint32_t number) { return pdf::PdfObjectId{number, 0}; }
+inline pdf::PdfObject ref(std::uint32_t number) { return core::PdfObjectId{number, 0}; }
 
 inline pdf::PdfObject dict(std::vector<pdf::DictionaryEntry> entries) {
   return pdf::PdfDictionary::from_entries(std::move(entries));

@@ -7,7 +7,7 @@ namespace {
 
 using core::ValidationFailures;
 using core::ValidationProfile;
-using pdf::PdfObjectId;
+using core::PdfObjectId;
 
 struct Reported {
   std::string rule_id;

@@ -14,7 +14,7 @@ namespace {
 
 using core::SafetyLimits;
 using pdf::PdfObject;
-using pdf::PdfObjectId;
+using core::PdfObjectId;
 using testing::PdfWriter;
 using Ids = std::vector<PdfObjectId>;
 

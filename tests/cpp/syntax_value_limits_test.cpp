@@ -11,7 +11,7 @@ namespace corvane::syntax {
 namespace {
 
 using pdf::PdfObject;
-using pdf::PdfObjectId;
+using core::PdfObjectId;
 
 SyntaxSummary raw_findings(const std::string& text) {
   RawParser parser(text, 0, 64, 100000);

@@ -1,17 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/failures.hpp"
-#include "core/validation.hpp"
-#include "model/pdf_document.hpp"
+#include "core/profile.hpp"
+#include "model/api.hpp"
 
-namespace corvane::core {
+namespace corvane::validation {
 
 struct ValidationCounts {
   std::size_t total = 0;
@@ -25,12 +24,12 @@ struct ValidationCheckCounts {
 
 struct ValidationReport {
   model::PdfDocument document;
-  std::vector<ValidationFailure> failures;
+  std::vector<core::ValidationFailure> failures;
   std::optional<std::string> source;  // the path as given (native bytes); absent for bytes
   ValidationCounts rules;
   ValidationCheckCounts checks;
   bool is_compliant = true;
-  ValidationProfile profile = ValidationProfile::PdfA1b;
+  core::ValidationProfile profile = core::ValidationProfile::PdfA1b;
 
   ValidationReport with_source(std::string path) &&;
   // The plain-text rendering, one line per fact and failure, each ended by a newline.
@@ -41,7 +40,7 @@ struct ValidationReport {
 };
 
 // Final rule ids, stable byte-order sort, rule and check counts.
-ValidationReport finish_report(model::PdfDocument document, ValidationFailures failures,
-                               ValidationProfile profile);
+ValidationReport finish_report(model::PdfDocument document, core::ValidationFailures failures,
+                               core::ValidationProfile profile);
 
-}  // namespace corvane::core
+}  // namespace corvane::validation

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace corvane::core {
+namespace corvane::validation {
 
 // The points of the inspection sequence after which the lazy query evaluates the
 // catalogue over what is known so far.
@@ -21,4 +21,4 @@ enum class InspectionStage : std::uint8_t {
   Complete = 11,
 };
 
-}  // namespace corvane::core
+}  // namespace corvane::validation

@@ -1,4 +1,4 @@
-#include "core/pipeline.hpp"
+#include "validation/pipeline.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,17 +8,17 @@
 #include <cstring>
 #include <limits>
 
-#include "core/catalogue.hpp"
 #include "core/error.hpp"
-#include "core/lazy.hpp"
 #include "core/text.hpp"
-#include "metadata/xmp_property.hpp"
+#include "metadata/api.hpp"
+#include "validation/catalogue.hpp"
+#include "validation/lazy.hpp"
 
-namespace corvane::core {
+namespace corvane::validation {
 namespace {
 
-ValidationError io_error(int code) {
-  return ValidationError(validation_errors::InputIo{code, std::strerror(code)});
+core::ValidationError io_error(int code) {
+  return core::ValidationError(core::validation_errors::InputIo{code, std::strerror(code)});
 }
 
 // Closes the descriptor however reading ends.
@@ -36,15 +36,16 @@ class FileDescriptor {
   int fd_;
 };
 
-ValidationError invalid_declaration(std::string reason) {
-  return ValidationError(validation_errors::InvalidProfileDeclaration{std::move(reason)});
+core::ValidationError invalid_declaration(std::string reason) {
+  return core::ValidationError(
+      core::validation_errors::InvalidProfileDeclaration{std::move(reason)});
 }
 
 // The one value of an identification property, read as an integer.
 std::int32_t declared_part(const std::vector<std::string>& values, std::string_view property) {
   if (values.size() != 1) {
     throw invalid_declaration("expected exactly one " + std::string(property) + " value, found " +
-                              quoted_list(values));
+                              core::quoted_list(values));
   }
   const std::optional<std::int32_t> part = metadata::xmp_integer_value(values.front());
   if (!part) {
@@ -54,10 +55,11 @@ std::int32_t declared_part(const std::vector<std::string>& values, std::string_v
   return *part;
 }
 
-std::optional<ValidationProfile> pdfa_profile(std::int32_t part, std::string_view conformance) {
-  for (const ValidationProfile profile : ALL_PROFILES) {
-    const std::optional<char> letter = pdfa_conformance(profile);
-    if (pdfa_part(profile) == part && letter && conformance.size() == 1 &&
+std::optional<core::ValidationProfile> pdfa_profile(std::int32_t part,
+                                                    std::string_view conformance) {
+  for (const core::ValidationProfile profile : core::ALL_PROFILES) {
+    const std::optional<char> letter = core::pdfa_conformance(profile);
+    if (core::pdfa_part(profile) == part && letter && conformance.size() == 1 &&
         conformance.front() == *letter) {
       return profile;
     }
@@ -67,17 +69,17 @@ std::optional<ValidationProfile> pdfa_profile(std::int32_t part, std::string_vie
 
 }  // namespace
 
-ValidationProfile decide_profile(std::optional<ValidationProfile> given,
-                                 const model::PdfDocument& document) {
+core::ValidationProfile decide_profile(std::optional<core::ValidationProfile> given,
+                                       const model::PdfDocument& document) {
   if (given) return *given;
   return declared_profile(document);
 }
 
-std::string read_input(const std::string& path, const SafetyLimits& limits) {
+std::string read_input(const std::string& path, const core::SafetyLimits& limits) {
   try {
     return read_file(path, limits.max_input_size);
-  } catch (const PdfError& error) {
-    throw ValidationError(error);
+  } catch (const core::PdfError& error) {
+    throw core::ValidationError(error);
   }
 }
 
@@ -90,7 +92,7 @@ std::string read_file(const std::string& path, std::uint64_t limit) {
   if (::fstat(file.get(), &status) != 0) throw io_error(errno);
   if (S_ISDIR(status.st_mode)) throw io_error(EISDIR);
   const auto size = static_cast<std::uint64_t>(status.st_size);
-  if (size > limit) throw PdfError(pdf_errors::InputTooLarge{size, limit});
+  if (size > limit) throw core::PdfError(core::pdf_errors::InputTooLarge{size, limit});
 
   // Read up to limit + 1 bytes so that a file that grew is still caught.
   const std::uint64_t cap = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
@@ -100,7 +102,8 @@ std::string read_file(const std::string& path, std::uint64_t limit) {
   while (true) {
     if (filled == bytes.size()) {
       if (bytes.size() >= cap) break;
-      const std::uint64_t grown = std::min<std::uint64_t>(cap, std::max<std::uint64_t>(bytes.size() * 2, 65536));
+      const std::uint64_t grown =
+          std::min<std::uint64_t>(cap, std::max<std::uint64_t>(bytes.size() * 2, 65536));
       bytes.resize(static_cast<std::size_t>(grown));
     }
     const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
@@ -112,15 +115,16 @@ std::string read_file(const std::string& path, std::uint64_t limit) {
     filled += static_cast<std::size_t>(got);
   }
   bytes.resize(filled);
-  if (filled > limit) throw PdfError(pdf_errors::InputTooLarge{filled, limit});
+  if (filled > limit) throw core::PdfError(core::pdf_errors::InputTooLarge{filled, limit});
   return bytes;
 }
 
-ValidationProfile declared_profile(const model::PdfDocument& document) {
+core::ValidationProfile declared_profile(const model::PdfDocument& document) {
   if (document.xmp_parse_error) {
     throw invalid_declaration("XMP metadata could not be parsed: " + *document.xmp_parse_error);
   }
-  if (!document.xmp) throw ValidationError(validation_errors::MissingProfileDeclaration{});
+  if (!document.xmp)
+    throw core::ValidationError(core::validation_errors::MissingProfileDeclaration{});
   const metadata::XmpMetadata& xmp = *document.xmp;
   if (xmp.pdfa_identification_present) {
     if (xmp.pdfua_identification_present) {
@@ -129,67 +133,69 @@ ValidationProfile declared_profile(const model::PdfDocument& document) {
     const std::int32_t part = declared_part(xmp.pdfa_parts, "pdfaid:part");
     if (xmp.pdfa_conformances.size() > 1) {
       throw invalid_declaration("expected at most one pdfaid:conformance value, found " +
-                                quoted_list(xmp.pdfa_conformances));
+                                core::quoted_list(xmp.pdfa_conformances));
     }
     const std::optional<std::string> conformance =
         xmp.pdfa_conformances.empty() ? std::nullopt : std::optional(xmp.pdfa_conformances.front());
     if (conformance) {
-      if (const std::optional<ValidationProfile> profile = pdfa_profile(part, *conformance)) {
+      if (const std::optional<core::ValidationProfile> profile = pdfa_profile(part, *conformance)) {
         return *profile;
       }
     }
-    throw invalid_declaration("pdfaid:part " + std::to_string(part) +
-                              " and pdfaid:conformance " +
+    throw invalid_declaration("pdfaid:part " + std::to_string(part) + " and pdfaid:conformance " +
                               (conformance ? "Some(" + core::quoted(*conformance) + ")" : "None") +
                               " do not identify a supported PDF/A profile");
   }
   if (xmp.pdfua_identification_present) {
     const std::int32_t part = declared_part(xmp.pdfua_parts, "pdfuaid:part");
-    if (part == 1) return ValidationProfile::PdfUa1;
+    if (part == 1) return core::ValidationProfile::PdfUa1;
     throw invalid_declaration("pdfuaid:part " + std::to_string(part) +
                               " does not identify a supported PDF/UA profile");
   }
-  throw ValidationError(validation_errors::MissingProfileDeclaration{});
+  throw core::ValidationError(core::validation_errors::MissingProfileDeclaration{});
 }
 
 ValidationReport validate_document(const model::PdfDocument& document,
                                    const InspectionSummary& inspections,
-                                   ValidationProfile profile, ValidationMode mode) {
-  ValidationFailures failures = collect_validation_failures(document, inspections, profile, mode);
+                                   core::ValidationProfile profile, core::ValidationMode mode) {
+  core::ValidationFailures failures =
+      collect_validation_failures(document, inspections, profile, mode);
   return finish_report(document, std::move(failures), profile);
 }
 
 ValidationReport validate_bytes_with_mode(std::string_view bytes,
-                                          std::optional<ValidationProfile> profile,
-                                          const SafetyLimits& limits, ValidationMode mode) {
+                                          std::optional<core::ValidationProfile> profile,
+                                          const core::SafetyLimits& limits,
+                                          core::ValidationMode mode) {
   try {
     const ValidationPreparation preparation = prepare_for_validation(bytes, limits);
-    const ValidationProfile decided = decide_profile(profile, preparation.normalized);
+    const core::ValidationProfile decided = decide_profile(profile, preparation.normalized);
     const InspectionSummary inspections =
         into_inspections(preparation, bytes, limits, InspectionPlan::for_profile(decided));
     return validate_document(preparation.normalized, inspections, decided, mode);
-  } catch (const PdfError& error) {
-    throw ValidationError(error);
+  } catch (const core::PdfError& error) {
+    throw core::ValidationError(error);
   }
 }
 
-ValidationReport validate_pdf(const std::string& path, const ValidationOptions& options) {
+ValidationReport validate_pdf(const std::string& path, const core::ValidationOptions& options) {
   return validate_bytes_with_mode(read_input(path, options.limits), options.profile, options.limits,
-                                  ValidationMode::Exhaustive)
+                                  core::ValidationMode::Exhaustive)
       .with_source(path);
 }
 
-ValidationReport validate_pdf_bytes(std::string_view bytes, const ValidationOptions& options) {
+ValidationReport validate_pdf_bytes(std::string_view bytes,
+                                    const core::ValidationOptions& options) {
   return validate_bytes_with_mode(bytes, options.profile, options.limits,
-                                  ValidationMode::Exhaustive);
+                                  core::ValidationMode::Exhaustive);
 }
 
-bool is_pdf_compliant_bytes(std::string_view bytes, const ValidationOptions& options) {
+bool is_pdf_compliant_bytes(std::string_view bytes, const core::ValidationOptions& options) {
   return validate_bytes_lazy(bytes, options.profile, options.limits).is_compliant;
 }
 
-bool is_pdf_compliant(const std::string& path, const ValidationOptions& options) {
+bool is_pdf_compliant(const std::string& path, const core::ValidationOptions& options) {
   return validate_pdf_lazy(path, options).is_compliant;
 }
 
-}  // namespace corvane::core
+}  // namespace corvane::validation

@@ -5,17 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/plan.hpp"
-#include "core/stage.hpp"
 #include "core/limits.hpp"
-#include "model/page_tree.hpp"
-#include "model/pdf_document.hpp"
+#include "model/api.hpp"
 #include "pdf/document.hpp"
-#include "syntax/raw_scan.hpp"
-#include "syntax/stream_safety.hpp"
-#include "syntax/syntax.hpp"
+#include "syntax/api.hpp"
+#include "validation/plan.hpp"
+#include "validation/stage.hpp"
 
-namespace corvane::core {
+namespace corvane::validation {
 
 // Everything the inspectors read besides the input bytes.
 struct ValidationPreparation {
@@ -42,23 +39,26 @@ using StageCallback =
 // Size check, raw scan, loading, catalog and pages, then the normalized summary with
 // or without the font counts.
 ValidationPreparation prepare_for_validation_with_font_summary(std::string_view bytes,
-                                                               const SafetyLimits& limits,
+                                                               const core::SafetyLimits& limits,
                                                                bool include_font_summary);
-ValidationPreparation prepare_for_validation(std::string_view bytes, const SafetyLimits& limits);
+ValidationPreparation prepare_for_validation(std::string_view bytes,
+                                             const core::SafetyLimits& limits);
 ValidationPreparation prepare_for_validation_without_font_summary(std::string_view bytes,
-                                                                  const SafetyLimits& limits);
+                                                                  const core::SafetyLimits& limits);
 
 // The syntax pass over the raw bytes and the loaded document.
 syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std::string_view bytes,
-                                  const SafetyLimits& limits);
+                                  const core::SafetyLimits& limits);
 
 // The inspectors in their fixed order, calling `callback` after every stage.
-InspectionSummary into_inspections_staged(const ValidationPreparation& preparation, std::string_view bytes,
-                                          const SafetyLimits& limits, const syntax::SyntaxSummary& syntax,
-                                          const InspectionPlan& plan, const StageCallback& callback);
+InspectionSummary into_inspections_staged(const ValidationPreparation& preparation,
+                                          std::string_view bytes, const core::SafetyLimits& limits,
+                                          const syntax::SyntaxSummary& syntax,
+                                          const InspectionPlan& plan,
+                                          const StageCallback& callback);
 
 // The syntax pass, then every inspector.
 InspectionSummary into_inspections(const ValidationPreparation& preparation, std::string_view bytes,
-                                   const SafetyLimits& limits, const InspectionPlan& plan);
+                                   const core::SafetyLimits& limits, const InspectionPlan& plan);
 
-}  // namespace corvane::core
+}  // namespace corvane::validation

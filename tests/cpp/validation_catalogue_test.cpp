@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "core/aggregation.hpp"
-#include "core/catalogue.hpp"
-#include "core/lazy.hpp"
-#include "core/plan.hpp"
+#include "validation/catalogue.hpp"
+#include "validation/lazy.hpp"
+#include "validation/plan.hpp"
 
-namespace corvane::core {
+namespace corvane::validation {
+using namespace core;
 namespace {
 
 std::vector<std::string> ids(const ValidationFailures& failures) {
@@ -20,7 +21,8 @@ std::vector<std::string> ids(const ValidationFailures& failures) {
 TEST(Aggregation, JoinsFindingsIntoOneFailure) {
   ValidationFailures failures;
   std::vector<RuleFailure> annotations;
-  for (int i = 0; i < 12; ++i) annotations.push_back({"annotation " + std::to_string(i), PdfObjectId{7, 0}});
+  for (int i = 0; i < 12; ++i)
+    annotations.push_back({"annotation " + std::to_string(i), PdfObjectId{7, 0}});
   aggregate_failures(annotations, "PDFA1B-ANNOTATION-FLAGS-001", failures);
   ASSERT_EQ(failures.entries.size(), 1u);
   EXPECT_EQ(failures.entries[0].message, "annotation 0");
@@ -29,7 +31,8 @@ TEST(Aggregation, JoinsFindingsIntoOneFailure) {
 
   const std::vector<RuleFailure> same(3, RuleFailure{"same", PdfObjectId{7, 0}});
   EXPECT_EQ(joined_failure(same).second, (PdfObjectId{7, 0}));
-  const std::vector<RuleFailure> two_objects = {{"same", PdfObjectId{7, 0}}, {"same", PdfObjectId{8, 0}}};
+  const std::vector<RuleFailure> two_objects = {{"same", PdfObjectId{7, 0}},
+                                                {"same", PdfObjectId{8, 0}}};
   EXPECT_FALSE(joined_failure(two_objects).second);
 
   aggregate_failures({}, "PDFA1B-X-001", failures);
@@ -38,9 +41,10 @@ TEST(Aggregation, JoinsFindingsIntoOneFailure) {
 
 TEST(Aggregation, LocationPrefixesFindingsWithoutObject) {
   ValidationFailures failures;
-  aggregate_failures_with_location({{"bad profile", std::nullopt}}, "PDFA1B-ICCBASED-001", "direct profile", failures);
-  aggregate_failures_with_location({{"bad profile", PdfObjectId{3, 0}}}, "PDFA1B-ICCBASED-001", "direct profile",
-                                   failures);
+  aggregate_failures_with_location({{"bad profile", std::nullopt}}, "PDFA1B-ICCBASED-001",
+                                   "direct profile", failures);
+  aggregate_failures_with_location({{"bad profile", PdfObjectId{3, 0}}}, "PDFA1B-ICCBASED-001",
+                                   "direct profile", failures);
   EXPECT_EQ(failures.entries[0].message, "direct profile: bad profile");
   EXPECT_EQ(failures.entries[1].message, "bad profile");
   EXPECT_EQ(failures.entries[1].category, FailureCategory::Conformance);
@@ -86,9 +90,12 @@ TEST(Catalogue, CleanDocumentPassesEveryProfile) {
   for (const ValidationProfile profile : ALL_PROFILES) {
     model::PdfDocument document = clean_document();
     declare(document, profile);
-    EXPECT_TRUE(collect_validation_failures(document, clean_summary(), profile, ValidationMode::Exhaustive).is_empty())
+    EXPECT_TRUE(
+        collect_validation_failures(document, clean_summary(), profile, ValidationMode::Exhaustive)
+            .is_empty())
         << as_str(profile);
-    EXPECT_FALSE(has_preflight_failure(document, clean_summary().header, profile)) << as_str(profile);
+    EXPECT_FALSE(has_preflight_failure(document, clean_summary().header, profile))
+        << as_str(profile);
   }
 }
 
@@ -98,7 +105,8 @@ TEST(Catalogue, EncryptedWithoutContentYieldsOneFailure) {
   document.encrypted = document.encrypted_content_unavailable = true;
   document.catalog_present = false;
   InspectionSummary summary;  // every header fact failing too
-  const auto failures = collect_validation_failures(document, summary, ValidationProfile::PdfA1b, ValidationMode::Exhaustive);
+  const auto failures = collect_validation_failures(document, summary, ValidationProfile::PdfA1b,
+                                                    ValidationMode::Exhaustive);
   EXPECT_EQ(ids(failures), std::vector<std::string>{"PDFA1B-ENCRYPTION-001"});
   EXPECT_EQ(failures.failed_checks, 1u);
 }
@@ -110,16 +118,20 @@ TEST(Catalogue, GeneralRulesInOrderAndLazyStop) {
   document.catalog_present = false;
   InspectionSummary summary;
   summary.header.has_post_eof_data = true;
-  const auto all = collect_validation_failures(document, summary, ValidationProfile::PdfA1b, ValidationMode::Exhaustive);
-  EXPECT_EQ(ids(all), (std::vector<std::string>{
-                          "PDFA1B-ENCRYPTION-001", "PDFA1B-HEADER-001", "PDFA1B-HEADER-BINARY-COMMENT-001",
-                          "PDFA1B-POST-EOF-DATA-001", "PDFA1B-TRAILER-ID-001", "PDFA1B-CATALOG-001"}));
+  const auto all = collect_validation_failures(document, summary, ValidationProfile::PdfA1b,
+                                               ValidationMode::Exhaustive);
+  EXPECT_EQ(ids(all),
+            (std::vector<std::string>{
+                "PDFA1B-ENCRYPTION-001", "PDFA1B-HEADER-001", "PDFA1B-HEADER-BINARY-COMMENT-001",
+                "PDFA1B-POST-EOF-DATA-001", "PDFA1B-TRAILER-ID-001", "PDFA1B-CATALOG-001"}));
   EXPECT_EQ(all.entries.back().object_id, (PdfObjectId{1, 0}));
-  const auto lazy = collect_validation_failures(document, summary, ValidationProfile::PdfA1b, ValidationMode::Lazy);
+  const auto lazy = collect_validation_failures(document, summary, ValidationProfile::PdfA1b,
+                                                ValidationMode::Lazy);
   EXPECT_EQ(ids(lazy), std::vector<std::string>{"PDFA1B-ENCRYPTION-001"});
   // A block completes before the check: the header block reports all three.
   document.encrypted = false;
-  const auto header_block = collect_validation_failures(document, summary, ValidationProfile::PdfA1b, ValidationMode::Lazy);
+  const auto header_block = collect_validation_failures(
+      document, summary, ValidationProfile::PdfA1b, ValidationMode::Lazy);
   EXPECT_EQ(header_block.entries.size(), 3u);
 }
 
@@ -152,7 +164,9 @@ TEST(Catalogue, TrailerIdentifierRulesPerFamily) {
     summary.header.first_linearized_trailer_id = c.first;
     summary.header.has_first_linearized_trailer_id = c.first.has_value();
     summary.header.last_trailer_id = c.last;
-    EXPECT_EQ(ids(collect_validation_failures(document, summary, c.profile, ValidationMode::Exhaustive)), c.expected);
+    EXPECT_EQ(
+        ids(collect_validation_failures(document, summary, c.profile, ValidationMode::Exhaustive)),
+        c.expected);
     EXPECT_EQ(has_preflight_failure(document, summary.header, c.profile), !c.expected.empty());
   }
 }
@@ -162,7 +176,8 @@ TEST(Catalogue, UniversalAccessibilityEncryptionPermission) {
   declare(document, ValidationProfile::PdfUa1);
   document.encryption_dictionary_object = PdfObjectId{9, 0};
   auto evaluate = [&] {
-    return ids(collect_validation_failures(document, clean_summary(), ValidationProfile::PdfUa1, ValidationMode::Exhaustive));
+    return ids(collect_validation_failures(document, clean_summary(), ValidationProfile::PdfUa1,
+                                           ValidationMode::Exhaustive));
   };
   EXPECT_TRUE(evaluate().empty());  // not encrypted
   document.encrypted = true;
@@ -179,8 +194,10 @@ TEST(Catalogue, StagedEvaluationReturnsAfterTheStagesBlock) {
   declare(document, ValidationProfile::PdfUa1);
   InspectionSummary summary = clean_summary();
   summary.header.has_valid_pdfa23_header = false;
-  for (const InspectionStage stage : {InspectionStage::DocumentFeatures, InspectionStage::Complete}) {
-    EXPECT_EQ(ids(collect_validation_failures(document, summary, ValidationProfile::PdfUa1, ValidationMode::Lazy, stage)),
+  for (const InspectionStage stage :
+       {InspectionStage::DocumentFeatures, InspectionStage::Complete}) {
+    EXPECT_EQ(ids(collect_validation_failures(document, summary, ValidationProfile::PdfUa1,
+                                              ValidationMode::Lazy, stage)),
               std::vector<std::string>{"PDFUA1-HEADER-001"});
   }
 }
@@ -192,8 +209,8 @@ TEST(Preflight, ConformanceLevelsAndParts) {
     const char* conformance;
     bool fails;
   } cases[] = {
-      {ValidationProfile::PdfA2b, "2", "A", true},  {ValidationProfile::PdfA1b, "1", "A", false},
-      {ValidationProfile::PdfA1a, "1", "B", true},  {ValidationProfile::PdfA2u, "2", "u", true},
+      {ValidationProfile::PdfA2b, "2", "A", true},   {ValidationProfile::PdfA1b, "1", "A", false},
+      {ValidationProfile::PdfA1a, "1", "B", true},   {ValidationProfile::PdfA2u, "2", "u", true},
       {ValidationProfile::PdfA3u, "+3", "U", false}, {ValidationProfile::PdfA3u, "2", "U", true},
   };
   for (const auto& c : cases) {
@@ -217,9 +234,11 @@ TEST(Plan, ProfilesAndContentDiscovery) {
   EXPECT_TRUE(should_run(a1b.unicode_names));
   EXPECT_EQ(InspectionPlan::for_profile(ValidationProfile::PdfA3a).document_features.bits, 0x166F);
   EXPECT_EQ(InspectionPlan::for_profile(ValidationProfile::PdfUa1).document_features.bits, 0x0333);
-  EXPECT_EQ(InspectionPlan::for_profile(ValidationProfile::PdfA2u).unicode_names, InspectionNeed::Required);
+  EXPECT_EQ(InspectionPlan::for_profile(ValidationProfile::PdfA2u).unicode_names,
+            InspectionNeed::Required);
 
-  const auto after = InspectionPlan::after_content_discovery(a1b, false, true, std::nullopt, false, true);
+  const auto after =
+      InspectionPlan::after_content_discovery(a1b, false, true, std::nullopt, false, true);
   EXPECT_EQ(after.font_details, InspectionNeed::NotApplicable);
   EXPECT_FALSE(should_run(after.font_details));
   EXPECT_EQ(after.xobjects, InspectionNeed::Required);
@@ -229,4 +248,4 @@ TEST(Plan, ProfilesAndContentDiscovery) {
 }
 
 }  // namespace
-}  // namespace corvane::core
+}  // namespace corvane::validation

@@ -52,7 +52,8 @@ struct ParseValidationProfileError {
 };
 
 // Lenient profile names: "PDF/A-1b", "pdfa1b", "PDFA_2U", "1b", "PDF/UA-1", "ua-1", ...
-std::variant<ValidationProfile, ParseValidationProfileError> profile_from_str(std::string_view text);
+std::variant<ValidationProfile, ParseValidationProfileError> profile_from_str(
+    std::string_view text);
 
 enum class ValidationMode : std::uint8_t {
   Exhaustive = 0,  // every rule, every failure

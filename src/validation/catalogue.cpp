@@ -1,17 +1,17 @@
-#include "core/catalogue.hpp"
+#include "validation/catalogue.hpp"
 
 #include <initializer_list>
 
-#include "metadata/xmp_rules.hpp"
-#include "syntax/safety_rules.hpp"
+#include "metadata/api.hpp"
+#include "syntax/api.hpp"
 
-namespace corvane::core {
+namespace corvane::validation {
 namespace {
 
 struct CatalogueInput {
   const model::PdfDocument& document;
   const InspectionSummary& inspections;
-  ValidationProfile profile;
+  core::ValidationProfile profile;
 
   const syntax::HeaderSummary& header() const { return inspections.header; }
 };
@@ -20,35 +20,35 @@ struct CatalogueInput {
 // evaluation), and the stages whose staged evaluation ends after it. A step without
 // rules marks the place of a stage whose inspector has no rules yet.
 struct Block {
-  bool (*evaluate)(const CatalogueInput&, ValidationFailures&);
+  bool (*evaluate)(const CatalogueInput&, core::ValidationFailures&);
   std::initializer_list<InspectionStage> ends_stages = {};
 };
 
-ValidationFailure conformance(const char* rule_id, const char* message,
-                              std::optional<PdfObjectId> object_id = std::nullopt) {
-  return failure(rule_id, message, object_id, FailureCategory::Conformance);
+core::ValidationFailure conformance(const char* rule_id, const char* message,
+                                    std::optional<core::PdfObjectId> object_id = std::nullopt) {
+  return failure(rule_id, message, object_id, core::FailureCategory::Conformance);
 }
 
 bool is_absent_or_empty(const std::optional<std::string>& id) { return !id || id->empty(); }
 
 // -- General rules of the PDF/A profiles --------------------------------------------
 
-bool encryption_rule(const CatalogueInput& input, ValidationFailures& failures) {
+bool encryption_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   if (!input.document.encrypted) return true;
   failures.push(conformance("PDFA1B-ENCRYPTION-001", "PDF/A-1b does not permit encryption"));
   // Without the decrypted content nothing else can be judged.
   return !input.document.encrypted_content_unavailable;
 }
 
-bool header_rules(const CatalogueInput& input, ValidationFailures& failures) {
+bool header_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   validate_header(input.profile, input.header(), failures);
   return true;
 }
 
-bool trailer_id_rule(const CatalogueInput& input, ValidationFailures& failures) {
+bool trailer_id_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   const syntax::HeaderSummary& header = input.header();
   bool missing = false;
-  if (is_pdfa_1(input.profile)) {
+  if (core::is_pdfa_1(input.profile)) {
     missing = header.is_linearized ? !header.has_first_linearized_trailer_id
                                    : !header.last_trailer_id && !input.document.trailer_id;
   } else {
@@ -62,17 +62,19 @@ bool trailer_id_rule(const CatalogueInput& input, ValidationFailures& failures) 
   return true;
 }
 
-bool linearized_trailer_id_rule(const CatalogueInput& input, ValidationFailures& failures) {
+bool linearized_trailer_id_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   const syntax::HeaderSummary& header = input.header();
-  if (!is_pdfa_1(input.profile) || !header.is_linearized || !header.last_trailer_id) return true;
+  if (!core::is_pdfa_1(input.profile) || !header.is_linearized || !header.last_trailer_id)
+    return true;
   if (header.first_linearized_trailer_id != header.last_trailer_id) {
-    failures.push(conformance("PDFA1B-LINEARIZED-TRAILER-ID-001",
-                              "the first-page and last trailer ID values differ in a linearized PDF"));
+    failures.push(
+        conformance("PDFA1B-LINEARIZED-TRAILER-ID-001",
+                    "the first-page and last trailer ID values differ in a linearized PDF"));
   }
   return true;
 }
 
-bool catalog_rule(const CatalogueInput& input, ValidationFailures& failures) {
+bool catalog_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   if (!input.document.catalog_present) {
     failures.push(conformance("PDFA1B-CATALOG-001",
                               "document trailer does not resolve to a Catalog dictionary",
@@ -83,7 +85,7 @@ bool catalog_rule(const CatalogueInput& input, ValidationFailures& failures) {
 
 // -- General rules of PDF/UA-1 -------------------------------------------------------
 
-bool ua_header_rule(const CatalogueInput& input, ValidationFailures& failures) {
+bool ua_header_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   if (!input.header().has_valid_pdfa23_header) {
     failures.push(conformance("PDFUA1-HEADER-001",
                               "the file header must match %PDF-1.n with n between 0 and 7"));
@@ -91,16 +93,18 @@ bool ua_header_rule(const CatalogueInput& input, ValidationFailures& failures) {
   return true;
 }
 
-bool ua_encryption_permissions_rule(const CatalogueInput& input, ValidationFailures& failures) {
+bool ua_encryption_permissions_rule(const CatalogueInput& input,
+                                    core::ValidationFailures& failures) {
   constexpr std::uint64_t ACCESSIBILITY_EXTRACTION_BIT = 512;  // bit 10
   const model::PdfDocument& document = input.document;
   if (!document.encrypted) return true;
   const auto& permissions = document.encryption_permissions;
   if (!permissions || (*permissions & ACCESSIBILITY_EXTRACTION_BIT) == 0) {
-    failures.push(conformance("PDFUA1-ENCRYPTION-P-001",
-                              "an encrypted document must contain an encryption-dictionary /P entry "
-                              "with bit 10 set",
-                              document.encryption_dictionary_object));
+    failures.push(
+        conformance("PDFUA1-ENCRYPTION-P-001",
+                    "an encrypted document must contain an encryption-dictionary /P entry "
+                    "with bit 10 set",
+                    document.encryption_dictionary_object));
   }
   return true;
 }
@@ -121,19 +125,19 @@ metadata::XmpRuleFacts xmp_rule_facts(const CatalogueInput& input) {
   return facts;
 }
 
-bool pdfa_metadata_rules(const CatalogueInput& input, ValidationFailures& failures) {
+bool pdfa_metadata_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   const metadata::XmpRuleFacts facts = xmp_rule_facts(input);
   metadata::validate_pdfa_metadata_stream(input.profile, facts, failures);
   metadata::validate_pdfa_identification(input.profile, facts, failures);
   return true;
 }
 
-bool pdfua_identification_rules(const CatalogueInput& input, ValidationFailures& failures) {
+bool pdfua_identification_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   metadata::validate_pdfua_identification(xmp_rule_facts(input), failures);
   return true;
 }
 
-bool pdfua_metadata_rules(const CatalogueInput& input, ValidationFailures& failures) {
+bool pdfua_metadata_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   metadata::validate_pdfua_metadata(xmp_rule_facts(input), failures);
   return true;
 }
@@ -143,13 +147,15 @@ bool pdfua_metadata_rules(const CatalogueInput& input, ValidationFailures& failu
 // Findings of the content-stream scans join these rules once content is executed.
 const syntax::ContentLimitFindings NO_CONTENT_FINDINGS;
 
-bool object_limit_rules(const CatalogueInput& input, ValidationFailures& failures) {
-  syntax::validate_object_limits(input.profile, input.inspections.object_limits, NO_CONTENT_FINDINGS, failures);
+bool object_limit_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  syntax::validate_object_limits(input.profile, input.inspections.object_limits,
+                                 NO_CONTENT_FINDINGS, failures);
   return true;
 }
 
-bool stream_safety_rules(const CatalogueInput& input, ValidationFailures& failures) {
-  syntax::validate_stream_safety(input.profile, input.inspections.stream_safety, NO_CONTENT_FINDINGS, failures);
+bool stream_safety_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  syntax::validate_stream_safety(input.profile, input.inspections.stream_safety,
+                                 NO_CONTENT_FINDINGS, failures);
   return true;
 }
 
@@ -158,22 +164,14 @@ bool stream_safety_rules(const CatalogueInput& input, ValidationFailures& failur
 using enum InspectionStage;
 
 const Block PDFA_ORDER[] = {
-    {encryption_rule},
-    {header_rules},
-    {trailer_id_rule},
-    {linearized_trailer_id_rule},
-    {catalog_rule},
-    {pdfa_metadata_rules},
-    {nullptr, {Content}},
-    {nullptr, {IccBased}},
-    {nullptr, {XObjects}},
-    {nullptr, {Graphics}},
-    {nullptr, {Annotations}},
-    {nullptr, {Actions}},
-    {nullptr, {Forms}},
-    {nullptr, {DocumentFeaturesComplete}},
-    {object_limit_rules},
-    {stream_safety_rules, {StreamSafety, UnicodeNames}},
+    {encryption_rule},        {header_rules},
+    {trailer_id_rule},        {linearized_trailer_id_rule},
+    {catalog_rule},           {pdfa_metadata_rules},
+    {nullptr, {Content}},     {nullptr, {IccBased}},
+    {nullptr, {XObjects}},    {nullptr, {Graphics}},
+    {nullptr, {Annotations}}, {nullptr, {Actions}},
+    {nullptr, {Forms}},       {nullptr, {DocumentFeaturesComplete}},
+    {object_limit_rules},     {stream_safety_rules, {StreamSafety, UnicodeNames}},
     {nullptr, {Complete}},
 };
 
@@ -189,12 +187,12 @@ const Block PDFUA_ORDER[] = {
 };
 
 template <std::size_t N>
-void evaluate(const Block (&order)[N], const CatalogueInput& input, ValidationMode mode,
-              std::optional<InspectionStage> stage, ValidationFailures& failures) {
+void evaluate(const Block (&order)[N], const CatalogueInput& input, core::ValidationMode mode,
+              std::optional<InspectionStage> stage, core::ValidationFailures& failures) {
   for (const Block& block : order) {
     if (block.evaluate != nullptr) {
       if (!block.evaluate(input, failures)) return;
-      if (mode == ValidationMode::Lazy && !failures.is_empty()) return;
+      if (mode == core::ValidationMode::Lazy && !failures.is_empty()) return;
     }
     if (stage) {
       for (const InspectionStage ends : block.ends_stages) {
@@ -206,9 +204,10 @@ void evaluate(const Block (&order)[N], const CatalogueInput& input, ValidationMo
 
 }  // namespace
 
-void validate_header(ValidationProfile profile, const syntax::HeaderSummary& header,
-                     ValidationFailures& failures) {
-  const bool valid = is_pdfa_1(profile) ? header.has_valid_header : header.has_valid_pdfa23_header;
+void validate_header(core::ValidationProfile profile, const syntax::HeaderSummary& header,
+                     core::ValidationFailures& failures) {
+  const bool valid =
+      core::is_pdfa_1(profile) ? header.has_valid_header : header.has_valid_pdfa23_header;
   if (!valid) {
     failures.push(conformance("PDFA1B-HEADER-001",
                               "the file must start with a PDF header in the form %PDF-n.m"));
@@ -224,13 +223,14 @@ void validate_header(ValidationProfile profile, const syntax::HeaderSummary& hea
 }
 
 bool fails_general_rules(const model::PdfDocument& document, const syntax::HeaderSummary& header,
-                         ValidationProfile profile) {
+                         core::ValidationProfile profile) {
   InspectionSummary summary;
   summary.header = header;
   const CatalogueInput input{document, summary, profile};
-  ValidationFailures scratch;
-  if (is_pdfa(profile)) {
-    for (const auto rule : {encryption_rule, header_rules, trailer_id_rule, linearized_trailer_id_rule, catalog_rule}) {
+  core::ValidationFailures scratch;
+  if (core::is_pdfa(profile)) {
+    for (const auto rule : {encryption_rule, header_rules, trailer_id_rule,
+                            linearized_trailer_id_rule, catalog_rule}) {
       rule(input, scratch);
     }
   } else {
@@ -240,13 +240,14 @@ bool fails_general_rules(const model::PdfDocument& document, const syntax::Heade
   return !scratch.is_empty();
 }
 
-ValidationFailures collect_validation_failures(const model::PdfDocument& document,
-                                               const InspectionSummary& inspections,
-                                               ValidationProfile profile, ValidationMode mode,
-                                               std::optional<InspectionStage> stage) {
+core::ValidationFailures collect_validation_failures(const model::PdfDocument& document,
+                                                     const InspectionSummary& inspections,
+                                                     core::ValidationProfile profile,
+                                                     core::ValidationMode mode,
+                                                     std::optional<InspectionStage> stage) {
   const CatalogueInput input{document, inspections, profile};
-  ValidationFailures failures;
-  if (is_pdfa(profile)) {
+  core::ValidationFailures failures;
+  if (core::is_pdfa(profile)) {
     evaluate(PDFA_ORDER, input, mode, stage, failures);
   } else {
     evaluate(PDFUA_ORDER, input, mode, stage, failures);
@@ -254,4 +255,4 @@ ValidationFailures collect_validation_failures(const model::PdfDocument& documen
   return failures;
 }
 
-}  // namespace corvane::core
+}  // namespace corvane::validation

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/validation.hpp"
-#include "structure/feature_demand.hpp"
+#include "core/profile.hpp"
+#include "structure/api.hpp"
 
-namespace corvane::core {
+namespace corvane::validation {
 
 // Whether an inspector's work is wanted. NotApplicable lets it return an empty summary
 // without reading the document.
@@ -25,7 +25,7 @@ struct InspectionPlan {
   InspectionNeed actions = InspectionNeed::Unknown;
   InspectionNeed unicode_names = InspectionNeed::Unknown;
 
-  static InspectionPlan for_profile(ValidationProfile profile);
+  static InspectionPlan for_profile(core::ValidationProfile profile);
   static InspectionNeed after_fact(InspectionNeed need, std::optional<bool> fact);
   static InspectionPlan after_content_discovery(InspectionPlan plan, std::optional<bool> fonts,
                                                 std::optional<bool> xobjects,
@@ -36,4 +36,4 @@ struct InspectionPlan {
   friend bool operator==(const InspectionPlan&, const InspectionPlan&) = default;
 };
 
-}  // namespace corvane::core
+}  // namespace corvane::validation

@@ -1,15 +1,15 @@
-#include "core/sequence.hpp"
+#include "validation/sequence.hpp"
 
 #include "core/error.hpp"
-#include "model/loading.hpp"
+#include "model/api.hpp"
 
-namespace corvane::core {
+namespace corvane::validation {
 
 ValidationPreparation prepare_for_validation_with_font_summary(std::string_view bytes,
-                                                               const SafetyLimits& limits,
+                                                               const core::SafetyLimits& limits,
                                                                bool include_font_summary) {
   if (bytes.size() > limits.max_input_size) {
-    throw PdfError(pdf_errors::InputTooLarge{bytes.size(), limits.max_input_size});
+    throw core::PdfError(core::pdf_errors::InputTooLarge{bytes.size(), limits.max_input_size});
   }
   syntax::RawScanIndex raw_scan = syntax::scan_raw_index(bytes, limits);
   pdf::ParsedDocument document = model::load_document(bytes, limits, raw_scan);
@@ -27,23 +27,26 @@ ValidationPreparation prepare_for_validation_with_font_summary(std::string_view 
                                std::move(raw_scan)};
 }
 
-ValidationPreparation prepare_for_validation(std::string_view bytes, const SafetyLimits& limits) {
+ValidationPreparation prepare_for_validation(std::string_view bytes,
+                                             const core::SafetyLimits& limits) {
   return prepare_for_validation_with_font_summary(bytes, limits, true);
 }
 
-ValidationPreparation prepare_for_validation_without_font_summary(std::string_view bytes,
-                                                                  const SafetyLimits& limits) {
+ValidationPreparation prepare_for_validation_without_font_summary(
+    std::string_view bytes, const core::SafetyLimits& limits) {
   return prepare_for_validation_with_font_summary(bytes, limits, false);
 }
 
 syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std::string_view bytes,
-                                  const SafetyLimits& limits) {
+                                  const core::SafetyLimits& limits) {
   return syntax::inspect(preparation.raw_scan, preparation.document, bytes, limits);
 }
 
-InspectionSummary into_inspections_staged(const ValidationPreparation& preparation, std::string_view bytes,
-                                          const SafetyLimits& limits, const syntax::SyntaxSummary& syntax,
-                                          const InspectionPlan& plan, const StageCallback& callback) {
+InspectionSummary into_inspections_staged(const ValidationPreparation& preparation,
+                                          std::string_view bytes, const core::SafetyLimits& limits,
+                                          const syntax::SyntaxSummary& syntax,
+                                          const InspectionPlan& plan,
+                                          const StageCallback& callback) {
   (void)plan;  // read by the plan-driven inspectors as they join the sequence
   using enum InspectionStage;
   InspectionSummary summary;
@@ -64,8 +67,8 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   if (stop_after(Actions)) return summary;
   if (stop_after(Forms)) return summary;
   if (stop_after(Annotations) || stop_after(DocumentFeaturesComplete)) return summary;
-  summary.stream_safety =
-      syntax::stream_safety::inspect(preparation.document, preparation.raw_scan, syntax, bytes, limits);
+  summary.stream_safety = syntax::stream_safety::inspect(preparation.document, preparation.raw_scan,
+                                                         syntax, bytes, limits);
   if (stop_after(StreamSafety)) return summary;
   if (stop_after(UnicodeNames)) return summary;
   stop_after(Complete);
@@ -73,12 +76,11 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
 }
 
 InspectionSummary into_inspections(const ValidationPreparation& preparation, std::string_view bytes,
-                                   const SafetyLimits& limits, const InspectionPlan& plan) {
+                                   const core::SafetyLimits& limits, const InspectionPlan& plan) {
   const syntax::SyntaxSummary syntax = with_syntax(preparation, bytes, limits);
-  return into_inspections_staged(preparation, bytes, limits, syntax, plan,
-                                 [](InspectionStage, const InspectionSummary&, const model::PdfDocument&) {
-                                   return false;
-                                 });
+  return into_inspections_staged(
+      preparation, bytes, limits, syntax, plan,
+      [](InspectionStage, const InspectionSummary&, const model::PdfDocument&) { return false; });
 }
 
-}  // namespace corvane::core
+}  // namespace corvane::validation

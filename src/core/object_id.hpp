@@ -3,7 +3,7 @@
 #include <compare>
 #include <cstdint>
 
-namespace corvane::pdf {
+namespace corvane::core {
 
 // Identity of an indirect object; ordered by number, then generation.
 struct PdfObjectId {
@@ -13,4 +13,4 @@ struct PdfObjectId {
   friend constexpr auto operator<=>(const PdfObjectId&, const PdfObjectId&) = default;
 };
 
-}  // namespace corvane::pdf
+}  // namespace corvane::core

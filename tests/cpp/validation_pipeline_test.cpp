@@ -7,19 +7,21 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "core/lazy.hpp"
-#include "core/pipeline.hpp"
 #include "pdf_writer.hpp"
+#include "validation/lazy.hpp"
+#include "validation/pipeline.hpp"
 
-namespace corvane::core {
+namespace corvane::validation {
+using namespace core;
 namespace {
 
 class TempFile {
  public:
   explicit TempFile(const std::string& bytes)
       : path_(std::filesystem::temp_directory_path() /
-              ("corvane-pipeline-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".pdf")) {
+              ("corvane-pipeline-" +
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".pdf")) {
     std::ofstream(path_, std::ios::binary) << bytes;
   }
   ~TempFile() { std::filesystem::remove(path_); }
@@ -74,7 +76,8 @@ TEST(Pipeline, BytesInputIsBoundedLikeAFile) {
 std::vector<std::string> header_rule_ids(const ValidationReport& report) {
   std::vector<std::string> ids;
   for (const auto& entry : report.failures) {
-    if (entry.rule_id.find("HEADER") != std::string::npos || entry.rule_id.find("POST-EOF") != std::string::npos) {
+    if (entry.rule_id.find("HEADER") != std::string::npos ||
+        entry.rule_id.find("POST-EOF") != std::string::npos) {
       ids.push_back(entry.rule_id);
     }
   }
@@ -97,15 +100,18 @@ TEST(Pipeline, HeaderRulesPerProfileFamily) {
             (std::vector<std::string>{"PDFA2U-HEADER-001", "PDFA2U-POST-EOF-DATA-001"}));
 
   options.profile = ValidationProfile::PdfUa1;
-  EXPECT_EQ(header_rule_ids(validate_pdf_bytes(file, options)), std::vector<std::string>{"PDFUA1-HEADER-001"});
+  EXPECT_EQ(header_rule_ids(validate_pdf_bytes(file, options)),
+            std::vector<std::string>{"PDFUA1-HEADER-001"});
 }
 
 TEST(Pipeline, LazyAnswerAgreesWithTheFullReport) {
   ValidationOptions options;
-  for (const ValidationProfile profile : {ValidationProfile::PdfA1b, ValidationProfile::PdfA2b, ValidationProfile::PdfUa1}) {
+  for (const ValidationProfile profile :
+       {ValidationProfile::PdfA1b, ValidationProfile::PdfA2b, ValidationProfile::PdfUa1}) {
     options.profile = profile;
     for (const std::string& file : {testing::minimal_pdf(), testing::minimal_pdf() + "\n"}) {
-      EXPECT_EQ(is_pdf_compliant_bytes(file, options), validate_pdf_bytes(file, options).is_compliant);
+      EXPECT_EQ(is_pdf_compliant_bytes(file, options),
+                validate_pdf_bytes(file, options).is_compliant);
     }
   }
 }
@@ -114,11 +120,12 @@ TEST(Pipeline, LazyResultCarriesTheProfileAFullRunReports) {
   testing::PdfWriter writer;
   writer.object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R >>");
   writer.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-  writer.stream(3, "/Type /Metadata /Subtype /XML",
-                "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
-                "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
-                "rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" pdfaid:part=\"2\" "
-                "pdfaid:conformance=\"U\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
+  writer.stream(
+      3, "/Type /Metadata /Subtype /XML",
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+      "rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" pdfaid:part=\"2\" "
+      "pdfaid:conformance=\"U\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
   writer.xref("/Root 1 0 R /ID [<00112233> <00112233>]");
   const std::string file = writer.bytes();
 
@@ -129,16 +136,19 @@ TEST(Pipeline, LazyResultCarriesTheProfileAFullRunReports) {
   EXPECT_EQ(lazy.profile, ValidationProfile::PdfA2u);
   EXPECT_EQ(report.profile, ValidationProfile::PdfA2u);
   // A given profile wins over the declaration, and the declaration's part then fails.
-  const ComplianceResult given = validate_bytes_lazy(file, ValidationProfile::PdfA3u, SafetyLimits{});
+  const ComplianceResult given =
+      validate_bytes_lazy(file, ValidationProfile::PdfA3u, SafetyLimits{});
   EXPECT_FALSE(given.is_compliant);
   EXPECT_EQ(given.profile, ValidationProfile::PdfA3u);
 }
 
 TEST(Pipeline, MissingDeclarationWithoutProfile) {
-  const ValidationError error = error_of([] { validate_pdf_bytes(testing::minimal_pdf(), ValidationOptions{}); });
+  const ValidationError error =
+      error_of([] { validate_pdf_bytes(testing::minimal_pdf(), ValidationOptions{}); });
   EXPECT_EQ(error.display(),
-            "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is required");
+            "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile "
+            "is required");
 }
 
 }  // namespace
-}  // namespace corvane::core
+}  // namespace corvane::validation

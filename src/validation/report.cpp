@@ -1,20 +1,20 @@
-#include "core/report.hpp"
+#include "validation/report.hpp"
 
 #include <algorithm>
 #include <utility>
 
 #include "core/text.hpp"
 
-namespace corvane::core {
+namespace corvane::validation {
 namespace {
 
 // For PDF/A-2 and PDF/A-3 the generic "PDFA1B-"/"PDFA1A-" ids take the profile's prefix.
-std::optional<std::string> profile_prefix(ValidationProfile profile) {
-  if (!is_pdfa_2_or_3(profile)) {
+std::optional<std::string> profile_prefix(core::ValidationProfile profile) {
+  if (!core::is_pdfa_2_or_3(profile)) {
     return std::nullopt;
   }
   std::string prefix = "PDFA";
-  for (const char c : as_str(profile)) {
+  for (const char c : core::as_str(profile)) {
     prefix.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
   }
   return prefix;
@@ -27,18 +27,18 @@ ValidationReport ValidationReport::with_source(std::string path) && {
   return std::move(*this);
 }
 
-ValidationReport finish_report(model::PdfDocument document, ValidationFailures failures,
-                               ValidationProfile profile) {
-  std::vector<ValidationFailure> entries = std::move(failures.entries);
+ValidationReport finish_report(model::PdfDocument document, core::ValidationFailures failures,
+                               core::ValidationProfile profile) {
+  std::vector<core::ValidationFailure> entries = std::move(failures.entries);
   if (const auto prefix = profile_prefix(profile)) {
-    for (ValidationFailure& entry : entries) {
+    for (core::ValidationFailure& entry : entries) {
       if (entry.rule_id.starts_with("PDFA1A-") || entry.rule_id.starts_with("PDFA1B-")) {
         entry.rule_id = *prefix + "-" + entry.rule_id.substr(7);
       }
     }
   }
   std::stable_sort(entries.begin(), entries.end(),
-                   [](const ValidationFailure& a, const ValidationFailure& b) {
+                   [](const core::ValidationFailure& a, const core::ValidationFailure& b) {
                      return a.rule_id < b.rule_id;
                    });
 
@@ -51,7 +51,7 @@ ValidationReport finish_report(model::PdfDocument document, ValidationFailures f
 
   ValidationReport report;
   report.document = std::move(document);
-  report.rules.total = implemented_check_count(profile);
+  report.rules.total = core::implemented_check_count(profile);
   report.rules.failed = distinct;
   report.rules.passed = report.rules.total > distinct ? report.rules.total - distinct : 0;
   report.checks.failed = failures.failed_checks;
@@ -64,7 +64,7 @@ ValidationReport finish_report(model::PdfDocument document, ValidationFailures f
 std::string ValidationReport::display() const {
   using std::to_string;
   std::string text;
-  text += profile == ValidationProfile::PdfUa1 ? "PDF/UA validation\n" : "PDF/A validation\n";
+  text += profile == core::ValidationProfile::PdfUa1 ? "PDF/UA validation\n" : "PDF/A validation\n";
   text += "Profile: " + core::display(profile) + "\n";
   text += is_compliant ? "Result: no failures in implemented checks\n" : "Result: failed\n";
   text += "Rules: " + to_string(rules.passed) + " passed, " + to_string(rules.failed) +
@@ -72,7 +72,7 @@ std::string ValidationReport::display() const {
   text += "Checks: " + to_string(checks.failed) + " failed\n";
   text += "Document: PDF " + document.version + ", " + to_string(document.page_count) +
           " page(s), " + to_string(document.object_count) + " object(s)\n";
-  for (const ValidationFailure& entry : failures) {
+  for (const core::ValidationFailure& entry : failures) {
     text += entry.display() + "\n";
   }
   return text;
@@ -81,14 +81,14 @@ std::string ValidationReport::display() const {
 nlohmann::ordered_json ValidationReport::json_report() const {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   if (source) {
-    json["file"] = utf8_lossy(*source);
+    json["file"] = core::utf8_lossy(*source);
   }
-  json["profile"] = std::string(as_str(profile));
+  json["profile"] = std::string(core::as_str(profile));
   json["compliant"] = is_compliant;
   json["rules"] = {{"total", rules.total}, {"passed", rules.passed}, {"failed", rules.failed}};
   json["checks"] = {{"failed", checks.failed}};
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const ValidationFailure& entry : failures) {
+  for (const core::ValidationFailure& entry : failures) {
     nlohmann::ordered_json item = nlohmann::ordered_json::object();
     item["rule"] = entry.rule_id;
     item["message"] = entry.message;
@@ -98,7 +98,7 @@ nlohmann::ordered_json ValidationReport::json_report() const {
     } else {
       item["object_id"] = nullptr;
     }
-    item["category"] = as_str(entry.category);
+    item["category"] = core::as_str(entry.category);
     list.push_back(std::move(item));
   }
   json["failures"] = std::move(list);
@@ -110,4 +110,4 @@ std::string ValidationReport::to_json() const {
   return json_report().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-}  // namespace corvane::core
+}  // namespace corvane::validation

@@ -1,4 +1,4 @@
-#include "core/validation.hpp"
+#include "core/profile.hpp"
 
 #include <array>
 
@@ -73,7 +73,8 @@ bool permits_xref_streams(ValidationProfile profile) { return is_pdfa_2_or_3(pro
 
 bool permits_transparency(ValidationProfile profile) { return is_pdfa_2_or_3(profile); }
 
-std::variant<ValidationProfile, ParseValidationProfileError> profile_from_str(std::string_view text) {
+std::variant<ValidationProfile, ParseValidationProfileError> profile_from_str(
+    std::string_view text) {
   constexpr std::string_view whitespace = " \t\n\v\f\r";
   std::string_view trimmed = text;
   const auto first = trimmed.find_first_not_of(whitespace);

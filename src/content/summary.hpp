@@ -1,0 +1,124 @@
+#pragma once
+
+// What content execution records for the inspectors that follow it: fonts with the bytes
+// they show, colour spaces, graphics states and XObjects in use, pages with transparency,
+// and the findings of the content checks themselves. Every later inspector reads these
+// records and never executes content again.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/failures.hpp"
+#include "core/object_id.hpp"
+#include "model/resource_key.hpp"
+#include "pdf/object.hpp"
+
+namespace corvane::content {
+
+using core::PdfObjectId;
+using core::RuleFailure;
+using model::ResourceKey;
+
+// A colour space as selected, resolved, with the place it was selected from.
+struct SelectedColorSpace {
+  pdf::PdfObject value;
+  std::string context;
+};
+
+enum class XObjectUseKind : std::uint8_t {
+  Painted = 0,
+  Appearance = 1,
+  Alternate = 2,
+  ExplicitMask = 3,
+  SoftMask = 4,
+};
+
+// One per distinct XObject, with every role it was reached in.
+struct XObjectUse {
+  ResourceKey key;
+  pdf::PdfObject object;
+  bool painted = false;
+  bool alternate = false;
+  bool explicit_mask = false;
+  bool soft_mask = false;
+  bool appearance = false;
+  std::size_t occurrences = 0;
+};
+
+struct FormXObjectUse {
+  std::size_t references = 0;
+  // Marked content with an MCID was met while the form ran, directly or in forms it invoked.
+  bool contains_mcid = false;
+};
+
+struct ExtGStateUse {
+  ResourceKey key;
+  pdf::PdfDictionary dictionary;
+};
+
+// One text-showing operation.
+struct FontTextRun {
+  std::optional<std::int64_t> marked_content_id;
+  std::string shown_bytes;
+  std::optional<PdfObjectId> page_object_id;
+  bool actual_text_present = false;
+};
+
+// One per distinct font key, in order of first use.
+struct FontUse {
+  ResourceKey key;
+  // The font resource as found in the resource dictionary, unresolved.
+  pdf::PdfObject object;
+  std::string description;
+  // The mode at the font's first use.
+  std::int64_t rendering_mode = 0;
+  // Every byte shown with the font while the rendering mode was not 3.
+  std::string shown_bytes;
+  std::vector<FontTextRun> text_runs;
+};
+
+struct ContentExecutionSummary {
+  std::vector<SelectedColorSpace> selected_color_spaces;
+  std::vector<ExtGStateUse> extgstates;
+  std::vector<FontUse> fonts;
+  std::vector<RuleFailure> excessive_graphics_state_nesting;
+  std::vector<RuleFailure> out_of_range_integers;
+  std::vector<RuleFailure> out_of_range_reals;
+  std::vector<RuleFailure> underflow_reals_pdfa_2;
+  std::vector<RuleFailure> overlong_names;
+  std::vector<RuleFailure> overlong_strings;
+  std::vector<RuleFailure> overlong_strings_pdfa_2;
+  std::vector<RuleFailure> language_failures;
+  std::vector<RuleFailure> language_failures_pdfa23;
+  std::vector<RuleFailure> language_failures_pdfua1;
+  std::vector<RuleFailure> text_language_failures;
+  std::vector<RuleFailure> span_actual_text_language_failures;
+  std::vector<RuleFailure> span_alt_text_language_failures;
+  std::vector<RuleFailure> span_expansion_text_language_failures;
+  std::vector<RuleFailure> artifacts_inside_tagged_content;
+  std::vector<RuleFailure> tagged_content_inside_artifacts;
+  std::vector<RuleFailure> untagged_content;
+  std::vector<RuleFailure> inherited_resources;
+  std::vector<RuleFailure> icc_cmyk_overprint;
+  std::optional<std::string> inline_image_lzw_context;
+  std::optional<std::string> inline_image_invalid_filter_context;
+  std::optional<std::string> inline_image_interpolate_context;
+  std::size_t decoded_content_bytes = 0;
+  std::map<ResourceKey, XObjectUse> xobjects;
+  std::map<PdfObjectId, FormXObjectUse> form_xobjects;
+  std::map<std::string, std::string> invalid_rendering_intents;
+  std::map<std::string, std::string> undefined_operators;
+  std::set<std::uint32_t> pages_with_transparency;
+  bool has_annotations = false;
+  bool has_widget_annotations = false;
+  bool has_page_or_annotation_actions = false;
+  bool has_odd_hex_string = false;
+  bool has_non_hex_character = false;
+  bool uses_default_gray = false;
+};
+
+}  // namespace corvane::content

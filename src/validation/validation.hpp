@@ -1,0 +1,19 @@
+#pragma once
+
+// The engine's surface for the binding: a full validation and the compliance query, from
+// a path or from bytes. Each call owns everything it creates and ends with a report, a
+// yes/no answer or exactly one core::ValidationError.
+#include <string>
+#include <string_view>
+
+#include "core/profile.hpp"
+#include "validation/report.hpp"
+
+namespace corvane::validation {
+
+ValidationReport validate_pdf(const std::string& path, const core::ValidationOptions& options);
+ValidationReport validate_pdf_bytes(std::string_view bytes, const core::ValidationOptions& options);
+bool is_pdf_compliant(const std::string& path, const core::ValidationOptions& options);
+bool is_pdf_compliant_bytes(std::string_view bytes, const core::ValidationOptions& options);
+
+}  // namespace corvane::validation
