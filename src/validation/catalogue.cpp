@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "fonts/api.hpp"
 #include "metadata/api.hpp"
 #include "syntax/api.hpp"
 
@@ -159,6 +160,23 @@ bool stream_safety_rules(const CatalogueInput& input, core::ValidationFailures& 
   return true;
 }
 
+// -- Fonts ----------------------------------------------------------------------------
+
+bool font_dictionary_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  fonts::validate_font_dictionaries(input.profile, input.inspections.font_embedding, failures);
+  return true;
+}
+
+bool font_embedding_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
+  fonts::validate_font_embedding(input.inspections.font_embedding.failures, failures);
+  return true;
+}
+
+bool pdfua_font_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  fonts::validate_pdfua_fonts(input.inspections.font_embedding, failures);
+  return true;
+}
+
 // -- Evaluation orders ---------------------------------------------------------------
 
 using enum InspectionStage;
@@ -172,7 +190,8 @@ const Block PDFA_ORDER[] = {
     {nullptr, {Annotations}}, {nullptr, {Actions}},
     {nullptr, {Forms}},       {nullptr, {DocumentFeaturesComplete}},
     {object_limit_rules},     {stream_safety_rules, {StreamSafety, UnicodeNames}},
-    {nullptr, {Complete}},
+    // The Unicode mapping and .notdef rules join between these two.
+    {font_dictionary_rules},  {font_embedding_rule, {Complete}},
 };
 
 const Block PDFUA_ORDER[] = {
@@ -183,7 +202,7 @@ const Block PDFUA_ORDER[] = {
     {nullptr, {DocumentFeatures}},
     {nullptr, {Content}},
     {nullptr, {Annotations, Actions, Forms}},
-    {nullptr, {Complete}},
+    {pdfua_font_rules, {Complete}},
 };
 
 template <std::size_t N>

@@ -47,7 +47,6 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
                                           const syntax::SyntaxSummary& syntax,
                                           const InspectionPlan& plan,
                                           const StageCallback& callback) {
-  (void)plan;  // read by the plan-driven inspectors as they join the sequence
   using enum InspectionStage;
   InspectionSummary summary;
   summary.header = syntax.header;
@@ -71,6 +70,11 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
                                                          syntax, bytes, limits);
   if (stop_after(StreamSafety)) return summary;
   if (stop_after(UnicodeNames)) return summary;
+  // Content execution does not run yet: no font counts as used, and the font inspection
+  // reduces to the document-wide CMap scan.
+  const content::ContentExecutionSummary content;
+  summary.font_embedding =
+      fonts::inspect(preparation.document, content, limits, should_run(plan.font_details));
   stop_after(Complete);
   return summary;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/limits.hpp"
+#include "fonts/api.hpp"
 #include "model/api.hpp"
 #include "pdf/document.hpp"
 #include "syntax/api.hpp"
@@ -30,6 +31,7 @@ struct InspectionSummary {
   syntax::HeaderSummary header;
   syntax::ObjectLimitsSummary object_limits;
   syntax::StreamSafetySummary stream_safety;
+  fonts::FontEmbeddingSummary font_embedding;
 };
 
 // Called after each stage with what is known so far; returning true stops the sequence.

@@ -1,0 +1,572 @@
+#include "fonts/font_embedding.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <tuple>
+
+#include "core/error.hpp"
+#include "core/text.hpp"
+#include "fonts/predefined_cmaps.hpp"
+#include "model/resolution.hpp"
+#include "pdf/error.hpp"
+
+namespace corvane::fonts {
+namespace {
+
+constexpr std::array<std::string_view, 7> KNOWN_SUBTYPES = {
+    "Type0", "Type1", "MMType1", "Type3", "TrueType", "CIDFontType0", "CIDFontType2"};
+
+constexpr std::array<std::string_view, 14> STANDARD_14 = {
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Symbol",      "ZapfDingbats"};
+
+constexpr std::array<std::string_view, 3> FONT_FILE_KEYS = {"FontFile", "FontFile2", "FontFile3"};
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+// Stable order by object (findings without one first), then description; exact
+// duplicates of their predecessor are dropped.
+void sort_and_deduplicate(std::vector<RuleFailure>& findings) {
+  std::stable_sort(
+      findings.begin(), findings.end(), [](const RuleFailure& a, const RuleFailure& b) {
+        return std::tie(a.object_id, a.description) < std::tie(b.object_id, b.description);
+      });
+  findings.erase(std::unique(findings.begin(), findings.end(),
+                             [](const RuleFailure& a, const RuleFailure& b) {
+                               return a.object_id == b.object_id && a.description == b.description;
+                             }),
+                 findings.end());
+}
+
+const pdf::PdfArray* resolved_array(const pdf::ParsedDocument& document,
+                                    const pdf::PdfDictionary& dictionary, std::string_view key,
+                                    std::uint64_t depth_limit) {
+  const pdf::PdfObject* entry = dictionary.get(key);
+  if (entry == nullptr) return nullptr;
+  const pdf::PdfObject* value = model::resolve_optional(document, *entry, depth_limit);
+  return value != nullptr ? value->array() : nullptr;
+}
+
+std::optional<std::string> resolved_string(const pdf::ParsedDocument& document,
+                                           const pdf::PdfDictionary& dictionary,
+                                           std::string_view key, std::uint64_t depth_limit) {
+  const pdf::PdfObject* entry = dictionary.get(key);
+  if (entry == nullptr) return std::nullopt;
+  const pdf::PdfObject* value = model::resolve_optional(document, *entry, depth_limit);
+  if (value == nullptr || value->string() == nullptr) return std::nullopt;
+  return value->string()->bytes;
+}
+
+const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
+                                     const pdf::PdfDictionary& dictionary, std::string_view key,
+                                     std::uint64_t depth_limit) {
+  const pdf::PdfObject* entry = dictionary.get(key);
+  return entry != nullptr ? model::resolve_optional(document, *entry, depth_limit) : nullptr;
+}
+
+}  // namespace
+
+// -- Helpers --------------------------------------------------------------------------
+
+bool is_subset_font_name(std::string_view name) {
+  return name.size() >= 7 &&
+         std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+         name[6] == '+';
+}
+
+bool is_standard_14_font(std::string_view name) {
+  return std::find(STANDARD_14.begin(), STANDARD_14.end(), name) != STANDARD_14.end();
+}
+
+ResourceKey object_key(const pdf::PdfObject& object, const std::string& context) {
+  if (const PdfObjectId* id = object.reference()) return ResourceKey::indirect(*id);
+  return ResourceKey::direct(context + "/direct");
+}
+
+std::string describe_descendant(const pdf::PdfObject& object, const std::string& parent) {
+  if (const PdfObjectId* id = object.reference()) {
+    return "descendant font object " + std::to_string(id->number) + " " +
+           std::to_string(id->generation);
+  }
+  return "direct descendant font of " + parent;
+}
+
+RuleFailure font_failure(std::optional<PdfObjectId> object_id, const std::string& description,
+                         std::string_view phrase) {
+  return RuleFailure{description + " " + std::string(phrase), object_id};
+}
+
+const pdf::PdfDictionary* font_descriptor_dictionary(const pdf::ParsedDocument& document,
+                                                     const pdf::PdfDictionary& font,
+                                                     std::uint64_t depth_limit) {
+  const pdf::PdfObject* value = resolved_entry(document, font, "FontDescriptor", depth_limit);
+  return value != nullptr ? value->dictionary() : nullptr;
+}
+
+const pdf::PdfDictionary* first_descendant_dictionary(const pdf::ParsedDocument& document,
+                                                      const pdf::PdfDictionary& font,
+                                                      std::uint64_t depth_limit) {
+  const pdf::PdfArray* descendants = resolved_array(document, font, "DescendantFonts", depth_limit);
+  if (descendants == nullptr || descendants->empty()) return nullptr;
+  const pdf::PdfObject* first =
+      model::resolve_optional(document, descendants->front(), depth_limit);
+  return first != nullptr ? first->dictionary() : nullptr;
+}
+
+std::optional<CidSystemInfo> cid_system_info(const pdf::ParsedDocument& document,
+                                             const pdf::PdfDictionary& dictionary,
+                                             std::uint64_t depth_limit) {
+  const pdf::PdfObject* value = resolved_entry(document, dictionary, "CIDSystemInfo", depth_limit);
+  const pdf::PdfDictionary* info = value != nullptr ? value->dictionary() : nullptr;
+  if (info == nullptr) return std::nullopt;
+  auto registry = resolved_string(document, *info, "Registry", depth_limit);
+  auto ordering = resolved_string(document, *info, "Ordering", depth_limit);
+  if (!registry || !ordering) return std::nullopt;
+  return CidSystemInfo{std::move(*registry), std::move(*ordering),
+                       model::resolved_integer(document, *info, "Supplement", depth_limit)};
+}
+
+bool valid_font_program(const pdf::ParsedDocument& document, std::string_view key,
+                        const pdf::PdfStream& stream, const FontTableReader& reader,
+                        const core::SafetyLimits& limits) {
+  const std::uint64_t limit = limits.max_decoded_stream_size;
+  std::string data;
+  try {
+    data = document.decode(stream, limit);
+  } catch (const pdf::Error& error) {
+    if (error.kind() == pdf::ErrorKind::DecodeLimit) {
+      throw core::PdfError(core::pdf_errors::FontDecodeLimit{limit});
+    }
+    return false;
+  }
+  const std::string_view bytes = data;
+  if (key == "FontFile") {
+    // A Type 1 program: cleartext header and an eexec section, or a PFB file whose
+    // binary segment follows the first ASCII one.
+    const bool type1_header =
+        bytes.starts_with("%!PS-AdobeFont") || bytes.starts_with("%!FontType1");
+    if (bytes.size() >= 14 && type1_header && contains(bytes, "eexec")) return true;
+    return bytes.size() >= 2 && bytes.starts_with("\x80\x01") && contains(bytes, "\x80\x02");
+  }
+  if (key == "FontFile2") return reader.accepts_sfnt(bytes);
+  const auto subtype =
+      model::resolved_name(document, stream.dictionary(), "Subtype", limits.max_reference_depth);
+  if ((subtype == "Type1C" || subtype == "CIDFontType0C") && reader.accepts_bare_cff(bytes))
+    return true;
+  return subtype == "OpenType" && reader.accepts_sfnt(bytes);
+}
+
+// -- Scanner --------------------------------------------------------------------------
+
+Scanner::Scanner(const pdf::ParsedDocument& document_, const core::SafetyLimits& limits_,
+                 std::size_t decoded_content_bytes)
+    : document(document_), limits(limits_), total_decoded_stream_bytes(decoded_content_bytes) {}
+
+bool Scanner::valid_font_file(const pdf::PdfObject& entry, std::string_view key) {
+  const PdfObjectId* id = entry.reference();
+  if (id != nullptr) {
+    if (const auto known = valid_programs.find(*id); known != valid_programs.end())
+      return known->second;
+  }
+  const pdf::PdfObject* value =
+      model::resolve_optional(document, entry, limits.max_reference_depth);
+  const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
+  const bool valid =
+      stream != nullptr && valid_font_program(document, key, *stream, reader_, limits);
+  if (id != nullptr) valid_programs.emplace(*id, valid);
+  return valid;
+}
+
+bool Scanner::font_is_embedded(const pdf::PdfDictionary& font) {
+  const pdf::PdfDictionary* descriptor =
+      font_descriptor_dictionary(document, font, limits.max_reference_depth);
+  if (descriptor == nullptr) return false;
+  for (const std::string_view key : FONT_FILE_KEYS) {
+    const pdf::PdfObject* entry = descriptor->get(key);
+    if (entry != nullptr && valid_font_file(*entry, key)) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<const std::string> Scanner::cached_font_stream(const pdf::PdfObject& value,
+                                                               const pdf::PdfStream& stream) {
+  const PdfObjectId* id = value.reference();
+  if (id == nullptr) {
+    return std::make_shared<const std::string>(
+        decode_font_stream(document, stream, limits.max_decoded_stream_size));
+  }
+  if (const auto cached = decoded_font_streams.find(*id); cached != decoded_font_streams.end())
+    return cached->second;
+  auto bytes = std::make_shared<const std::string>(
+      decode_font_stream(document, stream, limits.max_decoded_stream_size));
+  const std::size_t total = core::saturating_add(total_decoded_stream_bytes, bytes->size());
+  if (total == std::numeric_limits<std::size_t>::max() ||
+      total > limits.max_total_decoded_content_size) {
+    throw core::PdfError(
+        core::pdf_errors::TotalDecodedStreamLimit{limits.max_total_decoded_content_size});
+  }
+  total_decoded_stream_bytes = total;
+  decoded_font_streams.emplace(*id, bytes);
+  return bytes;
+}
+
+std::shared_ptr<const UnicodeCmap> Scanner::cached_unicode_cmap(const pdf::PdfObject& value) {
+  const PdfObjectId* id = value.reference();
+  if (id == nullptr) return nullptr;
+  if (const auto cached = unicode_cmaps.find(*id); cached != unicode_cmaps.end())
+    return cached->second;
+  const pdf::PdfObject* resolved =
+      model::resolve_optional(document, value, limits.max_reference_depth);
+  const pdf::PdfStream* stream = resolved != nullptr ? resolved->stream() : nullptr;
+  if (stream == nullptr) return nullptr;
+  const auto bytes = cached_font_stream(value, *stream);
+  std::optional<UnicodeCmap> parsed = UnicodeCmap::parse(*bytes, limits.max_unicode_cmap_mappings);
+  if (!parsed) return nullptr;
+  auto shared = std::make_shared<const UnicodeCmap>(std::move(*parsed));
+  unicode_cmaps.emplace(*id, shared);
+  return shared;
+}
+
+void Scanner::record_font(const SelectedFont& font, bool visible, std::string_view shown_bytes,
+                          const std::vector<content::FontTextRun>& text_runs) {
+  if (const auto known = uses.find(font.key); known != uses.end()) {
+    FontUse& use = known->second;
+    use.shown_text_actual_text.insert(use.shown_text_actual_text.end(), text_runs.begin(),
+                                      text_runs.end());
+    use.shown_bytes.append(shown_bytes);
+    use.visible = use.visible || visible;
+    return;
+  }
+  const std::uint64_t depth = limits.max_reference_depth;
+  const pdf::PdfObject* resolved = model::resolve_optional(document, font.object, depth);
+  const pdf::PdfDictionary* dictionary = resolved != nullptr ? resolved->dictionary() : nullptr;
+  if (dictionary == nullptr) return;
+  const std::optional<std::string> subtype =
+      model::resolved_name(document, *dictionary, "Subtype", depth);
+  if (!subtype ||
+      std::find(KNOWN_SUBTYPES.begin(), KNOWN_SUBTYPES.end(), *subtype) == KNOWN_SUBTYPES.end())
+    return;
+
+  const std::optional<PdfObjectId> object_id = font.key.object_id();
+  inspect_font_dictionary(*dictionary, object_id, font.description, *subtype);
+  FontUse use;
+  use.object = font.object;
+  use.object_id = object_id;
+  use.description = font.description;
+  use.subtype = subtype;
+  use.visible = visible;
+  use.shown_bytes = std::string(shown_bytes);
+  use.shown_text_actual_text = text_runs;
+  if (*subtype == "Type0") {
+    inspect_composite_font(object_id, *dictionary, font.description, visible);
+  } else if (*subtype == "TrueType") {
+    inspect_truetype_font(*dictionary, use);
+  } else if (*subtype == "Type1" || *subtype == "MMType1") {
+    inspect_type1_subset_font(*dictionary, use);
+  }
+  use.embedded = *subtype != "Type3" && *subtype != "Type0" && font_is_embedded(*dictionary);
+  uses.emplace(font.key, std::move(use));
+  if (*subtype != "Type0") return;
+
+  // Only a CIDFont can be a descendant; following anything else would let a Type 0 font
+  // that names Type 0 fonts as descendants recurse as deep as the file likes.
+  const pdf::PdfArray* descendants =
+      resolved_array(document, *dictionary, "DescendantFonts", depth);
+  if (descendants == nullptr || descendants->empty()) return;
+  const pdf::PdfObject& descendant = descendants->front();
+  const pdf::PdfObject* descendant_value = model::resolve_optional(document, descendant, depth);
+  const pdf::PdfDictionary* descendant_dictionary =
+      descendant_value != nullptr ? descendant_value->dictionary() : nullptr;
+  if (descendant_dictionary == nullptr) return;
+  const auto descendant_subtype =
+      model::resolved_name(document, *descendant_dictionary, "Subtype", depth);
+  if (descendant_subtype != "CIDFontType0" && descendant_subtype != "CIDFontType2") return;
+  record_font(SelectedFont{object_key(descendant, font.description + "/descendant 0"), descendant,
+                           describe_descendant(descendant, font.description)},
+              visible, {}, {});
+}
+
+void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
+                                      std::optional<PdfObjectId> object_id,
+                                      const std::string& description, const std::string& subtype) {
+  const std::uint64_t depth = limits.max_reference_depth;
+  const auto finding = [&](std::vector<RuleFailure>& list, std::string_view phrase) {
+    list.push_back(font_failure(object_id, description, phrase));
+  };
+  if (model::resolved_name(document, font, "Type", depth) != "Font") {
+    finding(findings.invalid_types, "has a missing or invalid /Type instead of /Font");
+  }
+  const std::optional<std::string> base_font =
+      model::resolved_name(document, font, "BaseFont", depth);
+  if (!base_font && subtype != "Type3") {
+    finding(findings.invalid_base_fonts, "has a missing or invalid /BaseFont");
+  }
+
+  const bool simple_type1 = subtype == "Type1" || subtype == "MMType1";
+  const bool needs_widths = subtype == "Type3" || subtype == "TrueType" ||
+                            (simple_type1 && !(base_font && is_standard_14_font(*base_font)));
+  if (needs_widths) {
+    const auto first_char = model::resolved_integer(document, font, "FirstChar", depth);
+    if (!first_char) finding(findings.invalid_first_chars, "has a missing or invalid /FirstChar");
+    const auto last_char = model::resolved_integer(document, font, "LastChar", depth);
+    if (!last_char) finding(findings.invalid_last_chars, "has a missing or invalid /LastChar");
+    const pdf::PdfArray* widths = resolved_array(document, font, "Widths", depth);
+    bool valid = first_char && last_char && widths != nullptr;
+    if (valid) {
+      std::int64_t span = 0;
+      valid = !__builtin_sub_overflow(*last_char, *first_char, &span) &&
+              span != std::numeric_limits<std::int64_t>::max() &&
+              static_cast<std::int64_t>(widths->size()) == span + 1;
+    }
+    if (!valid) {
+      finding(findings.invalid_widths,
+              "has a missing /Widths array or a size different from /LastChar - /FirstChar + 1");
+    }
+  }
+
+  // The first embedded file whose /Subtype names a format PDF/A does not allow.
+  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth);
+  if (descriptor == nullptr) return;
+  for (const std::string_view key : FONT_FILE_KEYS) {
+    const pdf::PdfObject* file = resolved_entry(document, *descriptor, key, depth);
+    const pdf::PdfStream* stream = file != nullptr ? file->stream() : nullptr;
+    if (stream == nullptr) continue;
+    const auto name = model::resolved_name(document, stream->dictionary(), "Subtype", depth);
+    if (!name || *name == "Type1C" || *name == "CIDFontType0C") continue;
+    const RuleFailure unsupported =
+        font_failure(object_id, description,
+                     "uses unsupported embedded font subtype /" + core::utf8_lossy(*name));
+    findings.invalid_font_file_subtypes.push_back(unsupported);
+    if (*name != "OpenType") findings.invalid_font_file_subtypes_pdfa2.push_back(unsupported);
+    break;
+  }
+}
+
+void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
+                                     const pdf::PdfDictionary& font, const std::string& description,
+                                     bool visible) {
+  const std::uint64_t depth = limits.max_reference_depth;
+  const auto finding = [&](std::string_view phrase) {
+    return font_failure(object_id, description, phrase);
+  };
+  const pdf::PdfDictionary* descendant = first_descendant_dictionary(document, font, depth);
+  if (descendant != nullptr) {
+    const auto base_font = model::resolved_name(document, *descendant, "BaseFont", depth);
+    if (base_font && is_subset_font_name(*base_font)) {
+      const pdf::PdfDictionary* descriptor =
+          font_descriptor_dictionary(document, *descendant, depth);
+      const pdf::PdfObject* cid_set =
+          descriptor != nullptr ? resolved_entry(document, *descriptor, "CIDSet", depth) : nullptr;
+      if (cid_set == nullptr || cid_set->stream() == nullptr) {
+        findings.missing_cid_subset_cidsets.push_back(
+            finding("has a CIDFont subset without a descriptor /CIDSet stream"));
+      }
+    }
+    if (model::resolved_name(document, *descendant, "Subtype", depth) == "CIDFontType2" &&
+        font_is_embedded(*descendant)) {
+      const pdf::PdfObject* map = resolved_entry(document, *descendant, "CIDToGIDMap", depth);
+      const bool valid = map != nullptr && (map->is_name("Identity") || map->stream() != nullptr);
+      if (!valid) {
+        const RuleFailure invalid =
+            finding("has a used Type 2 CIDFont descendant without a valid /CIDToGIDMap");
+        findings.invalid_cid_to_gid_maps_pdfa2.push_back(invalid);
+        if (visible) findings.invalid_cid_to_gid_maps.push_back(invalid);
+      }
+    }
+  }
+
+  if (!font.contains("Encoding")) return;
+  const pdf::PdfObject* encoding = resolved_entry(document, font, "Encoding", depth);
+  constexpr std::string_view NOT_EMBEDDED = "uses a non-Identity CMap that is not embedded";
+  if (encoding == nullptr) {
+    findings.unembedded_cmaps.push_back(finding(NOT_EMBEDDED));
+    return;
+  }
+  const pdf::PdfName* name = encoding->name();
+  if (name != nullptr && (name->bytes == "Identity-H" || name->bytes == "Identity-V")) return;
+
+  const pdf::PdfStream* stream = encoding->stream();
+  if (stream == nullptr) {
+    if (name != nullptr && is_pdfa_2_3_predefined_cmap(name->bytes)) {
+      findings.unembedded_predefined_cmaps.push_back(finding(NOT_EMBEDDED));
+    } else {
+      findings.unembedded_cmaps.push_back(finding(NOT_EMBEDDED));
+    }
+    if (descendant != nullptr && name != nullptr) {
+      if (const auto cmap_info = predefined_system_info(name->bytes)) {
+        record_type0_system_info(object_id, description,
+                                 cid_system_info(document, *descendant, depth), cmap_info);
+      }
+    }
+    return;
+  }
+
+  const pdf::PdfDictionary& cmap = stream->dictionary();
+  const auto cmap_name = model::resolved_name(document, cmap, "CMapName", depth);
+  if (cmap_name == "Identity-H" || cmap_name == "Identity-V") return;
+  if (descendant != nullptr) {
+    record_type0_system_info(object_id, description, cid_system_info(document, *descendant, depth),
+                             cid_system_info(document, cmap, depth));
+  }
+  const std::optional<std::int64_t> dictionary_wmode =
+      model::resolved_integer(document, cmap, "WMode", depth);
+  const std::string program = decode_font_stream(document, *stream, limits.max_decoded_stream_size);
+
+  const auto referenced = resolved_cmap_reference_name(document, cmap, depth);
+  const auto used = cmap_usecmap_name(program);
+  if ((referenced && !is_pdfa_2_3_predefined_cmap(*referenced)) ||
+      (used && !is_pdfa_2_3_predefined_cmap(*used))) {
+    findings.invalid_cmap_references.push_back(
+        finding("references a CMap outside the ISO 32000-1:2008 Table 118 predefined CMap set"));
+  }
+  const auto maximal = cmap_maximal_cid(program);
+  if (maximal && *maximal > 65535) {
+    findings.invalid_cmap_cids.push_back(
+        finding("uses an embedded CMap with a CID greater than 65,535"));
+  }
+  const std::int64_t program_wmode = cmap_content_wmode(program).value_or(0);
+  if (program_wmode != dictionary_wmode.value_or(0)) {
+    findings.invalid_cmap_wmodes.push_back(
+        finding("has embedded CMap WMode " + std::to_string(program_wmode) +
+                " but dictionary /WMode " + std::to_string(dictionary_wmode.value_or(0))));
+  }
+}
+
+void Scanner::record_type0_system_info(std::optional<PdfObjectId> object_id,
+                                       const std::string& description,
+                                       const std::optional<CidSystemInfo>& font_info,
+                                       const std::optional<CidSystemInfo>& cmap_info) {
+  const bool same_collection = font_info && cmap_info &&
+                               font_info->registry == cmap_info->registry &&
+                               font_info->ordering == cmap_info->ordering;
+  if (!same_collection) {
+    findings.incompatible_type0_system_info.push_back(font_failure(
+        object_id, description,
+        "has incompatible CIDSystemInfo Registry or Ordering values in its CIDFont and CMap"));
+  }
+  const bool supplement_covers = same_collection && font_info->supplement &&
+                                 cmap_info->supplement &&
+                                 *cmap_info->supplement >= *font_info->supplement;
+  if (!supplement_covers) {
+    const RuleFailure incompatible = font_failure(
+        object_id, description,
+        "has incompatible CIDSystemInfo Registry, Ordering, or Supplement values in its CIDFont "
+        "and CMap");
+    findings.incompatible_type0_system_info_pdfa2.push_back(incompatible);
+    findings.incompatible_type0_system_info_pdfua1.push_back(incompatible);
+  }
+}
+
+std::optional<CidSystemInfo> Scanner::predefined_system_info(const std::string& name) {
+  if (const auto known = predefined_system_infos_.find(name);
+      known != predefined_system_infos_.end())
+    return known->second;
+  const auto text = predefined_cmaps::get(name);
+  if (!text) return std::nullopt;
+  const std::optional<CidSystemInfo> info = cmap_bytes_system_info(*text);
+  predefined_system_infos_.emplace(name, info);
+  return info;
+}
+
+std::shared_ptr<const CmapDecoder> Scanner::cmap_decoder(const pdf::PdfObject& encoding) {
+  if (const PdfObjectId* id = encoding.reference()) {
+    if (const auto cached = cmap_decoders.find(*id); cached != cmap_decoders.end())
+      return cached->second;
+    auto decoder = std::make_shared<const CmapDecoder>(resolve_cmap_decoder(
+        document, encoding, limits.max_decoded_stream_size, limits.max_reference_depth));
+    cmap_decoders.emplace(*id, decoder);
+    return decoder;
+  }
+  // Built-in CMaps are parsed once per inspection however many fonts name them.
+  if (const pdf::PdfName* name = encoding.name()) {
+    if (const auto cached = named_cmap_decoders.find(name->bytes);
+        cached != named_cmap_decoders.end())
+      return cached->second;
+    auto decoder = std::make_shared<const CmapDecoder>(named_cmap_decoder(name->bytes));
+    named_cmap_decoders.emplace(name->bytes, decoder);
+    return decoder;
+  }
+  return std::make_shared<const CmapDecoder>(resolve_cmap_decoder(
+      document, encoding, limits.max_decoded_stream_size, limits.max_reference_depth));
+}
+
+void Scanner::cache_rendered_cids() {
+  for (auto& [key, use] : uses) {
+    if (use.subtype != "Type0" || use.shown_bytes.empty()) continue;
+    const pdf::PdfObject* resolved =
+        model::resolve_optional(document, use.object, limits.max_reference_depth);
+    const pdf::PdfDictionary* font = resolved != nullptr ? resolved->dictionary() : nullptr;
+    const pdf::PdfObject* encoding = font != nullptr ? font->get("Encoding") : nullptr;
+    if (encoding == nullptr) continue;
+    std::optional<std::vector<std::uint16_t>> cids =
+        cmap_decoder(*encoding)->decode(use.shown_bytes);
+    if (!cids) {
+      use.rendered_cids_state = RenderedCids::Undecodable;
+      continue;
+    }
+    use.rendered_cids_state = RenderedCids::Decoded;
+    use.unique_rendered_cids.insert(cids->begin(), cids->end());
+    use.rendered_cids = std::move(*cids);
+  }
+}
+
+// -- Inspection -----------------------------------------------------------------------
+
+FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
+                             const content::ContentExecutionSummary& content,
+                             const core::SafetyLimits& limits, bool fonts_in_use) {
+  Scanner scanner(document, limits, content.decoded_content_bytes);
+  FontEmbeddingSummary& found = scanner.findings;
+  found.excessive_graphics_state_nesting = content.excessive_graphics_state_nesting;
+  if (!fonts_in_use) {
+    found.oversized_cmap_cids =
+        inspect_all_embedded_cmap_cids(document, limits.max_decoded_stream_size);
+    return std::move(found);
+  }
+
+  for (const content::FontUse& font : content.fonts) {
+    // Bytes are only recorded while the mode is not 3, so a font that showed any is
+    // visible whatever the mode of its first use.
+    const bool visible = font.rendering_mode != 3 || !font.shown_bytes.empty();
+    scanner.record_font(SelectedFont{font.key, font.object, font.description}, visible,
+                        font.shown_bytes, font.text_runs);
+  }
+  for (auto& [key, use] : scanner.uses) {
+    for (const char byte : use.shown_bytes)
+      use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
+  }
+  scanner.cache_rendered_cids();
+  found.oversized_cmap_cids =
+      inspect_all_embedded_cmap_cids(document, limits.max_decoded_stream_size);
+  sort_and_deduplicate(found.invalid_cmap_cids);
+
+  scanner.inspect_rendered_notdef_glyphs();
+  scanner.inspect_pdfua1_notdef_glyphs();
+  scanner.inspect_rendered_truetype_glyphs();
+  scanner.inspect_rendered_type1_glyphs();
+  scanner.inspect_rendered_type3_glyphs();
+  sort_and_deduplicate(found.notdef_glyphs);
+  sort_and_deduplicate(found.notdef_glyphs_pdfua1);
+  scanner.inspect_rendered_cff_type1_glyphs();
+  scanner.inspect_rendered_cidfont_glyphs();
+  scanner.inspect_rendered_unicode_mappings();
+  scanner.inspect_unicode_values();
+  scanner.inspect_unicode_pua_actual_text();
+  scanner.inspect_rendered_type1_subset_charsets();
+  scanner.inspect_rendered_cid_subset_sets();
+  scanner.inspect_cid_subset_sets_pdfua1();
+
+  for (const auto& [key, use] : scanner.uses) {
+    if (use.visible && !use.embedded && use.subtype != "Type3" && use.subtype != "Type0") {
+      found.failures.push_back(RuleFailure{use.description, use.object_id});
+    }
+  }
+  return std::move(found);
+}
+
+}  // namespace corvane::fonts

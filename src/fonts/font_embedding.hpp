@@ -1,0 +1,212 @@
+#pragma once
+
+// The font inspection: every font that content used to show text is checked once for its
+// dictionary entries, its embedded program and, for composite fonts, the fit of CIDFont,
+// CMap and CIDSystemInfo. It trusts the content executor's record of which fonts were used
+// and with which bytes, and nothing in the font objects themselves: every lookup is
+// depth-bounded and every decode is bounded per stream and in total.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/summary.hpp"
+#include "core/failures.hpp"
+#include "core/limits.hpp"
+#include "fonts/cmap.hpp"
+#include "fonts/font_program.hpp"
+#include "model/resource_key.hpp"
+#include "pdf/document.hpp"
+
+namespace corvane::fonts {
+
+using core::PdfObjectId;
+using core::RuleFailure;
+using model::ResourceKey;
+
+// What the font inspection found, list by list; the rule functions read it.
+struct FontEmbeddingSummary {
+  std::vector<RuleFailure> failures;
+  std::vector<RuleFailure> invalid_types;
+  // Kept for its rule; no check fills it (a font of unknown subtype is skipped).
+  std::vector<RuleFailure> invalid_subtypes;
+  std::vector<RuleFailure> invalid_base_fonts;
+  std::vector<RuleFailure> invalid_first_chars;
+  std::vector<RuleFailure> invalid_last_chars;
+  std::vector<RuleFailure> invalid_widths;
+  std::vector<RuleFailure> invalid_font_file_subtypes;
+  std::vector<RuleFailure> invalid_font_file_subtypes_pdfa2;
+  std::vector<RuleFailure> incompatible_type0_system_info;
+  std::vector<RuleFailure> incompatible_type0_system_info_pdfa2;
+  std::vector<RuleFailure> incompatible_type0_system_info_pdfua1;
+  std::vector<RuleFailure> invalid_cid_to_gid_maps;
+  std::vector<RuleFailure> invalid_cid_to_gid_maps_pdfa2;
+  std::vector<RuleFailure> unembedded_cmaps;
+  std::vector<RuleFailure> unembedded_predefined_cmaps;
+  std::vector<RuleFailure> invalid_cmap_wmodes;
+  std::vector<RuleFailure> invalid_cmap_cids;
+  std::vector<RuleFailure> invalid_cmap_references;
+  std::vector<RuleFailure> oversized_cmap_cids;
+  std::vector<RuleFailure> invalid_type1_subset_charsets;
+  std::vector<RuleFailure> invalid_type1_charsets_pdfua1;
+  std::vector<RuleFailure> invalid_cid_subset_cidsets;
+  std::vector<RuleFailure> invalid_cid_subset_cidsets_pdfua1;
+  std::vector<RuleFailure> missing_cid_subset_cidsets;
+  std::vector<RuleFailure> invalid_nonsymbolic_truetype_encodings;
+  std::vector<RuleFailure> invalid_nonsymbolic_truetype_encodings_pdfa2;
+  std::vector<RuleFailure> invalid_nonsymbolic_truetype_encodings_pdfua1;
+  std::vector<RuleFailure> invalid_nonsymbolic_truetype_cmaps;
+  std::vector<RuleFailure> invalid_symbolic_truetype_encodings;
+  std::vector<RuleFailure> invalid_symbolic_truetype_cmaps;
+  std::vector<RuleFailure> invalid_symbolic_truetype_cmaps_pdfa2;
+  std::vector<RuleFailure> invalid_unicode_mappings;
+  std::vector<RuleFailure> unicode_mapping_type3_exemptions;
+  std::vector<RuleFailure> invalid_unicode_values;
+  std::vector<RuleFailure> invalid_unicode_values_pdfua1;
+  std::vector<RuleFailure> unicode_pua_without_actual_text;
+  std::vector<RuleFailure> notdef_glyphs;
+  std::vector<RuleFailure> notdef_glyphs_pdfua1;
+  std::vector<RuleFailure> missing_truetype_glyphs;
+  std::vector<RuleFailure> missing_type1_glyphs;
+  std::vector<RuleFailure> inconsistent_truetype_widths;
+  std::vector<RuleFailure> excessive_graphics_state_nesting;
+};
+
+// A font handed to record_font: its key, the resource as found, and its description.
+struct SelectedFont {
+  ResourceKey key;
+  pdf::PdfObject object;
+  std::string description;
+};
+
+enum class RenderedCids : std::uint8_t { NotComputed, Undecodable, Decoded };
+
+// One recorded font.
+struct FontUse {
+  pdf::PdfObject object;
+  std::optional<PdfObjectId> object_id;
+  std::string description;
+  std::optional<std::string> subtype;
+  // A valid program is embedded (never for Type0 and Type3).
+  bool embedded = false;
+  // Some use showed text in a rendering mode other than 3 (invisible).
+  bool visible = false;
+  std::string shown_bytes;
+  std::set<std::uint8_t> unique_shown_bytes;
+  std::vector<content::FontTextRun> shown_text_actual_text;
+  RenderedCids rendered_cids_state = RenderedCids::NotComputed;
+  // The CIDs of shown_bytes through the CMap when rendered_cids_state is Decoded.
+  std::vector<std::uint16_t> rendered_cids;
+  std::set<std::uint16_t> unique_rendered_cids;
+};
+
+// The state of one font inspection: the document, the limits, the caches that let every
+// stream be decoded and parsed once, the fonts recorded so far and the findings.
+class Scanner {
+ public:
+  Scanner(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
+          std::size_t decoded_content_bytes);
+
+  // Records a font and, the first time its key is met, checks its dictionary. A Type 0
+  // font records its descendant CIDFont too.
+  void record_font(const SelectedFont& font, bool visible, std::string_view shown_bytes,
+                   const std::vector<content::FontTextRun>& text_runs);
+  // Decodes the shown bytes of every recorded Type 0 font through its CMap.
+  void cache_rendered_cids();
+  // A valid program is embedded through the font's descriptor; the verdict is kept per
+  // font-file stream.
+  bool font_is_embedded(const pdf::PdfDictionary& font);
+  // The decoded data of a font-program or CMap stream reached through `value`, cached
+  // per object and counted in the run's decoded total. Throws PdfError:
+  // FontDecodeLimit, TotalDecodedStreamLimit.
+  std::shared_ptr<const std::string> cached_font_stream(const pdf::PdfObject& value,
+                                                        const pdf::PdfStream& stream);
+  // The parsed ToUnicode CMap of an indirect /ToUnicode value. Throws PdfError:
+  // UnicodeCmapMappingLimit and the decode limits.
+  std::shared_ptr<const UnicodeCmap> cached_unicode_cmap(const pdf::PdfObject& value);
+
+  // Checks over the embedded programs and the rendered codes; each fills its lists.
+  void inspect_truetype_font(const pdf::PdfDictionary& font, const FontUse& use);
+  void inspect_type1_subset_font(const pdf::PdfDictionary& font, const FontUse& use);
+  void inspect_rendered_notdef_glyphs();
+  void inspect_pdfua1_notdef_glyphs();
+  void inspect_rendered_truetype_glyphs();
+  void inspect_rendered_type1_glyphs();
+  void inspect_rendered_type3_glyphs();
+  void inspect_rendered_cff_type1_glyphs();
+  void inspect_rendered_cidfont_glyphs();
+  void inspect_rendered_unicode_mappings();
+  void inspect_unicode_values();
+  void inspect_unicode_pua_actual_text();
+  void inspect_rendered_type1_subset_charsets();
+  void inspect_rendered_cid_subset_sets();
+  void inspect_cid_subset_sets_pdfua1();
+
+  const pdf::ParsedDocument& document;
+  const core::SafetyLimits& limits;
+  // Decoders of /Encoding values reached through a reference, and of CMaps given by name.
+  std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders;
+  std::map<std::string, std::shared_ptr<const CmapDecoder>> named_cmap_decoders;
+  std::map<PdfObjectId, std::shared_ptr<const std::string>> decoded_font_streams;
+  // Starts at the content's decoded total and grows with every cached font stream.
+  std::size_t total_decoded_stream_bytes = 0;
+  std::map<PdfObjectId, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
+  // Whether each font-file stream holds a valid program.
+  std::map<PdfObjectId, bool> valid_programs;
+  std::map<ResourceKey, FontUse> uses;
+  // Every list but `failures`, which inspect() fills last.
+  FontEmbeddingSummary findings;
+
+ private:
+  void inspect_font_dictionary(const pdf::PdfDictionary& font, std::optional<PdfObjectId> object_id,
+                               const std::string& description, const std::string& subtype);
+  void inspect_composite_font(std::optional<PdfObjectId> object_id, const pdf::PdfDictionary& font,
+                              const std::string& description, bool visible);
+  void record_type0_system_info(std::optional<PdfObjectId> object_id,
+                                const std::string& description,
+                                const std::optional<CidSystemInfo>& font_info,
+                                const std::optional<CidSystemInfo>& cmap_info);
+  bool valid_font_file(const pdf::PdfObject& entry, std::string_view key);
+  std::shared_ptr<const CmapDecoder> cmap_decoder(const pdf::PdfObject& encoding);
+  std::optional<CidSystemInfo> predefined_system_info(const std::string& name);
+
+  FontTableReader reader_;
+  std::map<std::string, std::optional<CidSystemInfo>> predefined_system_infos_;
+};
+
+// The whole font inspection. `fonts_in_use` false (the content showed no text) limits it
+// to the document-wide CMap scan. Throws PdfError: ReferenceDepth, FontDecodeLimit,
+// TotalDecodedStreamLimit, UnicodeCmapMappingLimit.
+FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
+                             const content::ContentExecutionSummary& content,
+                             const core::SafetyLimits& limits, bool fonts_in_use);
+
+// Font dictionary helpers.
+const pdf::PdfDictionary* font_descriptor_dictionary(const pdf::ParsedDocument& document,
+                                                     const pdf::PdfDictionary& font,
+                                                     std::uint64_t depth_limit);
+const pdf::PdfDictionary* first_descendant_dictionary(const pdf::ParsedDocument& document,
+                                                      const pdf::PdfDictionary& font,
+                                                      std::uint64_t depth_limit);
+std::optional<CidSystemInfo> cid_system_info(const pdf::ParsedDocument& document,
+                                             const pdf::PdfDictionary& dictionary,
+                                             std::uint64_t depth_limit);
+// Six upper-case letters and "+".
+bool is_subset_font_name(std::string_view name);
+bool is_standard_14_font(std::string_view name);
+ResourceKey object_key(const pdf::PdfObject& object, const std::string& context);
+std::string describe_descendant(const pdf::PdfObject& object, const std::string& parent);
+RuleFailure font_failure(std::optional<PdfObjectId> object_id, const std::string& description,
+                         std::string_view phrase);
+// Whether a font-file stream under `key` (FontFile, FontFile2, FontFile3) holds a program
+// the font table reader accepts. Throws PdfError::FontDecodeLimit.
+bool valid_font_program(const pdf::ParsedDocument& document, std::string_view key,
+                        const pdf::PdfStream& stream, const FontTableReader& reader,
+                        const core::SafetyLimits& limits);
+
+}  // namespace corvane::fonts

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/failures.hpp"
+#include "core/profile.hpp"
+#include "fonts/font_embedding.hpp"
+
+namespace corvane::fonts {
+
+// The PDF/A font dictionary, CMap and program rules, in their fixed order.
+void validate_font_dictionaries(core::ValidationProfile profile,
+                                const FontEmbeddingSummary& summary,
+                                core::ValidationFailures& failures);
+
+// The PDF/A embedding rule over the fonts whose program is missing; the last font rule.
+void validate_font_embedding(const std::vector<RuleFailure>& unembedded,
+                             core::ValidationFailures& failures);
+
+// The PDF/UA-1 font rules as one block.
+void validate_pdfua_fonts(const FontEmbeddingSummary& summary, core::ValidationFailures& failures);
+
+}  // namespace corvane::fonts
