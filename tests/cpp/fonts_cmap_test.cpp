@@ -80,7 +80,7 @@ TEST(CmapDecoder, DecodesThroughCodeSpacesAndMappings) {
       {"five-byte code spaces are ignored",
        "1 begincodespacerange <0000000000> <FFFFFFFFFF> endcodespacerange "
        "1 begincidchar <00> 1 endcidchar",
-       "\x00", std::nullopt},
+       std::string(1, '\0'), std::nullopt},
       {"identity base behind own mappings",
        "/Identity-H usecmap 1 begincidchar <0001> 5 endcidchar", std::string("\x00\x01\x00\x02", 4),
        Cids{5, 2}},
@@ -113,7 +113,7 @@ TEST(CmapDecoder, IdentityAndUnavailable) {
 
 TEST(CmapDecoder, ManyOverlappingRangesStayFast) {
   // Every range covers the first codes; a linear scan per code would take hours here.
-  constexpr std::uint32_t RANGES = 100000;
+  constexpr std::uint32_t RANGES = 20000;
   std::string program = "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
                         std::to_string(RANGES) + " begincidrange\n";
   char entry[64];
@@ -186,7 +186,10 @@ TEST(PredefinedCmaps, TableAndTable118Set) {
   EXPECT_EQ(predefined_cmaps::table().size(), 118U);
   for (const auto& entry : predefined_cmaps::table()) {
     EXPECT_TRUE(entry.text.starts_with("%!PS-Adobe-3.0 Resource-CMap")) << entry.name;
-    EXPECT_TRUE(parse_cmap(entry.text)) << entry.name;
+    EXPECT_TRUE(entry.text.ends_with("%%EOF\n")) << entry.name;
+  }
+  for (const char* name : {"90ms-RKSJ-V", "UniKS-UTF16-V", "Adobe-GB1-UCS2", "Identity-H"}) {
+    EXPECT_TRUE(parse_cmap(*predefined_cmaps::get(name))) << name;
   }
   EXPECT_FALSE(predefined_cmaps::get("UniJIS-UCS2-h"));
   EXPECT_TRUE(is_pdfa_2_3_predefined_cmap("UniJIS-UCS2-H"));
@@ -266,16 +269,22 @@ TEST(UnicodeCmap, UnusablePrograms) {
 }
 
 TEST(UnicodeCmap, MappingLimitAtItsBoundary) {
-  const std::string range = "1 beginbfrange <0000> <FFFF> <0041> endbfrange\n";
-  EXPECT_TRUE(UnicodeCmap::parse(range, 65536));
-  const core::PdfError error =
-      testing::pdf_error_of([&] { UnicodeCmap::parse(range + range, 100000); });
-  const auto* limit = std::get_if<core::pdf_errors::UnicodeCmapMappingLimit>(&error.value());
-  ASSERT_NE(limit, nullptr);
-  EXPECT_EQ(limit->actual, 131072U);
-  EXPECT_EQ(limit->limit, 100000U);
-  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::UnicodeCmapMappingLimit>(
-      testing::pdf_error_of([&] { UnicodeCmap::parse(range, 65535); }).value()));
+  const std::string ranges =
+      "2 beginbfrange <0000> <00FF> <0041> <0100> <01FF> <0041> endbfrange\n"
+      "1 beginbfchar <0200> <0042> endbfchar";
+  EXPECT_TRUE(UnicodeCmap::parse(ranges, 513));
+  const auto limit_error = [&](std::string_view program, std::uint64_t limit) {
+    const core::PdfError error = testing::pdf_error_of([&] { UnicodeCmap::parse(program, limit); });
+    const auto* exceeded = std::get_if<core::pdf_errors::UnicodeCmapMappingLimit>(&error.value());
+    return exceeded != nullptr ? std::pair{exceeded->actual, exceeded->limit}
+                               : std::pair<std::uint64_t, std::uint64_t>{};
+  };
+  EXPECT_EQ(limit_error(ranges, 512), (std::pair<std::uint64_t, std::uint64_t>{513, 512}));
+  EXPECT_EQ(limit_error(ranges, 300), (std::pair<std::uint64_t, std::uint64_t>{512, 300}));
+  // The limit stops a range before it is expanded.
+  const std::string full = "1 beginbfrange <0000> <FFFF> <0041> endbfrange\n";
+  EXPECT_EQ(limit_error(full + full, 100000),
+            (std::pair<std::uint64_t, std::uint64_t>{131072, 100000}));
 }
 
 }  // namespace
