@@ -415,21 +415,21 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
   }
   const std::optional<std::int64_t> dictionary_wmode =
       model::resolved_integer(document, cmap, "WMode", depth);
-  const std::string program = decode_font_stream(document, *stream, limits.max_decoded_stream_size);
+  const CmapProgramFacts program = cmap_program_facts(*font.get("Encoding"), *stream);
 
   const auto referenced = resolved_cmap_reference_name(document, cmap, depth);
-  const auto used = cmap_usecmap_name(program);
+  const auto& used = program.usecmap_name;
   if ((referenced && !is_pdfa_2_3_predefined_cmap(*referenced)) ||
       (used && !is_pdfa_2_3_predefined_cmap(*used))) {
     findings.invalid_cmap_references.push_back(
         finding("references a CMap outside the ISO 32000-1:2008 Table 118 predefined CMap set"));
   }
-  const auto maximal = cmap_maximal_cid(program);
+  const auto& maximal = program.maximal_cid;
   if (maximal && *maximal > 65535) {
     findings.invalid_cmap_cids.push_back(
         finding("uses an embedded CMap with a CID greater than 65,535"));
   }
-  const std::int64_t program_wmode = cmap_content_wmode(program).value_or(0);
+  const std::int64_t program_wmode = program.wmode.value_or(0);
   if (program_wmode != dictionary_wmode.value_or(0)) {
     findings.invalid_cmap_wmodes.push_back(
         finding("has embedded CMap WMode " + std::to_string(program_wmode) +
@@ -460,6 +460,21 @@ void Scanner::record_type0_system_info(std::optional<PdfObjectId> object_id,
     findings.incompatible_type0_system_info_pdfa2.push_back(incompatible);
     findings.incompatible_type0_system_info_pdfua1.push_back(incompatible);
   }
+}
+
+CmapProgramFacts Scanner::cmap_program_facts(const pdf::PdfObject& entry,
+                                             const pdf::PdfStream& stream) {
+  const PdfObjectId* id = entry.reference();
+  if (id != nullptr) {
+    if (const auto known = cmap_programs_.find(*id); known != cmap_programs_.end())
+      return known->second;
+  }
+  const std::string program = decode_font_stream(document, stream, limits.max_decoded_stream_size);
+  CmapProgramFacts facts{cmap_usecmap_name(program), cmap_maximal_cid(program),
+                         cmap_content_wmode(program)};
+  // A direct CMap stream belongs to one font dictionary, which is inspected once.
+  if (id != nullptr) cmap_programs_.emplace(*id, facts);
+  return facts;
 }
 
 std::optional<CidSystemInfo> Scanner::predefined_system_info(const std::string& name) {

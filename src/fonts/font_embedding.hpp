@@ -105,6 +105,13 @@ struct FontUse {
   std::set<std::uint16_t> unique_rendered_cids;
 };
 
+// What the font checks read from an embedded CMap program.
+struct CmapProgramFacts {
+  std::optional<std::string> usecmap_name;
+  std::optional<std::uint32_t> maximal_cid;
+  std::optional<std::int64_t> wmode;
+};
+
 // The state of one font inspection: the document, the limits, the caches that let every
 // stream be decoded and parsed once, the fonts recorded so far and the findings.
 class Scanner {
@@ -174,9 +181,12 @@ class Scanner {
   bool valid_font_file(const pdf::PdfObject& entry, std::string_view key);
   std::shared_ptr<const CmapDecoder> cmap_decoder(const pdf::PdfObject& encoding);
   std::optional<CidSystemInfo> predefined_system_info(const std::string& name);
+  // Decoded and read once per CMap stream however many fonts share it.
+  CmapProgramFacts cmap_program_facts(const pdf::PdfObject& entry, const pdf::PdfStream& stream);
 
   FontTableReader reader_;
   std::map<std::string, std::optional<CidSystemInfo>> predefined_system_infos_;
+  std::map<PdfObjectId, CmapProgramFacts> cmap_programs_;
 };
 
 // The whole font inspection. `fonts_in_use` false (the content showed no text) limits it

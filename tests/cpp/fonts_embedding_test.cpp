@@ -358,6 +358,22 @@ TEST(CompositeFonts, EncodingsAndCmaps) {
   }
 }
 
+TEST(CompositeFonts, FontsSharingACmapStreamEachGetItsFindings) {
+  Objects objects = {{30, stream("/WMode 1 def", "/CMapName /X")}};
+  for (const std::uint32_t number : {10U, 12U, 13U}) {
+    objects.push_back({number, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding 30 0 R >>"});
+  }
+  const pdf::ParsedDocument document = document_with(objects);
+  const FontEmbeddingSummary summary = inspect_uses(document, {used(10), used(12), used(13)});
+  EXPECT_EQ(findings_of(summary),
+            (Findings{"invalid_cmap_wmodes: font object 10 0 has embedded CMap WMode 1 but "
+                      "dictionary /WMode 0",
+                      "invalid_cmap_wmodes: font object 12 0 has embedded CMap WMode 1 but "
+                      "dictionary /WMode 0",
+                      "invalid_cmap_wmodes: font object 13 0 has embedded CMap WMode 1 but "
+                      "dictionary /WMode 0"}));
+}
+
 TEST(CompositeFonts, InvisibleTextExcusesTheCidToGidMapOnlyForPdfA1) {
   const pdf::ParsedDocument document =
       document_with({{10,
