@@ -117,9 +117,9 @@ TEST(ContentTokenizer, Balance) {
     bool balanced;
   };
   const Case cases[] = {
-      {"", true},      {"[ ( ] )", true},      {"<< /A 1", false}, {">>", false},
-      {">", true},     {"<4142", false},       {"(a", false},      {"]", false},
-      {"% [\n", true}, {"<< /A [1] >>", true}, {"(\\))", true},
+      {"", true},    {"[ ( ] ) ]", true}, {"[ ( ] )", false},     {"<< /A 1", false},
+      {">>", false}, {">", true},         {"<4142", false},       {"(a", false},
+      {"]", false},  {"% [\n", true},     {"<< /A [1] >>", true}, {"(\\))", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
@@ -157,7 +157,7 @@ TEST(ContentSyntaxLimits, StringNameAndRealBoundaries) {
       {"/" + std::string(127, 'n'), 0, 0, 0, 0},
       {"/" + std::string(128, 'n'), 0, 0, 1, 0},
       {"/" + std::string(125, 'n') + "#41#41", 0, 0, 0, 0},  // decoded length counts
-      {"1e-39 0 0.0 1e-38 nan -1e-40 +1e-39", 0, 0, 0, 3},
+      {"1e-39 0 0.0 1.2e-38 nan -1e-40 +1e-39 1e-38", 0, 0, 0, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content.substr(0, 40));
