@@ -545,10 +545,7 @@ FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
   }
 
   for (const content::FontUse& font : content.fonts) {
-    // Bytes are only recorded while the mode is not 3, so a font that showed any is
-    // visible whatever the mode of its first use.
-    const bool visible = font.rendering_mode != 3 || !font.shown_bytes.empty();
-    scanner.record_font(SelectedFont{font.key, font.object, font.description}, visible,
+    scanner.record_font(SelectedFont{font.key, font.object, font.description}, font.visible,
                         font.shown_bytes, font.text_runs);
   }
   for (auto& [key, use] : scanner.uses) {

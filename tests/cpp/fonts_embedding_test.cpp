@@ -52,6 +52,7 @@ content::FontUse used(std::uint32_t number, std::int64_t mode = 0, std::string s
   use.rendering_mode = mode;
   // Content records shown bytes only while the text is visible.
   use.shown_bytes = mode == 3 ? "" : shown;
+  use.visible = mode != 3;
   use.text_runs = {{std::nullopt, shown, std::nullopt, false}};
   return use;
 }
@@ -227,6 +228,7 @@ TEST(FontEmbedding, VisibleWhenAnyUseShowsText) {
   // Font 10 is only ever invisible; font 11 starts invisible and later shows bytes.
   content::FontUse later = used(11, 3);
   later.shown_bytes = "B";
+  later.visible = true;
   const FontEmbeddingSummary summary = inspect_uses(document, {used(10, 3), later});
   ASSERT_EQ(summary.failures.size(), 1U);
   EXPECT_EQ(summary.failures[0].description, "font object 11 0");
