@@ -132,7 +132,7 @@ class Tally:
     def add(self, result: FileResult) -> None:
         self.total.add(result.status)
         # A file that could not be validated has no profile unless one was asked for.
-        self.by_profile.setdefault(result.profile or "(none)", Counts()).add(result.status)
+        self.by_profile.setdefault(result.profile or "not determined", Counts()).add(result.status)
         self.rule_files.update(result.rule_ids)
 
     def rules_by_files(self) -> List[Tuple[str, int]]:
@@ -218,6 +218,7 @@ table { border-collapse: collapse; width: 100%; margin-top: .5rem; }
 th, td { text-align: left; vertical-align: top; padding: .35rem .6rem; border-bottom: 1px solid #e4e4ea; }
 th { background: #f5f5f7; }
 td.number, th.number { text-align: right; width: 6rem; }
+td.profile { white-space: nowrap; }
 code, .path { font-family: ui-monospace, monospace; overflow-wrap: anywhere; }
 .status { font-weight: 600; white-space: nowrap; }
 .status.compliant { color: #1a7f37; }
@@ -280,7 +281,7 @@ def _file_row(result: FileResult) -> str:
     return (
         f'<tr class="{status}"><td class="path">{_h(result.name)}</td>'
         f'<td class="status {status}">{_h(result.status)}</td>'
-        f"<td>{_h(result.profile or '')}</td><td>{detail}</td></tr>"
+        f"<td class=\"profile\">{_h(result.profile or '')}</td><td>{detail}</td></tr>"
     )
 
 
