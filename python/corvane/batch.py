@@ -81,13 +81,15 @@ def in_input_order(
                 pending.append((item, executor.submit(task, item)))
             if not pending:
                 return
-            unfinished = [future for _, future in pending if not future.done()]
-            if progress is not None:
-                progress(yielded + len(pending) - len(unfinished))
             item, future = pending[0]
-            if not future.done():
-                wait(unfinished, return_when=FIRST_COMPLETED)
-                continue
+            if progress is not None:
+                # Counting the finished tasks walks the window, so it is done only when
+                # someone watches; otherwise the oldest task is simply waited for.
+                unfinished = [future for _, future in pending if not future.done()]
+                progress(yielded + len(pending) - len(unfinished))
+                if not future.done():
+                    wait(unfinished, return_when=FIRST_COMPLETED)
+                    continue
             pending.popleft()
             yielded += 1
             try:

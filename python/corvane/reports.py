@@ -84,10 +84,11 @@ class FileResult:
 
 
 def file_result(path: Union[str, "os.PathLike[str]"], result: Result, profile: Optional[str] = None) -> FileResult:
-    """Reduces one entry; `profile` names the profile of a quick check's yes/no."""
+    """Reduces one entry; `profile` names the profile of a quick check's yes/no. A file
+    that could not be validated has no profile: its error may come before one is known."""
     name = display_path(path)
     if isinstance(result, BaseException):
-        return FileResult(name, ERROR, profile, error_type=type(result).__name__, error_message=error_message(result))
+        return FileResult(name, ERROR, None, error_type=type(result).__name__, error_message=error_message(result))
     if isinstance(result, bool):
         return FileResult(name, COMPLIANT if result else NOT_COMPLIANT, profile)
     failures = tuple(
@@ -131,7 +132,6 @@ class Tally:
 
     def add(self, result: FileResult) -> None:
         self.total.add(result.status)
-        # A file that could not be validated has no profile unless one was asked for.
         self.by_profile.setdefault(result.profile or "not determined", Counts()).add(result.status)
         self.rule_files.update(result.rule_ids)
 

@@ -388,7 +388,7 @@ def test_junit_report_meets_the_schema(good: Path, bad: Path, hostile: Path, tmp
     assert [case.get("name") for case in cases] == [
         str(good), str(bad), str(missing), shown(hostile), f"{tmp_path}/caf\ufffd.pdf"
     ]
-    assert [case.get("classname") for case in cases] == ["PDF/A-1b"] * 5
+    assert [case.get("classname") for case in cases] == ["PDF/A-1b", "PDF/A-1b", "corvane", "PDF/A-1b", "PDF/A-1b"]
     assert [len(case) for case in (cases[0], cases[4])] == [0, 0]
 
     report = corvane.validate_pdf(str(bad), profile=PROFILE)
@@ -468,7 +468,7 @@ def test_html_page_as_a_person_sees_it(browser: Any, good: Path, bad: Path, host
         return [element.text for element in browser.find_elements(By.CSS_SELECTOR, selector)]
 
     assert texts(".card .number") == ["4", "1", "2", "1"]
-    assert texts("#profiles tbody tr") == ["PDF/A-1b 4 1 2 1"]
+    assert texts("#profiles tbody tr") == ["PDF/A-1b 3 1 2 0", "not determined 1 0 0 1"]
     assert texts("#rules tbody tr") == [
         "PDFA1B-HEADER-001 1", "PDFA1B-HEADER-BINARY-COMMENT-001 1", "PDFA1B-ID-PART-001 1"
     ]
