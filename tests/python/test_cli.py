@@ -258,6 +258,25 @@ def test_outcomes_follow_the_input_order_whatever_finishes_first(
     assert capsys.readouterr().out.splitlines() == [report_json(path) for path in paths]
 
 
+def test_any_exception_of_one_file_is_that_files_error(
+    good: Path, bad: Path, monkeypatch: pytest.MonkeyPatch, capsys: pytest.CaptureFixture[str]
+) -> None:
+    real_validate = corvane.validate_pdf
+
+    def failing_validate(path: str, **options: Any) -> corvane.ValidationReport:
+        if path == str(bad):
+            raise RuntimeError("unexpected")
+        return real_validate(path, **options)
+
+    monkeypatch.setattr(cli, "validate_pdf", failing_validate)
+    status = cli.main([str(bad), str(good), "--profile", PROFILE, "--format", "jsonl"])
+    assert status == 2
+    assert capsys.readouterr().out.splitlines() == [
+        json.dumps({"file": str(bad), "error": "RuntimeError", "message": "unexpected"}, separators=(",", ":")),
+        report_json(good),
+    ]
+
+
 @pytest.fixture
 def tree(tmp_path: Path) -> Path:
     root = tmp_path / "tree"
