@@ -215,6 +215,7 @@ h2 { font-size: 1.15rem; margin: 2rem 0 .5rem; }
 .card.not-compliant .number { color: #b42318; }
 .card.error .number { color: #9a6700; }
 table { border-collapse: collapse; width: 100%; margin-top: .5rem; }
+#profiles { margin-top: 1rem; }
 th, td { text-align: left; vertical-align: top; padding: .35rem .6rem; border-bottom: 1px solid #e4e4ea; }
 th { background: #f5f5f7; }
 td.number, th.number { text-align: right; width: 6rem; }
