@@ -184,11 +184,6 @@ bool ua_language_tag_rule(const CatalogueInput& input, core::ValidationFailures&
   return true;
 }
 
-bool ua_text_language_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
-  content::validate_pdfua_text_language(input.inspections.content, failures);
-  return true;
-}
-
 // -- Fonts ----------------------------------------------------------------------------
 
 bool font_dictionary_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
@@ -211,17 +206,26 @@ bool pdfua_font_rules(const CatalogueInput& input, core::ValidationFailures& fai
 using enum InspectionStage;
 
 const Block PDFA_ORDER[] = {
-    {encryption_rule},        {header_rules},
-    {trailer_id_rule},        {linearized_trailer_id_rule},
-    {catalog_rule},           {pdfa_metadata_rules},
-    {pdfa_language_rule},     {nullptr, {Content}},
-    {nullptr, {IccBased}},    {nullptr, {XObjects}},
+    {encryption_rule},
+    {header_rules},
+    {trailer_id_rule},
+    {linearized_trailer_id_rule},
+    {catalog_rule},
+    {pdfa_metadata_rules},
+    {pdfa_language_rule},
+    {nullptr, {Content}},
+    {nullptr, {IccBased}},
+    {nullptr, {XObjects}},
     {content_graphics_rules, {Graphics}},
-    {nullptr, {Annotations}}, {nullptr, {Actions}},
-    {nullptr, {Forms}},       {nullptr, {DocumentFeaturesComplete}},
-    {object_limit_rules},     {stream_safety_rules, {StreamSafety, UnicodeNames}},
+    {nullptr, {Annotations}},
+    {nullptr, {Actions}},
+    {nullptr, {Forms}},
+    {nullptr, {DocumentFeaturesComplete}},
+    {object_limit_rules},
+    {stream_safety_rules, {StreamSafety, UnicodeNames}},
     // The Unicode mapping and .notdef rules join between these two.
-    {font_dictionary_rules},  {font_embedding_rule, {Complete}},
+    {font_dictionary_rules},
+    {font_embedding_rule, {Complete}},
 };
 
 const Block PDFUA_ORDER[] = {
@@ -231,8 +235,9 @@ const Block PDFUA_ORDER[] = {
     {pdfua_metadata_rules},
     {nullptr, {DocumentFeatures}},
     {ua_content_tagging_rules, {Content}},
+    // The Span and text language rules join the block that only runs without a catalog
+    // /Lang, once the document features report it and the structure's languages.
     {ua_language_tag_rule},
-    {ua_text_language_rules},
     {nullptr, {Annotations, Actions, Forms}},
     {pdfua_font_rules, {Complete}},
 };
