@@ -287,7 +287,11 @@ constexpr std::array<std::string_view, 28> BASE_XMP_TYPES = {
     "uri",           "url",           "version",        "xpath",
 };
 
-std::set<std::string> base_xmp_types() { return {BASE_XMP_TYPES.begin(), BASE_XMP_TYPES.end()}; }
+KnownTypeKeys base_xmp_types() {
+  KnownTypeKeys known;
+  for (const std::string_view key : BASE_XMP_TYPES) known.insert(std::string(key));
+  return known;
+}
 
 // -- Type keys -----------------------------------------------------------------------
 
@@ -410,7 +414,7 @@ bool structure_matches(const XmpProperty& property, std::string_view namespace_u
     if (field.namespace_uri() != namespace_uri) return false;
     const auto declared = fields.find(field.name());
     if (declared == fields.end()) return false;
-    return value_type_matches(field, declared->second, extension_types);
+    return key_matches(field, declared->second, extension_types);
   });
 }
 
@@ -564,8 +568,8 @@ bool has_array_field(const std::vector<XmpProperty>& all, std::string_view names
 }
 
 // Type keys a schema may use: the base types and the value types it declares.
-std::set<std::string> known_type_keys(const std::vector<XmpProperty>& schema) {
-  std::set<std::string> known = base_xmp_types();
+KnownTypeKeys known_type_keys(const std::vector<XmpProperty>& schema) {
+  KnownTypeKeys known = base_xmp_types();
   for (const XmpProperty& type : items_of_arrays(schema, PDFA_SCHEMA_NAMESPACE, "valueType")) {
     if (const std::optional<std::string> name =
             first_field_value(item_fields(type), PDFA_TYPE_NAMESPACE, "type")) {
@@ -584,7 +588,7 @@ void inspect_schema_definition(const XmpProperty& item, std::set<std::uint8_t>& 
   fail_when(!required_field_passes(schema, PDFA_SCHEMA_NAMESPACE, "schema", "pdfaSchema"), 3);
   fail_when(!required_field_passes(schema, PDFA_SCHEMA_NAMESPACE, "namespaceURI", "pdfaSchema"), 4);
   fail_when(!required_field_passes(schema, PDFA_SCHEMA_NAMESPACE, "prefix", "pdfaSchema"), 5);
-  const std::set<std::string> known = known_type_keys(schema);
+  const KnownTypeKeys known = known_type_keys(schema);
 
   fail_when(!sequence_passes(schema, PDFA_SCHEMA_NAMESPACE, "property", "pdfaSchema",
                              [](const XmpProperty& property) {
@@ -762,18 +766,27 @@ std::optional<std::vector<XmpProperty>> structured_xmp_fields(const XmpProperty&
   return child_properties(*description);
 }
 
-bool xmp_type_is_known(std::string_view type, const std::set<std::string>& known) {
+KnownTypeKeys::KnownTypeKeys(std::initializer_list<std::string_view> keys) {
+  for (const std::string_view key : keys) insert(std::string(key));
+}
+
+void KnownTypeKeys::insert(std::string key) {
+  lengths_.insert(key.size());
+  keys_.insert(std::move(key));
+}
+
+bool KnownTypeKeys::contains(std::string_view key) const {
+  return lengths_.contains(key.size()) && keys_.find(key) != keys_.end();
+}
+
+bool xmp_type_is_known(std::string_view type, const KnownTypeKeys& known) {
   const std::string key = xmp_type_key(type);
-  // Only keys of the same length can be equal; checking that first keeps a long chain of
-  // container prefixes linear.
-  std::set<std::size_t> lengths;
-  for (const std::string& candidate : known) lengths.insert(candidate.size());
   std::string_view rest = key;
-  while (true) {
-    if (lengths.contains(rest.size()) && known.contains(std::string(rest))) return true;
+  while (!known.contains(rest)) {
     if (!container_prefix(rest)) return false;
     rest = item_key(rest.substr(4));
   }
+  return true;
 }
 
 std::set<std::uint8_t> inspect_extension_schemas(const XmlNode& root) {
@@ -834,7 +847,8 @@ ExtensionSchemaDefinitions extension_schema_property_definitions(const XmlNode& 
             const std::vector<XmpProperty> declared = item_fields(field);
             const auto field_name = first_field_value(declared, PDFA_FIELD_NAMESPACE, "name");
             const auto field_type = first_field_value(declared, PDFA_FIELD_NAMESPACE, "valueType");
-            if (field_name && field_type) definition.fields.emplace(*field_name, *field_type);
+            if (field_name && field_type)
+              definition.fields.emplace(*field_name, xmp_type_key(*field_type));
           }
           const std::optional<std::string> type_namespace =
               first_field_value(all, PDFA_TYPE_NAMESPACE, "namespaceURI");
@@ -845,7 +859,7 @@ ExtensionSchemaDefinitions extension_schema_property_definitions(const XmlNode& 
         types.insert_or_assign(xmp_type_key(*name), std::move(definition));
       }
 
-      std::set<std::string> known = base_xmp_types();
+      KnownTypeKeys known = base_xmp_types();
       for (const auto& declared : types) known.insert(declared.first);
       for (const XmpProperty& property :
            items_of_last_array(schema, PDFA_SCHEMA_NAMESPACE, "property")) {

@@ -4,6 +4,7 @@
 // of its type: the predefined schemas, the extension schemas the packet declares, and the
 // declarations themselves. It trusts the RDF syntax check to have accepted the packet.
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -22,7 +23,8 @@ namespace corvane::metadata {
 struct ExtensionTypeDefinition {
   bool structured = false;
   std::string namespace_uri;
-  std::map<std::string, std::string> fields;  // field name to declared type text
+  // Field name to the key of its declared type, made once when the schema is read.
+  std::map<std::string, std::string> fields;
 };
 
 // Type key to definition, for one schema namespace.
@@ -59,8 +61,22 @@ std::optional<std::vector<XmpProperty>> structured_xmp_fields(const XmpProperty&
 // A node's attributes outside the RDF and XML namespaces, then its child elements.
 std::vector<XmpProperty> child_properties(const XmlNode& node);
 
+// The type keys an extension schema may use. Lookups compare only keys of the length
+// asked for, so peeling a long chain of container prefixes stays linear.
+class KnownTypeKeys {
+ public:
+  KnownTypeKeys() = default;
+  KnownTypeKeys(std::initializer_list<std::string_view> keys);
+  void insert(std::string key);
+  bool contains(std::string_view key) const;
+
+ private:
+  std::set<std::string, std::less<>> keys_;
+  std::set<std::size_t> lengths_;
+};
+
 // Whether the type, after its container prefixes are peeled off, is one of `known`.
-bool xmp_type_is_known(std::string_view type, const std::set<std::string>& known);
+bool xmp_type_is_known(std::string_view type, const KnownTypeKeys& known);
 
 // The extension-schema tests, numbered 1 to 19.
 inline constexpr std::uint8_t EXTENSION_TEST_COUNT = 19;

@@ -56,12 +56,6 @@ XmpMetadata parsed(const std::string& bytes) {
   return std::get<XmpMetadata>(std::move(result));
 }
 
-std::string parse_error(const std::string& bytes) {
-  const auto result = parse_xmp(bytes);
-  const XmlError* error = std::get_if<XmlError>(&result);
-  return error == nullptr ? "<parsed>" : error->text;
-}
-
 TEST(XmpTypeKey, NormalisesTypeNames) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"Text", "text"},
@@ -205,6 +199,8 @@ TEST(XmpValueTypes, ContainersAndStructures) {
        "<xmpTPg:MaxPageSize><rdf:Description stDim:w='8.5' stDim:unit='inch'/>"
        "</xmpTPg:MaxPageSize>",
        true},
+      {"structure as attributes of an empty element",
+       "<xmpTPg:MaxPageSize stDim:w='8.5' stDim:unit='inch'/>", true},
       {"structure field of the wrong type",
        "<xmpTPg:MaxPageSize rdf:parseType='Resource'><stDim:w>wide</stDim:w></xmpTPg:MaxPageSize>",
        false},
@@ -405,7 +401,7 @@ TEST(XmpExtensionSchemas, DocumentPropertiesAreJudgedByTheirDeclarations) {
 }
 
 TEST(XmpExtensionSchemas, KnownTypesPeelContainerPrefixes) {
-  const std::set<std::string> known = {"text", "lang alt", "place"};
+  const KnownTypeKeys known = {"text", "lang alt", "place"};
   EXPECT_TRUE(xmp_type_is_known("seq Lang Alt", known));
   EXPECT_TRUE(xmp_type_is_known("bag bag Text", known));
   EXPECT_TRUE(xmp_type_is_known("Bag", known));
