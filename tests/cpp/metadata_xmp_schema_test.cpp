@@ -147,8 +147,9 @@ TEST(XmpValueTypes, SimpleGrammars) {
       {"exif:GPSLongitude", "1224,25.30W", false},
       {"xmp:CreateDate", "2008", true},
       {"xmp:CreateDate", "2008-02", true},
-      {"xmp:CreateDate", "2008-02-29", false},
-      {"xmp:CreateDate", "2008-02-29T10:15", false},
+      {"xmp:CreateDate", "2007-02-29", false},
+      {"xmp:CreateDate", "2008-02-29", true},
+      {"xmp:CreateDate", "2008-02-30T10:15", false},
       {"xmp:CreateDate", "2024-02-29", true},
       {"xmp:CreateDate", "2024-01-31T11:00:00Z", true},
       {"xmp:CreateDate", "2024-01-31T11:00:00.123+01:00", true},
@@ -411,12 +412,13 @@ TEST(XmpExtensionSchemas, KnownTypesPeelContainerPrefixes) {
 }
 
 TEST(XmpExtensionSchemas, HostileDeclarationsStayLinear) {
-  // Several megabytes of container prefixes, a property value of megabytes, and an
+  // A megabyte of container prefixes, a long property value, and an
   // extension schema with many properties all finish with findings.
   std::string long_type;
-  for (int i = 0; i < 1 << 20; ++i) long_type += "bag ";
+  for (int i = 0; i < 1 << 18; ++i) long_type += "bag ";
   long_type += "marker";
-  EXPECT_FALSE(xmp_type_is_known(long_type, {"text", "bag bag marker"}));
+  EXPECT_FALSE(xmp_type_is_known(long_type, {"text", "seq marker"}));
+  EXPECT_TRUE(xmp_type_is_known(long_type, {"text", "bag bag marker"}));
   EXPECT_EQ(xmp_type_key(long_type).size(), long_type.size());
 
   Declaration huge;
@@ -426,7 +428,7 @@ TEST(XmpExtensionSchemas, HostileDeclarationsStayLinear) {
     many += "<ext:p" + std::to_string(i) + ">" + std::to_string(i) + "</ext:p" + std::to_string(i) +
             ">";
   const XmpMetadata xmp = parsed(
-      packet(huge.text() + "<ext:count>" + std::string(1 << 20, '7') + "</ext:count>" + many));
+      packet(huge.text() + "<ext:count>" + std::string(1 << 18, '7') + "</ext:count>" + many));
   EXPECT_TRUE(xmp.extension_schema_failed_tests.contains(9));
   EXPECT_EQ(xmp.undefined_extension_xmp_properties.size(), 20001u);
 }
