@@ -192,25 +192,29 @@ bool ua_language_tag_rule(const CatalogueInput& input, core::ValidationFailures&
   return true;
 }
 
-bool ua_text_language_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
-  content::validate_pdfua_text_language(input.inspections.content, failures);
-  return true;
-}
-
 // -- Evaluation orders ---------------------------------------------------------------
 
 using enum InspectionStage;
 
 const Block PDFA_ORDER[] = {
-    {encryption_rule},        {header_rules},
-    {trailer_id_rule},        {linearized_trailer_id_rule},
-    {catalog_rule},           {pdfa_metadata_rules},
-    {info_consistency_rules}, {pdfa_language_rule},
-    {nullptr, {Content}},     {nullptr, {IccBased}},
-    {nullptr, {XObjects}},    {content_graphics_rules, {Graphics}},
-    {nullptr, {Annotations}}, {nullptr, {Actions}},
-    {nullptr, {Forms}},       {nullptr, {DocumentFeaturesComplete}},
-    {object_limit_rules},     {stream_safety_rules, {StreamSafety, UnicodeNames}},
+    {encryption_rule},
+    {header_rules},
+    {trailer_id_rule},
+    {linearized_trailer_id_rule},
+    {catalog_rule},
+    {pdfa_metadata_rules},
+    {info_consistency_rules},
+    {pdfa_language_rule},
+    {nullptr, {Content}},
+    {nullptr, {IccBased}},
+    {nullptr, {XObjects}},
+    {content_graphics_rules, {Graphics}},
+    {nullptr, {Annotations}},
+    {nullptr, {Actions}},
+    {nullptr, {Forms}},
+    {nullptr, {DocumentFeaturesComplete}},
+    {object_limit_rules},
+    {stream_safety_rules, {StreamSafety, UnicodeNames}},
     {nullptr, {Complete}},
 };
 
@@ -221,8 +225,9 @@ const Block PDFUA_ORDER[] = {
     {pdfua_metadata_rules},
     {nullptr, {DocumentFeatures}},
     {ua_content_tagging_rules, {Content}},
+    // The Span and text language rules join the block that only runs without a catalog
+    // /Lang, once the document features report it and the structure's languages.
     {ua_language_tag_rule},
-    {ua_text_language_rules},
     {nullptr, {Annotations, Actions, Forms}},
     {nullptr, {Complete}},
 };

@@ -39,7 +39,8 @@ ValidationPreparation prepare_for_validation_without_font_summary(
 
 void check_content_limits(const ValidationPreparation& preparation,
                           const core::SafetyLimits& limits) {
-  if (preparation.pages) content::check_content_limits(preparation.document, *preparation.pages, limits);
+  if (preparation.pages)
+    content::check_content_limits(preparation.document, *preparation.pages, limits);
 }
 
 syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std::string_view bytes,
@@ -71,9 +72,9 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
     // The structure facts join here once the document features are inspected.
     const content::TaggedTextLanguage tagged_text_language;
     const std::vector<model::PageEntry> no_pages;
-    summary.content =
-        content::execute_content(preparation.document, preparation.pages ? *preparation.pages : no_pages,
-                                 cache, tagged_text_language, limits);
+    summary.content = content::execute_content(preparation.document,
+                                               preparation.pages ? *preparation.pages : no_pages,
+                                               cache, tagged_text_language, limits);
   }
   if (stop_after(Content)) return summary;
   if (stop_after(IccBased)) return summary;
