@@ -32,6 +32,10 @@ RdfTerm rdf_term(const std::optional<std::string>& namespace_uri, std::string_vi
 // namespace counts as rdf:ID or rdf:about.
 RdfTerm rdf_attribute_term(const XmlNode& element, const XmlAttribute& attribute);
 
+// True when every character is Unicode whitespace as RDF text sees it (no-break spaces are
+// not whitespace); the empty text is whitespace.
+bool is_text_whitespace(std::string_view text);
+
 // Checks the rdf:RDF element against the restricted RDF/XML grammar of XMP; the first
 // violation is the error.
 std::optional<XmlError> validate_rdf_package(const XmlNode& root);

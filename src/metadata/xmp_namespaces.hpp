@@ -17,4 +17,11 @@ inline constexpr std::string_view PDFUAID_NAMESPACE = "http://www.aiim.org/pdfua
 inline constexpr std::string_view PDFA_EXTENSION_NAMESPACE =
     "http://www.aiim.org/pdfa/ns/extension/";
 
+inline constexpr std::string_view PDFA_SCHEMA_NAMESPACE = "http://www.aiim.org/pdfa/ns/schema#";
+inline constexpr std::string_view PDFA_PROPERTY_NAMESPACE = "http://www.aiim.org/pdfa/ns/property#";
+inline constexpr std::string_view PDFA_TYPE_NAMESPACE = "http://www.aiim.org/pdfa/ns/type#";
+inline constexpr std::string_view PDFA_FIELD_NAMESPACE = "http://www.aiim.org/pdfa/ns/field#";
+// Old writers used the Dublin Core namespace without its elements/ segment.
+inline constexpr std::string_view OBSOLETE_DC_NAMESPACE = "http://purl.org/dc/1.1/";
+
 }  // namespace corvane::metadata

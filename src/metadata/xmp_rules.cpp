@@ -7,6 +7,7 @@
 
 #include "core/text.hpp"
 #include "metadata/xmp_property.hpp"
+#include "metadata/xmp_schema.hpp"
 
 namespace corvane::metadata {
 namespace {
@@ -77,6 +78,62 @@ void push_prefix_failures(const std::array<PrefixRule, N>& rules,
   }
 }
 
+struct ExtensionTestRule {
+  std::string_view rule_id;
+  std::string_view message;
+};
+
+// Indexed by extension-schema test number minus one.
+constexpr std::array<ExtensionTestRule, EXTENSION_TEST_COUNT> EXTENSION_TEST_RULES = {{
+    {"PDFA1B-XMP-EXTENSION-FIELDS-001",
+     "an XMP extension-schema object contains a field not defined by PDF/A-1"},
+    {"PDFA1B-XMP-EXTENSION-CONTAINER-001",
+     "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001",
+     "an extension schema definition has an invalid pdfaSchema:schema field"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001",
+     "an extension schema definition has an invalid pdfaSchema:namespaceURI field"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001",
+     "an extension schema definition has an invalid pdfaSchema:prefix field"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001",
+     "an extension schema definition has an invalid property sequence"},
+    {"PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001",
+     "an extension schema definition has an invalid value-type sequence"},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001",
+     "an extension-schema property has an invalid pdfaProperty:name field"},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001",
+     "an extension-schema property has an invalid or undefined value type"},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001",
+     "an extension-schema property has an invalid category"},
+    {"PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001",
+     "an extension-schema property has an invalid description"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001",
+     "an extension-schema value type has an invalid pdfaType:type field"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001",
+     "an extension-schema value type has an invalid namespace URI"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001",
+     "an extension-schema value type has an invalid prefix field"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001",
+     "an extension-schema value type has an invalid description"},
+    {"PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001",
+     "an extension-schema value type has an invalid field sequence"},
+    {"PDFA1B-XMP-EXTENSION-FIELD-NAME-001", "an extension-schema field has an invalid name"},
+    {"PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001",
+     "an extension-schema field has an invalid or undefined value type"},
+    {"PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001",
+     "an extension-schema field has an invalid description"},
+}};
+
+// The set's texts in order, joined with ", ".
+std::string joined(const std::set<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) {
+    if (!out.empty()) out += ", ";
+    out += text;
+  }
+  return out;
+}
+
 }  // namespace
 
 void validate_pdfa_metadata_stream(ValidationProfile profile, const XmpRuleFacts& facts,
@@ -108,6 +165,42 @@ void validate_pdfa_metadata_stream(ValidationProfile profile, const XmpRuleFacts
   if (core::is_pdfa_2_or_3(profile) && !facts.xmp->actual_encoding_is_utf8) {
     push_metadata_failure(facts, "PDFA1B-XMP-ENCODING-001",
                           "the XMP package must be encoded as UTF-8", failures);
+  }
+}
+
+void validate_pdfa_xmp_schemas(ValidationProfile profile, const XmpRuleFacts& facts,
+                               core::ValidationFailures& failures) {
+  const XmpMetadata* xmp = facts.xmp;
+  if (xmp == nullptr) return;
+  const auto push_listed = [&](std::string_view rule_id, std::string_view lead,
+                               const std::set<std::string>& found) {
+    if (!found.empty())
+      push_metadata_failure(facts, std::string(rule_id), std::string(lead) + joined(found),
+                            failures);
+  };
+  push_listed(
+      "PDFA1B-XMP-PREDEFINED-PROPERTY-001",
+      "XMP uses undefined predefined-schema properties: ", xmp->invalid_predefined_xmp_properties);
+  push_listed("PDFA1B-XMP-PREDEFINED-VALUE-TYPE-001",
+              "XMP predefined-schema properties use incompatible value shapes: ",
+              xmp->invalid_predefined_xmp_value_types);
+  push_listed("PDFA1B-XMP-EXTENSION-PROPERTY-DEFINITION-001",
+              "XMP extension properties are absent from the current extension schemas: ",
+              xmp->undefined_extension_xmp_properties);
+  if (core::is_pdfa_2_or_3(profile) && (!xmp->invalid_predefined_xmp_properties.empty() ||
+                                        !xmp->undefined_extension_xmp_properties.empty())) {
+    push_metadata_failure(
+        facts, "PDFA1B-XMP-PROPERTY-DEFINITION-001",
+        "XMP contains a property not defined by a predefined or declared extension schema",
+        failures);
+  }
+  push_listed("PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-SHAPE-001",
+              "XMP extension properties use incompatible declared value shapes: ",
+              xmp->invalid_extension_xmp_value_types);
+  for (const std::uint8_t test : xmp->extension_schema_failed_tests) {
+    if (test == 0 || test > EXTENSION_TEST_COUNT) continue;
+    const ExtensionTestRule& rule = EXTENSION_TEST_RULES[test - 1];
+    push_metadata_failure(facts, std::string(rule.rule_id), std::string(rule.message), failures);
   }
 }
 

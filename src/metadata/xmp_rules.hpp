@@ -31,6 +31,11 @@ struct XmpRuleFacts {
 void validate_pdfa_metadata_stream(core::ValidationProfile profile, const XmpRuleFacts& facts,
                                    core::ValidationFailures& failures);
 
+// PDF/A: the XMP property and extension-schema rules, evaluated only when the packet was
+// parsed.
+void validate_pdfa_xmp_schemas(core::ValidationProfile profile, const XmpRuleFacts& facts,
+                               core::ValidationFailures& failures);
+
 // PDF/A: the identification prefix, schema, part and conformance rules, which come after
 // the XMP property and extension-schema rules.
 void validate_pdfa_identification(core::ValidationProfile profile, const XmpRuleFacts& facts,

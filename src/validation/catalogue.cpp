@@ -130,7 +130,16 @@ metadata::XmpRuleFacts xmp_rule_facts(const CatalogueInput& input) {
 bool pdfa_metadata_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   const metadata::XmpRuleFacts facts = xmp_rule_facts(input);
   metadata::validate_pdfa_metadata_stream(input.profile, facts, failures);
+  metadata::validate_pdfa_xmp_schemas(input.profile, facts, failures);
   metadata::validate_pdfa_identification(input.profile, facts, failures);
+  return true;
+}
+
+bool info_consistency_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  if (!core::is_pdfa_1(input.profile)) return true;
+  const model::PdfDocument& document = input.document;
+  metadata::validate_info_consistency(document.info.values, document.info_object,
+                                      document.xmp ? &*document.xmp : nullptr, failures);
   return true;
 }
 
@@ -212,6 +221,7 @@ const Block PDFA_ORDER[] = {
     {linearized_trailer_id_rule},
     {catalog_rule},
     {pdfa_metadata_rules},
+    {info_consistency_rules},
     {pdfa_language_rule},
     {nullptr, {Content}},
     {nullptr, {IccBased}},

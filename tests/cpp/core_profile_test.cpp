@@ -65,17 +65,20 @@ TEST(Errors, DisplayTextsAndKinds) {
   EXPECT_EQ(too_large.kind(), ValidationErrorKind::SafetyLimit);
   EXPECT_EQ(ValidationError(PdfError(UnexpectedObject{"Catalog dictionary"})).kind(),
             ValidationErrorKind::Parser);
-  EXPECT_EQ(ValidationError(PdfError::parse({"bad xref", false})).kind(), ValidationErrorKind::Parser);
+  EXPECT_EQ(ValidationError(PdfError::parse({"bad xref", false})).kind(),
+            ValidationErrorKind::Parser);
   EXPECT_EQ(ValidationError(PdfError::parse({"inflate bound", true})).kind(),
             ValidationErrorKind::SafetyLimit);
-  EXPECT_EQ(PdfError::parse({"bad xref", false}).display(), "PDF parser rejected the input: bad xref");
+  EXPECT_EQ(PdfError::parse({"bad xref", false}).display(),
+            "PDF parser rejected the input: bad xref");
   EXPECT_EQ(ValidationError(validation_errors::InvalidProfileDeclaration{"why"}).display(),
             "document has an invalid validation profile declaration: why");
   EXPECT_EQ(ValidationError(validation_errors::MissingProfileDeclaration{}).kind(),
             ValidationErrorKind::Profile);
   EXPECT_EQ(PdfError(UnicodeCmapMappingLimit{5, 4}).display(),
             "ToUnicode CMap expands to 5 mappings, exceeding the configured 4-mapping limit");
-  EXPECT_EQ(PdfError(ReferenceDepth{256}).display(), "reference chain exceeds the configured depth of 256");
+  EXPECT_EQ(PdfError(ReferenceDepth{256}).display(),
+            "reference chain exceeds the configured depth of 256");
   EXPECT_TRUE(PdfError(FormInvocationLimit{1}).is_safety_limit());
 }
 
@@ -99,20 +102,54 @@ TEST(DeclaredProfile, ReasonsAndSelections) {
       {{"2"}, {"U"}, {}, true, false, "2u"},
       {{"3"}, {"A"}, {}, true, false, "3a"},
       {{}, {}, {"1"}, false, true, "ua1"},
-      {{"2"}, {"b"}, {}, true, false,
-       invalid + "pdfaid:part 2 and pdfaid:conformance Some(\"b\") do not identify a supported PDF/A profile"},
-      {{"1"}, {}, {}, true, false,
-       invalid + "pdfaid:part 1 and pdfaid:conformance None do not identify a supported PDF/A profile"},
-      {{"1", "2"}, {"B"}, {}, true, false, invalid + "expected exactly one pdfaid:part value, found [\"1\", \"2\"]"},
+      {{"2"},
+       {"b"},
+       {},
+       true,
+       false,
+       invalid + "pdfaid:part 2 and pdfaid:conformance Some(\"b\") do not identify a supported "
+                 "PDF/A profile"},
+      {{"1"},
+       {},
+       {},
+       true,
+       false,
+       invalid +
+           "pdfaid:part 1 and pdfaid:conformance None do not identify a supported PDF/A profile"},
+      {{"1", "2"},
+       {"B"},
+       {},
+       true,
+       false,
+       invalid + "expected exactly one pdfaid:part value, found [\"1\", \"2\"]"},
       {{}, {"B"}, {}, true, false, invalid + "expected exactly one pdfaid:part value, found []"},
       {{"one"}, {"B"}, {}, true, false, invalid + "pdfaid:part value \"one\" is not an integer"},
-      {{"1"}, {"A", "B"}, {}, true, false,
+      {{"1"},
+       {"A", "B"},
+       {},
+       true,
+       false,
        invalid + "expected at most one pdfaid:conformance value, found [\"A\", \"B\"]"},
-      {{"1"}, {"B"}, {"1"}, true, true, invalid + "both PDF/A and PDF/UA identification schemas are present"},
-      {{}, {}, {"2"}, false, true, invalid + "pdfuaid:part 2 does not identify a supported PDF/UA profile"},
+      {{"1"},
+       {"B"},
+       {"1"},
+       true,
+       true,
+       invalid + "both PDF/A and PDF/UA identification schemas are present"},
+      {{},
+       {},
+       {"2"},
+       false,
+       true,
+       invalid + "pdfuaid:part 2 does not identify a supported PDF/UA profile"},
       {{}, {}, {"x\"y"}, false, true, invalid + "pdfuaid:part value \"x\\\"y\" is not an integer"},
-      {{}, {}, {}, false, false,
-       "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is required"},
+      {{},
+       {},
+       {},
+       false,
+       false,
+       "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is "
+       "required"},
   };
   for (const Case& c : cases) {
     model::PdfDocument document;

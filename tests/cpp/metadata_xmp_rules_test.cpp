@@ -153,8 +153,9 @@ TEST(XmpRules, PdfaRulesFollowThePacketFacts) {
 }
 
 TEST(XmpRules, PdfaMessagesNameTheDeclaredValues) {
-  const std::optional<XmpMetadata> xmp =
-      xmp_of("<pdfaid:part>1</pdfaid:part><pdfaid:part>2</pdfaid:part>");
+  // A packet cannot declare a property twice, but the rule lists whatever it is given.
+  std::optional<XmpMetadata> xmp = xmp_of("<pdfaid:part>1</pdfaid:part>");
+  xmp->pdfa_parts = {"1", "2"};
   const RuleRun result = evaluate(ValidationProfile::PdfA2u, xmp);
   ASSERT_EQ(result.ids, (Ids{"PDFA1B-ID-PART-001", "PDFA1B-ID-CONFORMANCE-001"}));
   EXPECT_EQ(result.failures.entries[0].message,

@@ -106,15 +106,6 @@ TEST(XmpIdentification, ReadsValuesAndTestsTheirPrefixes) {
        {},
        true,
        false},
-      {"only the first property is tested",
-       "<pdfaid:part>1</pdfaid:part><a:part xmlns:a='http://www.aiim.org/pdfa/ns/id/'>2</a:part>",
-       "",
-       {"1", "2"},
-       {},
-       {},
-       {},
-       true,
-       false},
       {"every PDF/UA prefix test",
        "<u:part xmlns:u='http://www.aiim.org/pdfua/ns/id/'>1</u:part>"
        "<u:amd xmlns:u='http://www.aiim.org/pdfua/ns/id/'>1</u:amd>"
@@ -385,7 +376,6 @@ TEST(XmpDocumentProperties, ReadsLanguageAlternativesArraysAndSimpleValues) {
                     "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li><rdf:Description/></"
                     "rdf:li><rdf:li>Bob</rdf:li></rdf:Seq>"
                     "</dc:creator>"
-                    "<dc:creator><rdf:Bag><rdf:li>Bagged</rdf:li></rdf:Bag></dc:creator>"
                     "<pdf:Keywords>k</pdf:Keywords><pdf:Producer>p</"
                     "pdf:Producer><xmp:CreatorTool>t</xmp:CreatorTool>"
                     "<xmp:CreateDate>2024-01-01</xmp:CreateDate>",
@@ -395,7 +385,7 @@ TEST(XmpDocumentProperties, ReadsLanguageAlternativesArraysAndSimpleValues) {
   EXPECT_TRUE(xmp.dc_title_present);
   EXPECT_TRUE(xmp.lang_alt_without_x_default);
   EXPECT_EQ(xmp.creators, (Texts{"Ann", "Bob"}));
-  EXPECT_EQ(xmp.creator_container_count, 2u);
+  EXPECT_EQ(xmp.creator_container_count, 1u);
   EXPECT_EQ(xmp.keywords, Texts{"k"});
   EXPECT_EQ(xmp.producers, Texts{"p"});
   EXPECT_EQ(xmp.creator_tools, Texts{"t"});
@@ -404,6 +394,12 @@ TEST(XmpDocumentProperties, ReadsLanguageAlternativesArraysAndSimpleValues) {
   EXPECT_TRUE(xmp.actual_encoding_is_utf8);
   EXPECT_FALSE(xmp.packet_header_has_bytes);
   EXPECT_TRUE(xmp.extension_schema_failed_tests.empty());
+
+  // A bag of creators has no order, so it names no author.
+  const XmpMetadata bagged =
+      parsed(packet("<dc:creator><rdf:Bag><rdf:li>Bagged</rdf:li></rdf:Bag></dc:creator>"));
+  EXPECT_TRUE(bagged.creators.empty());
+  EXPECT_EQ(bagged.creator_container_count, 1u);
 
   struct Case {
     std::string label;

@@ -6,8 +6,8 @@
 namespace corvane::model {
 namespace {
 
-std::string header_bytes(std::string_view device_class, std::string_view color_space,
-                         char major, char minor_byte) {
+std::string header_bytes(std::string_view device_class, std::string_view color_space, char major,
+                         char minor_byte) {
   std::string bytes(20, '\0');
   bytes[8] = major;
   bytes[9] = minor_byte;

@@ -60,7 +60,8 @@ TEST(DisplayText, Objects) {
 TEST(AsciiHexFallback, DecodesRefusesAndBounds) {
   const auto hex = [](std::string_view data, std::uint64_t limit) {
     return decode_ascii_hex_stream(
-        pdf::PdfStream(*dict({{"Filter", pdf::PdfName{"ASCIIHexDecode"}}}).dictionary(), data, 0), limit);
+        pdf::PdfStream(*dict({{"Filter", pdf::PdfName{"ASCIIHexDecode"}}}).dictionary(), data, 0),
+        limit);
   };
   EXPECT_EQ(std::get<std::string>(*hex("41 4\n2 4>ignored", 10)), "AB@");
   EXPECT_EQ(std::get<AsciiHexFailure>(*hex("4Z", 10)).text, "invalid ASCII hexadecimal stream");
@@ -74,8 +75,9 @@ TEST(Normalize, InfoValues) {
   writer.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   writer.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   writer.object(3, "<< /Type /Page /Parent 2 0 R >>");
-  writer.object(4, "<< /Title (Hello\\000) /CreationDate (D:2020\\000) /Author 5 /Subject 2.5 "
-                   "/Keywords 3.0 /Trapped /True /Creator 5 0 R /Producer null /ModDate 7 >>");
+  writer.object(4,
+                "<< /Title (Hello\\000) /CreationDate (D:2020\\000) /Author 5 /Subject 2.5 "
+                "/Keywords 3.0 /Trapped /True /Creator 5 0 R /Producer null /ModDate 7 >>");
   writer.object(5, "(made)");
   writer.xref("/Root 1 0 R /Info 4 0 R /ID [<01> <0203>]");
   const PdfDocument document = normalized(writer.bytes());
@@ -96,17 +98,17 @@ TEST(Normalize, InfoValues) {
 }
 
 TEST(Normalize, MetadataThatDoesNotResolve) {
-  const PdfDocument missing = normalized(
-      [] {
-        PdfWriter writer;
-        writer.object(1, "<< /Type /Catalog /Metadata 9 0 R >>");
-        writer.xref("/Root 1 0 R");
-        return writer.bytes();
-      }());
+  const PdfDocument missing = normalized([] {
+    PdfWriter writer;
+    writer.object(1, "<< /Type /Catalog /Metadata 9 0 R >>");
+    writer.xref("/Root 1 0 R");
+    return writer.bytes();
+  }());
   EXPECT_FALSE(missing.xmp);
   EXPECT_EQ(missing.xmp_object, (core::PdfObjectId{9, 0}));
-  EXPECT_EQ(missing.xmp_parse_error,
-            "required object has an unexpected type: Metadata reference does not resolve to an object");
+  EXPECT_EQ(
+      missing.xmp_parse_error,
+      "required object has an unexpected type: Metadata reference does not resolve to an object");
   EXPECT_TRUE(missing.catalog_metadata.present);
   EXPECT_FALSE(missing.catalog_metadata.is_stream);
   try {
@@ -128,7 +130,8 @@ constexpr const char* PDFA1B_PACKET =
 
 TEST(Normalize, MetadataStreamOutputIntentsAndFonts) {
   PdfWriter writer;
-  writer.object(1, "<< /Type /Catalog /Metadata 2 0 R /OutputIntents [3 0 R 4 0 R << /S 5 >> 7] >>");
+  writer.object(1,
+                "<< /Type /Catalog /Metadata 2 0 R /OutputIntents [3 0 R 4 0 R << /S 5 >> 7] >>");
   writer.stream(2, "/Type /Metadata /Subtype /XML", PDFA1B_PACKET);
   writer.object(3, "<< /S /GTS_PDFA1 /DestOutputProfile 5 0 R >>");
   writer.object(4, "<< /S /GTS_PDFA1 /DestOutputProfile 6 0 R /DestOutputProfileRef null >>");
@@ -162,7 +165,8 @@ TEST(Normalize, MetadataStreamOutputIntentsAndFonts) {
   EXPECT_FALSE(intents.entries[3].is_dictionary_based);
 
   EXPECT_EQ(document.fonts, (FontSummary{2, 1}));
-  const PdfDocument without_fonts = PdfDocument::normalize(loaded(writer.bytes()), SafetyLimits{}, nullptr, false);
+  const PdfDocument without_fonts =
+      PdfDocument::normalize(loaded(writer.bytes()), SafetyLimits{}, nullptr, false);
   EXPECT_EQ(without_fonts.fonts, (FontSummary{0, 0}));
 }
 
@@ -183,7 +187,9 @@ TEST(Normalize, ContentThatStayedEncryptedGivesTheReducedSummary) {
       {{1, dict({{"Type", pdf::PdfName{"Catalog"}}})},
        {2, dict({{"Title", pdf::PdfString{"t", false}}})},
        {3, dict({{"P", std::int64_t{-4}}})}},
-      dict({{"Root", ref(1)}, {"Info", ref(2)}, {"Encrypt", ref(3)},
+      dict({{"Root", ref(1)},
+            {"Info", ref(2)},
+            {"Encrypt", ref(3)},
             {"ID", pdf::PdfArray{pdf::PdfString{"a", true}, pdf::PdfString{"b", true}}}}));
   EXPECT_TRUE(encryption_status(document).content_unavailable);
   const PdfDocument summary = PdfDocument::normalize(document, SafetyLimits{}, nullptr, true);

@@ -44,11 +44,13 @@ TEST(Resolve, DanglingReferenceReadsAsAbsent) {
 }
 
 TEST(Resolve, TypedEntriesFollowReferences) {
-  const auto document = document_of(
-      {{1, dict({{"B", ref(2)}, {"N", pdf::PdfName{"X"}}, {"I", ref(3)}, {"S", pdf::PdfString{"", false}},
-                 {"T", pdf::PdfString{"t", false}}})},
-       {2, true},
-       {3, std::int64_t{-4}}});
+  const auto document = document_of({{1, dict({{"B", ref(2)},
+                                               {"N", pdf::PdfName{"X"}},
+                                               {"I", ref(3)},
+                                               {"S", pdf::PdfString{"", false}},
+                                               {"T", pdf::PdfString{"t", false}}})},
+                                     {2, true},
+                                     {3, std::int64_t{-4}}});
   const pdf::PdfDictionary& entries = *document.objects.object({1, 0})->dictionary();
   EXPECT_EQ(resolved_bool(document, entries, "B", 8), true);
   EXPECT_EQ(resolved_name(document, entries, "N", 8), "X");
@@ -61,11 +63,14 @@ TEST(Resolve, TypedEntriesFollowReferences) {
 pdf::PdfObject catalog_trailer() { return dict({{"Root", ref(1)}}); }
 
 TEST(Catalog, RootMustBeAReferenceToACatalog) {
-  const auto pages_root = document_of({{1, dict({{"Type", pdf::PdfName{"Pages"}}})}}, catalog_trailer());
+  const auto pages_root =
+      document_of({{1, dict({{"Type", pdf::PdfName{"Pages"}}})}}, catalog_trailer());
   EXPECT_FALSE(resolve_catalog(pages_root, SafetyLimits{}));
-  const auto direct_root = document_of({}, dict({{"Root", dict({{"Type", pdf::PdfName{"Catalog"}}})}}));
+  const auto direct_root =
+      document_of({}, dict({{"Root", dict({{"Type", pdf::PdfName{"Catalog"}}})}}));
   EXPECT_FALSE(resolve_catalog(direct_root, SafetyLimits{}));
-  const auto good = document_of({{1, dict({{"Type", pdf::PdfName{"Catalog"}}})}}, catalog_trailer());
+  const auto good =
+      document_of({{1, dict({{"Type", pdf::PdfName{"Catalog"}}})}}, catalog_trailer());
   const auto catalog = resolve_catalog(good, SafetyLimits{});
   ASSERT_TRUE(catalog);
   EXPECT_EQ(catalog->object_id, (core::PdfObjectId{1, 0}));
@@ -133,7 +138,8 @@ TEST(PageTree, SharedKidsStayBoundedByTheNodeCounter) {
 TEST(PageTree, DepthIsBoundedWithoutRecursion) {
   std::vector<std::pair<std::uint32_t, pdf::PdfObject>> objects{{1, catalog()}};
   constexpr std::uint32_t LEVELS = 100000;
-  for (std::uint32_t level = 2; level < LEVELS; ++level) objects.emplace_back(level, node("Pages", {ref(level + 1)}));
+  for (std::uint32_t level = 2; level < LEVELS; ++level)
+    objects.emplace_back(level, node("Pages", {ref(level + 1)}));
   objects.emplace_back(LEVELS, page());
   const auto document = document_of(std::move(objects), catalog_trailer());
   SafetyLimits limits;

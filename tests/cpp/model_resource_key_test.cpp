@@ -14,8 +14,9 @@ TEST(ResourceKey, IndirectKeysSortBeforeDirectOnes) {
       ResourceKey::indirect({3, 9}),
   };
   const std::vector<ResourceKey> expected = {
-      ResourceKey::indirect({3, 9}), ResourceKey::indirect({7, 0}), ResourceKey::indirect({7, 1}),
-      ResourceKey::direct("page 1 /Font /F1"), ResourceKey::direct("page 1 /Font /F2"),
+      ResourceKey::indirect({3, 9}),           ResourceKey::indirect({7, 0}),
+      ResourceKey::indirect({7, 1}),           ResourceKey::direct("page 1 /Font /F1"),
+      ResourceKey::direct("page 1 /Font /F2"),
   };
   EXPECT_EQ(std::vector<ResourceKey>(keys.begin(), keys.end()), expected);
   EXPECT_EQ(ResourceKey::indirect({7, 1}).object_id(), (PdfObjectId{7, 1}));

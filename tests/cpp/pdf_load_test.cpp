@@ -267,7 +267,7 @@ TEST(PdfLoad, DecodeBombInAnObjectStreamStopsAtTheBound) {
   PdfWriter builder("%PDF-1.7\n");
   builder.object(1, "<< /Type /Catalog >>");
   builder.stream(5, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
-                     deflate("2 0 " + members + "null"));
+                 deflate("2 0 " + members + "null"));
   std::string text = builder.finish();
   // Object 2 is listed as compressed by a cross-reference stream appended as update.
   const std::size_t previous = builder.last_xref();

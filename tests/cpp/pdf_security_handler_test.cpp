@@ -1,5 +1,3 @@
-#include "pdf/security_handler.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "pdf/document.hpp"
 #include "pdf/error.hpp"
 #include "pdf/indirect.hpp"
+#include "pdf/security_handler.hpp"
 #include "pdf_writer.hpp"
 #include "syntax/raw_value.hpp"
 
@@ -228,9 +227,9 @@ TEST_P(EncryptedFixture, OpensWithEmptyUserPasswordAndDecryptsEveryProbe) {
   EXPECT_EQ(handler->decrypt_string(*title, probes.info->id), TITLE);
 
   EXPECT_NE(probes.content->stream, CONTENT);
-  EXPECT_EQ(handler->decrypt_stream(probes.content->stream, probes.content->id,
-                                   StreamRole::Ordinary),
-            CONTENT);
+  EXPECT_EQ(
+      handler->decrypt_stream(probes.content->stream, probes.content->id, StreamRole::Ordinary),
+      CONTENT);
 
   EXPECT_EQ(probes.metadata->stream.starts_with(METADATA_START), GetParam().metadata_in_clear);
   const auto metadata =
@@ -240,15 +239,15 @@ TEST_P(EncryptedFixture, OpensWithEmptyUserPasswordAndDecryptsEveryProbe) {
   EXPECT_TRUE(metadata->ends_with("<?xpacket end=\"r\"?>\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    QpdfOutput, EncryptedFixture,
-    ::testing::Values(Variant{"rc4_40", false}, Variant{"rc4_128", false},
-                    Variant{"rc4_128_v4", false}, Variant{"aes_128", false},
-                    Variant{"aes_128_clear_metadata", true}, Variant{"aes_256_r5", false},
-                    Variant{"aes_256", false}, Variant{"aes_256_clear_metadata", true}),
-    [](const ::testing::TestParamInfo<Variant>& variant) {
-      return std::string(variant.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(QpdfOutput, EncryptedFixture,
+                         ::testing::Values(Variant{"rc4_40", false}, Variant{"rc4_128", false},
+                                           Variant{"rc4_128_v4", false}, Variant{"aes_128", false},
+                                           Variant{"aes_128_clear_metadata", true},
+                                           Variant{"aes_256_r5", false}, Variant{"aes_256", false},
+                                           Variant{"aes_256_clear_metadata", true}),
+                         [](const ::testing::TestParamInfo<Variant>& variant) {
+                           return std::string(variant.param.name);
+                         });
 
 TEST(SecurityHandler, NonEmptyUserPasswordDoesNotOpen) {
   for (const char* name : {"rc4_128_user_password", "aes_256_user_password"}) {
@@ -308,8 +307,7 @@ TEST(SecurityHandler, DamagedDictionaryIsReportedNotThrown) {
        OpenFailure::UnsupportedCryptFilter},
       {"other document ID", "rc4_128", [](auto& p) { (*p.id_first)[0] ^= 0x01; },
        OpenFailure::WrongPassword},
-      {"altered U", "aes_256_r5", [](auto& p) { (*p.u)[0] ^= 0x01; },
-       OpenFailure::WrongPassword},
+      {"altered U", "aes_256_r5", [](auto& p) { (*p.u)[0] ^= 0x01; }, OpenFailure::WrongPassword},
       {"altered P", "aes_128", [](auto& p) { *p.p ^= 0x04; }, OpenFailure::WrongPassword},
   };
   for (const auto& damage : cases) {
@@ -355,10 +353,8 @@ TEST(SecurityHandler, StreamCryptFilterChoice) {
   EXPECT_EQ(handler->decrypt_stream(raw, content->id, StreamRole::Ordinary, "Missing"),
             std::nullopt);
   EXPECT_EQ(handler->decrypt_stream(raw, content->id, StreamRole::EmbeddedFile), raw);
-  EXPECT_EQ(handler->decrypt_stream(raw, content->id, StreamRole::EmbeddedFile, "StdCF"),
-            CONTENT);
+  EXPECT_EQ(handler->decrypt_stream(raw, content->id, StreamRole::EmbeddedFile, "StdCF"), CONTENT);
 }
-
 
 // Loading: the reader decrypts what the empty user password opens and leaves the rest.
 
@@ -403,8 +399,8 @@ TEST_P(EncryptedDocument, LoadsDecryptedWithoutEncrypt) {
             static_cast<std::uint32_t>(std::stoll(report_value(report, "P"))));
   ASSERT_TRUE(document.encryption->dictionary_id);
   const PdfObjectId dictionary_id = *document.encryption->dictionary_id;
-  EXPECT_TRUE(document.objects.object(dictionary_id)->dictionary()->get("Filter")->is_name(
-      "Standard"));
+  EXPECT_TRUE(
+      document.objects.object(dictionary_id)->dictionary()->get("Filter")->is_name("Standard"));
   EXPECT_EQ(*document.objects.object(dictionary_id), stored_object(document, dictionary_id));
 
   EXPECT_EQ(title_of(document), TITLE);
@@ -433,7 +429,8 @@ TEST_P(EncryptedDocument, LoadsDecryptedWithoutEncrypt) {
 
 TEST(EncryptedDocumentLoad, SummaryTakesPermissionsFromTheEncryptionDictionary) {
   const ParsedDocument document = load_bytes(read_file(FIXTURES / "aes_256.pdf"));
-  const auto summary = model::PdfDocument::normalize(document, core::SafetyLimits{}, nullptr, false);
+  const auto summary =
+      model::PdfDocument::normalize(document, core::SafetyLimits{}, nullptr, false);
   EXPECT_TRUE(summary.encrypted);
   EXPECT_FALSE(summary.encrypted_content_unavailable);
   EXPECT_EQ(summary.encryption_dictionary_object, document.encryption->dictionary_id);
@@ -444,8 +441,8 @@ TEST(EncryptedDocumentLoad, SummaryTakesPermissionsFromTheEncryptionDictionary) 
 
 INSTANTIATE_TEST_SUITE_P(QpdfOutput, EncryptedDocument,
                          ::testing::Values("rc4_40", "rc4_128", "rc4_128_v4", "aes_128",
-                                         "aes_128_clear_metadata", "aes_256_r5", "aes_256",
-                                         "aes_256_clear_metadata", "aes_256_object_streams"));
+                                           "aes_128_clear_metadata", "aes_256_r5", "aes_256",
+                                           "aes_256_clear_metadata", "aes_256_object_streams"));
 
 struct Unopened {
   const char* fixture;

@@ -41,10 +41,9 @@ TEST(HeaderFacts, HeaderLineShapes) {
 
 TEST(HeaderFacts, DataAfterLastEof) {
   const std::pair<std::string, bool> cases[] = {
-      {"%%EOF", false},          {"%%EOF\n", false},     {"%%EOF\r", false},
-      {"%%EOF\r\n", false},      {"%%EOF\n\n", true},    {"%%EOF\r\n\r\n", true},
-      {"%%EOF x", true},         {"no marker", true},    {"%%EO", true},
-      {"%%EOF\n%%EOF\n", false}, {"%%EOF\n%%EOFx", true},
+      {"%%EOF", false},    {"%%EOF\n", false},        {"%%EOF\r", false},      {"%%EOF\r\n", false},
+      {"%%EOF\n\n", true}, {"%%EOF\r\n\r\n", true},   {"%%EOF x", true},       {"no marker", true},
+      {"%%EO", true},      {"%%EOF\n%%EOF\n", false}, {"%%EOF\n%%EOFx", true},
   };
   for (const auto& [bytes, expected] : cases) {
     EXPECT_EQ(has_post_eof_data(bytes), expected) << bytes;
@@ -52,7 +51,8 @@ TEST(HeaderFacts, DataAfterLastEof) {
 }
 
 std::string linearized_file(long declared_length_delta, const std::string& linearized = "1") {
-  std::string head = "%PDF-1.7\n" + BINARY + "% comment\n12 0 obj\n<< /Linearized " + linearized + " /L ";
+  std::string head =
+      "%PDF-1.7\n" + BINARY + "% comment\n12 0 obj\n<< /Linearized " + linearized + " /L ";
   std::string tail = " /N 1 >>\nendobj\n%%EOF\n";
   // The declared length must count its own digits: settle it by iteration.
   std::size_t total = head.size() + tail.size();

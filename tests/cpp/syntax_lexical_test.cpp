@@ -7,10 +7,14 @@ namespace corvane::syntax {
 namespace {
 
 TEST(BoundedKeyword, NeedsDelimitersOrInputEdgesOnBothSides) {
-  struct Case { std::string_view bytes; std::size_t position; bool expected; };
+  struct Case {
+    std::string_view bytes;
+    std::size_t position;
+    bool expected;
+  };
   const Case cases[] = {
-      {"endstream", 0, true},        {"x endstream\n", 2, true},  {"xendstream", 1, false},
-      {"endstreamx", 0, false},      {">>endstream<", 2, true},   {"endstrea", 0, false},
+      {"endstream", 0, true},   {"x endstream\n", 2, true}, {"xendstream", 1, false},
+      {"endstreamx", 0, false}, {">>endstream<", 2, true},  {"endstrea", 0, false},
       {"endstream", 10, false},
   };
   for (const auto& c : cases) {
@@ -32,23 +36,26 @@ TEST(FinalStartxref, ReadsTheDigitsBeforeTheLastEof) {
   EXPECT_EQ(parts->value, 123U);
   EXPECT_EQ(parts->digits_end - parts->digits_start, 3U);
 
-  EXPECT_EQ(final_startxref_parts("startxref\n12\n"), std::nullopt);    // no %%EOF
-  EXPECT_EQ(final_startxref_parts("xref\n%%EOF"), std::nullopt);        // no startxref
+  EXPECT_EQ(final_startxref_parts("startxref\n12\n"), std::nullopt);  // no %%EOF
+  EXPECT_EQ(final_startxref_parts("xref\n%%EOF"), std::nullopt);      // no startxref
   EXPECT_EQ(final_startxref_parts("startxref\nabc\n%%EOF"), std::nullopt);
-  EXPECT_EQ(final_startxref_parts("startxref 99999999999999999999999\n%%EOF")->value,
-            UINT64_MAX);
+  EXPECT_EQ(final_startxref_parts("startxref 99999999999999999999999\n%%EOF")->value, UINT64_MAX);
 }
 
 TEST(ObjectHeader, RecognisesOneLineHeaders) {
-  struct Case { std::string_view bytes; bool found; bool canonical; };
+  struct Case {
+    std::string_view bytes;
+    bool found;
+    bool canonical;
+  };
   const Case cases[] = {
       {"12 0 obj\n<<>>", true, true},
       {"12 0 obj\r\n", true, true},
       {"12  0 obj\n", true, false},
       {"12 0 obj % comment\n", true, false},
       {"12 0\tobj \n", true, false},
-      {"12 0 obj<<>>\n", false, false},     // the value on the header line
-      {"12 0 obj", false, false},           // no end of line
+      {"12 0 obj<<>>\n", false, false},  // the value on the header line
+      {"12 0 obj", false, false},        // no end of line
       {"12 0 objx\n", false, false},
       {"4294967296 0 obj\n", false, true},  // number past 32 bits
       {"1 65536 obj\n", false, true},       // generation past 16 bits
@@ -69,7 +76,12 @@ TEST(ObjectHeader, RecognisesOneLineHeaders) {
 }
 
 TEST(SubsectionHeader, ReadsCountAndSpacing) {
-  struct Case { std::string_view line; bool valid; std::uint64_t count; bool single_space; };
+  struct Case {
+    std::string_view line;
+    bool valid;
+    std::uint64_t count;
+    bool single_space;
+  };
   const Case cases[] = {
       {"0 6", true, 6, true},
       {"12  3", true, 3, false},

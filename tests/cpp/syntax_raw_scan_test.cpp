@@ -78,16 +78,20 @@ TEST(RawScan, EqualStreamsAreAllCandidatesInFileOrder) {
 
 TEST(RawScan, LengthDecidesWhereEndstreamIsSought) {
   const std::string data = "abc endstream def";
-  struct Case { std::string_view length; bool finds_later_keyword; bool declared; };
+  struct Case {
+    std::string_view length;
+    bool finds_later_keyword;
+    bool declared;
+  };
   const Case cases[] = {
-      {"17", true, true},        // right length: the keyword after the data
-      {"3", false, true},        // short: the first keyword after start + 3
-      {"5 0 R", false, false},   // indirect: the first keyword after the data start
-      {"9999", false, true},     // too long: no keyword
+      {"17", true, true},       // right length: the keyword after the data
+      {"3", false, true},       // short: the first keyword after start + 3
+      {"5 0 R", false, false},  // indirect: the first keyword after the data start
+      {"9999", false, true},    // too long: no keyword
   };
   for (const auto& c : cases) {
-    const std::string bytes = "1 0 obj\n<< /Length " + std::string(c.length) +
-                              " >>\nstream\n" + data + "\nendstream\nendobj\n";
+    const std::string bytes = "1 0 obj\n<< /Length " + std::string(c.length) + " >>\nstream\n" +
+                              data + "\nendstream\nendobj\n";
     const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
     const auto& stream = index.object_at(0)->stream;
     ASSERT_TRUE(stream) << c.length;

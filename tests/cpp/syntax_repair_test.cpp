@@ -31,11 +31,14 @@ TEST(Repair, OlderSectionsOfAnUpdateKeepTheirOffsets) {
 }
 
 TEST(Repair, HeaderSyntax) {
-  struct Case { std::string_view input; std::string_view expected; };
+  struct Case {
+    std::string_view input;
+    std::string_view expected;
+  };
   const Case cases[] = {
       {"junk%PDF-1.7\n", "%PDF-1.7\n"},
-      {"%PDF-x.7\n", "%PDF-1.7\n"},      // damaged major version
-      {"%PDF-x7\n%", "%PDF-x7\n%"},      // byte 6 not a point: kept
+      {"%PDF-x.7\n", "%PDF-1.7\n"},  // damaged major version
+      {"%PDF-x7\n%", "%PDF-x7\n%"},  // byte 6 not a point: kept
       {"%PDF-1.7 \t\n", "%PDF-1.7\n\t\n"},
       {"%PDF-1.7 x\n", "%PDF-1.7 x\n"},
       {"%PDF-1.7", "%PDF-1.7"},
@@ -69,12 +72,17 @@ TEST(Repair, GarbageBeforeHeaderShiftsEveryOffset) {
 TEST(Repair, XrefDamageIsUndoneExactly) {
   const std::string original = minimal_pdf();
   const std::size_t xref = original.find("xref\n");
-  struct Case { std::string_view what; std::string damaged; };
+  struct Case {
+    std::string_view what;
+    std::string damaged;
+  };
   const Case cases[] = {
       // Entries ending in a bare LF get their space back.
-      {"entry eols", [&] {
+      {"entry eols",
+       [&] {
          std::string bytes = original;
-         for (std::size_t at = bytes.find(" n \n"); at != std::string::npos; at = bytes.find(" n \n")) {
+         for (std::size_t at = bytes.find(" n \n"); at != std::string::npos;
+              at = bytes.find(" n \n")) {
            bytes.replace(at, 4, " n\n");
          }
          return bytes;
@@ -110,7 +118,11 @@ TEST(Repair, EntryEolsRepointStartxrefAtXref) {
 
 TEST(Repair, StartxrefOnWhitespaceKeepsItsWidth) {
   const std::string section = "xref\n0 1\n0000000000 65535 f \ntrailer\n<< >>\nstartxref\n";
-  struct Case { std::string prefix; std::string startxref; std::string expected; };
+  struct Case {
+    std::string prefix;
+    std::string startxref;
+    std::string expected;
+  };
   const Case cases[] = {
       {"%PDF-1.7\n%aaaaaaaaa\n\n", "20", "21"},  // blank line before "xref"
       {"%PDF-1.7\n\n", "9", "9"},                // "10" would be wider: left alone
@@ -126,8 +138,8 @@ TEST(Repair, StartxrefOnWhitespaceKeepsItsWidth) {
 TEST(Repair, SubsectionHeadersAlongThePrevChain) {
   const std::string older = "xref\n\n0  1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>\n";
   const std::string newer = "xref\n  0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 /Prev 9 >>\n";
-  std::string bytes = "%PDF-1.7\n" + older + newer + "startxref\n" +
-                      std::to_string(9 + older.size()) + "\n%%EOF\n";
+  std::string bytes =
+      "%PDF-1.7\n" + older + newer + "startxref\n" + std::to_string(9 + older.size()) + "\n%%EOF\n";
   const std::size_t size = bytes.size();
   EXPECT_TRUE(repair_xref_syntax(bytes));
   EXPECT_EQ(bytes.size(), size);
@@ -136,8 +148,9 @@ TEST(Repair, SubsectionHeadersAlongThePrevChain) {
 }
 
 TEST(Repair, SpacingRepairKeepsValuesAndLength) {
-  std::string bytes = "xref\n12  3\n0000000000 65535 f \n0000000000 65535 f \n"
-                      "0000000000 65535 f \ntrailer\n<< >>\nstartxref\n0\n%%EOF\n";
+  std::string bytes =
+      "xref\n12  3\n0000000000 65535 f \n0000000000 65535 f \n"
+      "0000000000 65535 f \ntrailer\n<< >>\nstartxref\n0\n%%EOF\n";
   const std::size_t size = bytes.size();
   EXPECT_TRUE(repair_xref_syntax(bytes));
   EXPECT_TRUE(bytes.starts_with("xref\n12 03\n"));
@@ -158,8 +171,8 @@ TEST(Repair, HexStringsInStreamsAndLiteralStringsAreLeftAlone) {
 TEST(Repair, WithoutEofOnlyHeaderAndHexRepairsApply) {
   std::string bytes = minimal_pdf();
   bytes.resize(bytes.rfind("%%EOF"));
-  const std::string damaged = "xx" + replaced(replaced(bytes, "65535 f \n", "65535 f\n"),
-                                              "/Count 1", "/Count 1 /H <Z>");
+  const std::string damaged =
+      "xx" + replaced(replaced(bytes, "65535 f \n", "65535 f\n"), "/Count 1", "/Count 1 /H <Z>");
   const auto repaired = model::repair_for_reader(damaged);
   ASSERT_TRUE(repaired);
   EXPECT_TRUE(repaired->starts_with("%PDF-1.7"));

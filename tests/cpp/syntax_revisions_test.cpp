@@ -50,11 +50,17 @@ TEST(Revisions, ClassicSectionCountsInUseEntriesAndKeepsTheTrailer) {
   EXPECT_TRUE(revisions[0].eol_compliant);
   EXPECT_FALSE(revisions[0].previous);
   ASSERT_TRUE(revisions[0].trailer);
-  EXPECT_EQ(trailer_id(*revisions[0].trailer), std::string("\x01\x02" "ab"));
+  EXPECT_EQ(trailer_id(*revisions[0].trailer), std::string("\x01\x02"
+                                                           "ab"));
 }
 
 TEST(Revisions, ComplianceFlagsOfTheSectionLayout) {
-  struct Case { std::string_view from; std::string_view to; bool spacing; bool eol; };
+  struct Case {
+    std::string_view from;
+    std::string_view to;
+    bool spacing;
+    bool eol;
+  };
   const Case cases[] = {
       {"xref\n", "xref\r\n\r\n", true, false},
       {"xref\n", "xref \n", true, false},
@@ -168,7 +174,10 @@ TEST(Revisions, OffsetThatHoldsNoSectionGivesAnEmptyRevision) {
 }
 
 TEST(Revisions, CrossReferenceStreamObjectCount) {
-  struct Case { std::string_view entries; std::size_t expected; };
+  struct Case {
+    std::string_view entries;
+    std::size_t expected;
+  };
   const Case cases[] = {
       {"/Size 10", 9},
       {"/Size 0", 0},

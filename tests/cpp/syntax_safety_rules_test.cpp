@@ -5,9 +5,9 @@
 namespace corvane::syntax {
 namespace {
 
+using core::PdfObjectId;
 using core::ValidationFailures;
 using core::ValidationProfile;
-using core::PdfObjectId;
 
 struct Reported {
   std::string rule_id;
@@ -18,7 +18,8 @@ struct Reported {
 
 std::vector<Reported> reported(const ValidationFailures& failures) {
   std::vector<Reported> out;
-  for (const auto& failure : failures.entries) out.push_back({failure.rule_id, failure.message, failure.object_id});
+  for (const auto& failure : failures.entries)
+    out.push_back({failure.rule_id, failure.message, failure.object_id});
   return out;
 }
 
@@ -36,25 +37,33 @@ TEST(SafetyRules, ObjectLimitsPerProfileFamily) {
 
   ValidationFailures pdfa1;
   validate_object_limits(ValidationProfile::PdfA1b, limits, content, pdfa1);
-  EXPECT_EQ(reported(pdfa1),
-            (std::vector<Reported>{
-                {"PDFA1B-INTEGER-RANGE-001", "an integer is outside the inclusive PDF/A-1 range", std::nullopt},
-                {"PDFA1B-REAL-RANGE-001", "a real number is outside the inclusive PDF/A range", std::nullopt},
-                {"PDFA1B-DICTIONARY-LENGTH-001", "a dictionary exceeds the 4,095-entry PDF/A-1 limit", PdfObjectId{9, 0}},
-                {"PDFA1B-INDIRECT-OBJECT-COUNT-001",
-                 "the document exceeds the 8,388,607 indirect-object PDF/A-1 limit", std::nullopt}}));
+  EXPECT_EQ(
+      reported(pdfa1),
+      (std::vector<Reported>{
+          {"PDFA1B-INTEGER-RANGE-001", "an integer is outside the inclusive PDF/A-1 range",
+           std::nullopt},
+          {"PDFA1B-REAL-RANGE-001", "a real number is outside the inclusive PDF/A range",
+           std::nullopt},
+          {"PDFA1B-DICTIONARY-LENGTH-001", "a dictionary exceeds the 4,095-entry PDF/A-1 limit",
+           PdfObjectId{9, 0}},
+          {"PDFA1B-INDIRECT-OBJECT-COUNT-001",
+           "the document exceeds the 8,388,607 indirect-object PDF/A-1 limit", std::nullopt}}));
   EXPECT_EQ(pdfa1.failed_checks, 2U + 2U + 1U + 1U);
 
   ValidationFailures pdfa2;
   validate_object_limits(ValidationProfile::PdfA2u, limits, content, pdfa2);
-  EXPECT_EQ(reported(pdfa2),
-            (std::vector<Reported>{
-                {"PDFA1B-INTEGER-RANGE-001", "an integer is outside the inclusive PDF/A-1 range", std::nullopt},
-                {"PDFA1B-STRING-LENGTH-001", "a string exceeds the PDF/A string-length limit", PdfObjectId{8, 0}},
-                {"PDFA1B-REAL-MINIMUM-001",
-                 "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum", PdfObjectId{6, 0}},
-                {"PDFA1B-INDIRECT-OBJECT-COUNT-001",
-                 "the document exceeds the 8,388,607 indirect-object PDF/A-1 limit", std::nullopt}}));
+  EXPECT_EQ(
+      reported(pdfa2),
+      (std::vector<Reported>{
+          {"PDFA1B-INTEGER-RANGE-001", "an integer is outside the inclusive PDF/A-1 range",
+           std::nullopt},
+          {"PDFA1B-STRING-LENGTH-001", "a string exceeds the PDF/A string-length limit",
+           PdfObjectId{8, 0}},
+          {"PDFA1B-REAL-MINIMUM-001",
+           "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum",
+           PdfObjectId{6, 0}},
+          {"PDFA1B-INDIRECT-OBJECT-COUNT-001",
+           "the document exceeds the 8,388,607 indirect-object PDF/A-1 limit", std::nullopt}}));
   EXPECT_EQ(pdfa2.failed_checks, 2U + 1U + 3U + 1U);
 
   // Content alone: its first finding names the object and the message.
@@ -64,7 +73,8 @@ TEST(SafetyRules, ObjectLimitsPerProfileFamily) {
             (std::vector<Reported>{
                 {"PDFA1B-INTEGER-RANGE-001", "content integer", std::nullopt},
                 {"PDFA1B-REAL-MINIMUM-001",
-                 "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum", PdfObjectId{11, 0}}}));
+                 "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum",
+                 PdfObjectId{11, 0}}}));
 }
 
 TEST(SafetyRules, StreamRulesPerProfileFamily) {
@@ -84,14 +94,19 @@ TEST(SafetyRules, StreamRulesPerProfileFamily) {
   validate_stream_safety(ValidationProfile::PdfA1a, streams, content, pdfa1);
   EXPECT_EQ(reported(pdfa1),
             (std::vector<Reported>{
-                {"PDFA1B-STREAM-EXTERNAL-DATA-001", "stream object 5 0 contains F, FDecodeParms", PdfObjectId{5, 0}},
-                {"PDFA1B-STREAM-LZW-001", "a parsed stream declares the forbidden LZWDecode filter", PdfObjectId{6, 0}},
+                {"PDFA1B-STREAM-EXTERNAL-DATA-001", "stream object 5 0 contains F, FDecodeParms",
+                 PdfObjectId{5, 0}},
+                {"PDFA1B-STREAM-LZW-001", "a parsed stream declares the forbidden LZWDecode filter",
+                 PdfObjectId{6, 0}},
                 {"PDFA1B-XREF-STREAM-001", "the document contains an xref stream", std::nullopt},
                 {"PDFA1B-HEX-STRING-LENGTH-001",
-                 "a hexadecimal string contains an odd number of non-whitespace characters", std::nullopt},
+                 "a hexadecimal string contains an odd number of non-whitespace characters",
+                 std::nullopt},
                 {"PDFA1B-XREF-SUBSECTION-SPACING-001",
-                 "an xref subsection header does not separate its numbers with one SPACE character", std::nullopt},
-                {"PDFA1B-STREAM-EOL-001", "a stream has invalid EOL markers around stream data", PdfObjectId{4, 0}}}));
+                 "an xref subsection header does not separate its numbers with one SPACE character",
+                 std::nullopt},
+                {"PDFA1B-STREAM-EOL-001", "a stream has invalid EOL markers around stream data",
+                 PdfObjectId{4, 0}}}));
   EXPECT_EQ(pdfa1.failed_checks, 6U);
 
   streams.external_stream_entries.push_back({{"FFilter"}, {9, 1}});
@@ -100,19 +115,25 @@ TEST(SafetyRules, StreamRulesPerProfileFamily) {
   EXPECT_EQ(reported(pdfa2),
             (std::vector<Reported>{
                 {"PDFA1B-STREAM-EXTERNAL-DATA-001",
-                 "stream object 5 0 contains F, FDecodeParms; stream object 9 1 contains FFilter", std::nullopt},
+                 "stream object 5 0 contains F, FDecodeParms; stream object 9 1 contains FFilter",
+                 std::nullopt},
                 {"PDFA1B-STREAM-FILTER-001",
-                 "a parsed stream declares a filter that PDF/A-2 and PDF/A-3 do not permit, including LZWDecode",
+                 "a parsed stream declares a filter that PDF/A-2 and PDF/A-3 do not permit, "
+                 "including LZWDecode",
                  PdfObjectId{6, 0}},
                 {"PDFA1B-SIGNATURE-BYTERANGE-001",
-                 "a signature /ByteRange does not cover the complete PDF except for its signature contents",
+                 "a signature /ByteRange does not cover the complete PDF except for its signature "
+                 "contents",
                  std::nullopt},
                 {"PDFA1B-INLINE-IMAGE-FILTER-001",
-                 "inline image 0 in page 1 content declares a filter that PDF/A-2 and PDF/A-3 do not permit",
+                 "inline image 0 in page 1 content declares a filter that PDF/A-2 and PDF/A-3 do "
+                 "not permit",
                  std::nullopt},
                 {"PDFA1B-HEX-STRING-LENGTH-001",
-                 "a hexadecimal string contains an odd number of non-whitespace characters", std::nullopt},
-                {"PDFA1B-STREAM-EOL-001", "a stream has invalid EOL markers around stream data", PdfObjectId{4, 0}}}));
+                 "a hexadecimal string contains an odd number of non-whitespace characters",
+                 std::nullopt},
+                {"PDFA1B-STREAM-EOL-001", "a stream has invalid EOL markers around stream data",
+                 PdfObjectId{4, 0}}}));
   EXPECT_EQ(pdfa2.failed_checks, 2U + 1U + 2U + 1U + 1U + 1U);
 }
 

@@ -12,9 +12,9 @@
 namespace corvane::syntax {
 namespace {
 
+using core::PdfObjectId;
 using core::SafetyLimits;
 using pdf::PdfObject;
-using core::PdfObjectId;
 using testing::PdfWriter;
 using Ids = std::vector<PdfObjectId>;
 
@@ -119,9 +119,9 @@ TEST(StreamSafety, RawMeasurementsOfKeywordEolsAndLength) {
 TEST(StreamSafety, LoadedStreamsAreMatchedToTheirRawLocations) {
   PdfWriter builder("%PDF-1.7\n");
   builder.object(1, "<< /Type /Catalog >>");
-  builder.object(2, "<< /Length 5 >>\nstream\r12345\nendstream");          // CR alone
-  builder.object(3, "<< /Length 6 >>\nstream\n12345\nendstream");          // counts the LF
-  builder.object(4, "<< /Length 9 0 R >>\nstream\n1234\nendstream");       // indirect, wrong
+  builder.object(2, "<< /Length 5 >>\nstream\r12345\nendstream");     // CR alone
+  builder.object(3, "<< /Length 6 >>\nstream\n12345\nendstream");     // counts the LF
+  builder.object(4, "<< /Length 9 0 R >>\nstream\n1234\nendstream");  // indirect, wrong
   builder.object(9, "4");
   const auto inspected = inspect_text(builder.finish());
   EXPECT_EQ(inspected->streams.invalid_eol_markers, (Ids{{2, 0}}));
@@ -131,7 +131,8 @@ TEST(StreamSafety, LoadedStreamsAreMatchedToTheirRawLocations) {
 // A document made directly of reader objects, for checks that read no raw bytes.
 pdf::ParsedDocument document_of(std::vector<std::pair<PdfObjectId, PdfObject>> objects) {
   std::vector<pdf::TableEntry> entries;
-  for (auto& [id, object] : objects) entries.push_back({id, std::move(object), pdf::Uncompressed{0}, false});
+  for (auto& [id, object] : objects)
+    entries.push_back({id, std::move(object), pdf::Uncompressed{0}, false});
   pdf::ParsedDocument document;
   document.objects = pdf::ObjectTable(std::move(entries));
   return document;
@@ -190,8 +191,8 @@ TEST(StreamSafety, ExternalDataAndFilters) {
 
 TEST(StreamSafety, FilterArraysThatContainThemselvesAndReferenceCycles) {
   // 3 0 R is an array holding itself: searched once, no LZWDecode found.
-  const auto self = document_of({{{3, 0}, parse_object("[/FlateDecode 3 0 R]")},
-                                 {{5, 0}, stream_with("/Filter 3 0 R")}});
+  const auto self = document_of(
+      {{{3, 0}, parse_object("[/FlateDecode 3 0 R]")}, {{5, 0}, stream_with("/Filter 3 0 R")}});
   const auto summary = inspect_objects(self, "");
   EXPECT_TRUE(summary.lzw_filters.empty());
   EXPECT_TRUE(summary.invalid_filters_pdfa2.empty());
@@ -221,9 +222,10 @@ TEST(StreamSafety, SignatureByteRanges) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.byte_range);
-    const auto document = document_of({{{7, 0}, parse_object("[0 100 200 60]")},
-                                       {{8, 0}, parse_object(std::string("<< /Type /Sig /ByteRange ") +
-                                                             test.byte_range + " >>")}});
+    const auto document = document_of(
+        {{{7, 0}, parse_object("[0 100 200 60]")},
+         {{8, 0},
+          parse_object(std::string("<< /Type /Sig /ByteRange ") + test.byte_range + " >>")}});
     EXPECT_EQ(inspect_objects(document, file).invalid_signature_byte_ranges.size(),
               test.invalid ? 1U : 0U);
   }
@@ -282,8 +284,10 @@ TEST(StreamSafety, Pkcs7SignersAndCertificates) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.contents.size());
-    const auto document = document_of(
-        {{{8, 0}, parse_object("<< /Type /Sig /ByteRange [0 1 2 3] /Contents " + hex(test.contents) + " >>")}});
+    const auto document =
+        document_of({{{8, 0},
+                      parse_object("<< /Type /Sig /ByteRange [0 1 2 3] /Contents " +
+                                   hex(test.contents) + " >>")}});
     const auto summary = inspect_objects(document, "");
     EXPECT_EQ(summary.invalid_signature_certificates.size(), test.certificate_finding ? 1U : 0U);
     EXPECT_EQ(summary.invalid_signature_signer_counts.size(), test.signer_finding ? 1U : 0U);
@@ -291,13 +295,29 @@ TEST(StreamSafety, Pkcs7SignersAndCertificates) {
 }
 
 TEST(StreamSafety, DerElements) {
-  EXPECT_EQ(der_tlv("\x30\x03" "abc", 0)->content_length, 3U);
-  const auto long_form = der_tlv(std::string("\x30\x84\x00\x00\x00\x03" "abc", 9), 0);
+  EXPECT_EQ(der_tlv("\x30\x03"
+                    "abc",
+                    0)
+                ->content_length,
+            3U);
+  const auto long_form = der_tlv(std::string("\x30\x84\x00\x00\x00\x03"
+                                             "abc",
+                                             9),
+                                 0);
   ASSERT_TRUE(long_form);
   EXPECT_EQ(long_form->content_start, 6U);
-  EXPECT_FALSE(der_tlv(std::string("\x30\x85\x00\x00\x00\x00\x03" "abc", 10), 0));
-  EXPECT_FALSE(der_tlv("\x30\x80" "ab", 0));
-  EXPECT_FALSE(der_tlv("\x30\x05" "ab", 0));
+  EXPECT_FALSE(der_tlv(std::string("\x30\x85\x00\x00\x00\x00\x03"
+                                   "abc",
+                                   10),
+                       0));
+  EXPECT_FALSE(
+      der_tlv("\x30\x80"
+              "ab",
+              0));
+  EXPECT_FALSE(
+      der_tlv("\x30\x05"
+              "ab",
+              0));
   EXPECT_FALSE(der_tlv("\x30", 0));
   EXPECT_FALSE(der_tlv("\x30\x00", 5));
   // Children stay inside their parent even when the buffer goes on.
@@ -325,8 +345,10 @@ TEST(StreamSafety, ManyStreamsWithTheSameContentAreMatchedInLinearTime) {
     // the last one finds every location taken and is not measured.
     pdf::PdfDictionary dictionary;
     dictionary.set("Length", PdfObject(std::int64_t{number <= 2 || number > count ? 2 : 1}));
-    entries.push_back({{number, 0}, pdf::PdfStream(dictionary, view.substr(7, 1), bytes.size() + 1),
-                       pdf::Uncompressed{0}, false});
+    entries.push_back({{number, 0},
+                       pdf::PdfStream(dictionary, view.substr(7, 1), bytes.size() + 1),
+                       pdf::Uncompressed{0},
+                       false});
   }
   pdf::ParsedDocument document;
   document.objects = pdf::ObjectTable(std::move(entries));

@@ -10,8 +10,8 @@
 namespace corvane::syntax {
 namespace {
 
-using pdf::PdfObject;
 using core::PdfObjectId;
+using pdf::PdfObject;
 
 SyntaxSummary raw_findings(const std::string& text) {
   RawParser parser(text, 0, 64, 100000);
@@ -24,16 +24,21 @@ SyntaxSummary raw_findings(const std::string& text) {
 
 // The list sizes in the order of ObjectLimitsSummary.
 std::vector<std::size_t> counts(const ObjectLimitsSummary& limits) {
-  return {limits.out_of_range_integers.size(),  limits.out_of_range_reals.size(),
-          limits.out_of_range_reals_pdfa_2.size(), limits.underflow_reals_pdfa_2.size(),
-          limits.overlong_strings.size(),       limits.overlong_strings_pdfa_2.size(),
-          limits.overlong_names.size(),         limits.oversized_arrays.size(),
+  return {limits.out_of_range_integers.size(),
+          limits.out_of_range_reals.size(),
+          limits.out_of_range_reals_pdfa_2.size(),
+          limits.underflow_reals_pdfa_2.size(),
+          limits.overlong_strings.size(),
+          limits.overlong_strings_pdfa_2.size(),
+          limits.overlong_names.size(),
+          limits.oversized_arrays.size(),
           limits.oversized_dictionaries.size()};
 }
 
 std::string keys(std::size_t count, std::string_view last_value) {
   std::string text = "<<";
-  for (std::size_t index = 0; index + 1 < count; ++index) text += " /K" + std::to_string(index) + " 1";
+  for (std::size_t index = 0; index + 1 < count; ++index)
+    text += " /K" + std::to_string(index) + " 1";
   return text + " /Last " + std::string(last_value) + " >>";
 }
 
@@ -88,7 +93,7 @@ TEST(ValueLimits, HexadecimalStringFlags) {
     bool odd;
     bool non_hex;
   } cases[] = {
-      {"<41 42>", false, false}, {"<414>", true, false}, {"<4G>", false, true},
+      {"<41 42>", false, false}, {"<414>", true, false},  {"<4G>", false, true},
       {"<4 1 4>", true, false},  {"(414)", false, false}, {"[<41> <4Z1>]", true, true},
   };
   for (const auto& test : cases) {
@@ -105,8 +110,10 @@ TEST(ValueLimits, ReaderObjectsWithFloatReals) {
     collect_object_value_findings(object, 3, 1, summary);
     return counts(summary.object_limits);
   };
-  EXPECT_EQ(findings(std::int64_t{2147483648}), (std::vector<std::size_t>{1, 0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(findings(std::int64_t{2147483647}), (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(findings(std::int64_t{2147483648}),
+            (std::vector<std::size_t>{1, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(findings(std::int64_t{2147483647}),
+            (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(findings(32768.0F), (std::vector<std::size_t>{0, 1, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(findings(std::numeric_limits<float>::infinity()),
             (std::vector<std::size_t>{0, 1, 1, 0, 0, 0, 0, 0, 0}));
@@ -120,7 +127,8 @@ TEST(ValueLimits, ReaderObjectsWithFloatReals) {
     entries.push_back({"K" + std::to_string(index), PdfObject(std::int64_t{1})});
   }
   pdf::PdfDictionary full = pdf::PdfDictionary::from_entries(entries);
-  EXPECT_EQ(findings(pdf::PdfStream(full, "", 0)), (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(findings(pdf::PdfStream(full, "", 0)),
+            (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 0, 1}));
   full.set("K0", PdfObject(pdf::PdfNull{}));
   EXPECT_EQ(findings(full), (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
