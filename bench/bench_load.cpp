@@ -1,10 +1,12 @@
-// Load benchmark: throughput and peak memory of the reader, with `qpdf --check` on the
-// same files as a yardstick.
+// Load benchmark: throughput and peak memory of the reader and of a full PDF/A-2b
+// validation, with `qpdf --check` on the same files as a yardstick.
 //
-//   bench_load [--no-qpdf] PATH...
+//   bench_load [--no-qpdf] [--memory-cap MB] PATH...
 //
 // Each PATH (a PDF file, or a directory searched for *.pdf) is one group. Each side runs
-// in its own child process so that its peak resident size is its own.
+// in its own child process so that its peak resident size is its own. Our children run
+// under an address-space cap (8192 MB unless given), so that a shape that would need
+// more fails as out of memory instead of taking the machine.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -20,8 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "core/error.hpp"
 #include "pdf/document.hpp"
 #include "pdf/error.hpp"
+#include "validation/validation.hpp"
 
 extern char** environ;
 
@@ -34,7 +38,45 @@ struct Measure {
   double seconds = 0;
   double peak_mb = 0;
   std::size_t failures = 0;
+  std::size_t out_of_memory = 0;  // runs that ended for want of memory
 };
+
+std::shared_ptr<const std::string> read_whole(const fs::path& file) {
+  // Read at the file's size in one go, as the validation pipeline does.
+  auto bytes = std::make_shared<std::string>(fs::file_size(file), '\0');
+  std::ifstream stream(file, std::ios::binary);
+  stream.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+  return bytes;
+}
+
+// Loads the file (strictly, then leniently); a failure of both counts.
+void load_once(const fs::path& file, Measure& measure) {
+  const std::shared_ptr<const std::string> input = read_whole(file);
+  try {
+    corvane::pdf::load(input, corvane::pdf::LoadOptions{});
+  } catch (const corvane::pdf::Error&) {
+    try {
+      corvane::pdf::load(
+          input, corvane::pdf::LoadOptions{corvane::core::DEFAULT_MAX_DECODED_STREAM_SIZE, false});
+    } catch (const corvane::pdf::Error&) {
+      ++measure.failures;
+    }
+  }
+}
+
+// A full PDF/A-2b validation under the default limits. A run that ends in an error is
+// counted (a non-conforming file is not a failure); one that ends for want of memory
+// is counted apart.
+void validate_once(const fs::path& file, Measure& measure) {
+  corvane::core::ValidationOptions options;
+  options.profile = corvane::core::ValidationProfile::PdfA2b;
+  try {
+    corvane::validation::validate_pdf(file.string(), options);
+  } catch (const corvane::core::ValidationError& error) {
+    ++measure.failures;
+    if (error.display().find("memory") != std::string::npos) ++measure.out_of_memory;
+  }
+}
 
 std::vector<fs::path> collect(const fs::path& path) {
   std::vector<fs::path> files;
@@ -53,30 +95,25 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Reads and loads every file (strictly, then leniently), inside a child process.
-Measure run_reader(const std::vector<fs::path>& files) {
+// Runs `work` on every file inside a child process capped at `cap_mb` of address space.
+template <class Work>
+Measure run_child(const std::vector<fs::path>& files, std::size_t cap_mb, Work work) {
   int channel[2];
   if (pipe(channel) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
+    const rlim_t cap = static_cast<rlim_t>(cap_mb) * 1024 * 1024;
+    const rlimit limit{cap, cap};
+    setrlimit(RLIMIT_AS, &limit);
     Measure measure;
     const auto start = Clock::now();
     for (const auto& file : files) {
-      // Read at the file's size in one go, as the validation pipeline does.
-      auto bytes = std::make_shared<std::string>(fs::file_size(file), '\0');
-      std::ifstream stream(file, std::ios::binary);
-      stream.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-      const std::shared_ptr<const std::string> input = std::move(bytes);
       try {
-        corvane::pdf::load(input, corvane::pdf::LoadOptions{});
-      } catch (const corvane::pdf::Error&) {
-        try {
-          corvane::pdf::load(input, corvane::pdf::LoadOptions{
-                                        corvane::core::DEFAULT_MAX_DECODED_STREAM_SIZE, false});
-        } catch (const corvane::pdf::Error&) {
-          ++measure.failures;
-        }
+        work(file, measure);
+      } catch (const std::bad_alloc&) {
+        ++measure.failures;
+        ++measure.out_of_memory;
       }
     }
     measure.seconds = seconds_since(start);
@@ -127,17 +164,20 @@ bool run_qpdf(std::vector<std::string> arguments, Measure& measure) {
 
 int main(int argc, char** argv) {
   bool with_qpdf = true;
+  std::size_t cap_mb = 8192;
   std::vector<fs::path> groups;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--no-qpdf") {
       with_qpdf = false;
+    } else if (argument == "--memory-cap" && i + 1 < argc) {
+      cap_mb = std::stoul(argv[++i]);
     } else {
       groups.emplace_back(argument);
     }
   }
   if (groups.empty()) {
-    std::fprintf(stderr, "usage: bench_load [--no-qpdf] PATH...\n");
+    std::fprintf(stderr, "usage: bench_load [--no-qpdf] [--memory-cap MB] PATH...\n");
     return 2;
   }
 
@@ -154,31 +194,44 @@ int main(int argc, char** argv) {
   }
   const double startup_seconds = startup.seconds / STARTUP_RUNS;
 
-  std::printf("%-40s %6s %9s | %8s %8s %9s %4s", "group", "files", "MB", "reader s", "MB/s",
-              "peak MB", "fail");
+  // Peak memory is read against the largest file of a group: one run holds one file.
+  std::printf("%-28s %6s %8s %8s | %8s %7s %8s %4s | %8s %7s %8s %6s %4s %4s", "group", "files",
+              "MB", "max MB", "reader s", "MB/s", "peak MB", "fail", "valid s", "MB/s",
+              "peak MB", "x max", "fail", "oom");
   if (with_qpdf)
-    std::printf(" | %8s %8s %9s %4s | %7s %9s", "qpdf s", "MB/s", "peak MB", "fail", "ratio",
+    std::printf(" | %8s %7s %8s %4s | %7s %9s", "qpdf s", "MB/s", "peak MB", "fail", "ratio",
                 "ratio-net");
   std::printf("\n");
   for (const auto& group : groups) {
     const auto files = collect(group);
     double megabytes = 0;
-    for (const auto& file : files)
-      megabytes += static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
-    const Measure reader = run_reader(files);
-    std::printf("%-40s %6zu %9.1f | %8.3f %8.1f %9.1f %4zu",
-                group.filename().string().substr(0, 40).c_str(), files.size(), megabytes,
-                reader.seconds, megabytes / reader.seconds, reader.peak_mb, reader.failures);
+    double largest = 0;
+    for (const auto& file : files) {
+      const double size = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
+      megabytes += size;
+      largest = std::max(largest, size);
+    }
+    const Measure reader = run_child(files, cap_mb, load_once);
+    const Measure validation = run_child(files, cap_mb, validate_once);
+    std::printf("%-28s %6zu %8.1f %8.1f | %8.3f %7.1f %8.1f %4zu | %8.3f %7.1f %8.1f %6.2f %4zu %4zu",
+                group.filename().string().substr(0, 28).c_str(), files.size(), megabytes, largest,
+                reader.seconds, megabytes / reader.seconds, reader.peak_mb, reader.failures,
+                validation.seconds, megabytes / validation.seconds, validation.peak_mb,
+                validation.peak_mb / std::max(largest, 1e-9), validation.failures,
+                validation.out_of_memory);
     if (with_qpdf) {
       Measure qpdf;
       for (const auto& file : files) run_qpdf({"--check", file.string()}, qpdf);
       const double net =
           std::max(qpdf.seconds - startup_seconds * static_cast<double>(files.size()), 1e-9);
-      std::printf(" | %8.3f %8.1f %9.1f %4zu | %7.1f %9.1f", qpdf.seconds, megabytes / qpdf.seconds,
+      std::printf(" | %8.3f %7.1f %8.1f %4zu | %7.1f %9.1f", qpdf.seconds, megabytes / qpdf.seconds,
                   qpdf.peak_mb, qpdf.failures, qpdf.seconds / reader.seconds, net / reader.seconds);
     }
     std::printf("\n");
+    std::fflush(stdout);
   }
+  std::printf("our runs capped at %zu MB of address space; oom: runs that ran out of memory\n",
+              cap_mb);
   if (with_qpdf)
     std::printf("qpdf start-up: %.1f ms per run (taken out in ratio-net)\n",
                 startup_seconds * 1000);
