@@ -92,7 +92,8 @@ TEST(PdfObjectSyntax, DictionaryKeepsOrderAndLastValueOfRepeatedKey) {
   std::string distinct = "<<";
   for (int i = 40; i > 0; --i) distinct += " /D" + std::to_string(i) + " " + std::to_string(i);
   distinct += ">>";
-  const PdfDictionary& unique = *parse(distinct).dictionary();
+  const PdfObject parsed = parse(distinct);
+  const PdfDictionary& unique = *parsed.dictionary();
   ASSERT_EQ(unique.size(), 40u);
   EXPECT_EQ(unique.entries().front().key, "D40");
   for (int i = 1; i <= 40; ++i) EXPECT_EQ(*unique.get("D" + std::to_string(i))->integer(), i);
