@@ -65,13 +65,15 @@ build/fuzz/build.ninja: | setup
 
 fuzz: build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS)
+	mkdir -p build/fuzz/logs
 	for target in build/fuzz/fuzz_*; do \
+	  [ -f $$target ] && [ -x $$target ] || continue; \
 	  name=$$(basename $$target); mkdir -p build/fuzz/corpus/$$name; \
 	  if $$target -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
-	      build/fuzz/corpus/$$name fuzz/seeds/$$name > build/fuzz/$$name.log 2>&1; then \
-	    echo "$$name: $$(tail -n 1 build/fuzz/$$name.log)"; \
+	      build/fuzz/corpus/$$name fuzz/seeds/$$name > build/fuzz/logs/$$name.log 2>&1; then \
+	    echo "$$name: $$(tail -n 1 build/fuzz/logs/$$name.log)"; \
 	  else \
-	    tail -n 60 build/fuzz/$$name.log; echo "$$name: failed (build/fuzz/$$name.log)"; exit 1; \
+	    tail -n 60 build/fuzz/logs/$$name.log; echo "$$name: failed (build/fuzz/logs/$$name.log)"; exit 1; \
 	  fi; \
 	done
 
@@ -89,12 +91,14 @@ bench: build/bench/build.ninja
 	test -f build/bench-data/large-plain.pdf || python3 bench/make_large_pdf.py build/bench-data/large-plain.pdf
 	test -f build/bench-data/large-objstm.pdf || \
 	  python3 bench/make_large_pdf.py build/bench-data/large-objstm.pdf --object-streams
+	test -f build/bench-data/large-figures.pdf || \
+	  python3 bench/make_large_pdf.py build/bench-data/large-figures.pdf --pages 24000 --figures
 	for shape in $(HOSTILE_SHAPES); do \
 	  test -f build/bench-data/hostile-$$shape.pdf || \
 	    python3 bench/make_hostile_pdf.py build/bench-data/hostile-$$shape.pdf $$shape; \
 	done
 	build/bench/bench_load ../shared/corpus/files build/bench-data/large-plain.pdf \
-	  build/bench-data/large-objstm.pdf $(REAL_DOCS) \
+	  build/bench-data/large-objstm.pdf build/bench-data/large-figures.pdf $(REAL_DOCS) \
 	  $(foreach shape,$(HOSTILE_SHAPES),build/bench-data/hostile-$(shape).pdf)
 
 clean:

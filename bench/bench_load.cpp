@@ -1,12 +1,15 @@
-// Load benchmark: throughput and peak memory of the reader and of a full PDF/A-2b
-// validation, with `qpdf --check` on the same files as a yardstick.
+// Load and validation benchmark: throughput and peak memory of the reader and of full
+// validations under PDF/A-2b and PDF/UA-1, with `qpdf --check` on the same files as a
+// yardstick.
 //
 //   bench_load [--no-qpdf] [--memory-cap MB] PATH...
 //
 // Each PATH (a PDF file, or a directory searched for *.pdf) is one group. Each side runs
-// in its own child process so that its peak resident size is its own. Our children run
-// under an address-space cap (8192 MB unless given), so that a shape that would need
-// more fails as out of memory instead of taking the machine.
+// in its own child process so that its peak resident size is its own.
+//
+// Our children run under an address-space cap (8192 MB unless given), so that a shape
+// that would need more fails as out of memory instead of taking the machine; peak memory
+// is also shown as a multiple of the group's largest file ("x max").
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -25,7 +28,7 @@
 #include "core/error.hpp"
 #include "pdf/document.hpp"
 #include "pdf/error.hpp"
-#include "validation/validation.hpp"
+#include "validation/pipeline.hpp"
 
 extern char** environ;
 
@@ -40,43 +43,6 @@ struct Measure {
   std::size_t failures = 0;
   std::size_t out_of_memory = 0;  // runs that ended for want of memory
 };
-
-std::shared_ptr<const std::string> read_whole(const fs::path& file) {
-  // Read at the file's size in one go, as the validation pipeline does.
-  auto bytes = std::make_shared<std::string>(fs::file_size(file), '\0');
-  std::ifstream stream(file, std::ios::binary);
-  stream.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-  return bytes;
-}
-
-// Loads the file (strictly, then leniently); a failure of both counts.
-void load_once(const fs::path& file, Measure& measure) {
-  const std::shared_ptr<const std::string> input = read_whole(file);
-  try {
-    corvane::pdf::load(input, corvane::pdf::LoadOptions{});
-  } catch (const corvane::pdf::Error&) {
-    try {
-      corvane::pdf::load(
-          input, corvane::pdf::LoadOptions{corvane::core::DEFAULT_MAX_DECODED_STREAM_SIZE, false});
-    } catch (const corvane::pdf::Error&) {
-      ++measure.failures;
-    }
-  }
-}
-
-// A full PDF/A-2b validation under the default limits. A run that ends in an error is
-// counted (a non-conforming file is not a failure); one that ends for want of memory
-// is counted apart.
-void validate_once(const fs::path& file, Measure& measure) {
-  corvane::core::ValidationOptions options;
-  options.profile = corvane::core::ValidationProfile::PdfA2b;
-  try {
-    corvane::validation::validate_pdf(file.string(), options);
-  } catch (const corvane::core::ValidationError& error) {
-    ++measure.failures;
-    if (error.display().find("memory") != std::string::npos) ++measure.out_of_memory;
-  }
-}
 
 std::vector<fs::path> collect(const fs::path& path) {
   std::vector<fs::path> files;
@@ -95,22 +61,28 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Runs `work` on every file inside a child process capped at `cap_mb` of address space.
+// Reads every file at its size in one go, as the validation pipeline does, and hands it
+// to `work`, which returns false for a failure; all inside a child process.
+std::size_t memory_cap_mb = 8192;
+
 template <class Work>
-Measure run_child(const std::vector<fs::path>& files, std::size_t cap_mb, Work work) {
+Measure run_in_child(const std::vector<fs::path>& files, Work work) {
   int channel[2];
   if (pipe(channel) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    const rlim_t cap = static_cast<rlim_t>(cap_mb) * 1024 * 1024;
+    const rlim_t cap = static_cast<rlim_t>(memory_cap_mb) * 1024 * 1024;
     const rlimit limit{cap, cap};
     setrlimit(RLIMIT_AS, &limit);
     Measure measure;
     const auto start = Clock::now();
     for (const auto& file : files) {
       try {
-        work(file, measure);
+        auto bytes = std::make_shared<std::string>(fs::file_size(file), '\0');
+        std::ifstream stream(file, std::ios::binary);
+        stream.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+        if (!work(std::shared_ptr<const std::string>(std::move(bytes)))) ++measure.failures;
       } catch (const std::bad_alloc&) {
         ++measure.failures;
         ++measure.out_of_memory;
@@ -132,6 +104,39 @@ Measure run_child(const std::vector<fs::path>& files, std::size_t cap_mb, Work w
   if (!complete) measure.failures = files.size();
   measure.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return measure;
+}
+
+// Loads strictly, then leniently.
+Measure run_reader(const std::vector<fs::path>& files) {
+  return run_in_child(files, [](const std::shared_ptr<const std::string>& input) {
+    try {
+      corvane::pdf::load(input, corvane::pdf::LoadOptions{});
+      return true;
+    } catch (const corvane::pdf::Error&) {
+    }
+    try {
+      corvane::pdf::load(
+          input, corvane::pdf::LoadOptions{corvane::core::DEFAULT_MAX_DECODED_STREAM_SIZE, false});
+      return true;
+    } catch (const corvane::pdf::Error&) {
+      return false;
+    }
+  });
+}
+
+// A full validation under `profile`; an error ending the run counts as a failure.
+Measure run_validation(const std::vector<fs::path>& files,
+                       corvane::core::ValidationProfile profile) {
+  return run_in_child(files, [profile](const std::shared_ptr<const std::string>& input) {
+    try {
+      corvane::validation::validate_bytes_with_mode(*input, profile, corvane::core::SafetyLimits{},
+                                                    corvane::core::ValidationMode::Exhaustive);
+      return true;
+    } catch (const corvane::core::ValidationError&) {
+      // A failed allocation is not one: it reaches run_in_child, which counts it apart.
+      return false;
+    }
+  });
 }
 
 // Runs `qpdf ARGUMENTS...` with its output discarded; adds its time and peak size.
@@ -164,14 +169,13 @@ bool run_qpdf(std::vector<std::string> arguments, Measure& measure) {
 
 int main(int argc, char** argv) {
   bool with_qpdf = true;
-  std::size_t cap_mb = 8192;
   std::vector<fs::path> groups;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--no-qpdf") {
       with_qpdf = false;
     } else if (argument == "--memory-cap" && i + 1 < argc) {
-      cap_mb = std::stoul(argv[++i]);
+      memory_cap_mb = std::stoul(argv[++i]);
     } else {
       groups.emplace_back(argument);
     }
@@ -194,12 +198,14 @@ int main(int argc, char** argv) {
   }
   const double startup_seconds = startup.seconds / STARTUP_RUNS;
 
-  // Peak memory is read against the largest file of a group: one run holds one file.
-  std::printf("%-28s %6s %8s %8s | %8s %7s %8s %4s | %8s %7s %8s %6s %4s %4s", "group", "files",
-              "MB", "max MB", "reader s", "MB/s", "peak MB", "fail", "valid s", "MB/s",
-              "peak MB", "x max", "fail", "oom");
+  std::printf("%-40s %6s %9s | %8s %8s %9s %4s", "group", "files", "MB", "reader s", "MB/s",
+              "peak MB", "fail");
+  for (const char* profile : {"A-2b", "UA-1"}) {
+    std::printf(" | %4s s %8s %7s %9s %6s %4s %4s", profile, "files/s", "x load", "peak MB", "x max",
+                "err", "oom");
+  }
   if (with_qpdf)
-    std::printf(" | %8s %7s %8s %4s | %7s %9s", "qpdf s", "MB/s", "peak MB", "fail", "ratio",
+    std::printf(" | %8s %8s %9s %4s | %7s %9s", "qpdf s", "MB/s", "peak MB", "fail", "ratio",
                 "ratio-net");
   std::printf("\n");
   for (const auto& group : groups) {
@@ -211,27 +217,32 @@ int main(int argc, char** argv) {
       megabytes += size;
       largest = std::max(largest, size);
     }
-    const Measure reader = run_child(files, cap_mb, load_once);
-    const Measure validation = run_child(files, cap_mb, validate_once);
-    std::printf("%-28s %6zu %8.1f %8.1f | %8.3f %7.1f %8.1f %4zu | %8.3f %7.1f %8.1f %6.2f %4zu %4zu",
-                group.filename().string().substr(0, 28).c_str(), files.size(), megabytes, largest,
-                reader.seconds, megabytes / reader.seconds, reader.peak_mb, reader.failures,
-                validation.seconds, megabytes / validation.seconds, validation.peak_mb,
-                validation.peak_mb / std::max(largest, 1e-9), validation.failures,
-                validation.out_of_memory);
+    const Measure reader = run_reader(files);
+    std::printf("%-40s %6zu %9.1f | %8.3f %8.1f %9.1f %4zu",
+                group.filename().string().substr(0, 40).c_str(), files.size(), megabytes,
+                reader.seconds, megabytes / reader.seconds, reader.peak_mb, reader.failures);
+    for (const auto profile :
+         {corvane::core::ValidationProfile::PdfA2b, corvane::core::ValidationProfile::PdfUa1}) {
+      const Measure validation = run_validation(files, profile);
+      std::printf(" | %6.3f %8.1f %7.2f %9.1f %6.2f %4zu %4zu", validation.seconds,
+                  static_cast<double>(files.size()) / validation.seconds,
+                  validation.seconds / reader.seconds, validation.peak_mb,
+                  validation.peak_mb / std::max(largest, 1e-9), validation.failures,
+                  validation.out_of_memory);
+    }
     if (with_qpdf) {
       Measure qpdf;
       for (const auto& file : files) run_qpdf({"--check", file.string()}, qpdf);
       const double net =
           std::max(qpdf.seconds - startup_seconds * static_cast<double>(files.size()), 1e-9);
-      std::printf(" | %8.3f %7.1f %8.1f %4zu | %7.1f %9.1f", qpdf.seconds, megabytes / qpdf.seconds,
+      std::printf(" | %8.3f %8.1f %9.1f %4zu | %7.1f %9.1f", qpdf.seconds, megabytes / qpdf.seconds,
                   qpdf.peak_mb, qpdf.failures, qpdf.seconds / reader.seconds, net / reader.seconds);
     }
     std::printf("\n");
     std::fflush(stdout);
   }
   std::printf("our runs capped at %zu MB of address space; oom: runs that ran out of memory\n",
-              cap_mb);
+              memory_cap_mb);
   if (with_qpdf)
     std::printf("qpdf start-up: %.1f ms per run (taken out in ratio-net)\n",
                 startup_seconds * 1000);
