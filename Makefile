@@ -1,7 +1,7 @@
 # make run  [FILE=path.pdf] [PROFILE=2b]   set up, build, validate a file (the bundled sample by default)
 # make test                              set up, build, fuzz each target briefly, run the C++ tests (ASan+UBSan) and the Python tests
 # make fuzz  [FUZZ_SECONDS=60]           build the libFuzzer targets with clang and run each on fuzz/seeds
-# make bench                             generate large files and run the load and validation benchmark (with qpdf)
+# make bench  [REAL_DOCS=a.pdf ...]       generate large and hostile files; load and validation throughput and peak memory (with qpdf)
 SHELL := /bin/bash
 PYTHON := .venv/bin/python
 JOBS ?= $(shell nproc)
@@ -81,6 +81,10 @@ build/bench/build.ninja: | setup
 	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON \
 	  -DCORVANE_BUILD_PYTHON=OFF
 
+# Real documents measured when installed (Debian's lilypond-doc-pdf); add more with REAL_DOCS=.
+REAL_DOCS ?= $(wildcard /usr/share/doc/lilypond/html/Documentation/notation.pdf)
+HOSTILE_SHAPES := int-array pages dictionary
+
 bench: build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)
 	mkdir -p build/bench-data
@@ -89,8 +93,13 @@ bench: build/bench/build.ninja
 	  python3 bench/make_large_pdf.py build/bench-data/large-objstm.pdf --object-streams
 	test -f build/bench-data/large-figures.pdf || \
 	  python3 bench/make_large_pdf.py build/bench-data/large-figures.pdf --pages 24000 --figures
+	for shape in $(HOSTILE_SHAPES); do \
+	  test -f build/bench-data/hostile-$$shape.pdf || \
+	    python3 bench/make_hostile_pdf.py build/bench-data/hostile-$$shape.pdf $$shape; \
+	done
 	build/bench/bench_load ../shared/corpus/files build/bench-data/large-plain.pdf \
-	  build/bench-data/large-objstm.pdf build/bench-data/large-figures.pdf
+	  build/bench-data/large-objstm.pdf build/bench-data/large-figures.pdf $(REAL_DOCS) \
+	  $(foreach shape,$(HOSTILE_SHAPES),build/bench-data/hostile-$(shape).pdf)
 
 clean:
 	rm -rf build python/corvane/_corvane*.so

@@ -2,10 +2,14 @@
 // validations under PDF/A-2b and PDF/UA-1, with `qpdf --check` on the same files as a
 // yardstick.
 //
-//   bench_load [--no-qpdf] PATH...
+//   bench_load [--no-qpdf] [--memory-cap MB] PATH...
 //
 // Each PATH (a PDF file, or a directory searched for *.pdf) is one group. Each side runs
 // in its own child process so that its peak resident size is its own.
+//
+// Our children run under an address-space cap (8192 MB unless given), so that a shape
+// that would need more fails as out of memory instead of taking the machine; peak memory
+// is also shown as a multiple of the group's largest file ("x max").
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -37,6 +41,7 @@ struct Measure {
   double seconds = 0;
   double peak_mb = 0;
   std::size_t failures = 0;
+  std::size_t out_of_memory = 0;  // runs that ended for want of memory
 };
 
 std::vector<fs::path> collect(const fs::path& path) {
@@ -58,6 +63,8 @@ double seconds_since(Clock::time_point start) {
 
 // Reads every file at its size in one go, as the validation pipeline does, and hands it
 // to `work`, which returns false for a failure; all inside a child process.
+std::size_t memory_cap_mb = 8192;
+
 template <class Work>
 Measure run_in_child(const std::vector<fs::path>& files, Work work) {
   int channel[2];
@@ -65,13 +72,21 @@ Measure run_in_child(const std::vector<fs::path>& files, Work work) {
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
+    const rlim_t cap = static_cast<rlim_t>(memory_cap_mb) * 1024 * 1024;
+    const rlimit limit{cap, cap};
+    setrlimit(RLIMIT_AS, &limit);
     Measure measure;
     const auto start = Clock::now();
     for (const auto& file : files) {
-      auto bytes = std::make_shared<std::string>(fs::file_size(file), '\0');
-      std::ifstream stream(file, std::ios::binary);
-      stream.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-      if (!work(std::shared_ptr<const std::string>(std::move(bytes)))) ++measure.failures;
+      try {
+        auto bytes = std::make_shared<std::string>(fs::file_size(file), '\0');
+        std::ifstream stream(file, std::ios::binary);
+        stream.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+        if (!work(std::shared_ptr<const std::string>(std::move(bytes)))) ++measure.failures;
+      } catch (const std::bad_alloc&) {
+        ++measure.failures;
+        ++measure.out_of_memory;
+      }
     }
     measure.seconds = seconds_since(start);
     const bool written =
@@ -118,6 +133,7 @@ Measure run_validation(const std::vector<fs::path>& files,
                                                     corvane::core::ValidationMode::Exhaustive);
       return true;
     } catch (const corvane::core::ValidationError&) {
+      // A failed allocation is not one: it reaches run_in_child, which counts it apart.
       return false;
     }
   });
@@ -158,12 +174,14 @@ int main(int argc, char** argv) {
     const std::string argument = argv[i];
     if (argument == "--no-qpdf") {
       with_qpdf = false;
+    } else if (argument == "--memory-cap" && i + 1 < argc) {
+      memory_cap_mb = std::stoul(argv[++i]);
     } else {
       groups.emplace_back(argument);
     }
   }
   if (groups.empty()) {
-    std::fprintf(stderr, "usage: bench_load [--no-qpdf] PATH...\n");
+    std::fprintf(stderr, "usage: bench_load [--no-qpdf] [--memory-cap MB] PATH...\n");
     return 2;
   }
 
@@ -183,7 +201,8 @@ int main(int argc, char** argv) {
   std::printf("%-40s %6s %9s | %8s %8s %9s %4s", "group", "files", "MB", "reader s", "MB/s",
               "peak MB", "fail");
   for (const char* profile : {"A-2b", "UA-1"}) {
-    std::printf(" | %4s s %8s %7s %9s %4s", profile, "files/s", "x load", "peak MB", "err");
+    std::printf(" | %4s s %8s %7s %9s %6s %4s %4s", profile, "files/s", "x load", "peak MB", "x max",
+                "err", "oom");
   }
   if (with_qpdf)
     std::printf(" | %8s %8s %9s %4s | %7s %9s", "qpdf s", "MB/s", "peak MB", "fail", "ratio",
@@ -192,8 +211,12 @@ int main(int argc, char** argv) {
   for (const auto& group : groups) {
     const auto files = collect(group);
     double megabytes = 0;
-    for (const auto& file : files)
-      megabytes += static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
+    double largest = 0;
+    for (const auto& file : files) {
+      const double size = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
+      megabytes += size;
+      largest = std::max(largest, size);
+    }
     const Measure reader = run_reader(files);
     std::printf("%-40s %6zu %9.1f | %8.3f %8.1f %9.1f %4zu",
                 group.filename().string().substr(0, 40).c_str(), files.size(), megabytes,
@@ -201,9 +224,11 @@ int main(int argc, char** argv) {
     for (const auto profile :
          {corvane::core::ValidationProfile::PdfA2b, corvane::core::ValidationProfile::PdfUa1}) {
       const Measure validation = run_validation(files, profile);
-      std::printf(" | %6.3f %8.1f %7.2f %9.1f %4zu", validation.seconds,
+      std::printf(" | %6.3f %8.1f %7.2f %9.1f %6.2f %4zu %4zu", validation.seconds,
                   static_cast<double>(files.size()) / validation.seconds,
-                  validation.seconds / reader.seconds, validation.peak_mb, validation.failures);
+                  validation.seconds / reader.seconds, validation.peak_mb,
+                  validation.peak_mb / std::max(largest, 1e-9), validation.failures,
+                  validation.out_of_memory);
     }
     if (with_qpdf) {
       Measure qpdf;
@@ -214,7 +239,10 @@ int main(int argc, char** argv) {
                   qpdf.peak_mb, qpdf.failures, qpdf.seconds / reader.seconds, net / reader.seconds);
     }
     std::printf("\n");
+    std::fflush(stdout);
   }
+  std::printf("our runs capped at %zu MB of address space; oom: runs that ran out of memory\n",
+              memory_cap_mb);
   if (with_qpdf)
     std::printf("qpdf start-up: %.1f ms per run (taken out in ratio-net)\n",
                 startup_seconds * 1000);

@@ -81,6 +81,11 @@ std::string render(const PdfError::Variant& value) {
             return "an XFA stream exceeds the decoded-size limit of " + to_string(e.limit) +
                    " bytes";
           },
+          [](const MemoryExhausted&) {
+            return std::string(
+                "validation ran out of memory: the document needs more than the process may "
+                "allocate");
+          },
       },
       value);
 }

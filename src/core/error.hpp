@@ -38,6 +38,8 @@ struct TableGridLimit {
 struct UnicodeCmapMappingLimit { std::uint64_t actual; std::uint64_t limit; };
 struct FontDecodeLimit { std::uint64_t limit; };
 struct XfaDecodeLimit { std::uint64_t limit; };
+// An allocation failed: the run needs more memory than the process may have.
+struct MemoryExhausted {};
 }  // namespace pdf_errors
 
 // Why a document could not be processed. Thrown inside the core and caught at the
@@ -51,7 +53,7 @@ class PdfError : public std::exception {
       pdf_errors::TotalContentDecodeLimit, pdf_errors::TotalDecodedStreamLimit,
       pdf_errors::FormInvocationLimit, pdf_errors::TableSpanLimit, pdf_errors::TableGridLimit,
       pdf_errors::UnicodeCmapMappingLimit, pdf_errors::FontDecodeLimit,
-      pdf_errors::XfaDecodeLimit>;
+      pdf_errors::XfaDecodeLimit, pdf_errors::MemoryExhausted>;
 
   PdfError(Variant value);  // NOLINT(google-explicit-constructor): every variant is a PdfError
   static PdfError parse(ReaderError error);

@@ -19,26 +19,39 @@ PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) 
     return dictionary;
   }
   // Group equal keys in position order: the first position of a key keeps the last value.
+  // The entries are merged in place, so a large dictionary is never held twice.
   std::vector<std::uint32_t> order(entries.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     return entries[a].key < entries[b].key;
   });
   std::vector<bool> dropped(entries.size(), false);
+  bool repeated = false;
   for (std::size_t group = 0; group < order.size();) {
     std::size_t end = group + 1;
     while (end < order.size() && entries[order[end]].key == entries[order[group]].key) ++end;
     if (end - group > 1) {
+      repeated = true;
       entries[order[group]].value = std::move(entries[order[end - 1]].value);
       for (std::size_t i = group + 1; i < end; ++i) dropped[order[i]] = true;
     }
     group = end;
   }
-  std::erase_if(order, [&](std::uint32_t position) { return dropped[position]; });
-  dictionary.entries_.reserve(order.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!dropped[i]) dictionary.entries_.push_back(std::move(entries[i]));
+  if (!repeated) {
+    // The sorted positions are the lookup index as they stand.
+    dictionary.entries_ = std::move(entries);
+    dictionary.index_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(order));
+    return dictionary;
   }
+  order = {};
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (dropped[i]) continue;
+    if (kept != i) entries[kept] = std::move(entries[i]);
+    ++kept;
+  }
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+  dictionary.entries_ = std::move(entries);
   dictionary.rebuild_index();
   return dictionary;
 }

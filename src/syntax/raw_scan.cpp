@@ -63,21 +63,24 @@ class ObjectIndexer {
     RawObjectLocation location;
     location.header_valid = has_canonical_object_header(bytes_, position);
     RawParser parser(bytes_, header.next_line, limits_.maximum_depth, limits_.maximum_nodes);
-    location.value = parser.parse_value();
     std::size_t resume = header.next_line;
-    if (location.value) {
+    // The value lives only while its facts are taken: the index keeps positions.
+    if (const std::optional<RawValue> value = parser.parse_value()) {
       resume = parser.position();
+      location.value = ByteRange{header.next_line, resume};
+      const ValueLimitFacts facts = raw_value_facts(*value);
+      if (!facts.empty()) index.value_facts.emplace(position, facts);
       const std::size_t keyword = skip_whitespace_and_comments(bytes_, resume);
-      if (location.value->is_dictionary() && bounded_keyword_at(bytes_, keyword, STREAM)) {
+      if (value->is_dictionary() && bounded_keyword_at(bytes_, keyword, STREAM)) {
         const RawStreamLocation stream = stream_location(
-            keyword + STREAM.size(), non_negative_size(location.value->dictionary_value("Length")));
+            keyword + STREAM.size(), non_negative_size(value->dictionary_value("Length")));
         streams_.push(stream);
         resume = stream.endstream ? *stream.endstream + ENDSTREAM.size() : stream.data_start;
         location.stream = stream;
       }
     }
     location.endobj = keywords_.next_endobj(resume);
-    index.objects.emplace(position, std::move(location));
+    index.objects.emplace_back(position, location);
     return resume;
   }
 
@@ -180,8 +183,15 @@ RawKeywordPositions index_raw_keyword_positions(std::string_view bytes) {
 }
 
 const RawObjectLocation* RawScanIndex::object_at(std::size_t position) const {
-  const auto found = objects.find(position);
-  return found == objects.end() ? nullptr : &found->second;
+  const auto found =
+      std::lower_bound(objects.begin(), objects.end(), position,
+                       [](const auto& entry, std::size_t key) { return entry.first < key; });
+  return found == objects.end() || found->first != position ? nullptr : &found->second;
+}
+
+const ValueLimitFacts* RawScanIndex::value_facts_at(std::size_t position) const {
+  const auto found = value_facts.find(position);
+  return found == value_facts.end() ? nullptr : &found->second;
 }
 
 void index_raw_objects_and_streams(std::string_view bytes, const ObjectIndexLimits& limits,

@@ -5,11 +5,13 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/limits.hpp"
 #include "syntax/raw_value.hpp"
 #include "syntax/revisions.hpp"
+#include "syntax/value_limits.hpp"
 
 namespace corvane::syntax {
 
@@ -19,16 +21,19 @@ struct RawStreamLocation {
   std::size_t data_start = 0;
 };
 
-struct RawObjectLocation {
-  std::optional<RawValue> value;
-  bool header_valid = false;
-  std::optional<RawStreamLocation> stream;
-  std::optional<std::size_t> endobj;
-};
-
 struct ByteRange {
   std::size_t start = 0;
   std::size_t end = 0;
+};
+
+// Where an indirect object's parts are. The value itself is not kept: its span, when it
+// parsed within the limits, lets a caller parse it again, and what the value limits
+// need of it is kept in the index's `value_facts`.
+struct RawObjectLocation {
+  std::optional<ByteRange> value;
+  bool header_valid = false;
+  std::optional<RawStreamLocation> stream;
+  std::optional<std::size_t> endobj;
 };
 
 // Where stream data sits in the file, found by its start or by its content.
@@ -76,12 +81,18 @@ RawKeywordPositions index_raw_keyword_positions(std::string_view bytes);
 // What a byte-level reading of the file finds, independently of the reader.
 struct RawScanIndex {
   std::vector<Revision> revisions;  // in visiting order
-  std::map<std::size_t, RawObjectLocation> objects;  // by header position
+  // By header position, ascending: the scan meets headers in file order.
+  std::vector<std::pair<std::size_t, RawObjectLocation>> objects;
+  // By header position, for the objects whose value breaks a value limit.
+  std::map<std::size_t, ValueLimitFacts> value_facts;
   RawStreamIndex streams;
   std::size_t object_header_count = 0;
   RawKeywordPositions keyword_positions;
 
   const RawObjectLocation* object_at(std::size_t position) const;
+  // What the value limits found in the value of the object at `position`; none when
+  // the value breaks no limit or did not parse.
+  const ValueLimitFacts* value_facts_at(std::size_t position) const;
 };
 
 struct ObjectIndexLimits {

@@ -31,7 +31,9 @@ class SyntaxInspection {
       if (location->stream) summary_.raw_stream_locations.emplace(id, *location->stream);
       check_endobj(location->endobj);
       if (!location->value) return false;
-      collect_value_findings(*location->value, id.number, id.generation, summary_);
+      if (const ValueLimitFacts* facts = raw_scan_.value_facts_at(offset)) {
+        add_value_findings(*facts, id, summary_);
+      }
       return true;
     }
     return inspect_unindexed_object(id, offset);

@@ -1,6 +1,7 @@
 #include "syntax/value_limits.hpp"
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -21,54 +22,53 @@ constexpr std::size_t MAX_ARRAY = 8191;
 constexpr std::size_t MAX_DICTIONARY = 4095;
 constexpr std::size_t MAX_INDIRECT_OBJECTS = 8388607;
 
-// Both walks use an explicit stack: the reader's and the raw parser's depth limits
-// already bound nesting, but a walk should not depend on them to stay off the call stack.
-class FindingSink {
+// Counts the values that break a limit. Both walks use an explicit stack: the reader's
+// and the raw parser's depth limits already bound nesting, but a walk should not depend
+// on them to stay off the call stack.
+class FactCounter {
  public:
-  FindingSink(std::uint32_t number, std::uint16_t generation, ObjectLimitsSummary& summary)
-      : id_{number, generation}, summary_(summary) {}
+  ValueLimitFacts facts;
 
-  void add(std::vector<core::PdfObjectId>& list) const { list.push_back(id_); }
-  ObjectLimitsSummary& summary() const { return summary_; }
-
-  void string_length(std::size_t length) const {
-    if (length > MAX_STRING_PDFA_1) add(summary_.overlong_strings);
-    if (length > MAX_STRING_PDFA_2) add(summary_.overlong_strings_pdfa_2);
+  void integer(RawInteger value) {
+    if (value < MIN_INTEGER || value > MAX_INTEGER) count(facts.out_of_range_integers);
   }
-  void name_length(std::size_t length) const {
-    if (length > MAX_NAME) add(summary_.overlong_names);
+  void raw_real(double value) {
+    const double magnitude = std::fabs(value);
+    const bool finite = std::isfinite(value);
+    if (!finite || magnitude > MAX_REAL_PDFA_1) count(facts.out_of_range_reals);
+    if (!finite || magnitude > MAX_REAL_PDFA_2) count(facts.out_of_range_reals_pdfa_2);
+    if (finite) underflow(magnitude);
   }
-  void array_size(std::size_t size) const {
-    if (size > MAX_ARRAY) add(summary_.oversized_arrays);
+  void object_real(float value) {
+    // A 32-bit float cannot exceed the PDF/A-2 maximum while finite.
+    const double magnitude = std::fabs(static_cast<double>(value));
+    const bool finite = std::isfinite(value);
+    if (!finite || magnitude > MAX_REAL_PDFA_1) count(facts.out_of_range_reals);
+    if (!finite) count(facts.out_of_range_reals_pdfa_2);
+    if (finite) underflow(magnitude);
   }
-  void dictionary_size(std::size_t non_null_entries) const {
-    if (non_null_entries > MAX_DICTIONARY) add(summary_.oversized_dictionaries);
+  void string_length(std::size_t length) {
+    if (length > MAX_STRING_PDFA_1) count(facts.overlong_strings);
+    if (length > MAX_STRING_PDFA_2) count(facts.overlong_strings_pdfa_2);
   }
-  void underflow(double magnitude) const {
-    if (magnitude != 0.0 && magnitude < MIN_REAL_PDFA_2) add(summary_.underflow_reals_pdfa_2);
+  void name_length(std::size_t length) {
+    if (length > MAX_NAME) count(facts.overlong_names);
+  }
+  void array_size(std::size_t size) {
+    if (size > MAX_ARRAY) count(facts.oversized_arrays);
+  }
+  void dictionary_size(std::size_t non_null_entries) {
+    if (non_null_entries > MAX_DICTIONARY) count(facts.oversized_dictionaries);
   }
 
  private:
-  core::PdfObjectId id_;
-  ObjectLimitsSummary& summary_;
+  static void count(std::uint32_t& counter) {
+    if (counter < std::numeric_limits<std::uint32_t>::max()) ++counter;
+  }
+  void underflow(double magnitude) {
+    if (magnitude != 0.0 && magnitude < MIN_REAL_PDFA_2) count(facts.underflow_reals_pdfa_2);
+  }
 };
-
-void raw_real(double value, const FindingSink& sink) {
-  const double magnitude = std::fabs(value);
-  const bool finite = std::isfinite(value);
-  if (!finite || magnitude > MAX_REAL_PDFA_1) sink.add(sink.summary().out_of_range_reals);
-  if (!finite || magnitude > MAX_REAL_PDFA_2) sink.add(sink.summary().out_of_range_reals_pdfa_2);
-  if (finite) sink.underflow(magnitude);
-}
-
-void object_real(float value, const FindingSink& sink) {
-  // A 32-bit float cannot exceed the PDF/A-2 maximum while finite.
-  const double magnitude = std::fabs(static_cast<double>(value));
-  const bool finite = std::isfinite(value);
-  if (!finite || magnitude > MAX_REAL_PDFA_1) sink.add(sink.summary().out_of_range_reals);
-  if (!finite) sink.add(sink.summary().out_of_range_reals_pdfa_2);
-  if (finite) sink.underflow(magnitude);
-}
 
 }  // namespace
 
@@ -76,29 +76,26 @@ bool too_many_indirect_objects(std::size_t in_use_entries) {
   return in_use_entries > MAX_INDIRECT_OBJECTS;
 }
 
-void collect_value_findings(const RawValue& value, std::uint32_t number, std::uint16_t generation,
-                            SyntaxSummary& summary) {
-  const FindingSink sink(number, generation, summary.object_limits);
+ValueLimitFacts raw_value_facts(const RawValue& value) {
+  FactCounter counter;
   std::vector<const RawValue*> pending{&value};
   while (!pending.empty()) {
     const RawValue& current = *pending.back();
     pending.pop_back();
     if (const auto* integer = std::get_if<RawInteger>(&current.value)) {
-      if (*integer < MIN_INTEGER || *integer > MAX_INTEGER) {
-        sink.add(summary.object_limits.out_of_range_integers);
-      }
+      counter.integer(*integer);
     } else if (const auto* real = std::get_if<double>(&current.value)) {
-      raw_real(*real, sink);
+      counter.raw_real(*real);
     } else if (const RawName* name = current.name()) {
-      sink.name_length(name->bytes.size());
+      counter.name_length(name->bytes.size());
     } else if (const RawString* string = current.string()) {
-      sink.string_length(string->decoded_length);
+      counter.string_length(string->decoded_length);
       if (string->is_hex) {
-        if (string->hex_count % 2 != 0) summary.has_odd_hex_string = true;
-        if (!string->contains_only_hex) summary.has_non_hex_character = true;
+        if (string->hex_count % 2 != 0) counter.facts.has_odd_hex_string = true;
+        if (!string->contains_only_hex) counter.facts.has_non_hex_character = true;
       }
     } else if (const RawArray* array = current.array()) {
-      sink.array_size(array->size());
+      counter.array_size(array->size());
       for (auto element = array->rbegin(); element != array->rend(); ++element) {
         pending.push_back(&*element);
       }
@@ -111,14 +108,38 @@ void collect_value_findings(const RawValue& value, std::uint32_t number, std::ui
         if (!std::holds_alternative<RawNull>(entry->value)) ++non_null;
         pending.push_back(entry);
       }
-      sink.dictionary_size(non_null);
+      counter.dictionary_size(non_null);
     }
   }
+  return counter.facts;
+}
+
+void add_value_findings(const ValueLimitFacts& facts, core::PdfObjectId id, SyntaxSummary& summary) {
+  ObjectLimitsSummary& limits = summary.object_limits;
+  const auto add = [&](std::vector<core::PdfObjectId>& list, std::uint32_t times) {
+    list.insert(list.end(), times, id);
+  };
+  add(limits.out_of_range_integers, facts.out_of_range_integers);
+  add(limits.out_of_range_reals, facts.out_of_range_reals);
+  add(limits.out_of_range_reals_pdfa_2, facts.out_of_range_reals_pdfa_2);
+  add(limits.underflow_reals_pdfa_2, facts.underflow_reals_pdfa_2);
+  add(limits.overlong_strings, facts.overlong_strings);
+  add(limits.overlong_strings_pdfa_2, facts.overlong_strings_pdfa_2);
+  add(limits.overlong_names, facts.overlong_names);
+  add(limits.oversized_arrays, facts.oversized_arrays);
+  add(limits.oversized_dictionaries, facts.oversized_dictionaries);
+  if (facts.has_odd_hex_string) summary.has_odd_hex_string = true;
+  if (facts.has_non_hex_character) summary.has_non_hex_character = true;
+}
+
+void collect_value_findings(const RawValue& value, std::uint32_t number, std::uint16_t generation,
+                            SyntaxSummary& summary) {
+  add_value_findings(raw_value_facts(value), core::PdfObjectId{number, generation}, summary);
 }
 
 void collect_object_value_findings(const pdf::PdfObject& object, std::uint32_t number,
                                    std::uint16_t generation, SyntaxSummary& summary) {
-  const FindingSink sink(number, generation, summary.object_limits);
+  FactCounter counter;
   std::vector<const pdf::PdfObject*> pending{&object};
   const auto push_dictionary = [&](const pdf::PdfDictionary& dictionary) {
     std::size_t non_null = 0;
@@ -126,23 +147,21 @@ void collect_object_value_findings(const pdf::PdfObject& object, std::uint32_t n
       if (!entry.value.is_null()) ++non_null;
       pending.push_back(&entry.value);
     }
-    sink.dictionary_size(non_null);
+    counter.dictionary_size(non_null);
   };
   while (!pending.empty()) {
     const pdf::PdfObject& current = *pending.back();
     pending.pop_back();
     if (const std::int64_t* integer = current.integer()) {
-      if (*integer < MIN_INTEGER || *integer > MAX_INTEGER) {
-        sink.add(summary.object_limits.out_of_range_integers);
-      }
+      counter.integer(*integer);
     } else if (const float* real = current.real()) {
-      object_real(*real, sink);
+      counter.object_real(*real);
     } else if (const pdf::PdfName* name = current.name()) {
-      sink.name_length(name->bytes.size());
+      counter.name_length(name->bytes.size());
     } else if (const pdf::PdfString* string = current.string()) {
-      sink.string_length(string->bytes.size());
+      counter.string_length(string->bytes.size());
     } else if (const pdf::PdfArray* array = current.array()) {
-      sink.array_size(array->size());
+      counter.array_size(array->size());
       for (auto element = array->rbegin(); element != array->rend(); ++element) {
         pending.push_back(&*element);
       }
@@ -152,6 +171,7 @@ void collect_object_value_findings(const pdf::PdfObject& object, std::uint32_t n
       push_dictionary(stream->dictionary());
     }
   }
+  add_value_findings(counter.facts, core::PdfObjectId{number, generation}, summary);
 }
 
 }  // namespace corvane::syntax

@@ -26,6 +26,33 @@ struct ObjectLimitsSummary {
   bool too_many_indirect_objects = false;
 };
 
+// What the value-limit checks find in one value: how many values of each kind break a
+// limit, and the two hexadecimal-string flags of raw values. It is all the syntax pass
+// needs of a value, so the raw index keeps it in place of the value. Counts saturate.
+struct ValueLimitFacts {
+  std::uint32_t out_of_range_integers = 0;
+  std::uint32_t out_of_range_reals = 0;
+  std::uint32_t out_of_range_reals_pdfa_2 = 0;
+  std::uint32_t underflow_reals_pdfa_2 = 0;
+  std::uint32_t overlong_strings = 0;
+  std::uint32_t overlong_strings_pdfa_2 = 0;
+  std::uint32_t overlong_names = 0;
+  std::uint32_t oversized_arrays = 0;
+  std::uint32_t oversized_dictionaries = 0;
+  bool has_odd_hex_string = false;
+  bool has_non_hex_character = false;
+
+  // True when the value breaks no limit and sets no flag.
+  bool empty() const { return *this == ValueLimitFacts{}; }
+  friend bool operator==(const ValueLimitFacts&, const ValueLimitFacts&) = default;
+};
+
+ValueLimitFacts raw_value_facts(const RawValue& value);
+
+// Enters the facts of the value of object `id` into the summary: the id once per
+// violating value, and the flags.
+void add_value_findings(const ValueLimitFacts& facts, core::PdfObjectId id, SyntaxSummary& summary);
+
 // The cross-reference table lists more objects than PDF/A-1 readers must handle.
 bool too_many_indirect_objects(std::size_t in_use_entries);
 

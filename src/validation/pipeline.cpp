@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "core/error.hpp"
 #include "core/text.hpp"
@@ -67,6 +68,18 @@ std::optional<core::ValidationProfile> pdfa_profile(std::int32_t part,
   return std::nullopt;
 }
 
+// A failed allocation anywhere in a run ends it like any other exhausted resource. By the
+// time the handler runs, the run's own memory has been released, so the error itself
+// can be built.
+template <class Run>
+auto within_memory(Run&& run) -> decltype(run()) {
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    throw core::ValidationError(core::PdfError(core::pdf_errors::MemoryExhausted{}));
+  }
+}
+
 }  // namespace
 
 core::ValidationProfile decide_profile(std::optional<core::ValidationProfile> given,
@@ -94,25 +107,33 @@ std::string read_file(const std::string& path, std::uint64_t limit) {
   const auto size = static_cast<std::uint64_t>(status.st_size);
   if (size > limit) throw core::PdfError(core::pdf_errors::InputTooLarge{size, limit});
 
-  // Read up to limit + 1 bytes so that a file that grew is still caught.
+  // Read up to limit + 1 bytes so that a file that grew is still caught. The buffer is
+  // sized for the file as it stands, and a small probe checks for more, so that the
+  // input is held once and not in a buffer twice its size for the whole run.
   const std::uint64_t cap = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
   std::string bytes;
   bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, cap)));
   std::size_t filled = 0;
-  while (true) {
-    if (filled == bytes.size()) {
-      if (bytes.size() >= cap) break;
-      const std::uint64_t grown =
-          std::min<std::uint64_t>(cap, std::max<std::uint64_t>(bytes.size() * 2, 65536));
-      bytes.resize(static_cast<std::size_t>(grown));
+  const auto read_into = [&](char* target, std::size_t room) -> std::size_t {
+    while (true) {
+      const ssize_t got = ::read(file.get(), target, room);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw io_error(errno);
     }
-    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw io_error(errno);
-    }
+  };
+  while (filled < bytes.size()) {
+    const std::size_t got = read_into(bytes.data() + filled, bytes.size() - filled);
     if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+    filled += got;
+  }
+  char probe[65536];
+  while (filled == bytes.size() && bytes.size() < cap) {
+    const std::size_t room = static_cast<std::size_t>(
+        std::min<std::uint64_t>(sizeof probe, cap - static_cast<std::uint64_t>(bytes.size())));
+    const std::size_t got = read_into(probe, room);
+    if (got == 0) break;
+    bytes.append(probe, got);
+    filled += got;
   }
   bytes.resize(filled);
   if (filled > limit) throw core::PdfError(core::pdf_errors::InputTooLarge{filled, limit});
@@ -179,23 +200,28 @@ ValidationReport validate_bytes_with_mode(std::string_view bytes,
 }
 
 ValidationReport validate_pdf(const std::string& path, const core::ValidationOptions& options) {
-  return validate_bytes_with_mode(read_input(path, options.limits), options.profile, options.limits,
-                                  core::ValidationMode::Exhaustive)
-      .with_source(path);
+  return within_memory([&] {
+    return validate_bytes_with_mode(read_input(path, options.limits), options.profile,
+                                    options.limits, core::ValidationMode::Exhaustive)
+        .with_source(path);
+  });
 }
 
 ValidationReport validate_pdf_bytes(std::string_view bytes,
                                     const core::ValidationOptions& options) {
-  return validate_bytes_with_mode(bytes, options.profile, options.limits,
-                                  core::ValidationMode::Exhaustive);
+  return within_memory([&] {
+    return validate_bytes_with_mode(bytes, options.profile, options.limits,
+                                    core::ValidationMode::Exhaustive);
+  });
 }
 
 bool is_pdf_compliant_bytes(std::string_view bytes, const core::ValidationOptions& options) {
-  return validate_bytes_lazy(bytes, options.profile, options.limits).is_compliant;
+  return within_memory(
+      [&] { return validate_bytes_lazy(bytes, options.profile, options.limits).is_compliant; });
 }
 
 bool is_pdf_compliant(const std::string& path, const core::ValidationOptions& options) {
-  return validate_pdf_lazy(path, options).is_compliant;
+  return within_memory([&] { return validate_pdf_lazy(path, options).is_compliant; });
 }
 
 }  // namespace corvane::validation

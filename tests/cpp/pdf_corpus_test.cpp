@@ -7,6 +7,7 @@
 #include "pdf/content.hpp"
 #include "pdf/document.hpp"
 #include "pdf/error.hpp"
+#include "syntax/raw_scan.hpp"
 
 namespace corvane::pdf {
 namespace {
@@ -67,6 +68,41 @@ TEST(PdfCorpus, EveryFileLoads) {
   EXPECT_GT(files, 0u);
   // A handful of files carry deliberate syntax damage; most must load strictly.
   EXPECT_LT(lenient_only * 50, files);
+}
+
+// The raw index keeps each value's span and what the value limits found in it instead
+// of the value: parsing the span again gives a value that ends where the span does and
+// has exactly the facts the index kept.
+TEST(PdfCorpus, RawIndexSpansGiveBackTheirValues) {
+  const auto root = corpus_root();
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "corpus not present";
+  const core::SafetyLimits limits;
+  std::size_t values = 0;
+  std::size_t with_facts = 0;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    if (!item.is_regular_file() || item.path().extension() != ".pdf") continue;
+    std::ifstream file(item.path(), std::ios::binary);
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    const std::string bytes = buffer.str();
+    SCOPED_TRACE(item.path().string());
+    const syntax::RawScanIndex index = syntax::scan_raw_index(bytes, limits);
+    for (const auto& [position, location] : index.objects) {
+      if (!location.value) continue;
+      ++values;
+      syntax::RawParser parser(bytes, location.value->start, limits.max_reference_depth,
+                               limits.max_object_count);
+      const std::optional<syntax::RawValue> value = parser.parse_value();
+      ASSERT_TRUE(value) << position;
+      EXPECT_EQ(parser.position(), location.value->end);
+      const syntax::ValueLimitFacts facts = syntax::raw_value_facts(*value);
+      const syntax::ValueLimitFacts* kept = index.value_facts_at(position);
+      if (kept != nullptr) ++with_facts;
+      EXPECT_EQ(kept == nullptr ? syntax::ValueLimitFacts{} : *kept, facts) << position;
+    }
+  }
+  EXPECT_GT(values, 0u);
+  EXPECT_GT(with_facts, 0u);
 }
 
 }  // namespace

@@ -87,6 +87,17 @@ TEST(PdfObjectSyntax, DictionaryKeepsOrderAndLastValueOfRepeatedKey) {
   EXPECT_EQ(large.dictionary()->entries()[0].key, "K0");
   EXPECT_EQ(*large.dictionary()->get("K5")->integer(), 35);
   EXPECT_EQ(*large.dictionary()->get("K29")->integer(), 29);
+
+  // Without repeated keys the sorted positions serve as the index directly.
+  std::string distinct = "<<";
+  for (int i = 40; i > 0; --i) distinct += " /D" + std::to_string(i) + " " + std::to_string(i);
+  distinct += ">>";
+  const PdfObject parsed = parse(distinct);
+  const PdfDictionary& unique = *parsed.dictionary();
+  ASSERT_EQ(unique.size(), 40u);
+  EXPECT_EQ(unique.entries().front().key, "D40");
+  for (int i = 1; i <= 40; ++i) EXPECT_EQ(*unique.get("D" + std::to_string(i))->integer(), i);
+  EXPECT_EQ(unique.get("D41"), nullptr);
 }
 
 TEST(PdfObjectSyntax, RejectsMalformedSyntax) {

@@ -9,6 +9,13 @@ namespace {
 using core::SafetyLimits;
 using testing::PdfWriter;
 
+std::optional<RawValue> reparse(std::string_view bytes, const ByteRange& span) {
+  RawParser parser(bytes, span.start, 128, 32768);
+  std::optional<RawValue> value = parser.parse_value();
+  EXPECT_EQ(parser.position(), span.end);
+  return value;
+}
+
 TEST(RawScan, IndexesObjectHeadersValuesAndEndobj) {
   PdfWriter writer;
   const std::size_t first = writer.object(1, "<< /Type /Catalog >>");
@@ -23,11 +30,16 @@ TEST(RawScan, IndexesObjectHeadersValuesAndEndobj) {
   const RawObjectLocation* catalog = index.object_at(first);
   ASSERT_NE(catalog, nullptr);
   EXPECT_TRUE(catalog->header_valid);
-  ASSERT_TRUE(catalog->value && catalog->value->is_dictionary());
-  EXPECT_EQ(catalog->value->dictionary_value("Type")->name()->bytes, "Catalog");
+  // The index keeps the value's span; the value parses again from it.
+  ASSERT_TRUE(catalog->value);
+  EXPECT_EQ(bytes.substr(catalog->value->start, catalog->value->end - catalog->value->start),
+            "<< /Type /Catalog >>");
+  const std::optional<RawValue> value = reparse(bytes, *catalog->value);
+  ASSERT_TRUE(value && value->is_dictionary());
+  EXPECT_EQ(value->dictionary_value("Type")->name()->bytes, "Catalog");
   EXPECT_EQ(catalog->endobj, bytes.find("endobj", first));
   EXPECT_FALSE(catalog->stream);
-  EXPECT_EQ(index.object_at(second)->value->array()->size(), 3U);
+  EXPECT_EQ(reparse(bytes, *index.object_at(second)->value)->array()->size(), 3U);
   EXPECT_FALSE(index.object_at(bytes.find("3  0 obj"))->header_valid);
   EXPECT_EQ(index.object_at(first + 1), nullptr);
   EXPECT_EQ(index.revisions.size(), 1U);

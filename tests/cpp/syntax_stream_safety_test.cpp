@@ -40,7 +40,9 @@ std::unique_ptr<Inspected> inspect_text(std::string text) {
 TEST(SyntaxPass, EachObjectWalkedOnceTrailersAsObjectZero) {
   PdfWriter builder("%PDF-1.7\n");
   builder.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.object(2, "[2147483648]");
+  // Object 2 is read from the raw index, which keeps what the limits found, not the value:
+  // each violating value still counts once, and the hexadecimal flags still come through.
+  builder.object(2, "[2147483648 -2147483649 <ABC>]");
   builder.object(3, "<< /Big 99999.0 >>");
   builder.stream(4, "", "data");
   std::string text = builder.finish("/Root 1 0 R /Odd 2147483648");
@@ -48,8 +50,10 @@ TEST(SyntaxPass, EachObjectWalkedOnceTrailersAsObjectZero) {
   text.replace(text.find("3 0 obj\n"), 8, "3 0 obj ");
   const auto inspected = inspect_text(text);
   const SyntaxSummary& syntax = inspected->syntax;
-  EXPECT_EQ(syntax.object_limits.out_of_range_integers, (Ids{{2, 0}, {0, 0}}));
+  EXPECT_EQ(syntax.object_limits.out_of_range_integers, (Ids{{2, 0}, {2, 0}, {0, 0}}));
   EXPECT_EQ(syntax.object_limits.out_of_range_reals, (Ids{{3, 0}}));
+  EXPECT_TRUE(syntax.has_odd_hex_string);
+  EXPECT_FALSE(syntax.has_non_hex_character);
   EXPECT_TRUE(syntax.has_invalid_indirect_object_syntax);
   EXPECT_FALSE(syntax.has_invalid_xref_eol);
   ASSERT_EQ(syntax.raw_stream_locations.size(), 1U);

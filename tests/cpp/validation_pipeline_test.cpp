@@ -54,6 +54,18 @@ TEST(ReadFile, LimitIsInclusive) {
   }
 }
 
+TEST(ReadFile, HoldsTheInputOnceAndStillSeesBytesBeyondTheStatedSize) {
+  const std::string content(1 << 20, 'x');
+  const TempFile file(content);
+  const std::string bytes = read_file(file.path(), 1 << 24);
+  EXPECT_EQ(bytes, content);
+  EXPECT_LT(bytes.capacity(), content.size() + 4096);
+  // A file whose stated size is 0 but that has content, like one still growing.
+  const std::string status = read_file("/proc/self/status", 1 << 20);
+  EXPECT_TRUE(status.starts_with("Name:"));
+  EXPECT_THROW(read_file("/proc/self/status", 8), PdfError);
+}
+
 TEST(ReadFile, MissingFileIsAnIoError) {
   ValidationOptions options;
   options.profile = ValidationProfile::PdfA1b;
