@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "colour/api.hpp"
 #include "metadata/api.hpp"
 #include "syntax/api.hpp"
 
@@ -142,6 +143,25 @@ bool pdfua_metadata_rules(const CatalogueInput& input, core::ValidationFailures&
   return true;
 }
 
+// -- Colour ---------------------------------------------------------------------------
+
+bool output_intent_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  colour::validate_output_intents(input.profile, input.document, failures);
+  return true;
+}
+
+bool color_space_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  colour::validate_color_space_definitions(input.profile, input.inspections.icc_based, failures);
+  return true;
+}
+
+bool device_colour_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  colour::validate_device_color_spaces(
+      colour::pdfa_output_color_space(input.document.output_intents_summary.entries),
+      input.inspections.icc_based, failures);
+  return true;
+}
+
 // -- Implementation limits and stream safety ----------------------------------------
 
 // Findings of the content-stream scans join these rules once content is executed.
@@ -167,7 +187,8 @@ const Block PDFA_ORDER[] = {
     {encryption_rule},        {header_rules},
     {trailer_id_rule},        {linearized_trailer_id_rule},
     {catalog_rule},           {pdfa_metadata_rules},
-    {nullptr, {Content}},     {nullptr, {IccBased}},
+    {output_intent_rules, {Content}}, {color_space_rules},
+    {device_colour_rules, {IccBased}},
     {nullptr, {XObjects}},    {nullptr, {Graphics}},
     {nullptr, {Annotations}}, {nullptr, {Actions}},
     {nullptr, {Forms}},       {nullptr, {DocumentFeaturesComplete}},

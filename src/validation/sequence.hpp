@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "colour/api.hpp"
 #include "core/limits.hpp"
 #include "model/api.hpp"
 #include "pdf/document.hpp"
@@ -28,6 +29,8 @@ struct ValidationPreparation {
 // field starts empty, so a sequence stopped early leaves later inspectors' fields clean.
 struct InspectionSummary {
   syntax::HeaderSummary header;
+  content::ContentExecutionSummary content;
+  colour::IccBasedSummary icc_based;
   syntax::ObjectLimitsSummary object_limits;
   syntax::StreamSafetySummary stream_safety;
 };
