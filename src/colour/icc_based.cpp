@@ -34,12 +34,6 @@ bool agrees_with_components(std::int64_t n, const std::string& color_space) {
          (n == 4 && color_space == "CMYK");
 }
 
-std::string header_text(const char* what, const model::IccHeader& header) {
-  return std::string(what) + " has class " + core::quoted(header.device_class) + ", colour space " +
-         core::quoted(header.color_space) + ", and version " +
-         std::to_string(header.version_major) + "." + std::to_string(header.version_minor);
-}
-
 // Findings without an object first, then by object, then by description; duplicates go.
 void sort_and_deduplicate(std::vector<RuleFailure>& findings) {
   const auto key = [](const RuleFailure& finding) {
@@ -203,10 +197,10 @@ class Inspector {
       return;
     }
     if (!header->conforms_to_pdfa_1_input_profile()) {
-      record(failures_, header_text("ICCBased profile", *header));
+      record(failures_, icc_header_description("ICCBased profile", *header));
     }
     if (!header->conforms_to_pdfa_2_input_profile()) {
-      record(failures_pdfa2_, header_text("ICCBased profile", *header));
+      record(failures_pdfa2_, icc_header_description("ICCBased profile", *header));
     }
     // /N may sit in an object of its own like any other value.
     const pdf::PdfObject* n_entry = stream->dictionary().get("N");
@@ -233,6 +227,12 @@ class Inspector {
 };
 
 }  // namespace
+
+std::string icc_header_description(const char* what, const model::IccHeader& header) {
+  return std::string(what) + " has class " + core::quoted(header.device_class) + ", colour space " +
+         core::quoted(header.color_space) + ", and version " +
+         std::to_string(header.version_major) + "." + std::to_string(header.version_minor);
+}
 
 IccBasedSummary inspect(const pdf::ParsedDocument& document,
                         const content::ContentExecutionSummary& execution,

@@ -13,6 +13,7 @@
 #include "content/summary.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
+#include "model/icc_header.hpp"
 #include "pdf/document.hpp"
 
 namespace corvane::colour {
@@ -40,6 +41,10 @@ struct IccBasedSummary {
   std::vector<RuleFailure> inconsistent_separations;
   std::size_t inconsistent_separation_checks = 0;
 };
+
+// "{what} has class {class}, colour space {space}, and version {major}.{minor}", with the
+// two signatures quoted.
+std::string icc_header_description(const char* what, const model::IccHeader& header);
 
 // Runs once per validation, after content execution.
 IccBasedSummary inspect(const pdf::ParsedDocument& document,

@@ -31,9 +31,7 @@ void validate_output_intent_profiles(core::ValidationProfile profile,
       const bool conforms = core::is_pdfa_1(profile) ? header->conforms_to_pdfa_1_output_intent()
                                                      : header->conforms_to_pdfa_2_output_intent();
       if (conforms) continue;
-      text = "ICC output profile has class " + core::quoted(header->device_class) +
-             ", colour space " + core::quoted(header->color_space) + ", and version " +
-             std::to_string(header->version_major) + "." + std::to_string(header->version_minor);
+      text = icc_header_description("ICC output profile", *header);
     } else if (entry.dest_output_profile_decode_error) {
       text = *entry.dest_output_profile_decode_error;
     } else {
