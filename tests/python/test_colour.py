@@ -30,10 +30,16 @@ def document(*, intents, extra_objects=()):
     return builder.build(root=catalog)
 
 
+COLOUR_RULES = ("OUTPUTINTENT-", "ICCBASED-", "DEVICEN-", "SEPARATION-", "DEVICE-")
+
+
 def colour_failures(data, profile):
+    """The colour failures by rule id without the profile prefix; the documents carry no
+    metadata, so other rules fail too."""
     report = corvane.validate_pdf_bytes(data, profile=profile)
     prefix = "PDFA" + profile.upper() + "-"
-    return {f.rule_id.removeprefix(prefix): f for f in report.failures}
+    failures = {f.rule_id.removeprefix(prefix): f for f in report.failures}
+    return {rule: f for rule, f in failures.items() if rule.startswith(COLOUR_RULES)}
 
 
 def test_output_intents_with_different_profiles_fail_identity_and_version():
@@ -45,7 +51,7 @@ def test_output_intents_with_different_profiles_fail_identity_and_version():
     assert pdfa1["OUTPUTINTENT-001"].message == (
         '6 0: ICC output profile has class "mntr", colour space "RGB ", and version 4.0'
     )
-    assert pdfa1["OUTPUTINTENT-001"].object_id.number == 6
+    assert pdfa1["OUTPUTINTENT-001"].object_id.object_number == 6
     assert pdfa1["OUTPUTINTENT-IDENTITY-001"].message == (
         "output intents reference different indirect destination profiles: 4 0 and 6 0"
     )
