@@ -45,7 +45,7 @@ class ObjectEquivalence {
   std::optional<std::string> decoded(const pdf::PdfStream& stream, const core::PdfObjectId* id);
 
   const pdf::ParsedDocument& document_;
-  const core::SafetyLimits& limits_;
+  const core::SafetyLimits limits_;
   std::map<Pair, bool> compared_;
   std::set<Pair> comparing_;
   std::map<core::PdfObjectId, std::optional<std::string>> decoded_;

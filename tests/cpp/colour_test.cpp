@@ -252,12 +252,16 @@ TEST(DeviceN, ObjectWalkFindsEachSpaceOnceUnderItsFirstOwner) {
 TEST(DeviceN, ObjectWalkFollowsLongChainsWithoutRecursion) {
   // An outline-like chain far longer than any native stack would allow one frame per link.
   constexpr std::uint32_t LENGTH = 200000;
-  std::vector<std::pair<std::uint32_t, pdf::PdfObject>> objects;
+  std::vector<pdf::TableEntry> entries;
+  entries.reserve(LENGTH);
   for (std::uint32_t n = 1; n < LENGTH; ++n) {
-    objects.emplace_back(n, obj("<< /Next " + std::to_string(n + 1) + " 0 R >>"));
+    entries.push_back(
+        {{n, 0}, testing::dict({{"Next", testing::ref(n + 1)}}), pdf::Uncompressed{}});
   }
-  objects.emplace_back(LENGTH, obj("<< /CS [/DeviceN [/Spot] /DeviceGray 1 0 R] >>"));
-  const pdf::ParsedDocument document = document_of(std::move(objects));
+  entries.push_back(
+      {{LENGTH, 0}, obj("<< /CS [/DeviceN [/Spot] /DeviceGray 1 0 R] >>"), pdf::Uncompressed{}});
+  pdf::ParsedDocument document;
+  document.objects = pdf::ObjectTable(std::move(entries));
   const DeviceNFindings findings = inspect_all_devicen_components(document, core::SafetyLimits{});
   ASSERT_EQ(findings.missing_colorants.size(), 1u);
   // Object 1 is walked first and reaches the end of the chain through its references.
@@ -341,9 +345,12 @@ TEST(Separation, ColorantsSharingANameMustAgree) {
     EXPECT_EQ(found, c.findings) << c.spaces.front();
     EXPECT_EQ(summary.inconsistent_separation_checks, c.findings.size());
     // Reported only for PDF/A-2 and PDF/A-3.
-    EXPECT_EQ(colour_failures(ValidationProfile::PdfA2b, summary, "CMYK").size(),
-              c.findings.empty() ? 0u : 1u);
-    EXPECT_TRUE(colour_failures(ValidationProfile::PdfA1b, summary, "CMYK").empty());
+    for (const auto profile : {ValidationProfile::PdfA1b, ValidationProfile::PdfA2b}) {
+      core::ValidationFailures failures;
+      validate_color_space_definitions(profile, summary, failures);
+      EXPECT_EQ(failures.entries.size(),
+                c.findings.empty() || profile == ValidationProfile::PdfA1b ? 0u : 1u);
+    }
   }
 }
 
