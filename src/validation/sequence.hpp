@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "colour/api.hpp"
+#include "content/api.hpp"
 #include "core/limits.hpp"
 #include "model/api.hpp"
 #include "pdf/document.hpp"
@@ -29,9 +30,9 @@ struct ValidationPreparation {
 // field starts empty, so a sequence stopped early leaves later inspectors' fields clean.
 struct InspectionSummary {
   syntax::HeaderSummary header;
-  content::ContentExecutionSummary content;
   colour::IccBasedSummary icc_based;
   syntax::ObjectLimitsSummary object_limits;
+  content::ContentExecutionSummary content;
   syntax::StreamSafetySummary stream_safety;
 };
 
@@ -48,6 +49,11 @@ ValidationPreparation prepare_for_validation(std::string_view bytes,
                                              const core::SafetyLimits& limits);
 ValidationPreparation prepare_for_validation_without_font_summary(std::string_view bytes,
                                                                   const core::SafetyLimits& limits);
+
+// Decodes every page's content for its limits alone, as a full run would before judging
+// it. Throws PdfError: the content decode limits, ReferenceDepth, UnexpectedObject.
+void check_content_limits(const ValidationPreparation& preparation,
+                          const core::SafetyLimits& limits);
 
 // The syntax pass over the raw bytes and the loaded document.
 syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std::string_view bytes,
