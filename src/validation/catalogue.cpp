@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "colour/api.hpp"
 #include "content/api.hpp"
 #include "fonts/api.hpp"
 #include "metadata/api.hpp"
@@ -153,6 +154,25 @@ bool pdfua_metadata_rules(const CatalogueInput& input, core::ValidationFailures&
   return true;
 }
 
+// -- Colour ---------------------------------------------------------------------------
+
+bool output_intent_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  colour::validate_output_intents(input.profile, input.document, failures);
+  return true;
+}
+
+bool color_space_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  colour::validate_color_space_definitions(input.profile, input.inspections.icc_based, failures);
+  return true;
+}
+
+bool device_colour_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  colour::validate_device_color_spaces(
+      colour::pdfa_output_color_space(input.document.output_intents_summary.entries),
+      input.inspections.icc_based, failures);
+  return true;
+}
+
 // -- Implementation limits and stream safety ----------------------------------------
 
 bool object_limit_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
@@ -223,8 +243,9 @@ const Block PDFA_ORDER[] = {
     {pdfa_metadata_rules},
     {info_consistency_rules},
     {pdfa_language_rule},
-    {nullptr, {Content}},
-    {nullptr, {IccBased}},
+    {output_intent_rules, {Content}},
+    {color_space_rules},
+    {device_colour_rules, {IccBased}},
     {nullptr, {XObjects}},
     {content_graphics_rules, {Graphics}},
     {nullptr, {Annotations}},

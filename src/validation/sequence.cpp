@@ -76,6 +76,7 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
                                                cache, tagged_text_language, limits);
   }
   if (stop_after(Content)) return summary;
+  summary.icc_based = colour::inspect(preparation.document, summary.content, limits);
   if (stop_after(IccBased)) return summary;
   if (stop_after(XObjects)) return summary;
   if (stop_after(Graphics)) return summary;

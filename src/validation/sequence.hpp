@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "colour/api.hpp"
 #include "content/api.hpp"
 #include "core/limits.hpp"
 #include "fonts/api.hpp"
@@ -30,6 +31,7 @@ struct ValidationPreparation {
 // field starts empty, so a sequence stopped early leaves later inspectors' fields clean.
 struct InspectionSummary {
   syntax::HeaderSummary header;
+  colour::IccBasedSummary icc_based;
   syntax::ObjectLimitsSummary object_limits;
   content::ContentExecutionSummary content;
   syntax::StreamSafetySummary stream_safety;

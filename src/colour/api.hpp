@@ -1,0 +1,8 @@
+#pragma once
+
+// The colour area's surface for the engine: whether the colour a document paints with is
+// defined device-independently, through ICC profiles, output intents and consistent spot
+// colours. It trusts the content executor's record of the colour spaces selected and the
+// normalized document's reading of the output intents.
+#include "colour/icc_based.hpp"
+#include "colour/rules.hpp"
