@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "metadata/api.hpp"
+#include "structure/api.hpp"
 #include "syntax/api.hpp"
 
 namespace corvane::validation {
@@ -119,9 +120,7 @@ metadata::XmpRuleFacts xmp_rule_facts(const CatalogueInput& input) {
   facts.xmp_object = document.xmp_object;
   facts.xmp = document.xmp ? &*document.xmp : nullptr;
   facts.xmp_parse_error = document.xmp_parse_error;
-  // The catalog /Lang is a document-feature fact; until that inspection reports it the
-  // metadata language rule reads the packet alone.
-  facts.catalog_contains_lang = false;
+  facts.catalog_contains_lang = input.inspections.document_features.catalog_contains_lang;
   return facts;
 }
 
@@ -139,6 +138,44 @@ bool pdfua_identification_rules(const CatalogueInput& input, core::ValidationFai
 
 bool pdfua_metadata_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   metadata::validate_pdfua_metadata(xmp_rule_facts(input), failures);
+  return true;
+}
+
+// -- Logical structure ----------------------------------------------------------------
+
+bool level_a_structure_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  if (core::requires_tagged_structure(input.profile)) {
+    structure::validate_structure_tree_pdfa(input.inspections.document_features, failures);
+  }
+  return true;
+}
+
+bool ua_structure_tree_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  structure::validate_structure_tree_pdfua(input.inspections.document_features, failures);
+  return true;
+}
+
+bool ua_structure_element_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  structure::validate_structure_elements_pdfua(input.inspections.document_features, failures);
+  return true;
+}
+
+bool ua_alternative_text_and_note_rules(const CatalogueInput& input,
+                                        core::ValidationFailures& failures) {
+  structure::validate_alternative_text_and_notes_pdfua(input.inspections.document_features,
+                                                       failures);
+  return true;
+}
+
+bool ua_heading_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  structure::validate_headings_pdfua(input.inspections.document_features, failures);
+  return true;
+}
+
+bool ua_structure_text_language_rules(const CatalogueInput& input,
+                                      core::ValidationFailures& failures) {
+  structure::validate_structure_text_language_pdfua(input.inspections.document_features,
+                                                    failures);
   return true;
 }
 
@@ -167,6 +204,7 @@ const Block PDFA_ORDER[] = {
     {encryption_rule},        {header_rules},
     {trailer_id_rule},        {linearized_trailer_id_rule},
     {catalog_rule},           {pdfa_metadata_rules},
+    {level_a_structure_rules},
     {nullptr, {Content}},     {nullptr, {IccBased}},
     {nullptr, {XObjects}},    {nullptr, {Graphics}},
     {nullptr, {Annotations}}, {nullptr, {Actions}},
@@ -180,8 +218,13 @@ const Block PDFUA_ORDER[] = {
     {ua_header_rule},
     {ua_encryption_permissions_rule},
     {pdfua_metadata_rules},
+    {ua_structure_tree_rules},
+    {ua_structure_element_rules},
+    {ua_alternative_text_and_note_rules},
+    {ua_heading_rules},
     {nullptr, {DocumentFeatures}},
     {nullptr, {Content}},
+    {ua_structure_text_language_rules},
     {nullptr, {Annotations, Actions, Forms}},
     {nullptr, {Complete}},
 };

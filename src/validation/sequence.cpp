@@ -47,7 +47,6 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
                                           const syntax::SyntaxSummary& syntax,
                                           const InspectionPlan& plan,
                                           const StageCallback& callback) {
-  (void)plan;  // read by the plan-driven inspectors as they join the sequence
   using enum InspectionStage;
   InspectionSummary summary;
   summary.header = syntax.header;
@@ -58,6 +57,8 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   // Inspectors run in this order; each one stores its summary before its stage is
   // announced. Actions and forms run before annotations although the catalogue
   // evaluates them after, hence the stage values out of order.
+  summary.document_features =
+      structure::inspect_document_features(preparation.document, limits, plan.document_features);
   summary.object_limits = syntax.object_limits;
   if (stop_after(DocumentFeatures)) return summary;
   if (stop_after(Content)) return summary;

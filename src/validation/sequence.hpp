@@ -8,6 +8,7 @@
 #include "core/limits.hpp"
 #include "model/api.hpp"
 #include "pdf/document.hpp"
+#include "structure/api.hpp"
 #include "syntax/api.hpp"
 #include "validation/plan.hpp"
 #include "validation/stage.hpp"
@@ -28,6 +29,7 @@ struct ValidationPreparation {
 // field starts empty, so a sequence stopped early leaves later inspectors' fields clean.
 struct InspectionSummary {
   syntax::HeaderSummary header;
+  structure::DocumentFeatureSummary document_features;
   syntax::ObjectLimitsSummary object_limits;
   syntax::StreamSafetySummary stream_safety;
 };
