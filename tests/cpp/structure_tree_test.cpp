@@ -442,6 +442,38 @@ TEST(StructureTree, LevelADemandReadsNoElementRules) {
                    .structure_tree.present);
 }
 
+TEST(StructureTree, LanguageTagsOfElementsThenTheCatalog) {
+  testing::PdfWriter writer;
+  writer.object(1,
+                "<< /Type /Catalog /Pages << /Type /Pages /Kids [] /Count 0 >> "
+                "/StructTreeRoot 2 0 R /Lang () >>");
+  writer.object(2, "<< /Type /StructTreeRoot /K [3 0 R 4 0 R] >>");
+  writer.object(3, "<< /S /P /P 2 0 R /Lang (en_US) >>");
+  writer.object(4, "<< /S /P /P 2 0 R /Lang (de-1996) >>");
+  writer.xref("/Root 1 0 R");
+  const pdf::ParsedDocument document = testing::loaded(writer.bytes());
+  const auto ids = [](const std::vector<core::RuleFailure>& findings) {
+    std::vector<std::optional<core::PdfObjectId>> found;
+    for (const auto& finding : findings) found.push_back(finding.object_id);
+    return found;
+  };
+  using Ids = std::vector<std::optional<core::PdfObjectId>>;
+  const DocumentFeatureSummary ua = inspect_document_features(document, {}, UA);
+  EXPECT_TRUE(ua.language_failures.empty());  // the PDF/A grammars are not asked for
+  EXPECT_EQ(ids(ua.language_failures_pdfua1),
+            (Ids{core::PdfObjectId{3, 0}, core::PdfObjectId{1, 0}}));
+  EXPECT_EQ(ua.language_failures_pdfua1[0].description,
+            "structure element /Lang is not an RFC 1766 language identifier");
+  EXPECT_EQ(ua.language_failures_pdfua1[1].description,
+            "document catalog /Lang is not an RFC 1766 language identifier");
+
+  const DocumentFeatureSummary a = inspect_document_features(
+      document, {}, FeatureDemand::for_profile(core::ValidationProfile::PdfA1a));
+  EXPECT_EQ(ids(a.language_failures), (Ids{core::PdfObjectId{3, 0}, core::PdfObjectId{4, 0}}));
+  EXPECT_EQ(ids(a.language_failures_pdfa23), (Ids{core::PdfObjectId{3, 0}}));
+  EXPECT_TRUE(a.catalog_contains_lang);
+}
+
 TEST(StructureRules, ReportTheRowsOfEachProfileFamily) {
   DocumentFeatureSummary summary;
   summary.catalog_id = core::PdfObjectId{1, 0};
