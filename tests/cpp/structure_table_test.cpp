@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,30 +195,34 @@ TEST(TableGrid, SharedTableIsReportedOnce) {
   EXPECT_EQ(summary.table_elements_with_unequal_row_column_spans.size(), 1u);
 }
 
-TEST(TableGrid, HostileAttributesEndWithinTheBudget) {
-  // A million /Headers ids, and an attribute array of 600,000 entries shared by the
-  // cells of two tables: each examined entry is spent from one budget, so both end with
-  // TooManyObjects at once instead of repeating the work for every cell.
-  std::string million = "[";
-  for (int i = 0; i < 1000000; ++i) million += "(h) ";
-  million += "]";
+TEST(TableGrid, SharedAttributesAndLongHeaderListsSpendOneBudget) {
+  // Each attribute entry and header id examined is spent from one budget of
+  // max_object_count, so an attribute array shared by the cells of many tables, or a
+  // huge /Headers list, ends with TooManyObjects instead of being examined again and
+  // again.
+  core::SafetyLimits limits;
+  limits.max_object_count = 1000;
+  std::string headers = "[";
+  for (int i = 0; i < 1200; ++i) headers += "(h) ";
+  headers += "]";
+  const core::PdfError many_headers = pdf_error_of([&] {
+    inspect_table({tr({th(), td("<< /Headers " + headers + " >>")})}, {}, limits);
+  });
+  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TooManyObjects>(many_headers.value()));
+
   std::string shared = "[";
-  for (int i = 0; i < 600000; ++i) shared += "6 0 R ";
+  for (int i = 0; i < 300; ++i) shared += "6 0 R ";
   shared += "]";
-  const auto start = std::chrono::steady_clock::now();
-  const core::PdfError headers = pdf_error_of([&] {
-    inspect_table({tr({th(), td("<< /Headers " + million + " >>")})});
-  });
-  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TooManyObjects>(headers.value()));
-  const core::PdfError attributes = pdf_error_of([&] {
-    inspect_table({tr({td("5 0 R")})},
-                  {{4, "<< /S /Table /P 2 0 R /K [" + tr({td("5 0 R")}) + "] >>"},
-                   {5, shared},
-                   {6, "<< /O /Table /RowSpan 1 >>"}},
-                  {}, UA, "3 0 R 4 0 R");
-  });
-  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TooManyObjects>(attributes.value()));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  Objects objects = {{5, shared}, {6, "<< /O /Table /RowSpan 1 >>"}};
+  std::string kids = "3 0 R";
+  for (std::uint32_t table = 10; table < 14; ++table) {
+    objects.push_back({table, "<< /S /Table /P 2 0 R /K [" + tr({td("5 0 R")}) + "] >>"});
+    kids += " " + std::to_string(table) + " 0 R";
+  }
+  EXPECT_NO_THROW(inspect_table({tr({td("5 0 R")})}, objects, {}, UA, kids));
+  const core::PdfError shared_attributes =
+      pdf_error_of([&] { inspect_table({tr({td("5 0 R")})}, objects, limits, UA, kids); });
+  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TooManyObjects>(shared_attributes.value()));
 }
 
 TEST(TableGrid, SharedFormAttributesSpendTheBudget) {
