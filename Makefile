@@ -1,7 +1,7 @@
 # make run  [FILE=path.pdf] [PROFILE=2b]   set up, build, validate a file (the bundled sample by default)
 # make test                              set up, build, fuzz each target briefly, run the C++ tests (ASan+UBSan) and the Python tests
 # make fuzz  [FUZZ_SECONDS=60]           build the libFuzzer targets with clang and run each on fuzz/seeds
-# make bench                             generate large files and run the load benchmark (with qpdf)
+# make bench                             generate large files and run the load and validation benchmark (with qpdf)
 SHELL := /bin/bash
 PYTHON := .venv/bin/python
 JOBS ?= $(shell nproc)
@@ -85,8 +85,10 @@ bench: build/bench/build.ninja
 	test -f build/bench-data/large-plain.pdf || python3 bench/make_large_pdf.py build/bench-data/large-plain.pdf
 	test -f build/bench-data/large-objstm.pdf || \
 	  python3 bench/make_large_pdf.py build/bench-data/large-objstm.pdf --object-streams
+	test -f build/bench-data/large-figures.pdf || \
+	  python3 bench/make_large_pdf.py build/bench-data/large-figures.pdf --pages 24000 --figures
 	build/bench/bench_load ../shared/corpus/files build/bench-data/large-plain.pdf \
-	  build/bench-data/large-objstm.pdf
+	  build/bench-data/large-objstm.pdf build/bench-data/large-figures.pdf
 
 clean:
 	rm -rf build python/corvane/_corvane*.so

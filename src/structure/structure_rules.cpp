@@ -49,6 +49,15 @@ void validate_structure_tree_pdfa(const DocumentFeatureSummary& summary,
   }
 }
 
+void validate_pdfa_document_language(core::ValidationProfile profile,
+                                     const DocumentFeatureSummary& summary,
+                                     core::ValidationFailures& failures) {
+  if (!core::requires_tagged_structure(profile)) return;
+  core::aggregate_failures(
+      core::is_pdfa_1(profile) ? summary.language_failures : summary.language_failures_pdfa23,
+      "PDFA1A-LANG-001", failures);
+}
+
 void validate_structure_tree_pdfua(const DocumentFeatureSummary& summary,
                                    core::ValidationFailures& failures) {
   const StructureTreeSummary& tree = summary.structure_tree;

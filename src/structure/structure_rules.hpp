@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/failures.hpp"
+#include "core/profile.hpp"
 #include "structure/document_features.hpp"
 
 namespace corvane::structure {
@@ -9,6 +10,12 @@ namespace corvane::structure {
 // types, remapped standard types.
 void validate_structure_tree_pdfa(const DocumentFeatureSummary& summary,
                                   core::ValidationFailures& failures);
+
+// The catalog's and the structure elements' /Lang findings of the level A language rule,
+// under the grammar of the profile's part; the content's findings follow under the same id.
+void validate_pdfa_document_language(core::ValidationProfile profile,
+                                     const DocumentFeatureSummary& summary,
+                                     core::ValidationFailures& failures);
 
 // The same four facts as PDF/UA-1 rules.
 void validate_structure_tree_pdfua(const DocumentFeatureSummary& summary,

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "content/api.hpp"
 #include "metadata/api.hpp"
 #include "structure/api.hpp"
 #include "syntax/api.hpp"
@@ -181,18 +182,50 @@ bool ua_structure_text_language_rules(const CatalogueInput& input,
 
 // -- Implementation limits and stream safety ----------------------------------------
 
-// Findings of the content-stream scans join these rules once content is executed.
-const syntax::ContentLimitFindings NO_CONTENT_FINDINGS;
-
 bool object_limit_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   syntax::validate_object_limits(input.profile, input.inspections.object_limits,
-                                 NO_CONTENT_FINDINGS, failures);
+                                 content::content_limit_findings(input.inspections.content),
+                                 failures);
   return true;
 }
 
 bool stream_safety_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   syntax::validate_stream_safety(input.profile, input.inspections.stream_safety,
-                                 NO_CONTENT_FINDINGS, failures);
+                                 content::content_limit_findings(input.inspections.content),
+                                 failures);
+  return true;
+}
+
+// -- Content --------------------------------------------------------------------------
+
+bool pdfa_language_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
+  // The document's own /Lang findings are reported first, under the same id.
+  structure::validate_pdfa_document_language(input.profile, input.inspections.document_features,
+                                             failures);
+  content::validate_pdfa_content_language(input.profile, input.inspections.content, failures);
+  return true;
+}
+
+bool content_graphics_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  content::validate_content_graphics(input.profile, input.inspections.content, failures);
+  return true;
+}
+
+bool ua_content_tagging_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  content::validate_content_tagging(input.inspections.content, failures);
+  return true;
+}
+
+bool ua_language_tag_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
+  content::validate_pdfua_language_tags(input.inspections.document_features.language_failures_pdfua1,
+                                        input.inspections.content, failures);
+  return true;
+}
+
+bool ua_text_language_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  // Text without a language of its own is in the catalog's language when it has one.
+  if (input.inspections.document_features.catalog_contains_lang) return true;
+  content::validate_pdfua_text_language(input.inspections.content, failures);
   return true;
 }
 
@@ -205,8 +238,9 @@ const Block PDFA_ORDER[] = {
     {trailer_id_rule},        {linearized_trailer_id_rule},
     {catalog_rule},           {pdfa_metadata_rules},
     {level_a_structure_rules},
-    {nullptr, {Content}},     {nullptr, {IccBased}},
-    {nullptr, {XObjects}},    {nullptr, {Graphics}},
+    {pdfa_language_rule},     {nullptr, {Content}},
+    {nullptr, {IccBased}},    {nullptr, {XObjects}},
+    {content_graphics_rules, {Graphics}},
     {nullptr, {Annotations}}, {nullptr, {Actions}},
     {nullptr, {Forms}},       {nullptr, {DocumentFeaturesComplete}},
     {object_limit_rules},     {stream_safety_rules, {StreamSafety, UnicodeNames}},
@@ -223,8 +257,10 @@ const Block PDFUA_ORDER[] = {
     {ua_alternative_text_and_note_rules},
     {ua_heading_rules},
     {nullptr, {DocumentFeatures}},
-    {nullptr, {Content}},
+    {ua_content_tagging_rules, {Content}},
+    {ua_language_tag_rule},
     {ua_structure_text_language_rules},
+    {ua_text_language_rules},
     {nullptr, {Annotations, Actions, Forms}},
     {nullptr, {Complete}},
 };
