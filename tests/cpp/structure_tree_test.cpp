@@ -303,7 +303,9 @@ TEST(StructureTree, ElementRules) {
   };
   for (const ElementCase& test : cases) {
     const DocumentFeatureSummary summary = inspect(
-        {"/ClassMap << /Field << /O /PrintField /Role /tv >> >> /K " + test.kids, test.objects});
+        {"/RoleMap << /Contents /TOC >> /ClassMap << /Field << /O /PrintField /Role /tv >> >> /K " +
+             test.kids,
+         test.objects});
     EXPECT_EQ(descriptions(summary.structure_tree.*test.list), test.expected) << test.name;
   }
 }
