@@ -65,13 +65,15 @@ build/fuzz/build.ninja: | setup
 
 fuzz: build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS)
+	mkdir -p build/fuzz/logs
 	for target in build/fuzz/fuzz_*; do \
+	  [ -f $$target ] && [ -x $$target ] || continue; \
 	  name=$$(basename $$target); mkdir -p build/fuzz/corpus/$$name; \
 	  if $$target -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
-	      build/fuzz/corpus/$$name fuzz/seeds/$$name > build/fuzz/$$name.log 2>&1; then \
-	    echo "$$name: $$(tail -n 1 build/fuzz/$$name.log)"; \
+	      build/fuzz/corpus/$$name fuzz/seeds/$$name > build/fuzz/logs/$$name.log 2>&1; then \
+	    echo "$$name: $$(tail -n 1 build/fuzz/logs/$$name.log)"; \
 	  else \
-	    tail -n 60 build/fuzz/$$name.log; echo "$$name: failed (build/fuzz/$$name.log)"; exit 1; \
+	    tail -n 60 build/fuzz/logs/$$name.log; echo "$$name: failed (build/fuzz/logs/$$name.log)"; exit 1; \
 	  fi; \
 	done
 
