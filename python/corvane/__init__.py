@@ -8,7 +8,8 @@
     >>> corvane.is_pdf_compliant("document.pdf")   # stops at the first failure
 
 The work runs in native code with the interpreter lock released, so threads validate
-files in parallel.
+files in parallel; `corvane.validate_many(paths)` does that for a batch, on its own thread
+pool or on any `concurrent.futures.Executor`, such as a Dask cluster's.
 """
 
 from __future__ import annotations
@@ -31,6 +32,7 @@ from ._corvane import (
     validate_pdf_bytes,
 )
 from ._enums import FailureCategory, ValidationProfile
+from .batch import ReportSnapshot, validate_many
 
 __version__ = "0.1.0"
 
@@ -40,6 +42,7 @@ __all__ = [
     "PdfDocument",
     "PdfObjectId",
     "ProfileError",
+    "ReportSnapshot",
     "SafetyLimitError",
     "SafetyLimits",
     "ValidationCheckCounts",
@@ -50,6 +53,7 @@ __all__ = [
     "ValidationReport",
     "is_pdf_compliant",
     "is_pdf_compliant_bytes",
+    "validate_many",
     "validate_pdf",
     "validate_pdf_bytes",
 ]

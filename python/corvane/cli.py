@@ -9,20 +9,23 @@ import shutil
 import signal
 import sys
 import time
-from collections import deque
-from concurrent.futures import FIRST_COMPLETED, Future, ThreadPoolExecutor, wait
+from concurrent.futures import ThreadPoolExecutor
 from contextlib import contextmanager
 from dataclasses import dataclass
-from itertools import islice
-from typing import Callable, Deque, Iterator, List, NoReturn, Optional, Sequence, Union
+from typing import Callable, Iterator, List, NoReturn, Optional, Sequence, Union
 
-from corvane import (
-    SafetyLimits,
-    ValidationError,
-    ValidationReport,
-    is_pdf_compliant,
-    is_pdf_compliant_bytes,
-    validate_pdf,
+from corvane import SafetyLimits, ValidationReport, is_pdf_compliant, validate_pdf
+from corvane.batch import check_options, in_input_order
+from corvane.reports import (
+    FileResult,
+    Tally,
+    display_path,
+    error_message,
+    file_result,
+    html_page,
+    junit_xml,
+    printable,
+    summary_text,
 )
 
 EXIT_COMPLIANT = 0
@@ -75,14 +78,10 @@ class _ArgumentParser(argparse.ArgumentParser):
 
 
 def _profile_name(text: str) -> str:
-    # The library converts its options before it looks at the input, so empty input tells
-    # a name it refuses (ValueError) from one it accepts, without a second profile parser.
     try:
-        is_pdf_compliant_bytes(b"", profile=text)
+        check_options(text, None)
     except ValueError as error:
         raise argparse.ArgumentTypeError(str(error)) from None
-    except ValidationError:
-        pass
     return text
 
 
@@ -115,10 +114,17 @@ def _build_parser() -> argparse.ArgumentParser:
     )
     parser.add_argument(
         "--format",
-        choices=("text", "json", "jsonl"),
+        choices=("text", "json", "jsonl", "junit", "html"),
         default="text",
         help="text: the reports; json: one report, or an array for several files; "
-        "jsonl: one JSON object per file and line (default: text)",
+        "jsonl: one JSON object per file and line; junit: JUnit XML for CI servers, one "
+        "test case per file; html: one self-contained page (default: text)",
+    )
+    parser.add_argument(
+        "--summary",
+        action="store_true",
+        help="after the batch, print to standard error the number of files failing each "
+        "rule, and the totals",
     )
     parser.add_argument(
         "--jobs",
@@ -214,42 +220,30 @@ class _Outcome:
             return self.result.is_compliant
         return bool(self.result)
 
+    def file_result(self, profile: Optional[str]) -> FileResult:
+        """`profile` is the one asked for, which names the profile of a quick answer."""
+        result = self.error if self.error is not None else self.result
+        assert result is not None
+        return file_result(self.path, result, profile)
 
-@dataclass
-class _Tally:
-    compliant: int = 0
-    not_compliant: int = 0
-    errors: int = 0
 
-    def add(self, outcome: _Outcome) -> None:
-        if outcome.error is not None:
-            self.errors += 1
-        elif outcome.compliant:
-            self.compliant += 1
-        else:
-            self.not_compliant += 1
-
-    @property
-    def exit_status(self) -> int:
-        if self.errors:
-            return EXIT_NOT_VALIDATED
-        if self.not_compliant:
-            return EXIT_NOT_COMPLIANT
-        return EXIT_COMPLIANT
+def _exit_status(tally: Tally) -> int:
+    if tally.total.errors:
+        return EXIT_NOT_VALIDATED
+    if tally.total.not_compliant:
+        return EXIT_NOT_COMPLIANT
+    return EXIT_COMPLIANT
 
 
 def _validator(
     quick: bool, profile: Optional[str], limits: Optional[SafetyLimits]
-) -> Callable[[_Source], _Outcome]:
+) -> Callable[[_Source], _Result]:
     check: Callable[..., _Result] = is_pdf_compliant if quick else validate_pdf
 
-    def validate(source: _Source) -> _Outcome:
+    def validate(source: _Source) -> _Result:
         if source.listing_error is not None:
-            return _Outcome(source.path, error=source.listing_error)
-        try:
-            return _Outcome(source.path, check(source.path, profile=profile, limits=limits))
-        except (ValidationError, OSError) as error:
-            return _Outcome(source.path, error=error)
+            raise source.listing_error
+        return check(source.path, profile=profile, limits=limits)
 
     return validate
 
@@ -295,56 +289,22 @@ class _Progress:
 
 def _outcomes(
     sources: Sequence[_Source],
-    validate: Callable[[_Source], _Outcome],
+    validate: Callable[[_Source], _Result],
     jobs: int,
     progress: _Progress,
 ) -> Iterator[_Outcome]:
-    """Validates on `jobs` threads and yields the outcomes in input order.
-
-    Only a window of files is queued ahead of the oldest unfinished one, so a long batch
-    holds a bounded number of reports while it waits for a slow file.
-    """
+    """Validates on `jobs` threads and yields the outcomes in input order; whatever a file
+    raises becomes that file's error, and never stops the batch."""
     pool = ThreadPoolExecutor(max_workers=jobs)
-    queued = iter(sources)
-    window: Deque[Future[_Outcome]] = deque()
-    yielded = 0
     try:
-        while True:
-            window.extend(pool.submit(validate, s) for s in islice(queued, 4 * jobs - len(window)))
-            if not window:
-                return
-            unfinished = [future for future in window if not future.done()]
-            progress.update(yielded + len(window) - len(unfinished))
-            if window[0].done():
-                yield window.popleft().result()
-                yielded += 1
+        for source, result in in_input_order(validate, sources, pool, 4 * jobs, progress.update):
+            if isinstance(result, Exception):
+                yield _Outcome(source.path, error=result)
             else:
-                wait(unfinished, return_when=FIRST_COMPLETED)
+                yield _Outcome(source.path, result)
     finally:
         # On Ctrl-C the queued files are dropped; those already running finish in native code.
         pool.shutdown(wait=False, cancel_futures=True)
-
-
-def _display_path(path: str) -> str:
-    """The path as the library's reports show it: bytes that are not UTF-8 become U+FFFD."""
-    return os.fsencode(path).decode("utf-8", "replace")
-
-
-def _error_message(error: Exception) -> str:
-    # OSErrors raised here (an unlistable directory) carry the path that is shown anyway.
-    if isinstance(error, OSError) and error.strerror:
-        return error.strerror
-    return str(error)
-
-
-# C0 and C1 control characters are shown escaped in text output, so that names and strings
-# taken from a document, or a file name, cannot move the cursor, recolour or retitle the
-# terminal, nor break a line and pass for a line of the report.
-_ESCAPED_CONTROLS = {code: f"\\x{code:02x}" for code in (*range(0x20), *range(0x7F, 0xA0))}
-
-
-def _printable(text: str) -> str:
-    return text.translate(_ESCAPED_CONTROLS)
 
 
 def _report_text(report: ValidationReport, max_failures: Optional[int]) -> str:
@@ -358,16 +318,16 @@ def _report_text(report: ValidationReport, max_failures: Optional[int]) -> str:
     lines = [*header.split("\n")[:-1], *shown]
     if len(shown) < len(failures):
         lines.append(f"... and {len(failures) - len(shown)} more failure(s)")
-    return "".join(_printable(line) + "\n" for line in lines)
+    return "".join(printable(line) + "\n" for line in lines)
 
 
 def _json_text(outcome: _Outcome, profile: Optional[str]) -> str:
     if isinstance(outcome.result, ValidationReport):
         return outcome.result.to_json()
-    record: dict[str, object] = {"file": _display_path(outcome.path)}
+    record: dict[str, object] = {"file": display_path(outcome.path)}
     if outcome.error is not None:
         record["error"] = type(outcome.error).__name__
-        record["message"] = _error_message(outcome.error)
+        record["message"] = error_message(outcome.error)
     else:
         record["profile"] = profile
         record["compliant"] = outcome.compliant
@@ -384,10 +344,10 @@ class _TextOutput:
         pass
 
     def emit(self, outcome: _Outcome) -> None:
-        path = _printable(_display_path(outcome.path))
+        path = printable(display_path(outcome.path))
         if outcome.error is not None:
             sys.stdout.flush()
-            message = _printable(_error_message(outcome.error))
+            message = printable(error_message(outcome.error))
             print(f"corvane: {path}: {type(outcome.error).__name__}: {message}", file=sys.stderr)
         elif isinstance(outcome.result, ValidationReport):
             text = _report_text(outcome.result, self._max_failures)
@@ -396,12 +356,12 @@ class _TextOutput:
             verdict = "compliant" if outcome.compliant else "not compliant"
             print(f"{path}: {self._profile_label}: {verdict}")
 
-    def end(self, tally: _Tally, seconds: float) -> None:
+    def end(self, tally: Tally, seconds: float) -> None:
         if self._batch:
-            files = tally.compliant + tally.not_compliant + tally.errors
+            total = tally.total
             print(
-                f"Summary: {files} file(s), {tally.compliant} compliant, "
-                f"{tally.not_compliant} not compliant, {tally.errors} error(s) in {seconds:.2f}s"
+                f"Summary: {total.files} file(s), {total.compliant} compliant, "
+                f"{total.not_compliant} not compliant, {total.errors} error(s) in {seconds:.2f}s"
             )
 
 
@@ -422,7 +382,7 @@ class _JsonOutput:
         self._first = False
         sys.stdout.write(separator + _json_text(outcome, self._profile))
 
-    def end(self, tally: _Tally, seconds: float) -> None:
+    def end(self, tally: Tally, seconds: float) -> None:
         sys.stdout.write("]\n" if self._batch else "\n")
 
 
@@ -436,14 +396,36 @@ class _JsonLinesOutput:
     def emit(self, outcome: _Outcome) -> None:
         sys.stdout.write(_json_text(outcome, self._profile) + "\n")
 
-    def end(self, tally: _Tally, seconds: float) -> None:
+    def end(self, tally: Tally, seconds: float) -> None:
         pass
 
 
-_Output = Union[_TextOutput, _JsonOutput, _JsonLinesOutput]
+class _DocumentOutput:
+    """A document about the whole batch (JUnit XML, an HTML page), written at its end."""
+
+    def __init__(self, render: Callable[[List[FileResult], float], str], profile: Optional[str]) -> None:
+        self._render = render
+        self._profile = profile
+        self._results: List[FileResult] = []
+
+    def begin(self) -> None:
+        pass
+
+    def emit(self, outcome: _Outcome) -> None:
+        self._results.append(outcome.file_result(self._profile))
+
+    def end(self, tally: Tally, seconds: float) -> None:
+        sys.stdout.write(self._render(self._results, seconds))
+
+
+_Output = Union[_TextOutput, _JsonOutput, _JsonLinesOutput, _DocumentOutput]
 
 
 def _output(args: argparse.Namespace, batch: bool) -> _Output:
+    if args.format == "junit":
+        return _DocumentOutput(junit_xml, args.profile)
+    if args.format == "html":
+        return _DocumentOutput(lambda results, _seconds: html_page(results), args.profile)
     if args.format == "json":
         return _JsonOutput(batch, args.profile)
     if args.format == "jsonl":
@@ -479,15 +461,19 @@ def _run(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
     validate = _validator(args.quick, args.profile, _safety_limits(args))
     progress = _Progress(len(sources), enabled=len(sources) > 1 and sys.stderr.isatty())
     output = _output(args, batch)
-    tally = _Tally()
+    tally = Tally()
     started = time.monotonic()
     try:
         output.begin()
         for outcome in _outcomes(sources, validate, args.jobs, progress):
             with progress.paused():
                 output.emit(outcome)
-            tally.add(outcome)
+            tally.add(outcome.file_result(args.profile))
     finally:
         progress.clear()
     output.end(tally, time.monotonic() - started)
-    return tally.exit_status
+    if args.summary:
+        # Standard error, so that the summary never mixes into a JSON, XML or HTML output.
+        sys.stdout.flush()
+        sys.stderr.write(summary_text(tally))
+    return _exit_status(tally)

@@ -234,16 +234,24 @@ bool ua_text_language_rules(const CatalogueInput& input, core::ValidationFailure
 using enum InspectionStage;
 
 const Block PDFA_ORDER[] = {
-    {encryption_rule},        {header_rules},
-    {trailer_id_rule},        {linearized_trailer_id_rule},
-    {catalog_rule},           {pdfa_metadata_rules},
+    {encryption_rule},
+    {header_rules},
+    {trailer_id_rule},
+    {linearized_trailer_id_rule},
+    {catalog_rule},
+    {pdfa_metadata_rules},
     {level_a_structure_rules},
-    {pdfa_language_rule},     {nullptr, {Content}},
-    {nullptr, {IccBased}},    {nullptr, {XObjects}},
+    {pdfa_language_rule},
+    {nullptr, {Content}},
+    {nullptr, {IccBased}},
+    {nullptr, {XObjects}},
     {content_graphics_rules, {Graphics}},
-    {nullptr, {Annotations}}, {nullptr, {Actions}},
-    {nullptr, {Forms}},       {nullptr, {DocumentFeaturesComplete}},
-    {object_limit_rules},     {stream_safety_rules, {StreamSafety, UnicodeNames}},
+    {nullptr, {Annotations}},
+    {nullptr, {Actions}},
+    {nullptr, {Forms}},
+    {nullptr, {DocumentFeaturesComplete}},
+    {object_limit_rules},
+    {stream_safety_rules, {StreamSafety, UnicodeNames}},
     {nullptr, {Complete}},
 };
 

@@ -39,7 +39,8 @@ ValidationPreparation prepare_for_validation_without_font_summary(
 
 void check_content_limits(const ValidationPreparation& preparation,
                           const core::SafetyLimits& limits) {
-  if (preparation.pages) content::check_content_limits(preparation.document, *preparation.pages, limits);
+  if (preparation.pages)
+    content::check_content_limits(preparation.document, *preparation.pages, limits);
 }
 
 syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std::string_view bytes,

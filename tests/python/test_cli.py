@@ -5,21 +5,25 @@ from __future__ import annotations
 import json
 import os
 import pty
+import shutil
 import signal
 import subprocess
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
-from typing import Any, List, Optional
+from typing import Any, Iterator, List, Optional
 
 import pytest
+import xmlschema
 
 import corvane
 from corvane import cli
-from tests.fixtures.pdf_builder import Defects, minimal_document
+from tests.fixtures.pdf_builder import Defects, minimal_document, xmp_packet
 
 PACKAGE_ROOT = Path(corvane.__file__).resolve().parent.parent
 PROFILE = "PDF/A-1b"
+JUNIT_SCHEMA = Path(__file__).resolve().parents[1] / "fixtures" / "junit.xsd"
 
 
 def run(*args: object, stderr: int = subprocess.PIPE) -> subprocess.CompletedProcess[str]:
@@ -254,6 +258,25 @@ def test_outcomes_follow_the_input_order_whatever_finishes_first(
     assert capsys.readouterr().out.splitlines() == [report_json(path) for path in paths]
 
 
+def test_any_exception_of_one_file_is_that_files_error(
+    good: Path, bad: Path, monkeypatch: pytest.MonkeyPatch, capsys: pytest.CaptureFixture[str]
+) -> None:
+    real_validate = corvane.validate_pdf
+
+    def failing_validate(path: str, **options: Any) -> corvane.ValidationReport:
+        if path == str(bad):
+            raise RuntimeError("unexpected")
+        return real_validate(path, **options)
+
+    monkeypatch.setattr(cli, "validate_pdf", failing_validate)
+    status = cli.main([str(bad), str(good), "--profile", PROFILE, "--format", "jsonl"])
+    assert status == 2
+    assert capsys.readouterr().out.splitlines() == [
+        json.dumps({"file": str(bad), "error": "RuntimeError", "message": "unexpected"}, separators=(",", ":")),
+        report_json(good),
+    ]
+
+
 @pytest.fixture
 def tree(tmp_path: Path) -> Path:
     root = tmp_path / "tree"
@@ -349,3 +372,149 @@ def test_closed_output_stops_quietly(good: Path) -> None:
     process.stdout.close()
     assert process.wait(timeout=120) == 128 + signal.SIGPIPE
     assert process.stderr.read() == ""
+
+
+# A file whose name is markup with a control character in it, and whose XMP declares a
+# part that is a script; the validation quotes that value in a failure message.
+HOSTILE_NAME = '<img src=x onerror="window.pwned=1">\x1b.pdf'
+HOSTILE_PART = "<script>window.pwned=2</script>"
+
+
+@pytest.fixture
+def hostile(tmp_path: Path) -> Path:
+    packet = xmp_packet(part=HOSTILE_PART.replace("<", "&lt;").replace(">", "&gt;"), conformance="B")
+    path = tmp_path / HOSTILE_NAME
+    path.write_bytes(minimal_document(packet=packet))
+    return path
+
+
+def shown(path: Path) -> str:
+    return str(path).replace("\x1b", "\\x1b")
+
+
+def test_junit_report_meets_the_schema(good: Path, bad: Path, hostile: Path, tmp_path: Path) -> None:
+    missing = tmp_path / "missing.pdf"
+    latin = write_pdf(tmp_path / os.fsdecode(b"caf\xe9.pdf"))
+    result = run(good, bad, missing, hostile, latin, "--profile", PROFILE, "--format", "junit")
+    assert result.returncode == 2
+    assert result.stderr == ""
+    xmlschema.XMLSchema(JUNIT_SCHEMA).validate(result.stdout)
+
+    suite = ElementTree.fromstring(result.stdout).find("testsuite")
+    assert suite is not None
+    assert [suite.get(name) for name in ("tests", "failures", "errors")] == ["5", "2", "1"]
+    cases = suite.findall("testcase")
+    assert [case.get("name") for case in cases] == [
+        str(good), str(bad), str(missing), shown(hostile), f"{tmp_path}/caf\ufffd.pdf"
+    ]
+    assert [case.get("classname") for case in cases] == ["PDF/A-1b", "PDF/A-1b", "corvane", "PDF/A-1b", "PDF/A-1b"]
+    assert [len(case) for case in (cases[0], cases[4])] == [0, 0]
+
+    report = corvane.validate_pdf(str(bad), profile=PROFILE)
+    assert [(f.get("type"), f.get("message"), f.text) for f in cases[1].findall("failure")] == [
+        (failure.rule_id, failure.message, str(failure)) for failure in report.failures
+    ]
+    error = cases[2].find("error")
+    assert error is not None
+    assert (error.get("type"), error.get("message")) == ("FileNotFoundError", "No such file or directory")
+    (failure,) = cases[3].findall("failure")
+    # The document's text comes back whole from the XML: escaped, not interpreted.
+    assert failure.get("type") == "PDFA1B-ID-PART-001"
+    assert f'["{HOSTILE_PART}"]' in (failure.get("message") or "")
+    assert failure.get("message", "").endswith(" (object 5 0)")
+
+
+def test_junit_quick_answer_is_one_failure(good: Path, bad: Path) -> None:
+    result = run(good, bad, "--profile", PROFILE, "--format", "junit", "--quick")
+    xmlschema.XMLSchema(JUNIT_SCHEMA).validate(result.stdout)
+    cases = ElementTree.fromstring(result.stdout).iter("testcase")
+    assert [[child.tag for child in case] for case in cases] == [[], ["failure"]]
+
+
+@pytest.mark.parametrize("form", ["text", "json", "junit"])
+def test_summary_counts_files_per_rule_on_stderr(good: Path, bad: Path, tmp_path: Path, form: str) -> None:
+    # Fails only the binary-comment rule, so that rule is failed by more files than the
+    # header rule, and comes first although its id sorts after it.
+    no_comment = tmp_path / "no_comment.pdf"
+    no_comment.write_bytes(minimal_document(declare="1b", defects=Defects(binary_comment=False)))
+    missing = tmp_path / "missing.pdf"
+    result = run(good, bad, no_comment, "--profile", PROFILE, "--format", form, "--summary", missing)
+    assert result.returncode == 2
+    summary = [
+        "PDFA1B-HEADER-BINARY-COMMENT-001: 2 file(s)",
+        "PDFA1B-HEADER-001: 1 file(s)",
+        "Total: 4 file(s), 1 compliant, 2 not compliant, 1 error(s)",
+    ]
+    assert result.stderr.splitlines()[-3:] == summary
+    if form == "json":
+        assert len(json.loads(result.stdout)) == 4
+    assert "file(s):" not in result.stdout
+
+
+CHROMIUM = shutil.which("chromium")
+CHROMEDRIVER = shutil.which("chromedriver")
+
+
+@pytest.fixture(scope="module")
+def browser() -> Iterator[Any]:
+    if not (CHROMIUM and CHROMEDRIVER):
+        pytest.skip("needs Debian's chromium and chromium-driver, which scripts/setup.sh installs")
+    from selenium import webdriver
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1280,1000"):
+        options.add_argument(argument)
+    driver = webdriver.Chrome(options=options, service=webdriver.ChromeService(executable_path=CHROMEDRIVER))
+    try:
+        yield driver
+    finally:
+        driver.quit()
+
+
+def test_html_page_as_a_person_sees_it(browser: Any, good: Path, bad: Path, hostile: Path, tmp_path: Path) -> None:
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+
+    missing = tmp_path / "missing.pdf"
+    result = run(good, bad, missing, hostile, "--profile", PROFILE, "--format", "html")
+    assert result.returncode == 2
+    page = tmp_path / "report.html"
+    page.write_text(result.stdout, encoding="utf-8")
+    browser.get(page.as_uri())
+
+    def texts(selector: str) -> List[str]:
+        return [element.text for element in browser.find_elements(By.CSS_SELECTOR, selector)]
+
+    assert texts(".card .number") == ["4", "1", "2", "1"]
+    assert texts("#profiles tbody tr") == ["PDF/A-1b 3 1 2 0", "not determined 1 0 0 1"]
+    assert texts("#rules tbody tr") == [
+        "PDFA1B-HEADER-001 1", "PDFA1B-HEADER-BINARY-COMMENT-001 1", "PDFA1B-ID-PART-001 1"
+    ]
+    rows = browser.find_elements(By.CSS_SELECTOR, "#files tbody tr")
+
+    def visible_files() -> List[str]:
+        return [row.find_element(By.CSS_SELECTOR, "td.path").text for row in rows if row.is_displayed()]
+
+    all_files = [str(good), str(bad), str(missing), shown(hostile)]
+    assert visible_files() == all_files
+    box = browser.find_element(By.ID, "filter")
+    for typed, expected in (
+        ("header-001", [str(bad)]),
+        ("NOT COMPLIANT", [str(bad), shown(hostile)]),
+        ("FileNotFound", [str(missing)]),
+        ("pwned=2", [shown(hostile)]),
+        ("no such rule", []),
+        ("", all_files),
+    ):
+        box.send_keys(Keys.CONTROL, "a", Keys.NULL, Keys.BACKSPACE, typed)
+        assert visible_files() == expected, typed
+        assert texts("#shown") == [f"{len(expected)} of 4 file(s) shown"]
+
+    # The markup of the name and of the document's text is shown as text and never runs.
+    hostile_row = rows[3].text
+    assert HOSTILE_PART in hostile_row and 'onerror="window.pwned=1"' in hostile_row
+    assert browser.execute_script(
+        "return window.pwned === undefined && document.querySelectorAll('#files img, #files script').length === 0"
+    )
+    assert browser.execute_script("return performance.getEntriesByType('resource').length") == 0
