@@ -24,17 +24,27 @@ struct FeatureDemand {
 
   std::uint16_t bits = 0;
 
+  // The level A profiles walk the structure tree for the role map, the /S names and the
+  // /Lang values, but no PDF/A rule reads the element rules or the table grids, so they
+  // do not ask for them: a table beyond the grid limits cannot end a PDF/A run.
   static constexpr FeatureDemand for_profile(core::ValidationProfile profile) {
     switch (profile) {
-      case core::ValidationProfile::PdfA1b: return {0x0080};
-      case core::ValidationProfile::PdfA1a: return {0x008B};
+      case core::ValidationProfile::PdfA1b:
+        return {0x0080};
+      case core::ValidationProfile::PdfA1a:
+        return {0x0089};
       case core::ValidationProfile::PdfA2b:
-      case core::ValidationProfile::PdfA2u: return {0x0E64};
-      case core::ValidationProfile::PdfA2a: return {0x0E6F};
+      case core::ValidationProfile::PdfA2u:
+        return {0x0E64};
+      case core::ValidationProfile::PdfA2a:
+        return {0x0E6D};
       case core::ValidationProfile::PdfA3b:
-      case core::ValidationProfile::PdfA3u: return {0x1664};
-      case core::ValidationProfile::PdfA3a: return {0x166F};
-      case core::ValidationProfile::PdfUa1: return {0x0333};
+      case core::ValidationProfile::PdfA3u:
+        return {0x1664};
+      case core::ValidationProfile::PdfA3a:
+        return {0x166D};
+      case core::ValidationProfile::PdfUa1:
+        return {0x0333};
     }
     return {};
   }

@@ -6,6 +6,7 @@
 #include "content/api.hpp"
 #include "fonts/api.hpp"
 #include "metadata/api.hpp"
+#include "structure/api.hpp"
 #include "syntax/api.hpp"
 
 namespace corvane::validation {
@@ -122,9 +123,7 @@ metadata::XmpRuleFacts xmp_rule_facts(const CatalogueInput& input) {
   facts.xmp_object = document.xmp_object;
   facts.xmp = document.xmp ? &*document.xmp : nullptr;
   facts.xmp_parse_error = document.xmp_parse_error;
-  // The catalog /Lang is a document-feature fact; until that inspection reports it the
-  // metadata language rule reads the packet alone.
-  facts.catalog_contains_lang = false;
+  facts.catalog_contains_lang = input.inspections.document_features.catalog_contains_lang;
   return facts;
 }
 
@@ -173,6 +172,44 @@ bool device_colour_rules(const CatalogueInput& input, core::ValidationFailures& 
   return true;
 }
 
+// -- Logical structure ----------------------------------------------------------------
+
+bool level_a_structure_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  if (core::requires_tagged_structure(input.profile)) {
+    structure::validate_structure_tree_pdfa(input.inspections.document_features, failures);
+  }
+  return true;
+}
+
+bool ua_structure_tree_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  structure::validate_structure_tree_pdfua(input.inspections.document_features, failures);
+  return true;
+}
+
+bool ua_structure_element_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  structure::validate_structure_elements_pdfua(input.inspections.document_features, failures);
+  return true;
+}
+
+bool ua_alternative_text_and_note_rules(const CatalogueInput& input,
+                                        core::ValidationFailures& failures) {
+  structure::validate_alternative_text_and_notes_pdfua(input.inspections.document_features,
+                                                       failures);
+  return true;
+}
+
+bool ua_heading_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  structure::validate_headings_pdfua(input.inspections.document_features, failures);
+  return true;
+}
+
+bool ua_structure_text_language_rules(const CatalogueInput& input,
+                                      core::ValidationFailures& failures) {
+  structure::validate_structure_text_language_pdfua(input.inspections.document_features,
+                                                    failures);
+  return true;
+}
+
 // -- Implementation limits and stream safety ----------------------------------------
 
 bool object_limit_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
@@ -193,6 +230,8 @@ bool stream_safety_rules(const CatalogueInput& input, core::ValidationFailures& 
 
 bool pdfa_language_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   // The document's own /Lang findings are reported first, under the same id.
+  structure::validate_pdfa_document_language(input.profile, input.inspections.document_features,
+                                             failures);
   content::validate_pdfa_content_language(input.profile, input.inspections.content, failures);
   return true;
 }
@@ -208,8 +247,15 @@ bool ua_content_tagging_rules(const CatalogueInput& input, core::ValidationFailu
 }
 
 bool ua_language_tag_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
-  // The catalog's and the structure elements' findings lead this list once inspected.
-  content::validate_pdfua_language_tags({}, input.inspections.content, failures);
+  content::validate_pdfua_language_tags(input.inspections.document_features.language_failures_pdfua1,
+                                        input.inspections.content, failures);
+  return true;
+}
+
+bool ua_text_language_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  // Text without a language of its own is in the catalog's language when it has one.
+  if (input.inspections.document_features.catalog_contains_lang) return true;
+  content::validate_pdfua_text_language(input.inspections.content, failures);
   return true;
 }
 
@@ -242,6 +288,7 @@ const Block PDFA_ORDER[] = {
     {catalog_rule},
     {pdfa_metadata_rules},
     {info_consistency_rules},
+    {level_a_structure_rules},
     {pdfa_language_rule},
     {output_intent_rules, {Content}},
     {color_space_rules},
@@ -264,11 +311,15 @@ const Block PDFUA_ORDER[] = {
     {ua_header_rule},
     {ua_encryption_permissions_rule},
     {pdfua_metadata_rules},
+    {ua_structure_tree_rules},
+    {ua_structure_element_rules},
+    {ua_alternative_text_and_note_rules},
+    {ua_heading_rules},
     {nullptr, {DocumentFeatures}},
     {ua_content_tagging_rules, {Content}},
-    // The Span and text language rules join the block that only runs without a catalog
-    // /Lang, once the document features report it and the structure's languages.
     {ua_language_tag_rule},
+    {ua_structure_text_language_rules},
+    {ua_text_language_rules},
     {nullptr, {Annotations, Actions, Forms}},
     {pdfua_font_rules, {Complete}},
 };

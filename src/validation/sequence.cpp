@@ -63,17 +63,17 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   // Inspectors run in this order; each one stores its summary before its stage is
   // announced. Actions and forms run before annotations although the catalogue
   // evaluates them after, hence the stage values out of order.
+  summary.document_features =
+      structure::inspect_document_features(preparation.document, limits, plan.document_features);
   summary.object_limits = syntax.object_limits;
   if (stop_after(DocumentFeatures)) return summary;
   {
     // Decoded content lives until every inspector that reads content streams has run.
     content::DecodedStreamCache cache;
-    // The structure facts join here once the document features are inspected.
-    const content::TaggedTextLanguage tagged_text_language;
     const std::vector<model::PageEntry> no_pages;
-    summary.content = content::execute_content(preparation.document,
-                                               preparation.pages ? *preparation.pages : no_pages,
-                                               cache, tagged_text_language, limits);
+    summary.content = content::execute_content(
+        preparation.document, preparation.pages ? *preparation.pages : no_pages, cache,
+        summary.document_features.structure_tree.tagged_text_language, limits);
   }
   if (stop_after(Content)) return summary;
   summary.icc_based = colour::inspect(preparation.document, summary.content, limits);

@@ -11,6 +11,7 @@
 #include "fonts/api.hpp"
 #include "model/api.hpp"
 #include "pdf/document.hpp"
+#include "structure/api.hpp"
 #include "syntax/api.hpp"
 #include "validation/plan.hpp"
 #include "validation/stage.hpp"
@@ -31,6 +32,7 @@ struct ValidationPreparation {
 // field starts empty, so a sequence stopped early leaves later inspectors' fields clean.
 struct InspectionSummary {
   syntax::HeaderSummary header;
+  structure::DocumentFeatureSummary document_features;
   colour::IccBasedSummary icc_based;
   syntax::ObjectLimitsSummary object_limits;
   content::ContentExecutionSummary content;

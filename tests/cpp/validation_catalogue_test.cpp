@@ -72,6 +72,8 @@ InspectionSummary clean_summary() {
   summary.header.has_valid_header = summary.header.has_valid_pdfa23_header = true;
   summary.header.has_binary_comment = true;
   summary.header.last_trailer_id = "0123";
+  summary.document_features.structure_tree.present = true;
+  summary.document_features.structure_tree.valid = true;
   return summary;
 }
 
@@ -232,7 +234,8 @@ TEST(Plan, ProfilesAndContentDiscovery) {
   EXPECT_EQ(a1b.document_features.bits, 0x0080);
   EXPECT_EQ(a1b.unicode_names, InspectionNeed::Unknown);
   EXPECT_TRUE(should_run(a1b.unicode_names));
-  EXPECT_EQ(InspectionPlan::for_profile(ValidationProfile::PdfA3a).document_features.bits, 0x166F);
+  // Level A reads no element or table rule, so it leaves out that demand (0x0002).
+  EXPECT_EQ(InspectionPlan::for_profile(ValidationProfile::PdfA3a).document_features.bits, 0x166D);
   EXPECT_EQ(InspectionPlan::for_profile(ValidationProfile::PdfUa1).document_features.bits, 0x0333);
   EXPECT_EQ(InspectionPlan::for_profile(ValidationProfile::PdfA2u).unicode_names,
             InspectionNeed::Required);
