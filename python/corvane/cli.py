@@ -248,7 +248,9 @@ def _validator(
             return _Outcome(source.path, error=source.listing_error)
         try:
             return _Outcome(source.path, check(source.path, profile=profile, limits=limits))
-        except (ValidationError, OSError) as error:
+        except Exception as error:  # noqa: BLE001 - any failure belongs to this file alone
+            # An unexpected error (a MemoryError or RuntimeError from the core) is still
+            # this file's outcome: the batch reports it and goes on with the next file.
             return _Outcome(source.path, error=error)
 
     return validate
