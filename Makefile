@@ -2,6 +2,7 @@
 # make test                              set up, build, fuzz each target briefly, run the C++ tests (ASan+UBSan) and the Python tests
 # make fuzz  [FUZZ_SECONDS=60]           build the libFuzzer targets with clang and run each on fuzz/seeds
 # make bench                             generate large files and run the load benchmark (with qpdf)
+# make real-documents                    validate the PDF manuals of a few Debian packages (fetched into build/)
 SHELL := /bin/bash
 PYTHON := .venv/bin/python
 JOBS ?= $(shell nproc)
@@ -21,7 +22,8 @@ endif
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build build-asan run test check-layers test-fuzz test-cpp test-python fuzz bench clean
+.PHONY: setup build build-asan run test check-layers test-fuzz test-cpp test-python fuzz bench \
+  real-documents clean
 
 setup:
 	@scripts/setup.sh
@@ -87,6 +89,9 @@ bench: build/bench/build.ninja
 	  python3 bench/make_large_pdf.py build/bench-data/large-objstm.pdf --object-streams
 	build/bench/bench_load ../shared/corpus/files build/bench-data/large-plain.pdf \
 	  build/bench-data/large-objstm.pdf
+
+real-documents: build
+	PYTHONPATH=python $(PYTHON) bench/real_documents.py
 
 clean:
 	rm -rf build python/corvane/_corvane*.so
