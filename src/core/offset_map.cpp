@@ -18,9 +18,9 @@ void OffsetMap::apply(const std::vector<Edit>& edits) {
   std::size_t old_index = 0;  // old breakpoints taken so far
   std::int64_t delta = 0;
   const auto old_shift = [&](std::size_t position) {
-    const auto after = std::upper_bound(
-        shifts_.begin(), shifts_.end(), position,
-        [](std::size_t value, const auto& shift) { return value < shift.first; });
+    const auto after =
+        std::upper_bound(shifts_.begin(), shifts_.end(), position,
+                         [](std::size_t value, const auto& shift) { return value < shift.first; });
     return std::prev(after)->second;
   };
   const auto add = [&](std::size_t old_position, std::int64_t shift) {

@@ -128,9 +128,9 @@ Section read_classic_strict(std::string_view bytes, std::size_t offset, ObjectBu
       malformed_table(position, "bad subsection header");
     position = skip_end_of_line(bytes, position);
     check_subsection(position, *start, *count);
-    budget.declare(*start, *count);
     if (*count > (bytes.size() - position) / CLASSIC_ENTRY_SIZE)
       malformed_table(position, "subsection runs past the end of the file");
+    budget.declare(*start, *count);
     for (std::uint64_t i = 0; i < *count; ++i) {
       XrefRecord record;
       if (!read_strict_entry(bytes, position, record)) malformed_table(position, "bad entry line");
@@ -160,7 +160,6 @@ Section read_classic_lenient(std::string_view bytes, std::size_t offset, ObjectB
     }
     const auto start = static_cast<std::uint64_t>(token.integer);
     check_subsection(token.start, start, static_cast<std::uint64_t>(count.integer));
-    budget.declare(start, static_cast<std::uint64_t>(count.integer));
     for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(count.integer); ++i) {
       const Token first = parser.take();
       const Token second = parser.take();
@@ -176,6 +175,9 @@ Section read_classic_lenient(std::string_view bytes, std::size_t offset, ObjectB
           static_cast<std::uint64_t>(first.integer), static_cast<std::uint64_t>(second.integer)});
       if (section.records.size() > MAX_XREF_RECORDS) malformed_table(offset, "too many entries");
     }
+    // Entries read here stand in the file, so the count is held against the limit once
+    // they are there; a header that claims more than the file holds is malformed.
+    budget.declare(start, static_cast<std::uint64_t>(count.integer));
   }
   PdfObject trailer = parser.parse_object();
   if (trailer.dictionary() == nullptr) malformed_table(offset, "trailer is not a dictionary");

@@ -36,10 +36,10 @@ TEST(OffsetMap, SurvivingBytesMapToTheirOriginalPositions) {
   std::string original;
   for (int i = 0; i < 200; ++i) original.push_back(static_cast<char>('0' + i % 64));
   OffsetMap map;
-  std::string copy = edited(original, {{0, 20, 0}}, map);                // dropped prefix
-  copy = edited(copy, {{150, 4, 3}}, map);                               // shorter number
+  std::string copy = edited(original, {{0, 20, 0}}, map);                      // dropped prefix
+  copy = edited(copy, {{150, 4, 3}}, map);                                     // shorter number
   copy = edited(copy, {{10, 0, 1}, {30, 0, 1}, {31, 2, 0}, {90, 1, 5}}, map);  // a batch
-  copy = edited(copy, {{5, 3, 3}}, map);                                 // same length
+  copy = edited(copy, {{5, 3, 3}}, map);                                       // same length
   for (std::size_t offset = 0; offset < copy.size(); ++offset) {
     if (copy[offset] == '+') continue;
     const std::size_t from = map.original(offset);

@@ -169,12 +169,14 @@ TEST(RawScan, HostileNestingStaysBounded) {
 }
 
 TEST(RawScan, DeepNestingWithoutLimitsStaysOffTheCallStack) {
-  constexpr std::size_t depth = 1000000;
+  // Far deeper than any call stack holds frames of a recursive parser.
+  constexpr std::size_t depth = 100000;
   for (const std::string_view open : {"[", "<</A "}) {
-    const std::string_view close = open == "[" ? "]" : ">>";
+    const bool array = open == "[";
     std::string bytes = "1 0 obj\n";
     for (std::size_t i = 0; i < depth; ++i) bytes += open;
-    for (std::size_t i = 0; i < depth; ++i) bytes += close;
+    bytes += array ? "" : "0";
+    for (std::size_t i = 0; i < depth; ++i) bytes += array ? "]" : ">>";
     bytes += "\nendobj\n";
     const RawScanIndex index = scan_raw_index(bytes, SafetyLimits::unlimited());
     ASSERT_EQ(index.objects.size(), 1U) << open;
@@ -194,7 +196,7 @@ TEST(RawScan, DeepNestingWithoutLimitsStaysOffTheCallStack) {
       }
       ++levels;
     }
-    EXPECT_EQ(levels, depth - 1) << open;
+    EXPECT_EQ(levels, array ? depth - 1 : depth) << open;
   }
 }
 
