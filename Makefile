@@ -1,7 +1,7 @@
 # make run  [FILE=path.pdf] [PROFILE=2b]   set up, build, validate a file (the bundled sample by default)
 # make test                              set up, build, fuzz each target briefly, run the C++ tests (ASan+UBSan) and the Python tests
 # make fuzz  [FUZZ_SECONDS=60]           build the libFuzzer targets with clang and run each on fuzz/seeds
-# make bench                             generate large files and run the load benchmark (with qpdf)
+# make bench                             generate large files and run the load and validation benchmark (with qpdf)
 # make real-documents                    validate the PDF manuals of a few Debian packages (fetched into build/)
 SHELL := /bin/bash
 PYTHON := .venv/bin/python
@@ -67,13 +67,15 @@ build/fuzz/build.ninja: | setup
 
 fuzz: build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS)
+	mkdir -p build/fuzz/logs
 	for target in build/fuzz/fuzz_*; do \
+	  [ -f $$target ] && [ -x $$target ] || continue; \
 	  name=$$(basename $$target); mkdir -p build/fuzz/corpus/$$name; \
 	  if $$target -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
-	      build/fuzz/corpus/$$name fuzz/seeds/$$name > build/fuzz/$$name.log 2>&1; then \
-	    echo "$$name: $$(tail -n 1 build/fuzz/$$name.log)"; \
+	      build/fuzz/corpus/$$name fuzz/seeds/$$name > build/fuzz/logs/$$name.log 2>&1; then \
+	    echo "$$name: $$(tail -n 1 build/fuzz/logs/$$name.log)"; \
 	  else \
-	    tail -n 60 build/fuzz/$$name.log; echo "$$name: failed (build/fuzz/$$name.log)"; exit 1; \
+	    tail -n 60 build/fuzz/logs/$$name.log; echo "$$name: failed (build/fuzz/logs/$$name.log)"; exit 1; \
 	  fi; \
 	done
 
@@ -87,8 +89,10 @@ bench: build/bench/build.ninja
 	test -f build/bench-data/large-plain.pdf || python3 bench/make_large_pdf.py build/bench-data/large-plain.pdf
 	test -f build/bench-data/large-objstm.pdf || \
 	  python3 bench/make_large_pdf.py build/bench-data/large-objstm.pdf --object-streams
+	test -f build/bench-data/large-figures.pdf || \
+	  python3 bench/make_large_pdf.py build/bench-data/large-figures.pdf --pages 24000 --figures
 	build/bench/bench_load ../shared/corpus/files build/bench-data/large-plain.pdf \
-	  build/bench-data/large-objstm.pdf
+	  build/bench-data/large-objstm.pdf build/bench-data/large-figures.pdf
 
 real-documents: build
 	PYTHONPATH=python $(PYTHON) bench/real_documents.py

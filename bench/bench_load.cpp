@@ -1,5 +1,6 @@
-// Load benchmark: throughput and peak memory of the reader, with `qpdf --check` on the
-// same files as a yardstick.
+// Load and validation benchmark: throughput and peak memory of the reader and of full
+// validations under PDF/A-2b and PDF/UA-1, with `qpdf --check` on the same files as a
+// yardstick.
 //
 //   bench_load [--no-qpdf] PATH...
 //
@@ -20,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "core/error.hpp"
 #include "pdf/document.hpp"
 #include "pdf/error.hpp"
+#include "validation/pipeline.hpp"
 
 extern char** environ;
 
@@ -53,8 +56,10 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Reads and loads every file (strictly, then leniently), inside a child process.
-Measure run_reader(const std::vector<fs::path>& files) {
+// Reads every file at its size in one go, as the validation pipeline does, and hands it
+// to `work`, which returns false for a failure; all inside a child process.
+template <class Work>
+Measure run_in_child(const std::vector<fs::path>& files, Work work) {
   int channel[2];
   if (pipe(channel) != 0) return {};
   const pid_t child = fork();
@@ -63,21 +68,10 @@ Measure run_reader(const std::vector<fs::path>& files) {
     Measure measure;
     const auto start = Clock::now();
     for (const auto& file : files) {
-      // Read at the file's size in one go, as the validation pipeline does.
       auto bytes = std::make_shared<std::string>(fs::file_size(file), '\0');
       std::ifstream stream(file, std::ios::binary);
       stream.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-      const std::shared_ptr<const std::string> input = std::move(bytes);
-      try {
-        corvane::pdf::load(input, corvane::pdf::LoadOptions{});
-      } catch (const corvane::pdf::Error&) {
-        try {
-          corvane::pdf::load(input, corvane::pdf::LoadOptions{
-                                        corvane::core::DEFAULT_MAX_DECODED_STREAM_SIZE, false});
-        } catch (const corvane::pdf::Error&) {
-          ++measure.failures;
-        }
-      }
+      if (!work(std::shared_ptr<const std::string>(std::move(bytes)))) ++measure.failures;
     }
     measure.seconds = seconds_since(start);
     const bool written =
@@ -95,6 +89,38 @@ Measure run_reader(const std::vector<fs::path>& files) {
   if (!complete) measure.failures = files.size();
   measure.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return measure;
+}
+
+// Loads strictly, then leniently.
+Measure run_reader(const std::vector<fs::path>& files) {
+  return run_in_child(files, [](const std::shared_ptr<const std::string>& input) {
+    try {
+      corvane::pdf::load(input, corvane::pdf::LoadOptions{});
+      return true;
+    } catch (const corvane::pdf::Error&) {
+    }
+    try {
+      corvane::pdf::load(
+          input, corvane::pdf::LoadOptions{corvane::core::DEFAULT_MAX_DECODED_STREAM_SIZE, false});
+      return true;
+    } catch (const corvane::pdf::Error&) {
+      return false;
+    }
+  });
+}
+
+// A full validation under `profile`; an error ending the run counts as a failure.
+Measure run_validation(const std::vector<fs::path>& files,
+                       corvane::core::ValidationProfile profile) {
+  return run_in_child(files, [profile](const std::shared_ptr<const std::string>& input) {
+    try {
+      corvane::validation::validate_bytes_with_mode(*input, profile, corvane::core::SafetyLimits{},
+                                                    corvane::core::ValidationMode::Exhaustive);
+      return true;
+    } catch (const corvane::core::ValidationError&) {
+      return false;
+    }
+  });
 }
 
 // Runs `qpdf ARGUMENTS...` with its output discarded; adds its time and peak size.
@@ -156,6 +182,9 @@ int main(int argc, char** argv) {
 
   std::printf("%-40s %6s %9s | %8s %8s %9s %4s", "group", "files", "MB", "reader s", "MB/s",
               "peak MB", "fail");
+  for (const char* profile : {"A-2b", "UA-1"}) {
+    std::printf(" | %4s s %8s %7s %9s %4s", profile, "files/s", "x load", "peak MB", "err");
+  }
   if (with_qpdf)
     std::printf(" | %8s %8s %9s %4s | %7s %9s", "qpdf s", "MB/s", "peak MB", "fail", "ratio",
                 "ratio-net");
@@ -169,6 +198,13 @@ int main(int argc, char** argv) {
     std::printf("%-40s %6zu %9.1f | %8.3f %8.1f %9.1f %4zu",
                 group.filename().string().substr(0, 40).c_str(), files.size(), megabytes,
                 reader.seconds, megabytes / reader.seconds, reader.peak_mb, reader.failures);
+    for (const auto profile :
+         {corvane::core::ValidationProfile::PdfA2b, corvane::core::ValidationProfile::PdfUa1}) {
+      const Measure validation = run_validation(files, profile);
+      std::printf(" | %6.3f %8.1f %7.2f %9.1f %4zu", validation.seconds,
+                  static_cast<double>(files.size()) / validation.seconds,
+                  validation.seconds / reader.seconds, validation.peak_mb, validation.failures);
+    }
     if (with_qpdf) {
       Measure qpdf;
       for (const auto& file : files) run_qpdf({"--check", file.string()}, qpdf);

@@ -1,21 +1,26 @@
 #!/usr/bin/env python3
 """Writes a large PDF for the load benchmark.
 
-Usage: make_large_pdf.py OUTPUT --pages N [--object-streams]
+Usage: make_large_pdf.py OUTPUT --pages N [--object-streams] [--figures]
 
 Every page has its own content stream (about 3.4 kB of text operators), a page
 dictionary and an annotation, so N pages give 3N + 4 objects. With --object-streams
 the page and annotation dictionaries go into object streams of 100 members and the
 cross-reference data is a stream; otherwise everything is a plain object listed in a
-classic table.
+classic table. With --figures every page also paints an image of its own, and every
+fourth page a form XObject that all of them share.
 """
 import argparse
 import zlib
 
 
-def content(page):
+def content(page, figures):
     lines = [f"BT /F1 10 Tf 72 {760 - i * 12} Td (Page {page} line {i}: the quick brown fox jumps) Tj ET"
              for i in range(48)]
+    if figures:
+        lines.append("q 64 0 0 64 480 700 cm /Im Do Q")
+        if page % 4 == 0:
+            lines.append("/Fm Do")
     return ("\n".join(lines) + "\n").encode()
 
 
@@ -24,6 +29,7 @@ def main():
     parser.add_argument("output")
     parser.add_argument("--pages", type=int, default=30000)
     parser.add_argument("--object-streams", action="store_true")
+    parser.add_argument("--figures", action="store_true")
     args = parser.parse_args()
 
     pages = args.pages
@@ -43,17 +49,29 @@ def main():
         2: f"<< /Type /Pages /Count {pages} /Kids [{kids}] >>".encode(),
         3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     }
+    # With figures: the shared form, then one image per page, after the per-page objects.
+    form = first_content + 3 * pages
     for i in range(pages):
         page, annotation = 5 + 3 * i, 6 + 3 * i
+        xobjects = f"/XObject << /Im {form + 1 + i} 0 R /Fm {form} 0 R >> " if args.figures else ""
         small[page] = (f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents {first_content + 3 * i} 0 R "
-                       f"/Resources << /Font << /F1 3 0 R >> >> /Annots [{annotation} 0 R] >>").encode()
+                       f"/Resources << /Font << /F1 3 0 R >> {xobjects}>> /Annots [{annotation} 0 R] >>").encode()
         small[annotation] = (f"<< /Type /Annot /Subtype /Link /Rect [72 72 144 90] /Border [0 0 0] "
                              f"/A << /S /URI /URI (https://example.org/{i}) >> >>").encode()
     for i in range(pages):
-        data = content(i)
+        data = content(i, args.figures)
         plain(first_content + 3 * i, f"<< /Length {len(data)} >>\nstream\n".encode() + data + b"\nendstream")
 
-    next_number = first_content + 3 * pages
+    next_number = form
+    if args.figures:
+        data = b"BT /F1 8 Tf 72 40 Td (A footer drawn by a shared form) Tj ET 0 0 1 rg 72 30 468 2 re f\n"
+        plain(form, f"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                    f"/Length {len(data)} >>\nstream\n".encode() + data + b"\nendstream")
+        for i in range(pages):
+            pixels = bytes((i + x * 7 + y * 13) % 256 for y in range(16) for x in range(16))
+            plain(form + 1 + i, b"<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                                b"/BitsPerComponent 8 /Length 256 >>\nstream\n" + pixels + b"\nendstream")
+        next_number = form + 1 + pages
     if args.object_streams:
         members = sorted(small)
         for start in range(0, len(members), 100):

@@ -24,9 +24,12 @@ using core::RuleFailure;
 using model::ResourceKey;
 
 // A colour space as selected, resolved, with the place it was selected from.
+// Repeated selections of the same value in the same place are one record.
 struct SelectedColorSpace {
   pdf::PdfObject value;
   std::string context;
+  // How many times this value was selected in this place.
+  std::size_t occurrences = 1;
 };
 
 enum class XObjectUseKind : std::uint8_t {
@@ -55,17 +58,24 @@ struct FormXObjectUse {
   bool contains_mcid = false;
 };
 
+// One per distinct graphics-state resource, in order of first use.
 struct ExtGStateUse {
   ResourceKey key;
   pdf::PdfDictionary dictionary;
+  // How many "gs" operations selected it.
+  std::size_t occurrences = 1;
 };
 
-// One text-showing operation.
+// Text-showing operations that agree in every field below are one record.
 struct FontTextRun {
   std::optional<std::int64_t> marked_content_id;
   std::string shown_bytes;
   std::optional<PdfObjectId> page_object_id;
   bool actual_text_present = false;
+  // Shown with a rendering mode other than 3 (invisible).
+  bool visible = true;
+  // How many showing operations this record stands for.
+  std::size_t occurrences = 1;
 };
 
 // One per distinct font key, in order of first use.
@@ -76,8 +86,11 @@ struct FontUse {
   std::string description;
   // The mode at the font's first use.
   std::int64_t rendering_mode = 0;
-  // Every byte shown with the font while the rendering mode was not 3.
+  // The bytes shown with the font while the rendering mode was not 3, each distinct
+  // showing once, in order of first use.
   std::string shown_bytes;
+  // Some use had a rendering mode other than 3.
+  bool visible = false;
   std::vector<FontTextRun> text_runs;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,25 +9,21 @@
 
 namespace corvane::pdf {
 
-// An inline image ("BI" ... "ID" data "EI"): its dictionary, keys as written
-// (abbreviations are not expanded), and its data, still encoded.
-struct InlineImage {
-  PdfDictionary dictionary;
-  std::string data;
-};
-
-// One operator with the operands before it. An inline image is one operation with the
-// operator "BI", no operands and the image attached.
+// One operator with the operands before it.
 struct ContentOperation {
   std::string operator_name;
   std::vector<PdfObject> operands;
-  std::optional<InlineImage> inline_image;
 };
 
-// Splits decoded content into operations, in order. Content that cannot be read
-// (an unbalanced array or dictionary, an unterminated string, an inline image without
-// "EI", braces) throws Error (Malformed); there is no partial result. Operands left
-// after the last operator are dropped.
+// Splits decoded content into operations, in order, handing each to `on_operation`.
+// Inline images must have been cut out before: "BI" reads as an operator like any other.
+// Content that cannot be read (an unbalanced array or dictionary, an unterminated string,
+// braces) throws Error (Malformed) once the operations before the fault have been handed
+// over. Operands left after the last operator are dropped.
+void for_each_content_operation(std::string_view bytes,
+                                const std::function<void(ContentOperation&)>& on_operation);
+
+// All operations of the content at once; throws as above, with no partial result.
 std::vector<ContentOperation> parse_content(std::string_view bytes);
 
 }  // namespace corvane::pdf

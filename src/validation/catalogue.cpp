@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "content/api.hpp"
 #include "metadata/api.hpp"
 #include "syntax/api.hpp"
 
@@ -144,18 +145,46 @@ bool pdfua_metadata_rules(const CatalogueInput& input, core::ValidationFailures&
 
 // -- Implementation limits and stream safety ----------------------------------------
 
-// Findings of the content-stream scans join these rules once content is executed.
-const syntax::ContentLimitFindings NO_CONTENT_FINDINGS;
-
 bool object_limit_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   syntax::validate_object_limits(input.profile, input.inspections.object_limits,
-                                 NO_CONTENT_FINDINGS, failures);
+                                 content::content_limit_findings(input.inspections.content),
+                                 failures);
   return true;
 }
 
 bool stream_safety_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   syntax::validate_stream_safety(input.profile, input.inspections.stream_safety,
-                                 NO_CONTENT_FINDINGS, failures);
+                                 content::content_limit_findings(input.inspections.content),
+                                 failures);
+  return true;
+}
+
+// -- Content --------------------------------------------------------------------------
+
+bool pdfa_language_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
+  // The document's own /Lang findings are reported first, under the same id.
+  content::validate_pdfa_content_language(input.profile, input.inspections.content, failures);
+  return true;
+}
+
+bool content_graphics_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  content::validate_content_graphics(input.profile, input.inspections.content, failures);
+  return true;
+}
+
+bool ua_content_tagging_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  content::validate_content_tagging(input.inspections.content, failures);
+  return true;
+}
+
+bool ua_language_tag_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
+  // The catalog's and the structure elements' findings lead this list once inspected.
+  content::validate_pdfua_language_tags({}, input.inspections.content, failures);
+  return true;
+}
+
+bool ua_text_language_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  content::validate_pdfua_text_language(input.inspections.content, failures);
   return true;
 }
 
@@ -167,8 +196,9 @@ const Block PDFA_ORDER[] = {
     {encryption_rule},        {header_rules},
     {trailer_id_rule},        {linearized_trailer_id_rule},
     {catalog_rule},           {pdfa_metadata_rules},
-    {nullptr, {Content}},     {nullptr, {IccBased}},
-    {nullptr, {XObjects}},    {nullptr, {Graphics}},
+    {pdfa_language_rule},     {nullptr, {Content}},
+    {nullptr, {IccBased}},    {nullptr, {XObjects}},
+    {content_graphics_rules, {Graphics}},
     {nullptr, {Annotations}}, {nullptr, {Actions}},
     {nullptr, {Forms}},       {nullptr, {DocumentFeaturesComplete}},
     {object_limit_rules},     {stream_safety_rules, {StreamSafety, UnicodeNames}},
@@ -181,7 +211,9 @@ const Block PDFUA_ORDER[] = {
     {ua_encryption_permissions_rule},
     {pdfua_metadata_rules},
     {nullptr, {DocumentFeatures}},
-    {nullptr, {Content}},
+    {ua_content_tagging_rules, {Content}},
+    {ua_language_tag_rule},
+    {ua_text_language_rules},
     {nullptr, {Annotations, Actions, Forms}},
     {nullptr, {Complete}},
 };

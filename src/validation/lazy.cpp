@@ -87,8 +87,9 @@ core::ComplianceResult validate_bytes_lazy(std::string_view bytes,
     const core::ValidationProfile decided = decide_profile(profile, preparation.normalized);
     const syntax::SyntaxSummary syntax = with_syntax(preparation, bytes, limits);
     if (has_preflight_failure(preparation.normalized, syntax.header, decided)) {
-      // The content-stream limits still apply here so that a file a full run refuses
-      // for its content is refused the same way; they join with content decoding.
+      // The content-stream limits still apply here, so that a file a full run refuses
+      // for its content is refused the same way.
+      check_content_limits(preparation, limits);
       return {false, decided};
     }
     bool found_failure = false;

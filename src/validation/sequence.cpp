@@ -37,6 +37,11 @@ ValidationPreparation prepare_for_validation_without_font_summary(
   return prepare_for_validation_with_font_summary(bytes, limits, false);
 }
 
+void check_content_limits(const ValidationPreparation& preparation,
+                          const core::SafetyLimits& limits) {
+  if (preparation.pages) content::check_content_limits(preparation.document, *preparation.pages, limits);
+}
+
 syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std::string_view bytes,
                                   const core::SafetyLimits& limits) {
   return syntax::inspect(preparation.raw_scan, preparation.document, bytes, limits);
@@ -60,6 +65,16 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   // evaluates them after, hence the stage values out of order.
   summary.object_limits = syntax.object_limits;
   if (stop_after(DocumentFeatures)) return summary;
+  {
+    // Decoded content lives until every inspector that reads content streams has run.
+    content::DecodedStreamCache cache;
+    // The structure facts join here once the document features are inspected.
+    const content::TaggedTextLanguage tagged_text_language;
+    const std::vector<model::PageEntry> no_pages;
+    summary.content =
+        content::execute_content(preparation.document, preparation.pages ? *preparation.pages : no_pages,
+                                 cache, tagged_text_language, limits);
+  }
   if (stop_after(Content)) return summary;
   if (stop_after(IccBased)) return summary;
   if (stop_after(XObjects)) return summary;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/api.hpp"
 #include "core/limits.hpp"
 #include "model/api.hpp"
 #include "pdf/document.hpp"
@@ -29,6 +30,7 @@ struct ValidationPreparation {
 struct InspectionSummary {
   syntax::HeaderSummary header;
   syntax::ObjectLimitsSummary object_limits;
+  content::ContentExecutionSummary content;
   syntax::StreamSafetySummary stream_safety;
 };
 
@@ -45,6 +47,11 @@ ValidationPreparation prepare_for_validation(std::string_view bytes,
                                              const core::SafetyLimits& limits);
 ValidationPreparation prepare_for_validation_without_font_summary(std::string_view bytes,
                                                                   const core::SafetyLimits& limits);
+
+// Decodes every page's content for its limits alone, as a full run would before judging
+// it. Throws PdfError: the content decode limits, ReferenceDepth, UnexpectedObject.
+void check_content_limits(const ValidationPreparation& preparation,
+                          const core::SafetyLimits& limits);
 
 // The syntax pass over the raw bytes and the loaded document.
 syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std::string_view bytes,

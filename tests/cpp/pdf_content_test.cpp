@@ -34,38 +34,16 @@ TEST(PdfContent, SplitsOperatorsAndOperands) {
   EXPECT_EQ(parse_content("0 0 R").front().operands.size(), 2u);
 }
 
-TEST(PdfContent, InlineImagesAreOneOperation) {
-  struct Case {
-    const char* name;
-    std::string content;
-    std::string data;
-  };
-  const Case cases[] = {
-      {"plain", "BI /W 2 /H 1 /CS /G /BPC 8 ID \x01\x02 EI Q", "\x01\x02"},
-      {"EI inside the data", "BI /W 4 /H 1 ID aEIb EI\nQ", "aEIb"},
-      {"declared length", "BI /L 4 ID x EI EI Q", "x EI"},  // the data holds " EI" itself
-      {"binary with EI at the end", std::string("BI ID \xFF\x00 EI", 12),
-       std::string("\xFF\x00", 2)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto operations = parse_content(c.content);
-    ASSERT_GE(operations.size(), 1u);
-    EXPECT_EQ(operations[0].operator_name, "BI");
-    ASSERT_TRUE(operations[0].inline_image.has_value());
-    EXPECT_EQ(operations[0].inline_image->data, c.data);
-    if (operations.size() > 1) {
-      EXPECT_EQ(operations.back().operator_name, "Q");
-    }
-  }
-  const auto image = parse_content("BI /W 2 /F [/AHx] ID 0A> EI")[0].inline_image;
-  EXPECT_EQ(*image->dictionary.get("W")->integer(), 2);
-  EXPECT_TRUE(image->dictionary.get("F")->array()->front().is_name("AHx"));
+TEST(PdfContent, InlineImageMarkerIsAnOperator) {
+  // Inline images are cut out before decoding; what is left of one is a bare "BI".
+  const auto operations = parse_content(" BI  Q");
+  ASSERT_EQ(operations.size(), 2u);
+  EXPECT_EQ(operations[0].operator_name, "BI");
+  EXPECT_TRUE(operations[0].operands.empty());
 }
 
 TEST(PdfContent, UnreadableContentIsAnError) {
-  const char* cases[] = {"[1 2 TJ",    "<< /A 1 BDC", "(unterminated Tj", "BI /W 1 ID data",
-                         "{ 1 } exec", "1 ] Tj",      "BI 5 ID x EI"};
+  const char* cases[] = {"[1 2 TJ", "<< /A 1 BDC", "(unterminated Tj", "{ 1 } exec", "1 ] Tj"};
   for (const char* content : cases) {
     SCOPED_TRACE(content);
     EXPECT_THROW(parse_content(content), Error);

@@ -1,0 +1,78 @@
+#include "content/decode_cache.hpp"
+
+#include "core/error.hpp"
+#include "model/resolution.hpp"
+#include "pdf/error.hpp"
+
+namespace corvane::content {
+
+DecodedContent decode_content_stream_cached(const pdf::ParsedDocument& document,
+                                            const pdf::PdfStream& stream,
+                                            std::optional<core::PdfObjectId> object_id,
+                                            DecodedStreamCache& cache,
+                                            const core::SafetyLimits& limits,
+                                            std::uint64_t& running_total) {
+  if (object_id) {
+    const auto found = cache.streams.find(*object_id);
+    if (found != cache.streams.end()) return found->second;
+  }
+  const std::uint64_t limit = limits.max_decoded_stream_size;
+  const core::PdfError too_large(core::pdf_errors::ContentDecodeLimit{limit});
+  if (stream.raw_data().size() > limit) throw too_large;
+  std::string decoded;
+  try {
+    decoded = document.decode(stream, limit);
+  } catch (const pdf::Error& error) {
+    if (error.kind() == pdf::ErrorKind::DecodeLimit) throw too_large;
+    // Undecodable data stands in for the content as it is stored.
+    decoded.assign(stream.raw_data());
+  }
+  if (decoded.size() > limit) throw too_large;
+  const std::uint64_t total = running_total + decoded.size();
+  if (total < running_total || total > limits.max_total_decoded_content_size) {
+    throw core::PdfError(
+        core::pdf_errors::TotalContentDecodeLimit{limits.max_total_decoded_content_size});
+  }
+  running_total = total;
+  auto buffer = std::make_shared<const std::string>(std::move(decoded));
+  if (object_id) cache.streams.emplace(*object_id, buffer);
+  return buffer;
+}
+
+void check_content_streams(const pdf::ParsedDocument& document, const pdf::PdfObject& contents,
+                           DecodedStreamCache& cache, const core::SafetyLimits& limits,
+                           std::uint64_t& running_total, std::uint64_t depth) {
+  if (limits.max_reference_depth < depth) {
+    throw core::PdfError(core::pdf_errors::ReferenceDepth{limits.max_reference_depth});
+  }
+  const pdf::PdfObject* resolved =
+      model::resolve_optional(document, contents, limits.max_reference_depth);
+  if (resolved == nullptr) return;
+  if (const pdf::PdfArray* array = resolved->array()) {
+    for (const pdf::PdfObject& element : *array) {
+      check_content_streams(document, element, cache, limits, running_total, depth + 1);
+    }
+  } else if (const pdf::PdfStream* stream = resolved->stream()) {
+    std::optional<core::PdfObjectId> id;
+    if (const core::PdfObjectId* reference = contents.reference()) id = *reference;
+    decode_content_stream_cached(document, *stream, id, cache, limits, running_total);
+  }
+}
+
+void check_content_limits(const pdf::ParsedDocument& document,
+                          const std::vector<model::PageEntry>& pages,
+                          const core::SafetyLimits& limits) {
+  DecodedStreamCache cache;
+  std::uint64_t running_total = 0;
+  for (const model::PageEntry& page : pages) {
+    const pdf::PdfDictionary* dictionary = page.resolve(document);
+    if (dictionary == nullptr) {
+      throw core::PdfError(core::pdf_errors::UnexpectedObject{"page is not a dictionary"});
+    }
+    const pdf::PdfObject* contents = dictionary->get("Contents");
+    if (contents == nullptr) continue;
+    check_content_streams(document, *contents, cache, limits, running_total, 0);
+  }
+}
+
+}  // namespace corvane::content

@@ -1,0 +1,1310 @@
+#include "content/executor.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "content/tokenizer.hpp"
+#include "core/error.hpp"
+#include "core/text.hpp"
+#include "model/resolution.hpp"
+#include "pdf/content.hpp"
+#include "pdf/error.hpp"
+#include "structure/language.hpp"
+
+namespace corvane::content {
+namespace {
+
+using pdf::PdfDictionary;
+using pdf::PdfObject;
+
+struct SelectedFont {
+  ResourceKey key;
+  PdfObject object;
+  std::string description;
+};
+
+struct GraphicsState {
+  std::shared_ptr<const SelectedFont> font;
+  std::int64_t rendering_mode = 0;
+  std::int64_t overprint_mode = 0;
+  bool stroking_pattern = false;
+  bool nonstroking_pattern = false;
+  bool stroking_overprint = false;
+  bool nonstroking_overprint = false;
+  bool stroking_icc_cmyk = false;
+  bool nonstroking_icc_cmyk = false;
+  bool stroking_color_space_selected = false;
+  bool nonstroking_color_space_selected = false;
+
+  auto flags() const {
+    return std::make_tuple(rendering_mode, overprint_mode, stroking_pattern, nonstroking_pattern,
+                           stroking_overprint, nonstroking_overprint, stroking_icc_cmyk,
+                           nonstroking_icc_cmyk, stroking_color_space_selected,
+                           nonstroking_color_space_selected);
+  }
+};
+
+struct ResourceContext {
+  const PdfDictionary* resources = nullptr;
+  const PdfDictionary* page_resources = nullptr;
+  bool resources_are_inherited = false;
+  bool inspect_pdfua_content = false;
+  bool uncolored_type3_glyph = false;
+};
+
+struct ColorSpaceSelection {
+  bool is_pattern = false;
+  bool is_icc_cmyk = false;
+};
+
+// One open marked-content sequence with what it and every sequence around it say, so
+// that each question about the open sequences is answered in constant time.
+struct MarkedContent {
+  std::optional<std::int64_t> mcid;
+  bool actual_text_present = false;
+  bool lang_present = false;
+  bool is_artifact = false;
+  bool is_tagged_content = false;
+  // Over this sequence and those enclosing it:
+  std::optional<std::int64_t> innermost_mcid;
+  bool any_actual_text = false;
+  bool any_lang = false;
+  bool any_artifact = false;
+  bool any_tagged = false;
+  bool any_language_covered = false;
+};
+
+// The open sequences of one page. Content run on behalf of another stream (a form, a
+// pattern, a glyph) sees the sequences open at its invocation but cannot close them, and
+// what it leaves open is closed when it returns.
+class MarkedContentStack {
+ public:
+  const MarkedContent* top() const { return entries_.empty() ? nullptr : &entries_.back(); }
+  void push(MarkedContent entry) {
+    if (const MarkedContent* outer = top()) {
+      if (!entry.innermost_mcid) entry.innermost_mcid = outer->innermost_mcid;
+      entry.any_actual_text = entry.any_actual_text || outer->any_actual_text;
+      entry.any_lang = entry.any_lang || outer->any_lang;
+      entry.any_artifact = entry.any_artifact || outer->any_artifact;
+      entry.any_tagged = entry.any_tagged || outer->any_tagged;
+      entry.any_language_covered = entry.any_language_covered || outer->any_language_covered;
+    }
+    entries_.push_back(entry);
+  }
+  void pop() {
+    if (entries_.size() > floor_) entries_.pop_back();
+  }
+  bool any_artifact() const { return top() != nullptr && top()->any_artifact; }
+  bool any_tagged() const { return top() != nullptr && top()->any_tagged; }
+  bool any_lang() const { return top() != nullptr && top()->any_lang; }
+  bool any_actual_text() const { return top() != nullptr && top()->any_actual_text; }
+  bool any_language_covered() const { return top() != nullptr && top()->any_language_covered; }
+  std::optional<std::int64_t> innermost_mcid() const {
+    return top() == nullptr ? std::nullopt : top()->innermost_mcid;
+  }
+  auto signature() const {
+    return std::make_tuple(innermost_mcid(), any_actual_text(), any_lang(), any_artifact(),
+                           any_tagged(), any_language_covered());
+  }
+
+  // Raises the floor to the current top for the lifetime of the guard.
+  class Nested {
+   public:
+    explicit Nested(MarkedContentStack& stack)
+        : stack_(stack), size_(stack.entries_.size()), floor_(stack.floor_) {
+      stack.floor_ = size_;
+    }
+    ~Nested() {
+      stack_.entries_.resize(size_);
+      stack_.floor_ = floor_;
+    }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    MarkedContentStack& stack_;
+    std::size_t size_;
+    std::size_t floor_;
+  };
+
+ private:
+  std::vector<MarkedContent> entries_;
+  std::size_t floor_ = 0;
+};
+
+const PdfDictionary* as_dictionary(const PdfObject* object) {
+  return object == nullptr ? nullptr : model::dictionary_based(*object);
+}
+
+std::string name_text(const pdf::PdfName& name) { return core::utf8_lossy(name.bytes); }
+
+const char* device_space_for(std::string_view name) {
+  if (name == "G" || name == "DeviceGray") return "DeviceGray";
+  if (name == "RGB" || name == "DeviceRGB") return "DeviceRGB";
+  if (name == "CMYK" || name == "DeviceCMYK") return "DeviceCMYK";
+  return nullptr;
+}
+
+const char* default_space_for(std::string_view device) {
+  if (device == "DeviceGray") return "DefaultGray";
+  if (device == "DeviceRGB") return "DefaultRGB";
+  return "DefaultCMYK";
+}
+
+ResourceKey resource_key(const PdfObject& object, std::string direct_text) {
+  if (const PdfObjectId* id = object.reference()) return ResourceKey::indirect(*id);
+  return ResourceKey::direct(std::move(direct_text));
+}
+
+// Text rendering modes 3 (invisible) and 7 (clip only) put no paint on the page.
+bool paints_text(std::int64_t rendering_mode) { return rendering_mode != 3 && rendering_mode != 7; }
+
+class ContentExecutor {
+ public:
+  ContentExecutor(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
+                  DecodedStreamCache& cache, const TaggedTextLanguage& tagged_text_language)
+      : document_(document),
+        limits_(limits),
+        cache_(cache),
+        tagged_text_language_(tagged_text_language) {}
+
+  ContentExecutionSummary run(const std::vector<model::PageEntry>& pages) {
+    std::uint32_t number = 0;
+    for (const model::PageEntry& page : pages) {
+      if (number < UINT32_MAX) ++number;
+      execute_page(page, number);
+    }
+    summary_.decoded_content_bytes = static_cast<std::size_t>(running_total_);
+    return std::move(summary_);
+  }
+
+ private:
+  // -- Resolution ---------------------------------------------------------------------
+
+  const PdfObject* resolve(const PdfObject& object) const {
+    return model::resolve_optional(document_, object, limits_.max_reference_depth);
+  }
+  const PdfObject* resolve_entry(const PdfDictionary& dictionary, std::string_view key) const {
+    const PdfObject* value = dictionary.get(key);
+    return value == nullptr ? nullptr : resolve(*value);
+  }
+  void check_depth(std::uint64_t depth) const {
+    if (limits_.max_reference_depth < depth) {
+      throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+    }
+  }
+
+  const PdfObject* resource_once(const PdfDictionary* resources, std::string_view category,
+                                 std::string_view name) const {
+    if (resources == nullptr) return nullptr;
+    const PdfDictionary* entries = as_dictionary(resolve_entry(*resources, category));
+    return entries == nullptr ? nullptr : entries->get(name);
+  }
+
+  const PdfObject* resource(const ResourceContext& context, std::string_view category,
+                            const pdf::PdfName& name, std::set<std::string>* inherited) const {
+    if (const PdfObject* found = resource_once(context.resources, category, name.bytes)) {
+      if (context.resources_are_inherited && inherited != nullptr)
+        inherited->insert(name_text(name));
+      return found;
+    }
+    if (const PdfObject* found = resource_once(context.page_resources, category, name.bytes)) {
+      if (inherited != nullptr) inherited->insert(name_text(name));
+      return found;
+    }
+    return nullptr;
+  }
+
+  const PdfDictionary* inherited_page_resources(const PdfDictionary& page) const {
+    const PdfDictionary* node = &page;
+    model::Visited visited;
+    for (std::uint64_t steps = 0;; ++steps) {
+      if (const PdfObject* resources = node->get("Resources"))
+        return as_dictionary(resolve(*resources));
+      const PdfObject* parent = node->get("Parent");
+      if (parent == nullptr) return nullptr;
+      if (steps >= limits_.max_reference_depth ||
+          (parent->reference() != nullptr && !visited.insert(*parent->reference()))) {
+        throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+      }
+      node = as_dictionary(resolve(*parent));
+      if (node == nullptr) return nullptr;
+    }
+  }
+
+  // -- Colour spaces ------------------------------------------------------------------
+
+  bool resolves_to_device_color_space(const PdfObject& object) const {
+    const PdfObject* resolved = resolve(object);
+    return resolved != nullptr && resolved->name() != nullptr &&
+           device_space_for(resolved->name()->bytes) != nullptr;
+  }
+
+  bool is_icc_cmyk(const PdfObject& space) const {
+    const pdf::PdfArray* array = space.array();
+    if (array == nullptr || array->size() < 2) return false;
+    const PdfObject* family = resolve((*array)[0]);
+    if (family == nullptr || !family->is_name("ICCBased")) return false;
+    const PdfObject* profile = resolve((*array)[1]);
+    if (profile == nullptr || profile->stream() == nullptr) return false;
+    return model::resolved_integer(document_, profile->stream()->dictionary(), "N",
+                                   limits_.max_reference_depth) == 4;
+  }
+
+  // `defaults_applied`: the value already came from a Default colour space, which is
+  // not remapped again (a DefaultRGB of /DeviceRGB names the device space itself).
+  std::optional<PdfObject> resolve_color_space(const PdfObject& object,
+                                               const ResourceContext& context,
+                                               std::set<std::string>* inherited,
+                                               std::uint64_t depth, bool defaults_applied) const {
+    check_depth(depth);
+    const PdfObject* resolved = resolve(object);
+    if (resolved == nullptr) return std::nullopt;
+    if (const pdf::PdfName* name = resolved->name()) {
+      if (const char* device = device_space_for(name->bytes)) {
+        if (!defaults_applied) {
+          const char* default_name = default_space_for(device);
+          const PdfObject* found = resource_once(context.resources, "ColorSpace", default_name);
+          if (found == nullptr)
+            found = resource_once(context.page_resources, "ColorSpace", default_name);
+          if (found != nullptr)
+            return resolve_color_space(*found, context, inherited, depth + 1, true);
+        }
+        return PdfObject(pdf::PdfName{device});
+      }
+      // The family name needs no resource.
+      if (name->bytes == "Pattern") return PdfObject(pdf::PdfName{"Pattern"});
+      const PdfObject* found = resource(context, "ColorSpace", *name, inherited);
+      if (found == nullptr) return std::nullopt;
+      if (inherited != nullptr && resolves_to_device_color_space(*found)) {
+        inherited->erase(name_text(*name));
+      }
+      return resolve_color_space(*found, context, inherited, depth + 1, defaults_applied);
+    }
+    if (const pdf::PdfArray* array = resolved->array(); array != nullptr && !array->empty()) {
+      const PdfObject* family = resolve(array->front());
+      std::size_t nested = 0;
+      if (family != nullptr && family->is_name("Indexed")) nested = 1;
+      if (family != nullptr && (family->is_name("Separation") || family->is_name("DeviceN")))
+        nested = 2;
+      if (nested != 0 && nested < array->size()) {
+        pdf::PdfArray copy = *array;
+        if (auto base = resolve_color_space(copy[nested], context, inherited, depth + 1,
+                                            defaults_applied)) {
+          copy[nested] = std::move(*base);
+        }
+        return PdfObject(std::move(copy));
+      }
+    }
+    return *resolved;
+  }
+
+  ColorSpaceSelection record_color_space(const PdfObject& object, const ResourceContext& context,
+                                         const std::string& place, std::set<std::string>* inherited,
+                                         bool defaults_applied = false) {
+    const std::optional<PdfObject> value =
+        resolve_color_space(object, context, inherited, 0, defaults_applied);
+    if (!value) return {};
+    ColorSpaceSelection selection;
+    const pdf::PdfArray* array = value->array();
+    selection.is_pattern = value->is_name("Pattern") || (array != nullptr && !array->empty() &&
+                                                         array->front().is_name("Pattern"));
+    selection.is_icc_cmyk = is_icc_cmyk(*value);
+    // One record per distinct value and place: a stream repeating a selection adds a count.
+    std::vector<std::size_t>& indices = color_space_places_[place];
+    for (const std::size_t index : indices) {
+      SelectedColorSpace& existing = summary_.selected_color_spaces[index];
+      if (existing.value == *value) {
+        existing.occurrences = core::saturating_add(existing.occurrences, 1);
+        return selection;
+      }
+    }
+    indices.push_back(summary_.selected_color_spaces.size());
+    summary_.selected_color_spaces.push_back(SelectedColorSpace{*value, place, 1});
+    return selection;
+  }
+
+  ColorSpaceSelection record_default_color_space(const char* default_name, const char* device,
+                                                 const ResourceContext& context,
+                                                 const std::string& stream_context) {
+    const PdfObject* found = resource_once(context.resources, "ColorSpace", default_name);
+    if (found == nullptr) found = resource_once(context.page_resources, "ColorSpace", default_name);
+    std::set<std::string> throw_away;
+    const std::string place = stream_context + "/" + default_name;
+    if (found != nullptr) return record_color_space(*found, context, place, &throw_away, true);
+    return record_color_space(PdfObject(pdf::PdfName{device}), context, place, &throw_away);
+  }
+
+  void record_group_color_space(const PdfDictionary& dictionary, const ResourceContext& context,
+                                const std::string& place) {
+    const PdfDictionary* group = as_dictionary(resolve_entry(dictionary, "Group"));
+    if (group == nullptr) return;
+    const PdfObject* type = resolve_entry(*group, "S");
+    if (type != nullptr && type->is_name("Transparency")) {
+      summary_.pages_with_transparency.insert(current_page_);
+    }
+    if (const PdfObject* space = group->get("CS"))
+      record_color_space(*space, context, place, nullptr);
+  }
+
+  bool transparency_group_present(const PdfDictionary& dictionary) const {
+    const PdfDictionary* group = as_dictionary(resolve_entry(dictionary, "Group"));
+    if (group == nullptr) return false;
+    const PdfObject* type = resolve_entry(*group, "S");
+    return type != nullptr && type->is_name("Transparency");
+  }
+
+  bool extgstate_has_transparency(const PdfDictionary& dictionary) const {
+    for (const char* key : {"CA", "ca"}) {
+      const PdfObject* alpha = resolve_entry(dictionary, key);
+      const std::optional<double> value =
+          alpha == nullptr ? std::nullopt : model::object_number(*alpha);
+      if (value && *value < 1.0) return true;
+    }
+    const PdfObject* mask = resolve_entry(dictionary, "SMask");
+    if (mask != nullptr && !mask->is_null() && !mask->is_name("None")) return true;
+    const PdfObject* blend = resolve_entry(dictionary, "BM");
+    return blend != nullptr && blend->name() != nullptr && !blend->is_name("Normal") &&
+           !blend->is_name("Compatible");
+  }
+
+  // -- Pages and appearances ----------------------------------------------------------
+
+  void execute_page(const model::PageEntry& entry, std::uint32_t number) {
+    current_page_ = number;
+    current_page_object_id_ = entry.object_id();
+    active_.clear();
+    memo_.clear();
+    color_space_places_.clear();
+    const PdfDictionary* page = entry.resolve(document_);
+    if (page == nullptr) {
+      throw core::PdfError(core::pdf_errors::UnexpectedObject{"page is not a dictionary"});
+    }
+    const PdfDictionary* resources = inherited_page_resources(*page);
+    const bool inherited = !page->contains("Resources");
+    if (model::has_non_null_entry(document_, *page, "AA", limits_.max_reference_depth)) {
+      summary_.has_page_or_annotation_actions = true;
+    }
+    const std::string context = "page " + std::to_string(number);
+    const ResourceContext page_context{resources, resources, inherited, true, false};
+    record_group_color_space(*page, page_context, context + "/Group");
+    if (const PdfObject* contents = page->get("Contents")) {
+      GraphicsState state;
+      std::vector<GraphicsState> stack;
+      MarkedContentStack marked;
+      execute_page_contents(*contents, page_context, state, stack, marked, context);
+    }
+    execute_annotation_appearances(*page, resources, number);
+  }
+
+  // A page's Contents array is one content stream cut into pieces, and an operator or an
+  // array may run across a cut: when a piece is unbalanced on its own, the pieces are
+  // run as one.
+  void execute_page_contents(const PdfObject& contents, const ResourceContext& context,
+                             GraphicsState& state, std::vector<GraphicsState>& stack,
+                             MarkedContentStack& marked, const std::string& place) {
+    const PdfObject* resolved = resolve(contents);
+    const pdf::PdfArray* array = resolved == nullptr ? nullptr : resolved->array();
+    if (array == nullptr || array->size() < 2) {
+      execute_contents(contents, context, state, stack, marked, place, 0);
+      return;
+    }
+    std::vector<std::pair<DecodedContent, std::optional<PdfObjectId>>> pieces;
+    bool all_balanced = true;
+    for (const PdfObject& element : *array) {
+      const PdfObject* piece = resolve(element);
+      if (piece == nullptr || piece->stream() == nullptr) continue;
+      std::optional<PdfObjectId> id;
+      if (const PdfObjectId* reference = element.reference()) id = *reference;
+      DecodedContent bytes = decode_content_stream_cached(document_, *piece->stream(), id, cache_,
+                                                          limits_, running_total_);
+      if (all_balanced &&
+          !content_syntax_is_balanced(tokenize_inline_images(*bytes).ordinary_content))
+        all_balanced = false;
+      pieces.emplace_back(std::move(bytes), id);
+    }
+    if (all_balanced) {
+      for (const PdfObject& element : *array) {
+        execute_contents(element, context, state, stack, marked, place, 1);
+      }
+      return;
+    }
+    std::string joined;
+    for (const auto& [bytes, id] : pieces) {
+      joined.append(*bytes);
+      joined.push_back('\n');
+    }
+    execute_bytes(joined, std::nullopt, context, state, stack, marked, place, 0);
+  }
+
+  void execute_annotation_appearances(const PdfDictionary& page, const PdfDictionary* resources,
+                                      std::uint32_t number) {
+    const PdfObject* annots = resolve_entry(page, "Annots");
+    const pdf::PdfArray* array = annots == nullptr ? nullptr : annots->array();
+    if (array == nullptr) return;
+    if (!array->empty()) summary_.has_annotations = true;
+    for (std::size_t index = 0; index < array->size(); ++index) {
+      const PdfDictionary* annotation = as_dictionary(resolve((*array)[index]));
+      if (annotation == nullptr) continue;
+      const PdfObject* subtype = resolve_entry(*annotation, "Subtype");
+      if (subtype != nullptr && subtype->is_name("Widget")) summary_.has_widget_annotations = true;
+      if (model::has_non_null_entry(document_, *annotation, "A", limits_.max_reference_depth) ||
+          model::has_non_null_entry(document_, *annotation, "AA", limits_.max_reference_depth)) {
+        summary_.has_page_or_annotation_actions = true;
+      }
+      const PdfDictionary* appearance = as_dictionary(resolve_entry(*annotation, "AP"));
+      if (appearance == nullptr) continue;
+      for (const char* key : {"N", "R", "D"}) {
+        const PdfObject* entry = appearance->get(key);
+        if (entry == nullptr) continue;
+        execute_appearance_entry(*entry, resources,
+                                 "page " + std::to_string(number) + "/annotation " +
+                                     std::to_string(index) + "/appearance /" + key,
+                                 0);
+      }
+    }
+  }
+
+  void execute_appearance_entry(const PdfObject& entry, const PdfDictionary* resources,
+                                const std::string& place, std::uint64_t depth) {
+    check_depth(depth);
+    const PdfObject* resolved = resolve(entry);
+    if (resolved == nullptr) return;
+    if (resolved->stream() != nullptr) {
+      const ResourceContext context{resources, resources, false, false, false};
+      GraphicsState state;
+      MarkedContentStack marked;
+      execute_xobject(entry, XObjectUseKind::Appearance, context, state, marked, place, depth + 1);
+    } else if (const PdfDictionary* states = resolved->dictionary();
+               states != nullptr && depth == 0) {
+      for (const pdf::DictionaryEntry& state : states->entries()) {
+        execute_appearance_entry(state.value, resources, place + "/" + core::utf8_lossy(state.key),
+                                 1);
+      }
+    }
+  }
+
+  // -- Streams ------------------------------------------------------------------------
+
+  void execute_contents(const PdfObject& contents, const ResourceContext& context,
+                        GraphicsState& state, std::vector<GraphicsState>& stack,
+                        MarkedContentStack& marked, const std::string& place, std::uint64_t depth) {
+    check_depth(depth);
+    const PdfObject* resolved = resolve(contents);
+    if (resolved == nullptr) return;
+    if (const pdf::PdfArray* array = resolved->array()) {
+      for (const PdfObject& element : *array) {
+        execute_contents(element, context, state, stack, marked, place, depth + 1);
+      }
+      return;
+    }
+    const pdf::PdfStream* stream = resolved->stream();
+    if (stream == nullptr) return;
+    std::optional<PdfObjectId> id;
+    if (const PdfObjectId* reference = contents.reference()) id = *reference;
+    const DecodedContent bytes =
+        decode_content_stream_cached(document_, *stream, id, cache_, limits_, running_total_);
+    execute_bytes(*bytes, id, context, state, stack, marked, place, depth);
+  }
+
+  void execute_bytes(std::string_view bytes, std::optional<PdfObjectId> id,
+                     const ResourceContext& context, GraphicsState& state,
+                     std::vector<GraphicsState>& stack, MarkedContentStack& marked,
+                     const std::string& place, std::uint64_t depth) {
+    std::set<std::string> inherited;
+    const InlineImageTokenization tokenized = tokenize_inline_images(bytes);
+    for (const InlineImage& image : tokenized.images) {
+      record_inline_image(image, context, place, inherited);
+    }
+    if (!content_syntax_is_balanced(tokenized.ordinary_content)) return;
+    inspect_content_syntax_limits(tokenized.ordinary_content, id, place, summary_);
+    const NormalizedContent normalized =
+        normalize_digit_suffixed_operators(tokenized.ordinary_content);
+    // Content the decoder cannot read is not run at all, so a first pass only reads it.
+    try {
+      pdf::for_each_content_operation(normalized.bytes, [](pdf::ContentOperation&) {});
+    } catch (const pdf::Error&) {
+      return;
+    }
+    StreamRun run{id, context, state, stack, marked, place, inherited, depth};
+    pdf::for_each_content_operation(normalized.bytes, [&](pdf::ContentOperation& operation) {
+      execute_operation(operation, run);
+    });
+    if (!inherited.empty()) {
+      std::string names;
+      for (const std::string& name : inherited) {
+        if (!names.empty()) names += ", ";
+        names += "/" + name;
+      }
+      summary_.inherited_resources.push_back(
+          {place + " refers to resources inherited from its page: " + names, id});
+    }
+  }
+
+  void record_inline_image(const InlineImage& image, const ResourceContext& context,
+                           const std::string& place, std::set<std::string>& inherited) {
+    const std::string image_place = place + "/inline image";
+    if (image.color_space && !context.uncolored_type3_glyph) {
+      record_color_space(PdfObject(pdf::PdfName{*image.color_space}), context, image_place,
+                         &inherited);
+    }
+    if (image.has_lzw && !summary_.inline_image_lzw_context)
+      summary_.inline_image_lzw_context = image_place;
+    if (image.has_invalid_pdfa2_filter && !summary_.inline_image_invalid_filter_context)
+      summary_.inline_image_invalid_filter_context = image_place;
+    if (image.has_interpolate && !summary_.inline_image_interpolate_context)
+      summary_.inline_image_interpolate_context = image_place;
+    if (image.rendering_intent) {
+      const std::string intent = core::utf8_lossy(*image.rendering_intent);
+      if (!is_standard_rendering_intent(intent))
+        summary_.invalid_rendering_intents.emplace(intent, image_place);
+    }
+  }
+
+  struct StreamRun {
+    std::optional<PdfObjectId> id;
+    const ResourceContext& context;
+    GraphicsState& state;
+    std::vector<GraphicsState>& stack;
+    MarkedContentStack& marked;
+    const std::string& place;
+    std::set<std::string>& inherited;
+    std::uint64_t depth = 0;
+  };
+
+  // -- Operators ----------------------------------------------------------------------
+
+  static bool operands_need_limit_check(const std::vector<PdfObject>& operands) {
+    for (const PdfObject& operand : operands) {
+      if (operand.integer() != nullptr || operand.name() != nullptr ||
+          operand.boolean() != nullptr || operand.is_null())
+        continue;
+      if (const float* real = operand.real();
+          real != nullptr && std::isfinite(*real) && std::fabs(*real) <= 32767.0F)
+        continue;
+      if (const pdf::PdfString* string = operand.string();
+          string != nullptr && string->bytes.size() <= 32767)
+        continue;
+      return true;
+    }
+    return false;
+  }
+
+  void execute_operation(const pdf::ContentOperation& operation, StreamRun& run) {
+    const std::string& op = operation.operator_name;
+    const std::vector<PdfObject>& operands = operation.operands;
+    bool check_operands = operands_need_limit_check(operands);
+    for (const PdfObject& operand : operands) {
+      if (const std::int64_t* integer = operand.integer();
+          integer != nullptr && (*integer < INT32_MIN || *integer > INT32_MAX)) {
+        check_operands = true;
+      }
+    }
+    if (check_operands) {
+      const std::string place = run.place + "/" + op;
+      for (const PdfObject& operand : operands) {
+        collect_content_object_limit_findings(operand, run.id, place, summary_);
+      }
+    }
+    if (!is_pdf_1_4_operator(op) && !summary_.undefined_operators.contains(op)) {
+      summary_.undefined_operators.emplace(op, run.place);
+    }
+    GraphicsState& state = run.state;
+    const ResourceContext& context = run.context;
+    const bool colour = !context.uncolored_type3_glyph;
+    const pdf::PdfName* first_name = operands.empty() ? nullptr : operands.front().name();
+
+    if (op == "q") {
+      if (!operands.empty()) return;
+      if (run.stack.size() >= limits_.max_reference_depth) {
+        throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+      }
+      const std::size_t before = run.stack.size();
+      run.stack.push_back(state);
+      if (before >= 28) {
+        summary_.excessive_graphics_state_nesting.push_back(
+            {run.place + " reaches graphics-state nesting depth " +
+                 std::to_string(run.stack.size()),
+             std::nullopt});
+      }
+    } else if (op == "Q") {
+      if (!operands.empty() || run.stack.empty()) return;
+      state = std::move(run.stack.back());
+      run.stack.pop_back();
+    } else if (op == "BMC") {
+      const bool artifact = first_name != nullptr && first_name->bytes == "Artifact";
+      record_artifact_if_nested(artifact, run);
+      MarkedContent entry;
+      entry.is_artifact = entry.any_artifact = artifact;
+      run.marked.push(entry);
+    } else if (op == "BDC" || op == "DP") {
+      execute_marked_content(op == "BDC", operands, run);
+    } else if (op == "EMC") {
+      run.marked.pop();
+    } else if ((op == "CS" || op == "cs") && colour) {
+      if (operands.size() != 1 || first_name == nullptr) return;
+      const ColorSpaceSelection selection =
+          record_color_space(operands.front(), context, run.place + "/" + op, &run.inherited);
+      if (op == "CS") {
+        state.stroking_pattern = selection.is_pattern;
+        state.stroking_icc_cmyk = selection.is_icc_cmyk;
+        state.stroking_color_space_selected = true;
+      } else {
+        state.nonstroking_pattern = selection.is_pattern;
+        state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
+        state.nonstroking_color_space_selected = true;
+      }
+    } else if ((op == "G" || op == "g" || op == "RG" || op == "rg" || op == "K" || op == "k") &&
+               colour) {
+      const char* device = op == "G" || op == "g"     ? "DeviceGray"
+                           : op == "RG" || op == "rg" ? "DeviceRGB"
+                                                      : "DeviceCMYK";
+      const ColorSpaceSelection selection =
+          record_default_color_space(default_space_for(device), device, context, run.place);
+      // The flags follow the space these operators select, a Default space included.
+      if (std::isupper(static_cast<unsigned char>(op.front()))) {
+        state.stroking_pattern = false;
+        state.stroking_icc_cmyk = selection.is_icc_cmyk;
+        state.stroking_color_space_selected = true;
+      } else {
+        state.nonstroking_pattern = false;
+        state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
+        state.nonstroking_color_space_selected = true;
+      }
+    } else if ((op == "SCN" || op == "scn") && colour) {
+      const bool pattern = op == "SCN" ? state.stroking_pattern : state.nonstroking_pattern;
+      if (operands.empty() || !pattern || operands.back().name() == nullptr) return;
+      const pdf::PdfName& name = *operands.back().name();
+      if (const PdfObject* found = resource(context, "Pattern", name, &run.inherited)) {
+        execute_pattern(*found, run, run.place + "/Pattern /" + name_text(name));
+      }
+    } else if (op == "ri") {
+      if (operands.size() != 1 || first_name == nullptr) return;
+      const std::string intent = name_text(*first_name);
+      if (!is_standard_rendering_intent(intent))
+        summary_.invalid_rendering_intents.emplace(intent, run.place);
+    } else if (op == "gs") {
+      if (operands.size() != 1 || first_name == nullptr) return;
+      execute_extgstate(*first_name, run);
+    } else if (op == "Tf") {
+      if (operands.size() != 2) return;
+      state.font.reset();
+      if (first_name == nullptr) return;
+      const PdfObject* found = resource(context, "Font", *first_name, &run.inherited);
+      if (found == nullptr) return;
+      const std::string name = name_text(*first_name);
+      auto font = std::make_shared<SelectedFont>();
+      font->key = resource_key(*found, run.place + "/Font /" + name);
+      font->object = *found;
+      if (const PdfObjectId* id = found->reference()) {
+        font->description =
+            "font object " + std::to_string(id->number) + " " + std::to_string(id->generation);
+      } else {
+        font->description = "direct font /" + name + " in " + run.place;
+      }
+      state.font = std::move(font);
+    } else if (op == "Tr") {
+      if (operands.size() == 1 && operands.front().integer() != nullptr)
+        state.rendering_mode = *operands.front().integer();
+    } else if (op == "Tj" || op == "TJ" || op == "'" || op == "\"") {
+      execute_text(operands, run);
+    } else if (op == "Do") {
+      if (operands.size() != 1 || first_name == nullptr) return;
+      if (const PdfObject* found = resource(context, "XObject", *first_name, &run.inherited)) {
+        execute_xobject(*found, XObjectUseKind::Painted, context, state, run.marked,
+                        run.place + "/XObject /" + name_text(*first_name), run.depth + 1);
+      }
+    } else if (op == "sh" && colour) {
+      if (operands.size() != 1 || first_name == nullptr) return;
+      const PdfObject* found = resource(context, "Shading", *first_name, &run.inherited);
+      const PdfDictionary* shading = found == nullptr ? nullptr : as_dictionary(resolve(*found));
+      if (shading == nullptr) return;
+      if (context.inspect_pdfua_content) record_untagged_content("shading", run);
+      if (const PdfObject* space = shading->get("ColorSpace")) {
+        record_color_space(*space, context, run.place + "/Shading /" + name_text(*first_name),
+                           &run.inherited);
+      }
+    } else if (op == "BI") {
+      if (operands.empty() && context.inspect_pdfua_content)
+        record_untagged_content("inline image", run);
+    } else {
+      execute_painting(op, operands, run);
+    }
+  }
+
+  void execute_painting(const std::string& op, const std::vector<PdfObject>& operands,
+                        StreamRun& run) {
+    bool stroke = false;
+    bool fill = false;
+    if (op == "f" || op == "F" || op == "f*") {
+      fill = true;
+    } else if (op == "S" || op == "s") {
+      stroke = true;
+    } else if (op == "B" || op == "B*" || op == "b" || op == "b*") {
+      stroke = fill = true;
+    } else {
+      return;
+    }
+    if (!operands.empty()) return;
+    const GraphicsState& state = run.state;
+    if ((stroke && !state.stroking_color_space_selected) ||
+        (fill && !state.nonstroking_color_space_selected)) {
+      summary_.uses_default_gray = true;
+    }
+    if (state.overprint_mode != 0 &&
+        ((stroke && state.stroking_icc_cmyk && state.stroking_overprint) ||
+         (fill && state.nonstroking_icc_cmyk && state.nonstroking_overprint))) {
+      summary_.icc_cmyk_overprint.push_back(
+          {run.place + " paints ICCBased CMYK with overprint mode " +
+               std::to_string(state.overprint_mode) + " and enabled overprinting",
+           std::nullopt});
+    }
+    if (run.context.inspect_pdfua_content) record_untagged_content("path painting", run);
+  }
+
+  void execute_extgstate(const pdf::PdfName& name, StreamRun& run) {
+    const PdfObject* found = resource(run.context, "ExtGState", name, &run.inherited);
+    if (found == nullptr) return;
+    const PdfDictionary* dictionary = as_dictionary(resolve(*found));
+    if (dictionary == nullptr) return;
+    ResourceKey key = resource_key(*found, run.place + "/ExtGState /" + name_text(name));
+    const auto [position, inserted] = extgstate_indices_.emplace(key, summary_.extgstates.size());
+    if (inserted) {
+      summary_.extgstates.push_back(ExtGStateUse{std::move(key), *dictionary, 1});
+    } else {
+      ExtGStateUse& use = summary_.extgstates[position->second];
+      use.occurrences = core::saturating_add(use.occurrences, 1);
+    }
+    if (extgstate_has_transparency(*dictionary))
+      summary_.pages_with_transparency.insert(current_page_);
+    GraphicsState& state = run.state;
+    const std::uint64_t depth = limits_.max_reference_depth;
+    const std::optional<bool> stroking = model::resolved_bool(document_, *dictionary, "OP", depth);
+    const std::optional<bool> nonstroking =
+        model::resolved_bool(document_, *dictionary, "op", depth);
+    if (stroking) state.stroking_overprint = *stroking;
+    // Without its own entry, fill overprinting follows OP.
+    if (nonstroking) {
+      state.nonstroking_overprint = *nonstroking;
+    } else if (stroking) {
+      state.nonstroking_overprint = *stroking;
+    }
+    if (const auto mode = model::resolved_integer(document_, *dictionary, "OPM", depth))
+      state.overprint_mode = *mode;
+  }
+
+  // -- Marked content -----------------------------------------------------------------
+
+  bool language_covered(std::optional<std::int64_t> mcid) const {
+    return mcid && current_page_object_id_ &&
+           tagged_text_language_.contains({*current_page_object_id_, *mcid});
+  }
+
+  void record_artifact_if_nested(bool artifact, const StreamRun& run) {
+    if (artifact && run.marked.any_tagged()) {
+      summary_.artifacts_inside_tagged_content.push_back(
+          {run.place + " contains /Artifact marked content inside tagged content", run.id});
+    }
+  }
+
+  void execute_marked_content(bool begins, const std::vector<PdfObject>& operands, StreamRun& run) {
+    const PdfDictionary* properties = nullptr;
+    if (!operands.empty()) {
+      const PdfObject* list = &operands.back();
+      if (const pdf::PdfName* name = list->name())
+        list = resource(run.context, "Properties", *name, &run.inherited);
+      if (list != nullptr) properties = as_dictionary(resolve(*list));
+    }
+    const pdf::PdfName* tag = operands.empty() ? nullptr : operands.front().name();
+    const bool artifact = tag != nullptr && tag->bytes == "Artifact";
+    record_artifact_if_nested(artifact, run);
+    if (begins) {
+      std::optional<std::int64_t> mcid;
+      bool lang = false;
+      bool actual_text = false;
+      if (properties != nullptr) {
+        if (const PdfObject* value = properties->get("MCID");
+            value != nullptr && value->integer() != nullptr)
+          mcid = *value->integer();
+        lang =
+            model::has_non_null_entry(document_, *properties, "Lang", limits_.max_reference_depth);
+        const PdfObject* text = properties->get("ActualText");
+        actual_text = text != nullptr && text->string() != nullptr;
+      }
+      if (properties != nullptr && tag != nullptr && tag->bytes == "Span") {
+        check_span_language(*properties, lang, mcid, run);
+      }
+      if (mcid) record_form_mcid();
+      if (mcid && run.marked.any_artifact()) {
+        summary_.tagged_content_inside_artifacts.push_back(
+            {run.place + " contains tagged content inside /Artifact marked content", run.id});
+      }
+      MarkedContent entry;
+      entry.mcid = entry.innermost_mcid = mcid;
+      entry.actual_text_present = entry.any_actual_text = actual_text;
+      entry.lang_present = entry.any_lang = lang;
+      entry.is_artifact = entry.any_artifact = artifact;
+      entry.is_tagged_content = entry.any_tagged = mcid.has_value();
+      entry.any_language_covered = language_covered(mcid);
+      run.marked.push(entry);
+    }
+    if (properties != nullptr) check_property_list_language(*properties, run);
+  }
+
+  void check_span_language(const PdfDictionary& properties, bool lang,
+                           std::optional<std::int64_t> mcid, const StreamRun& run) {
+    // A Span's own MCID ties it to its structure element as much as an enclosing one.
+    if (lang || run.marked.any_lang() || run.marked.any_language_covered() ||
+        language_covered(mcid))
+      return;
+    const auto is_string = [&](const char* key) {
+      const PdfObject* value = resolve_entry(properties, key);
+      return value != nullptr && value->string() != nullptr;
+    };
+    if (model::has_non_null_entry(document_, properties, "ActualText",
+                                  limits_.max_reference_depth)) {
+      summary_.span_actual_text_language_failures.push_back(
+          {run.place + " Span marked content /ActualText has no local, inherited, or catalog /Lang",
+           run.id});
+    }
+    if (is_string("Alt")) {
+      summary_.span_alt_text_language_failures.push_back(
+          {run.place + " Span marked content /Alt has no local, inherited, or catalog /Lang",
+           run.id});
+    }
+    if (is_string("E")) {
+      summary_.span_expansion_text_language_failures.push_back(
+          {run.place + " Span marked content /E has no local, inherited, or catalog /Lang",
+           run.id});
+    }
+  }
+
+  void check_property_list_language(const PdfDictionary& properties, const StreamRun& run) {
+    if (!properties.contains("Lang")) return;
+    const std::string label = run.place + " marked-content property list";
+    const std::uint64_t depth = limits_.max_reference_depth;
+    const std::pair<structure::LanguageGrammar, std::vector<RuleFailure>*> checks[] = {
+        {structure::is_language_tag, &summary_.language_failures},
+        {structure::is_language_tag_pdfa23, &summary_.language_failures_pdfa23},
+        {structure::is_language_tag_pdfua1, &summary_.language_failures_pdfua1},
+    };
+    for (const auto& [grammar, list] : checks) {
+      if (auto failure = structure::inspect_dictionary_with(document_, properties, run.id, label,
+                                                            grammar, depth)) {
+        list->push_back(std::move(*failure));
+      }
+    }
+  }
+
+  void record_form_mcid() {
+    // Forms below the mark already carry the flag.
+    for (std::size_t i = form_mcid_marked_; i < form_stack_.size(); ++i) {
+      summary_.form_xobjects[form_stack_[i]].contains_mcid = true;
+    }
+    form_mcid_marked_ = form_stack_.size();
+  }
+
+  void record_untagged_content(const char* kind, const MarkedContentStack& marked,
+                               const std::string& place, std::optional<PdfObjectId> id) {
+    if (marked.any_artifact() || marked.any_tagged()) return;
+    summary_.untagged_content.push_back(
+        {place + " contains " + kind + " that is neither /Artifact nor tagged real content", id});
+  }
+  void record_untagged_content(const char* kind, const StreamRun& run) {
+    record_untagged_content(kind, run.marked, run.place, run.id);
+  }
+
+  // -- Text ---------------------------------------------------------------------------
+
+  static void append_shown(const PdfObject& operand, std::string& shown) {
+    if (const pdf::PdfString* string = operand.string()) {
+      shown += string->bytes;
+    } else if (const pdf::PdfArray* array = operand.array()) {
+      for (const PdfObject& element : *array) append_shown(element, shown);
+    }
+  }
+
+  void execute_text(const std::vector<PdfObject>& operands, StreamRun& run) {
+    const GraphicsState& state = run.state;
+    if (!state.nonstroking_color_space_selected && paints_text(state.rendering_mode)) {
+      summary_.uses_default_gray = true;
+    }
+    std::string shown;
+    for (const PdfObject& operand : operands) append_shown(operand, shown);
+    if (shown.empty()) return;
+    if (run.context.inspect_pdfua_content) {
+      if (!run.marked.any_lang() && !run.marked.any_language_covered()) {
+        summary_.text_language_failures.push_back(
+            {run.place + " text has no local, inherited, or catalog /Lang", run.id});
+      }
+      record_untagged_content("text", run);
+    }
+    if (state.font == nullptr) return;
+    const std::shared_ptr<const SelectedFont> font = state.font;
+    record_font_use(*font, state.rendering_mode, shown, run.marked);
+    execute_type3_glyphs(*font, shown, run);
+  }
+
+  void record_font_use(const SelectedFont& font, std::int64_t rendering_mode,
+                       const std::string& shown, const MarkedContentStack& marked) {
+    auto [position, inserted] = font_indices_.emplace(font.key, summary_.fonts.size());
+    if (inserted) {
+      FontUse use;
+      use.key = font.key;
+      use.object = font.object;
+      use.description = font.description;
+      use.rendering_mode = rendering_mode;
+      summary_.fonts.push_back(std::move(use));
+      font_runs_.emplace_back();
+    }
+    FontUse& use = summary_.fonts[position->second];
+    const bool visible = rendering_mode != 3;
+    FontTextRun run{marked.innermost_mcid(),  shown,   current_page_object_id_,
+                    marked.any_actual_text(), visible, 1};
+    // Identical showings are one record, so repeated text costs no memory.
+    auto& runs = font_runs_[position->second];
+    const auto key = std::make_tuple(run.marked_content_id, run.page_object_id,
+                                     run.actual_text_present, run.visible, shown);
+    const auto [found, added] = runs.emplace(key, use.text_runs.size());
+    if (!added) {
+      FontTextRun& existing = use.text_runs[found->second];
+      existing.occurrences = core::saturating_add(existing.occurrences, 1);
+      return;
+    }
+    if (visible) {
+      use.visible = true;
+      use.shown_bytes += shown;
+    }
+    use.text_runs.push_back(std::move(run));
+  }
+
+  // The glyph names a simple font's Differences give the shown codes.
+  std::set<std::string> type3_glyph_names(const PdfDictionary& font,
+                                          const std::string& shown) const {
+    std::map<unsigned char, std::string> names;
+    const PdfDictionary* encoding = as_dictionary(resolve_entry(font, "Encoding"));
+    const PdfObject* differences =
+        encoding == nullptr ? nullptr : resolve_entry(*encoding, "Differences");
+    if (differences != nullptr && differences->array() != nullptr) {
+      std::int64_t code = -1;
+      for (const PdfObject& element : *differences->array()) {
+        const PdfObject* value = resolve(element);
+        if (value == nullptr) continue;
+        if (value->integer() != nullptr) {
+          code = *value->integer();
+        } else if (value->name() != nullptr && code >= 0) {
+          if (code <= 255) names[static_cast<unsigned char>(code)] = value->name()->bytes;
+          ++code;
+        }
+      }
+    }
+    std::set<std::string> used;
+    for (const char byte : shown) {
+      const auto found = names.find(static_cast<unsigned char>(byte));
+      if (found != names.end()) used.insert(found->second);
+    }
+    return used;
+  }
+
+  void execute_type3_glyphs(const SelectedFont& font, const std::string& shown, StreamRun& run) {
+    const PdfDictionary* dictionary = as_dictionary(resolve(font.object));
+    if (dictionary == nullptr) return;
+    const PdfObject* subtype = resolve_entry(*dictionary, "Subtype");
+    if (subtype == nullptr || !subtype->is_name("Type3")) return;
+    const PdfDictionary* procedures = as_dictionary(resolve_entry(*dictionary, "CharProcs"));
+    if (procedures == nullptr) return;
+    const PdfDictionary* resources = as_dictionary(resolve_entry(*dictionary, "Resources"));
+    for (const std::string& name : type3_glyph_names(*dictionary, shown)) {
+      const PdfObject* procedure = procedures->get(name);
+      if (procedure == nullptr) continue;
+      const ResourceContext context{resources, run.context.page_resources, false, false,
+                                    run.context.uncolored_type3_glyph};
+      nested_execution(
+          *procedure, context, resources, run, [&](const ResourceContext& nested_context) {
+            execute_standalone_stream(*procedure, nested_context, run,
+                                      run.place + "/CharProc /" + core::utf8_lossy(name),
+                                      run.depth + 1);
+          });
+    }
+  }
+
+  void execute_standalone_stream(const PdfObject& object, const ResourceContext& invoker,
+                                 StreamRun& run, const std::string& place, std::uint64_t depth) {
+    check_depth(depth);
+    const PdfObject* resolved = resolve(object);
+    if (resolved == nullptr || resolved->stream() == nullptr) return;
+    const pdf::PdfStream& stream = *resolved->stream();
+    ResourceContext context = invoker;
+    if (const PdfDictionary* own = as_dictionary(resolve_entry(stream.dictionary(), "Resources")))
+      context.resources = own;
+    std::optional<PdfObjectId> id;
+    if (const PdfObjectId* reference = object.reference()) id = *reference;
+    const DecodedContent bytes =
+        decode_content_stream_cached(document_, stream, id, cache_, limits_, running_total_);
+    context.uncolored_type3_glyph =
+        context.uncolored_type3_glyph || is_uncolored_type3_glyph(*bytes);
+    GraphicsState state = run.state;
+    std::vector<GraphicsState> stack;
+    execute_nested_bytes(*bytes, id, context, state, stack, run.marked, place, depth);
+  }
+
+  void execute_nested_bytes(std::string_view bytes, std::optional<PdfObjectId> id,
+                            const ResourceContext& context, GraphicsState& state,
+                            std::vector<GraphicsState>& stack, MarkedContentStack& marked,
+                            const std::string& place, std::uint64_t depth) {
+    const MarkedContentStack::Nested nested(marked);
+    execute_bytes(bytes, id, context, state, stack, marked, place, depth);
+  }
+
+  // Patterns and glyph procedures run once per page for each state they can observe:
+  // running one again with the same state records nothing new, and without this a chain
+  // of patterns or glyphs each using the next many times would cost exponential work.
+  // The key names the resources by the objects they come from: `own_resources` those of
+  // the pattern or font, and the invoker's page resources.
+  template <class Run>
+  void nested_execution(const PdfObject& object, const ResourceContext& context,
+                        const PdfDictionary* own_resources, StreamRun& run, Run execute) {
+    const PdfObjectId* id = object.reference();
+    if (id != nullptr) {
+      if (active_.contains(*id)) return;
+      const MemoKey key{*id,
+                        own_resources,
+                        run.context.page_resources,
+                        context.uncolored_type3_glyph,
+                        run.state.flags(),
+                        run.marked.signature(),
+                        form_stack_.empty() ? std::nullopt : std::optional(form_stack_.back())};
+      if (!memo_.insert(key).second) return;
+      active_.insert(*id);
+    }
+    execute(context);
+    if (id != nullptr) active_.erase(*id);
+  }
+
+  // -- XObjects and patterns ----------------------------------------------------------
+
+  void execute_xobject(const PdfObject& object, XObjectUseKind kind, const ResourceContext& invoker,
+                       const GraphicsState& state, MarkedContentStack& marked,
+                       const std::string& place, std::uint64_t depth) {
+    check_depth(depth);
+    ResourceKey key = resource_key(object, place);
+    const PdfObject* resolved = resolve(object);
+    if (resolved == nullptr) return;
+    auto [entry, inserted] = summary_.xobjects.try_emplace(key);
+    XObjectUse& use = entry->second;
+    if (inserted) {
+      use.key = key;
+      use.object = *resolved;
+    }
+    use.occurrences = core::saturating_add(use.occurrences, 1);
+    switch (kind) {
+      case XObjectUseKind::Painted:
+        use.painted = true;
+        break;
+      case XObjectUseKind::Appearance:
+        use.appearance = true;
+        break;
+      case XObjectUseKind::Alternate:
+        use.alternate = true;
+        break;
+      case XObjectUseKind::ExplicitMask:
+        use.explicit_mask = true;
+        break;
+      case XObjectUseKind::SoftMask:
+        use.soft_mask = true;
+        break;
+    }
+    const PdfDictionary* dictionary = model::dictionary_based(*resolved);
+    if (dictionary == nullptr) return;
+    const PdfObject* subtype = resolve_entry(*dictionary, "Subtype");
+    const bool form =
+        kind == XObjectUseKind::Appearance || (subtype != nullptr && subtype->is_name("Form"));
+    if (form) {
+      execute_form(object, *resolved, *dictionary, invoker, state, marked, place, depth);
+    } else if (subtype != nullptr && subtype->is_name("Image")) {
+      execute_image(*dictionary, kind, invoker, state, marked, place, depth);
+    }
+  }
+
+  void execute_image(const PdfDictionary& image, XObjectUseKind kind,
+                     const ResourceContext& invoker, const GraphicsState& state,
+                     MarkedContentStack& marked, const std::string& place, std::uint64_t depth) {
+    if (invoker.inspect_pdfua_content && kind == XObjectUseKind::Painted) {
+      record_untagged_content("image XObject", marked, place, std::nullopt);
+    }
+    if (model::has_non_null_entry(document_, image, "SMask", limits_.max_reference_depth)) {
+      summary_.pages_with_transparency.insert(current_page_);
+    }
+    if (kind == XObjectUseKind::Painted || kind == XObjectUseKind::Alternate) {
+      const std::optional<bool> mask =
+          model::resolved_bool(document_, image, "ImageMask", limits_.max_reference_depth);
+      if (mask != true) {
+        if (const PdfObject* space = image.get("ColorSpace"))
+          record_color_space(*space, invoker, place, nullptr);
+      }
+    }
+    if (const PdfObject* mask = image.get("Mask")) {
+      execute_xobject(*mask, XObjectUseKind::ExplicitMask, invoker, state, marked, place + "/Mask",
+                      depth + 1);
+    }
+    if (const PdfObject* soft = image.get("SMask")) {
+      execute_xobject(*soft, XObjectUseKind::SoftMask, invoker, state, marked, place + "/SMask",
+                      depth + 1);
+    }
+    const PdfObject* alternates = resolve_entry(image, "Alternates");
+    if (alternates == nullptr || alternates->array() == nullptr) return;
+    const pdf::PdfArray& list = *alternates->array();
+    for (std::size_t index = 0; index < list.size(); ++index) {
+      const PdfDictionary* alternate = as_dictionary(resolve(list[index]));
+      const PdfObject* inner = alternate == nullptr ? nullptr : alternate->get("Image");
+      if (inner == nullptr) continue;
+      execute_xobject(*inner, XObjectUseKind::Alternate, invoker, state, marked,
+                      place + "/Alternate " + std::to_string(index), depth + 1);
+    }
+  }
+
+  void reserve_form_invocation() {
+    if (form_invocations_ >= limits_.max_form_invocations) {
+      throw core::PdfError(core::pdf_errors::FormInvocationLimit{limits_.max_form_invocations});
+    }
+    ++form_invocations_;
+  }
+
+  void execute_form(const PdfObject& object, const PdfObject& resolved,
+                    const PdfDictionary& dictionary, const ResourceContext& invoker,
+                    const GraphicsState& state, MarkedContentStack& marked,
+                    const std::string& place, std::uint64_t depth) {
+    const PdfObjectId* id = object.reference();
+    const bool active = id != nullptr && active_.contains(*id);
+    if (!active) reserve_form_invocation();
+    if (id != nullptr) {
+      FormXObjectUse& use = summary_.form_xobjects[*id];
+      use.references = core::saturating_add(use.references, 1);
+    }
+    if (transparency_group_present(dictionary))
+      summary_.pages_with_transparency.insert(current_page_);
+    if (active) return;
+    const PdfDictionary* resources = as_dictionary(resolve_entry(dictionary, "Resources"));
+    const ResourceContext context{resources, invoker.page_resources, false,
+                                  invoker.inspect_pdfua_content, invoker.uncolored_type3_glyph};
+    record_group_color_space(dictionary, context, place + "/Group");
+    const pdf::PdfStream* stream = resolved.stream();
+    if (stream == nullptr) return;
+    if (id != nullptr) {
+      active_.insert(*id);
+      form_stack_.push_back(*id);
+    }
+    std::optional<PdfObjectId> stream_id;
+    if (id != nullptr) stream_id = *id;
+    const DecodedContent bytes = decode_content_stream_cached(document_, *stream, stream_id, cache_,
+                                                              limits_, running_total_);
+    GraphicsState copy = state;
+    std::vector<GraphicsState> stack;
+    execute_nested_bytes(*bytes, stream_id, context, copy, stack, marked, place, depth);
+    if (id != nullptr) {
+      form_stack_.pop_back();
+      if (form_mcid_marked_ > form_stack_.size()) form_mcid_marked_ = form_stack_.size();
+      active_.erase(*id);
+    }
+  }
+
+  void execute_pattern(const PdfObject& object, StreamRun& run, const std::string& place) {
+    const std::uint64_t depth = run.depth + 1;
+    check_depth(depth);
+    const PdfObject* resolved = resolve(object);
+    const PdfDictionary* pattern =
+        resolved == nullptr ? nullptr : model::dictionary_based(*resolved);
+    if (pattern == nullptr) return;
+    // A pattern's colours are its own: the page's named colour spaces do not reach it.
+    PdfDictionary reduced;
+    const PdfDictionary* page_resources = run.context.page_resources;
+    if (page_resources != nullptr && page_resources->contains("ColorSpace")) {
+      reduced = *page_resources;
+      reduced.erase("ColorSpace");
+      page_resources = &reduced;
+    }
+    const auto type =
+        model::resolved_integer(document_, *pattern, "PatternType", limits_.max_reference_depth);
+    if (type == 2) {
+      const PdfDictionary* shading = as_dictionary(resolve_entry(*pattern, "Shading"));
+      if (shading == nullptr) return;
+      if (const PdfObject* space = shading->get("ColorSpace")) {
+        const ResourceContext context{run.context.resources, page_resources, false, false, false};
+        record_color_space(*space, context, place + "/Shading", &run.inherited);
+      }
+      return;
+    }
+    if (type != 1 || resolved->stream() == nullptr) return;
+    const PdfDictionary* resources = as_dictionary(resolve_entry(*pattern, "Resources"));
+    const ResourceContext context{resources, page_resources, false, false,
+                                  run.context.uncolored_type3_glyph};
+    nested_execution(object, context, resources, run, [&](const ResourceContext& nested_context) {
+      std::optional<PdfObjectId> id;
+      if (const PdfObjectId* reference = object.reference()) id = *reference;
+      const DecodedContent bytes = decode_content_stream_cached(document_, *resolved->stream(), id,
+                                                                cache_, limits_, running_total_);
+      GraphicsState state = run.state;
+      std::vector<GraphicsState> stack;
+      execute_nested_bytes(*bytes, id, nested_context, state, stack, run.marked, place, depth);
+    });
+  }
+
+  using MemoKey =
+      std::tuple<PdfObjectId, const PdfDictionary*, const PdfDictionary*, bool,
+                 decltype(GraphicsState{}.flags()), decltype(MarkedContentStack{}.signature()),
+                 std::optional<PdfObjectId>>;
+  using RunKey =
+      std::tuple<std::optional<std::int64_t>, std::optional<PdfObjectId>, bool, bool, std::string>;
+
+  const pdf::ParsedDocument& document_;
+  const core::SafetyLimits& limits_;
+  DecodedStreamCache& cache_;
+  const TaggedTextLanguage& tagged_text_language_;
+  ContentExecutionSummary summary_;
+  std::map<ResourceKey, std::size_t> font_indices_;
+  std::vector<std::map<RunKey, std::size_t>> font_runs_;
+  std::map<ResourceKey, std::size_t> extgstate_indices_;
+  std::map<std::string, std::vector<std::size_t>> color_space_places_;
+  std::vector<PdfObjectId> form_stack_;
+  std::size_t form_mcid_marked_ = 0;
+  std::uint64_t form_invocations_ = 0;
+  std::uint64_t running_total_ = 0;
+  std::uint32_t current_page_ = 0;
+  std::optional<PdfObjectId> current_page_object_id_;
+  std::set<PdfObjectId> active_;
+  std::set<MemoKey> memo_;
+};
+
+}  // namespace
+
+bool is_uncolored_type3_glyph(std::string_view bytes) {
+  std::size_t at = 0;
+  for (int index = 0; index < 7; ++index) {
+    const auto token = next_content_token(bytes, at);
+    if (!token || token->kind != ContentTokenKind::Bare) return false;
+    at = token->end;
+    if (index == 6) return token->bytes == "d1";
+    const std::string& text = token->bytes;
+    double value = 0;
+    const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
+    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return false;
+  }
+  return false;
+}
+
+ContentExecutionSummary execute_content(const pdf::ParsedDocument& document,
+                                        const std::vector<model::PageEntry>& pages,
+                                        DecodedStreamCache& cache,
+                                        const TaggedTextLanguage& tagged_text_language,
+                                        const core::SafetyLimits& limits) {
+  return ContentExecutor(document, limits, cache, tagged_text_language).run(pages);
+}
+
+}  // namespace corvane::content

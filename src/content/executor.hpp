@@ -1,0 +1,35 @@
+#pragma once
+
+// Runs every page's content, the forms, patterns, Type 3 glyph procedures and annotation
+// appearances it reaches, without drawing, and records what later inspections and the
+// content rules need. It trusts the document only through bounded resolution and the
+// decode limits; malformed operations simply have no effect.
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "content/decode_cache.hpp"
+#include "content/summary.hpp"
+#include "core/limits.hpp"
+#include "model/page_tree.hpp"
+#include "pdf/document.hpp"
+
+namespace corvane::content {
+
+// (page object id, marked-content id) pairs whose structure element has a language.
+using TaggedTextLanguage = std::set<std::pair<PdfObjectId, std::int64_t>>;
+
+// Throws PdfError: ReferenceDepth, FormInvocationLimit, UnexpectedObject("page is not a
+// dictionary"), ContentDecodeLimit, TotalContentDecodeLimit.
+ContentExecutionSummary execute_content(const pdf::ParsedDocument& document,
+                                        const std::vector<model::PageEntry>& pages,
+                                        DecodedStreamCache& cache,
+                                        const TaggedTextLanguage& tagged_text_language,
+                                        const core::SafetyLimits& limits);
+
+// Glyph content that starts with "wx wy llx lly urx ury d1": its colour comes from the
+// text that shows it.
+bool is_uncolored_type3_glyph(std::string_view bytes);
+
+}  // namespace corvane::content

@@ -1,0 +1,459 @@
+#include "content/tokenizer.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "core/text.hpp"
+#include "pdf/characters.hpp"
+
+namespace corvane::content {
+namespace {
+
+using pdf::is_delimiter;
+using pdf::is_end_of_line;
+using pdf::is_regular;
+using pdf::is_whitespace;
+
+std::size_t skip_comment(std::string_view bytes, std::size_t at) {
+  while (at < bytes.size() && !is_end_of_line(bytes[at])) ++at;
+  return at;
+}
+
+// Position after a literal string starting at `at` (the "("), and whether it closed.
+std::pair<std::size_t, bool> skip_literal_string(std::string_view bytes, std::size_t at) {
+  std::size_t depth = 1;
+  ++at;
+  while (at < bytes.size()) {
+    const char c = bytes[at++];
+    if (c == '\\') {
+      ++at;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return {at, true};
+    }
+  }
+  return {bytes.size(), false};
+}
+
+bool is_utf8(std::string_view bytes) { return core::utf8_lossy(bytes) == bytes; }
+
+std::optional<double> parse_decimal(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string decode_pdf_name(std::string_view body) {
+  std::string name;
+  name.reserve(body.size());
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '#' && i + 2 < body.size()) {
+      std::string_view digits = body.substr(i + 1, 2);
+      if (digits.front() == '+') digits.remove_prefix(1);
+      unsigned value = 0;
+      const auto [end, error] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+      if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size()) {
+        name.push_back(static_cast<char>(value));
+        i += 2;
+        continue;
+      }
+    }
+    name.push_back(body[i]);
+  }
+  return name;
+}
+
+std::optional<ContentToken> next_content_token(std::string_view bytes, std::size_t position) {
+  std::size_t at = position;
+  while (at < bytes.size()) {
+    if (is_whitespace(bytes[at])) {
+      ++at;
+    } else if (bytes[at] == '%') {
+      at = skip_comment(bytes, at);
+    } else {
+      break;
+    }
+  }
+  if (at >= bytes.size()) return std::nullopt;
+  const std::size_t start = at;
+  const char c = bytes[at];
+  const auto token = [&](ContentTokenKind kind, std::size_t end, std::string body = {}) {
+    return ContentToken{kind, std::move(body), start, end};
+  };
+  switch (c) {
+    case '(':
+      return token(ContentTokenKind::Other, skip_literal_string(bytes, at).first);
+    case ')':
+    case '>':
+    case '{':
+    case '}':
+      return token(ContentTokenKind::Other, at + 1);
+    case '<': {
+      if (at + 1 < bytes.size() && bytes[at + 1] == '<')
+        return token(ContentTokenKind::Other, at + 2);
+      const std::size_t close = bytes.find('>', at + 1);
+      return token(ContentTokenKind::Other,
+                   close == std::string_view::npos ? bytes.size() : close + 1);
+    }
+    case '[':
+      return token(ContentTokenKind::OpenArray, at + 1);
+    case ']':
+      return token(ContentTokenKind::CloseArray, at + 1);
+    case '/': {
+      std::size_t end = at + 1;
+      while (end < bytes.size() && is_regular(bytes[end])) ++end;
+      return token(ContentTokenKind::Name, end,
+                   decode_pdf_name(bytes.substr(at + 1, end - at - 1)));
+    }
+    default: {
+      std::size_t end = at;
+      while (end < bytes.size() && is_regular(bytes[end])) ++end;
+      return token(ContentTokenKind::Bare, end, std::string(bytes.substr(at, end - at)));
+    }
+  }
+}
+
+bool is_pdfa2_inline_filter(std::string_view name) {
+  static constexpr std::array<std::string_view, 12> ALLOWED = {"ASCIIHexDecode",
+                                                               "ASCII85Decode",
+                                                               "FlateDecode",
+                                                               "RunLengthDecode",
+                                                               "CCITTFaxDecode",
+                                                               "DCTDecode",
+                                                               "AHx",
+                                                               "A85",
+                                                               "Fl",
+                                                               "RL",
+                                                               "CCF",
+                                                               "DCT"};
+  for (const std::string_view allowed : ALLOWED) {
+    if (name == allowed) return true;
+  }
+  return false;
+}
+
+namespace {
+
+void check_filter_name(std::string_view name, InlineImage& image) {
+  if (name == "LZW" || name == "LZWDecode") image.has_lzw = true;
+  if (!is_pdfa2_inline_filter(name)) image.has_invalid_pdfa2_filter = true;
+}
+
+// The end of the image data that starts at `from`: after the first "EI" with white space
+// or a delimiter before it and white space, a delimiter or the end of the data after it.
+std::size_t inline_image_end(std::string_view bytes, std::size_t from) {
+  for (std::size_t at = bytes.find("EI", from); at != std::string_view::npos;
+       at = bytes.find("EI", at + 1)) {
+    if (at == 0) continue;
+    const char before = bytes[at - 1];
+    if (!is_whitespace(before) && !is_delimiter(before)) continue;
+    if (at + 2 < bytes.size() && is_regular(bytes[at + 2])) continue;
+    return at + 2;
+  }
+  return bytes.size();
+}
+
+enum class Pending : std::uint8_t { None, Filter, Interpolate, ColorSpace, Intent };
+
+// Reads the image dictionary after "BI"; returns the end of the "ID" token, or none when
+// the data ends first.
+std::optional<std::size_t> read_inline_image_dictionary(std::string_view bytes, std::size_t at,
+                                                        InlineImage& image) {
+  Pending pending = Pending::None;
+  std::size_t filter_array_depth = 0;
+  while (const auto token = next_content_token(bytes, at)) {
+    at = token->end;
+    if (filter_array_depth > 0) {
+      if (token->kind == ContentTokenKind::Name) check_filter_name(token->bytes, image);
+      if (token->kind == ContentTokenKind::OpenArray) ++filter_array_depth;
+      if (token->kind == ContentTokenKind::CloseArray) --filter_array_depth;
+      if (token->kind == ContentTokenKind::Bare && token->bytes == "ID") return at;
+      continue;
+    }
+    switch (token->kind) {
+      case ContentTokenKind::Bare:
+        if (token->bytes == "ID") return at;
+        if (pending == Pending::Interpolate && token->bytes == "true") image.has_interpolate = true;
+        pending = Pending::None;
+        break;
+      case ContentTokenKind::Name:
+        switch (pending) {
+          case Pending::Filter:
+            check_filter_name(token->bytes, image);
+            break;
+          case Pending::ColorSpace:
+            image.color_space = token->bytes;
+            break;
+          case Pending::Intent:
+            image.rendering_intent = token->bytes;
+            break;
+          case Pending::Interpolate:
+          case Pending::None: {
+            const std::string& key = token->bytes;
+            if (key == "F" || key == "Filter") {
+              pending = Pending::Filter;
+            } else if (key == "I" || key == "Interpolate") {
+              pending = Pending::Interpolate;
+            } else if (key == "CS" || key == "ColorSpace") {
+              pending = Pending::ColorSpace;
+            } else if (key == "Intent") {
+              pending = Pending::Intent;
+            } else {
+              pending = Pending::None;
+            }
+            continue;
+          }
+        }
+        pending = Pending::None;
+        break;
+      case ContentTokenKind::OpenArray:
+        if (pending == Pending::Filter) filter_array_depth = 1;
+        pending = Pending::None;
+        break;
+      case ContentTokenKind::CloseArray:
+      case ContentTokenKind::Other:
+        pending = Pending::None;
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+InlineImageTokenization tokenize_inline_images(std::string_view bytes) {
+  InlineImageTokenization result;
+  result.ordinary_content = bytes;
+  std::string ordinary;
+  std::size_t copied = 0;
+  std::size_t array_depth = 0;
+  std::size_t at = 0;
+  while (const auto token = next_content_token(bytes, at)) {
+    const std::size_t search_start = at;
+    at = token->end;
+    if (token->kind == ContentTokenKind::OpenArray) ++array_depth;
+    if (token->kind == ContentTokenKind::CloseArray && array_depth > 0) --array_depth;
+    if (token->kind != ContentTokenKind::Bare || token->bytes != "BI" || array_depth != 0) continue;
+    InlineImage image;
+    const std::optional<std::size_t> data_start = read_inline_image_dictionary(bytes, at, image);
+    if (!data_start) break;
+    const std::size_t end = inline_image_end(bytes, *data_start);
+    ordinary.append(bytes.substr(copied, search_start - copied));
+    ordinary.append(" BI ");
+    copied = end;
+    at = end;
+    result.images.push_back(std::move(image));
+  }
+  if (result.images.empty()) return result;
+  ordinary.append(bytes.substr(copied));
+  auto owned = std::make_shared<const std::string>(std::move(ordinary));
+  result.ordinary_content = *owned;
+  result.owned = std::move(owned);
+  return result;
+}
+
+bool content_syntax_is_balanced(std::string_view bytes) {
+  std::size_t arrays = 0;
+  std::size_t dictionaries = 0;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const char c = bytes[at];
+    if (c == '%') {
+      at = skip_comment(bytes, at);
+    } else if (c == '(') {
+      const auto [end, closed] = skip_literal_string(bytes, at);
+      if (!closed) return false;
+      at = end;
+    } else if (c == '<') {
+      if (at + 1 < bytes.size() && bytes[at + 1] == '<') {
+        ++dictionaries;
+        at += 2;
+      } else {
+        const std::size_t close = bytes.find('>', at + 1);
+        if (close == std::string_view::npos) return false;
+        at = close + 1;
+      }
+    } else if (c == '>') {
+      if (at + 1 < bytes.size() && bytes[at + 1] == '>') {
+        if (dictionaries == 0) return false;
+        --dictionaries;
+        at += 2;
+      } else {
+        ++at;
+      }
+    } else if (c == '[') {
+      ++arrays;
+      ++at;
+    } else if (c == ']') {
+      if (arrays == 0) return false;
+      --arrays;
+      ++at;
+    } else {
+      ++at;
+    }
+  }
+  return arrays == 0 && dictionaries == 0;
+}
+
+NormalizedContent normalize_digit_suffixed_operators(std::string_view bytes) {
+  std::string normalized;
+  std::size_t copied = 0;
+  std::size_t at = 0;
+  while (const auto token = next_content_token(bytes, at)) {
+    at = token->end;
+    if (token->kind != ContentTokenKind::Bare || (token->bytes != "d0" && token->bytes != "d1"))
+      continue;
+    normalized.append(bytes.substr(copied, token->start - copied));
+    normalized.push_back('n');
+    copied = token->end;
+  }
+  if (copied == 0) return {bytes, nullptr};
+  normalized.append(bytes.substr(copied));
+  auto owned = std::make_shared<const std::string>(std::move(normalized));
+  return {*owned, owned};
+}
+
+std::string plain_decimal(double value) {
+  std::array<char, 512> buffer{};
+  const auto [end, error] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+  if (error != std::errc()) return std::to_string(value);
+  return std::string(buffer.data(), end);
+}
+
+void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObjectId> object_id,
+                                   const std::string& context, ContentExecutionSummary& summary) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const char c = bytes[at];
+    if (c == '%') {
+      at = skip_comment(bytes, at);
+    } else if (c == '(') {
+      std::size_t depth = 1;
+      std::size_t length = 0;
+      ++at;
+      while (at < bytes.size()) {
+        const char s = bytes[at++];
+        if (s == '\\') {
+          length += 2;
+          ++at;
+          continue;
+        }
+        if (s == '(') ++depth;
+        if (s == ')' && --depth == 0) break;
+        ++length;
+      }
+      if (depth == 0) {
+        if (length > 65535) {
+          summary.overlong_strings.push_back(
+              {context + " contains a literal string longer than 65535 bytes", object_id});
+        }
+        if (length > 32767) {
+          summary.overlong_strings_pdfa_2.push_back(
+              {context + " contains a literal string longer than 32767 bytes", object_id});
+        }
+      }
+    } else if (c == '<') {
+      if (at + 1 < bytes.size() && bytes[at + 1] == '<') {
+        at += 2;
+        continue;
+      }
+      std::size_t significant = 0;
+      for (++at; at < bytes.size() && bytes[at] != '>'; ++at) {
+        const char h = bytes[at];
+        if (h == '\t' || h == '\n' || h == '\f' || h == '\r' || h == ' ') continue;
+        ++significant;
+        if (pdf::hex_value(h) < 0) summary.has_non_hex_character = true;
+      }
+      if (significant % 2 != 0) summary.has_odd_hex_string = true;
+      if (at < bytes.size()) ++at;
+    } else {
+      ++at;
+    }
+  }
+
+  at = 0;
+  while (const auto token = next_content_token(bytes, at)) {
+    at = token->end;
+    if (token->kind == ContentTokenKind::Name && token->bytes.size() > 127) {
+      summary.overlong_names.push_back({context + " contains a name of " +
+                                            std::to_string(token->bytes.size()) +
+                                            " bytes, exceeding the 127-byte limit",
+                                        object_id});
+    } else if (token->kind == ContentTokenKind::Bare && is_utf8(token->bytes)) {
+      const std::optional<double> value = parse_decimal(token->bytes);
+      if (value && std::isfinite(*value) && *value != 0.0 && std::fabs(*value) < 1.175e-38) {
+        summary.underflow_reals_pdfa_2.push_back({context + " contains nonzero real value " +
+                                                      plain_decimal(*value) +
+                                                      " below the PDF/A-2/3 minimum",
+                                                  object_id});
+      }
+    }
+  }
+}
+
+void collect_content_object_limit_findings(const pdf::PdfObject& operand,
+                                           std::optional<PdfObjectId> object_id,
+                                           const std::string& context,
+                                           ContentExecutionSummary& summary) {
+  if (const std::int64_t* integer = operand.integer()) {
+    if (*integer < std::numeric_limits<std::int32_t>::min() ||
+        *integer > std::numeric_limits<std::int32_t>::max()) {
+      summary.out_of_range_integers.push_back({context + " contains integer value " +
+                                                   std::to_string(*integer) +
+                                                   " outside the PDF/A range",
+                                               object_id});
+    }
+  } else if (const float* real = operand.real()) {
+    if (!std::isfinite(*real) || std::fabs(*real) > 32767.0F) {
+      summary.out_of_range_reals.push_back({context + " contains real value " +
+                                                plain_decimal(static_cast<double>(*real)) +
+                                                " outside the PDF/A-1 range",
+                                            object_id});
+    }
+  } else if (const pdf::PdfString* string = operand.string()) {
+    const std::size_t length = string->bytes.size();
+    const std::string text = context + " contains a string of " + std::to_string(length) + " bytes";
+    if (length > 65535) summary.overlong_strings.push_back({text, object_id});
+    if (length > 32767) summary.overlong_strings_pdfa_2.push_back({text, object_id});
+  } else if (const pdf::PdfArray* array = operand.array()) {
+    for (const pdf::PdfObject& element : *array) {
+      collect_content_object_limit_findings(element, object_id, context, summary);
+    }
+  } else if (const pdf::PdfDictionary* dictionary = operand.dictionary()) {
+    for (const pdf::DictionaryEntry& entry : dictionary->entries()) {
+      collect_content_object_limit_findings(entry.value, object_id, context, summary);
+    }
+  }
+}
+
+bool is_pdf_1_4_operator(std::string_view name) {
+  static constexpr std::array<std::string_view, 73> OPERATORS = {
+      "b",  "B",  "b*", "B*", "BDC", "BI",  "BMC", "BT", "BX", "c",  "cm", "CS", "cs", "d",  "d0",
+      "d1", "Do", "DP", "EI", "EMC", "ET",  "EX",  "f",  "F",  "f*", "G",  "g",  "gs", "h",  "i",
+      "ID", "j",  "J",  "K",  "k",   "l",   "m",   "M",  "MP", "n",  "q",  "Q",  "re", "RG", "rg",
+      "ri", "s",  "S",  "SC", "sc",  "SCN", "scn", "sh", "T*", "Tc", "Td", "TD", "Tf", "TJ", "Tj",
+      "TL", "Tm", "Tr", "Ts", "Tw",  "Tz",  "v",   "w",  "W",  "W*", "y",  "'",  "\""};
+  for (const std::string_view op : OPERATORS) {
+    if (name == op) return true;
+  }
+  return false;
+}
+
+bool is_standard_rendering_intent(std::string_view name) {
+  return name == "Perceptual" || name == "Saturation" || name == "RelativeColorimetric" ||
+         name == "AbsoluteColorimetric";
+}
+
+}  // namespace corvane::content

@@ -1,0 +1,83 @@
+#pragma once
+
+// The lexical side of content streams: tokens with their byte spans, inline images cut
+// out of the operator stream, the balance test, and the syntax and operand limits of
+// PDF/A. It trusts nothing in the bytes; every scan stops at the end of the data.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/summary.hpp"
+#include "pdf/object.hpp"
+
+namespace corvane::content {
+
+enum class ContentTokenKind : std::uint8_t { Name, Bare, OpenArray, CloseArray, Other };
+
+// One token; `bytes` holds the decoded name body for Name and the run for Bare.
+struct ContentToken {
+  ContentTokenKind kind = ContentTokenKind::Other;
+  std::string bytes;
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+// The next token at or after `position`, past white space and comments.
+std::optional<ContentToken> next_content_token(std::string_view bytes, std::size_t position);
+
+// A name body with its "#xx" escapes decoded.
+std::string decode_pdf_name(std::string_view body);
+
+// What is kept of one inline image.
+struct InlineImage {
+  std::optional<std::string> color_space;
+  std::optional<std::string> rendering_intent;
+  bool has_lzw = false;
+  bool has_invalid_pdfa2_filter = false;
+  bool has_interpolate = false;
+};
+
+// The images in content order and the content with each image replaced by " BI ".
+// `ordinary_content` views `input` when there was no image, else `owned`.
+struct InlineImageTokenization {
+  std::vector<InlineImage> images;
+  std::string_view ordinary_content;
+  std::shared_ptr<const std::string> owned;
+};
+
+InlineImageTokenization tokenize_inline_images(std::string_view bytes);
+bool is_pdfa2_inline_filter(std::string_view name);
+
+// Strings, hexadecimal strings, arrays and dictionaries all close.
+bool content_syntax_is_balanced(std::string_view bytes);
+
+// Every "d0"/"d1" operator replaced by "n", which the operation decoder reads and which
+// changes nothing in the executor; the input itself (`owned` empty) when there is none.
+struct NormalizedContent {
+  std::string_view bytes;
+  std::shared_ptr<const std::string> owned;
+};
+NormalizedContent normalize_digit_suffixed_operators(std::string_view bytes);
+
+// String, hexadecimal string, name and real-number findings of the raw bytes.
+void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObjectId> object_id,
+                                   const std::string& context, ContentExecutionSummary& summary);
+
+// Integer, real and string findings of one decoded operand, arrays and dictionaries
+// included. `depth` is bounded by the caller's nesting of the operand itself.
+void collect_content_object_limit_findings(const pdf::PdfObject& operand,
+                                           std::optional<PdfObjectId> object_id,
+                                           const std::string& context,
+                                           ContentExecutionSummary& summary);
+
+bool is_pdf_1_4_operator(std::string_view name);
+bool is_standard_rendering_intent(std::string_view name);
+
+// Shortest decimal text that reads back as the same number, without an exponent.
+std::string plain_decimal(double value);
+
+}  // namespace corvane::content

@@ -1,0 +1,61 @@
+#include "structure/language.hpp"
+
+#include "core/error.hpp"
+#include "model/display_text.hpp"
+#include "model/resolution.hpp"
+
+namespace corvane::structure {
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Every "-"-separated subtag has 1 to 8 characters; the first only letters, the later
+// ones letters or, when `digits_after_first`, digits.
+bool subtags_match(std::string_view text, bool digits_after_first) {
+  bool first = true;
+  while (true) {
+    const std::size_t dash = text.find('-');
+    const std::string_view subtag = text.substr(0, dash);
+    if (subtag.empty() || subtag.size() > 8) return false;
+    for (const char c : subtag) {
+      if (!is_ascii_letter(c) && !(digits_after_first && !first && is_ascii_digit(c))) return false;
+    }
+    if (dash == std::string_view::npos) return true;
+    text.remove_prefix(dash + 1);
+    first = false;
+  }
+}
+
+}  // namespace
+
+bool is_language_tag(std::string_view text) { return text.empty() || subtags_match(text, false); }
+
+bool is_language_tag_pdfa23(std::string_view text) {
+  return text.empty() || subtags_match(text, true);
+}
+
+bool is_language_tag_pdfua1(std::string_view text) {
+  return !text.empty() && subtags_match(text, true);
+}
+
+std::optional<core::RuleFailure> inspect_dictionary_with(const pdf::ParsedDocument& document,
+                                                         const pdf::PdfDictionary& dictionary,
+                                                         std::optional<core::PdfObjectId> object_id,
+                                                         const std::string& label,
+                                                         LanguageGrammar grammar,
+                                                         std::uint64_t max_depth) {
+  const pdf::PdfObject* lang = dictionary.get("Lang");
+  if (lang == nullptr) return std::nullopt;
+  const pdf::PdfObject* value = nullptr;
+  try {
+    value = model::resolve_optional(document, *lang, max_depth);
+  } catch (const core::PdfError&) {
+    return std::nullopt;
+  }
+  if (value == nullptr || value->string() == nullptr) return std::nullopt;
+  if (grammar(model::decode_display_text_string(value->string()->bytes))) return std::nullopt;
+  return core::RuleFailure{label + " /Lang is not an RFC 1766 language identifier", object_id};
+}
+
+}  // namespace corvane::structure

@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "content/api.hpp"
+#include "core/error.hpp"
+#include "model/page_tree.hpp"
+#include "model_test_support.hpp"
+#include "pdf_writer.hpp"
+
+namespace corvane::content {
+namespace {
+
+using testing::PdfWriter;
+
+using Objects = std::function<void(PdfWriter&)>;
+
+// Catalog 1, page tree 2, pages 3, 5, 7, ... each with its content stream after it; more
+// objects from 100 on.
+std::string document(const std::vector<std::string>& contents, std::string_view resources = "<< >>",
+                     const Objects& objects = {}, std::string_view page_entries = "") {
+  PdfWriter writer;
+  writer.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (std::size_t i = 0; i < contents.size(); ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+  writer.object(
+      2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    const auto page = static_cast<std::uint32_t>(3 + 2 * i);
+    writer.object(page, "<< /Type /Page /Parent 2 0 R /Resources " + std::string(resources) +
+                            " /Contents " + std::to_string(page + 1) + " 0 R " +
+                            std::string(page_entries) + " >>");
+    writer.stream(page + 1, "", contents[i]);
+  }
+  if (objects) objects(writer);
+  writer.xref("/Root 1 0 R");
+  return writer.bytes();
+}
+
+ContentExecutionSummary run(const std::string& bytes, core::SafetyLimits limits = {},
+                            const TaggedTextLanguage& tagged = {}) {
+  const pdf::ParsedDocument parsed = testing::loaded(bytes, limits);
+  const auto catalog = model::resolve_catalog(parsed, limits);
+  const auto pages = model::collect_pages(parsed, *catalog->dictionary, limits);
+  DecodedStreamCache cache;
+  return execute_content(parsed, pages, cache, tagged, limits);
+}
+
+core::PdfError error_of(const std::string& bytes, core::SafetyLimits limits = {}) {
+  return testing::pdf_error_of([&] { run(bytes, limits); });
+}
+
+std::vector<std::string> descriptions(const std::vector<RuleFailure>& findings) {
+  std::vector<std::string> texts;
+  for (const RuleFailure& finding : findings) texts.push_back(finding.description);
+  return texts;
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+const char* const FONT = "<< /Font << /F1 100 0 R >> >>";
+const Objects FONT_OBJECT = [](PdfWriter& w) {
+  w.object(100, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+};
+
+TEST(ContentExecutor, GraphicsStateNesting) {
+  EXPECT_TRUE(run(document({repeated("q ", 28)})).excessive_graphics_state_nesting.empty());
+  EXPECT_EQ(descriptions(run(document({repeated("q ", 29)})).excessive_graphics_state_nesting),
+            std::vector<std::string>{"page 1 reaches graphics-state nesting depth 29"});
+  EXPECT_EQ(run(document({repeated("q ", 30)})).excessive_graphics_state_nesting.size(), 2u);
+  // Q pops, a Q too many does nothing, and q with operands is no q.
+  EXPECT_TRUE(
+      run(document({repeated("q Q ", 40) + "Q Q " + repeated("1 q ", 40) + "q 1 0 0 1 0 0 cm Q"}))
+          .excessive_graphics_state_nesting.empty());
+  core::SafetyLimits limits;
+  limits.max_reference_depth = 5;
+  EXPECT_NO_THROW(run(document({repeated("q ", 5)}), limits));
+  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::ReferenceDepth>(
+      error_of(document({repeated("q ", 6)}), limits).value()));
+}
+
+TEST(ContentExecutor, ArtifactsAndTaggedContentNesting) {
+  const auto tagged_in_artifact = run(document({"/Artifact BMC /P << /MCID 0 >> BDC EMC EMC"}));
+  EXPECT_EQ(
+      descriptions(tagged_in_artifact.tagged_content_inside_artifacts),
+      std::vector<std::string>{"page 1 contains tagged content inside /Artifact marked content"});
+  EXPECT_EQ(tagged_in_artifact.tagged_content_inside_artifacts[0].object_id, (PdfObjectId{4, 0}));
+  const auto artifact_in_tagged = run(document({"/P << /MCID 0 >> BDC /Artifact BMC EMC EMC"}));
+  EXPECT_EQ(
+      descriptions(artifact_in_tagged.artifacts_inside_tagged_content),
+      std::vector<std::string>{"page 1 contains /Artifact marked content inside tagged content"});
+  EXPECT_TRUE(run(document({"/P << /MCID 0 >> BDC EMC /Artifact BMC EMC"}))
+                  .artifacts_inside_tagged_content.empty());
+}
+
+TEST(ContentExecutor, UntaggedContentOnPagesOnly) {
+  const auto page = run(document({"BT /F1 1 Tf (a) Tj ET 0 0 1 1 re f"}, FONT, FONT_OBJECT));
+  EXPECT_EQ(
+      descriptions(page.untagged_content),
+      (std::vector<std::string>{
+          "page 1 contains text that is neither /Artifact nor tagged real content",
+          "page 1 contains path painting that is neither /Artifact nor tagged real content"}));
+  EXPECT_TRUE(run(document({"/Artifact BMC 0 0 1 1 re f EMC /P <</MCID 1>> BDC (a) Tj EMC"}))
+                  .untagged_content.empty());
+  // The same text in an annotation appearance or a tiling pattern is not judged.
+  const auto elsewhere = run(document(
+      {"/Pattern cs /P1 scn 0 0 1 1 re f"},
+      "<< /Font << /F1 100 0 R >> /Pattern << /P1 101 0 R >> >>",
+      [](PdfWriter& w) {
+        FONT_OBJECT(w);
+        w.stream(101, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1",
+                 "BT /F1 1 Tf (p) Tj ET");
+        w.stream(102, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "BT /F1 1 Tf (a) Tj ET");
+        w.object(103, "<< /Type /Annot /Subtype /Square /Rect [0 0 1 1] /AP << /N 102 0 R >> >>");
+      },
+      "/Annots [103 0 R]"));
+  EXPECT_EQ(elsewhere.untagged_content.size(), 1u);  // the page's own fill
+  EXPECT_EQ(elsewhere.fonts.size(), 1u);             // yet both showed text with the font
+  EXPECT_EQ(elsewhere.fonts[0].text_runs.size(), 2u);
+}
+
+TEST(ContentExecutor, SpanAndTextLanguage) {
+  const std::string span = "/Span << /ActualText (x) /Alt (y) /E (z) >> BDC EMC";
+  const auto uncovered = run(document({span}));
+  EXPECT_EQ(
+      descriptions(uncovered.span_actual_text_language_failures),
+      std::vector<std::string>{
+          "page 1 Span marked content /ActualText has no local, inherited, or catalog /Lang"});
+  EXPECT_EQ(uncovered.span_alt_text_language_failures.size(), 1u);
+  EXPECT_EQ(uncovered.span_expansion_text_language_failures.size(), 1u);
+  for (const std::string& covered : {std::string("/Span << /ActualText (x) /Lang (en) >> BDC EMC"),
+                                     "/P << /Lang (en) >> BDC " + span + " EMC"}) {
+    EXPECT_TRUE(run(document({covered})).span_actual_text_language_failures.empty()) << covered;
+  }
+  // Language from the structure tree: an enclosing sequence's MCID, or the Span's own.
+  const TaggedTextLanguage tagged{{{3, 0}, 7}};
+  EXPECT_TRUE(run(document({"/P << /MCID 7 >> BDC " + span + " EMC"}), {}, tagged)
+                  .span_actual_text_language_failures.empty());
+  EXPECT_TRUE(run(document({"/Span << /MCID 7 /ActualText (x) >> BDC EMC"}), {}, tagged)
+                  .span_actual_text_language_failures.empty());
+
+  const auto text = run(document({"(a) Tj /P << /MCID 7 >> BDC (b) Tj EMC"}), {}, tagged);
+  EXPECT_EQ(descriptions(text.text_language_failures),
+            std::vector<std::string>{"page 1 text has no local, inherited, or catalog /Lang"});
+}
+
+TEST(ContentExecutor, PropertyListLanguageTags) {
+  const auto summary = run(document({"/P << /Lang (de-1996) >> BDC EMC /Span /Props DP"},
+                                    "<< /Properties << /Props << /Lang () >> >> >>"));
+  EXPECT_EQ(
+      descriptions(summary.language_failures),
+      std::vector<std::string>{
+          "page 1 marked-content property list /Lang is not an RFC 1766 language identifier"});
+  EXPECT_TRUE(summary.language_failures_pdfa23.empty());
+  EXPECT_EQ(summary.language_failures_pdfua1.size(), 1u);  // the empty tag
+}
+
+TEST(ContentExecutor, FormsSharedAndRecursive) {
+  const Objects form = [](PdfWriter& w) {
+    w.stream(
+        100,
+        "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Me 100 0 R >> >>",
+        "/P << /MCID 0 >> BDC EMC /Me Do");
+  };
+  const std::string resources = "<< /XObject << /Fm 100 0 R >> >>";
+  const auto summary = run(document({"/Fm Do", "/Fm Do", "/Fm Do"}, resources, form));
+  const FormXObjectUse& use = summary.form_xobjects.at(PdfObjectId{100, 0});
+  // Each page's invocation counts; the form naming itself is not entered again but counts.
+  EXPECT_EQ(use.references, 6u);
+  EXPECT_TRUE(use.contains_mcid);
+  core::ValidationFailures failures;
+  validate_content_tagging(summary, failures);
+  ASSERT_EQ(failures.entries.size(), 1u);
+  EXPECT_EQ(failures.entries[0].rule_id, "PDFUA1-FORM-STRUCTURE-001");
+  EXPECT_EQ(failures.entries[0].message,
+            "Form XObject 100 0 contains marked content with MCIDs and is referenced 6 times; its "
+            "semantic parent is not unique");
+
+  // A form used more often than the document allows ends the run.
+  core::SafetyLimits limits;
+  limits.max_form_invocations = 50;
+  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::FormInvocationLimit>(
+      error_of(document({repeated("/Fm Do ", 51)}, resources, form), limits).value()));
+  EXPECT_NO_THROW(run(document({repeated("/Fm Do ", 50)}, resources, form), limits));
+}
+
+TEST(ContentExecutor, InheritedResources) {
+  const auto summary = run(document(
+      {"/Fm Do /CS0 cs"},
+      "<< /Font << /F1 100 0 R >> /XObject << /Fm 101 0 R >> /ColorSpace << /CS0 /DeviceRGB >> >>",
+      [](PdfWriter& w) {
+        FONT_OBJECT(w);
+        w.stream(101, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]",
+                 "BT /F1 1 Tf (a) Tj ET /CS0 cs");
+      }));
+  // The form finds /F1 only in its page; a name for a device space does not count.
+  EXPECT_EQ(descriptions(summary.inherited_resources),
+            std::vector<std::string>{
+                "page 1/XObject /Fm refers to resources inherited from its page: /F1"});
+  EXPECT_EQ(summary.inherited_resources[0].object_id, (PdfObjectId{101, 0}));
+}
+
+TEST(ContentExecutor, IccCmykOverprint) {
+  const std::string resources =
+      "<< /ColorSpace << /Icc 101 0 R >> /ExtGState << /OP1 << /OP true /op true /OPM 1 >> "
+      "/OP0 << /OP true /OPM 0 >> /OPS << /OP true /OPM 1 >> >> >>";
+  const Objects icc = [](PdfWriter& w) {
+    w.object(101, "[/ICCBased 102 0 R]");
+    w.stream(102, "/N 4", "profile");
+  };
+  const auto found = run(document({"/Icc CS /OP1 gs 0 0 1 1 re S"}, resources, icc));
+  EXPECT_EQ(descriptions(found.icc_cmyk_overprint),
+            std::vector<std::string>{
+                "page 1 paints ICCBased CMYK with overprint mode 1 and enabled overprinting"});
+  EXPECT_TRUE(run(document({"/Icc CS /OP0 gs S"}, resources, icc)).icc_cmyk_overprint.empty());
+  // A device colour selected afterwards is no longer ICC CMYK.
+  EXPECT_TRUE(run(document({"/Icc CS 0 G /OP1 gs S"}, resources, icc)).icc_cmyk_overprint.empty());
+  // OP without op sets fill overprinting too.
+  EXPECT_EQ(run(document({"/Icc cs /OPS gs f"}, resources, icc)).icc_cmyk_overprint.size(), 1u);
+}
+
+TEST(ContentExecutor, FontsAndTextRuns) {
+  const std::string resources =
+      "<< /Font << /F1 100 0 R /D1 << /Type /Font /Subtype /Type1 >> "
+      "/D2 << /Type /Font /Subtype /TrueType >> >> >>";
+  const auto summary =
+      run(document({"BT /F1 1 Tf 3 Tr (hidden) Tj 0 Tr " + repeated("(x) Tj ", 1000) +
+                    "/D1 1 Tf (a) Tj /D2 1 Tf (b) Tj /Missing 1 Tf (c) Tj ET"},
+                   resources, FONT_OBJECT));
+  ASSERT_EQ(summary.fonts.size(), 3u);
+  const FontUse& font = summary.fonts[0];
+  EXPECT_EQ(font.description, "font object 100 0");
+  EXPECT_EQ(font.rendering_mode, 3);
+  EXPECT_EQ(font.shown_bytes, "x");  // invisible text shows nothing; repeats once
+  EXPECT_TRUE(font.visible);
+  ASSERT_EQ(font.text_runs.size(), 2u);
+  EXPECT_FALSE(font.text_runs[0].visible);
+  EXPECT_EQ(font.text_runs[1].occurrences, 1000u);
+  EXPECT_EQ(font.text_runs[1].page_object_id, (PdfObjectId{3, 0}));
+  // Two direct fonts in one stream are two fonts.
+  EXPECT_EQ(summary.fonts[1].description, "direct font /D1 in page 1");
+  EXPECT_EQ(summary.fonts[2].description, "direct font /D2 in page 1");
+  EXPECT_NE(summary.fonts[1].key, summary.fonts[2].key);
+  // Invisible text in the default colour paints nothing.
+  EXPECT_FALSE(run(document({"BT /F1 1 Tf 3 Tr (a) Tj 7 Tr (b) Tj ET"}, FONT, FONT_OBJECT))
+                   .uses_default_gray);
+  EXPECT_TRUE(run(document({"BT /F1 1 Tf (a) Tj ET"}, FONT, FONT_OBJECT)).uses_default_gray);
+  EXPECT_FALSE(run(document({"0 g BT /F1 1 Tf (a) Tj ET"}, FONT, FONT_OBJECT)).uses_default_gray);
+}
+
+TEST(ContentExecutor, Type3GlyphProcedures) {
+  const Objects type3 = [](PdfWriter& w) {
+    w.object(100,
+             "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+             "/CharProcs << /a 101 0 R /b 102 0 R >> /Encoding << /Differences [97 /a /b] >> "
+             "/FirstChar 97 /LastChar 98 /Widths [1 1] >>");
+    w.stream(101, "", "1 0 0 0 1 1 d1 /DeviceRGB cs 0 0 1 1 re f");
+    w.stream(102, "", "1 0 d0 /DeviceRGB cs 0 0 1 1 re f");
+  };
+  const auto summary = run(document({"BT /F1 1 Tf (abab) Tj ET"}, FONT, type3));
+  // The uncoloured glyph's colour operators are ignored; the coloured one's are not.
+  ASSERT_EQ(summary.selected_color_spaces.size(), 1u);
+  EXPECT_EQ(summary.selected_color_spaces[0].context, "page 1/CharProc /b/cs");
+  EXPECT_TRUE(summary.undefined_operators.empty());  // d0 and d1 are read as no-ops
+  EXPECT_TRUE(is_uncolored_type3_glyph(" 1 0 +0 0 1.5 1 d1 f"));
+  EXPECT_FALSE(is_uncolored_type3_glyph("1 0 d0"));
+}
+
+TEST(ContentExecutor, PatternsAndDefaultSpaces) {
+  const Objects pattern = [](PdfWriter& w) {
+    w.stream(101, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1",
+             "/DeviceCMYK cs 0 0 1 1 re f");
+  };
+  const std::string resources = "<< /Pattern << /P1 101 0 R >> >>";
+  // The family name alone selects patterns, so the tiling pattern runs.
+  const auto summary = run(document({"/Pattern cs /P1 scn 0 0 1 1 re f"}, resources, pattern));
+  ASSERT_EQ(summary.selected_color_spaces.size(), 2u);
+  EXPECT_TRUE(summary.selected_color_spaces[0].value.is_name("Pattern"));
+  EXPECT_EQ(summary.selected_color_spaces[1].context, "page 1/Pattern /P1/cs");
+
+  // A Default space naming its own device space is taken once, not chased.
+  const auto defaults =
+      run(document({"0 0 1 rg /DeviceRGB CS"}, "<< /ColorSpace << /DefaultRGB /DeviceRGB >> >>"));
+  ASSERT_EQ(defaults.selected_color_spaces.size(), 2u);
+  EXPECT_TRUE(defaults.selected_color_spaces[0].value.is_name("DeviceRGB"));
+  EXPECT_EQ(defaults.selected_color_spaces[0].context, "page 1/DefaultRGB");
+}
+
+TEST(ContentExecutor, NestedExecutionIsBounded) {
+  // Patterns each painting the next: a chain deeper than the limit ends the run...
+  const auto chain = [](std::size_t length, std::size_t uses) {
+    return [=](PdfWriter& w) {
+      for (std::size_t i = 0; i < length; ++i) {
+        const std::string next = std::to_string(101 + i);
+        const std::string resources = i + 1 < length ? "/Resources << /Pattern << /N " +
+                                                           std::to_string(102 + i) + " 0 R >> >>"
+                                                     : "";
+        w.stream(static_cast<std::uint32_t>(101 + i),
+                 "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 " +
+                     resources,
+                 repeated("/Pattern cs /N scn 0 0 1 1 re f ", uses));
+      }
+    };
+  };
+  const std::string resources = "<< /Pattern << /P 101 0 R >> >>";
+  core::SafetyLimits limits;
+  limits.max_reference_depth = 10;
+  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::ReferenceDepth>(
+      error_of(document({"/Pattern cs /P scn f"}, resources, chain(20, 1)), limits).value()));
+  // ...and one within it whose every pattern paints the next many times costs linear work.
+  const auto summary = run(document({"/Pattern cs /P scn f"}, resources, chain(30, 8)));
+  EXPECT_FALSE(summary.selected_color_spaces.empty());
+}
+
+TEST(ContentExecutor, ContentsArraysAndBrokenContent) {
+  PdfWriter writer;
+  writer.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  writer.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  writer.object(3,
+                "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R >> >> "
+                "/Contents [10 0 R 11 0 R 12 0 R] >>");
+  writer.stream(10, "", "BT /F1 1 Tf [(a)");
+  writer.stream(11, "", "(b)] TJ ET");
+  writer.stream(12, "/Filter /FlateDecode", "not flate");  // undecodable: read as stored
+  FONT_OBJECT(writer);
+  writer.xref("/Root 1 0 R");
+  const auto joined = run(writer.bytes());
+  ASSERT_EQ(joined.fonts.size(), 1u);
+  EXPECT_EQ(joined.fonts[0].shown_bytes, "ab");
+  EXPECT_EQ(joined.undefined_operators.count("not"), 1u);
+
+  // Unbalanced or unreadable content is not run; its inline images still count.
+  const auto broken =
+      run(document({"BI /F /LZW ID x EI [ (a) Tj", "{ (a) Tj }"}, FONT, FONT_OBJECT));
+  EXPECT_TRUE(broken.fonts.empty());
+  EXPECT_EQ(broken.inline_image_lzw_context, "page 1/inline image");
+}
+
+TEST(ContentExecutor, AnnotationAppearanceStates) {
+  const auto summary = run(document(
+      {""}, "<< >>",
+      [](PdfWriter& w) {
+        w.stream(100, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 g");
+        w.stream(101, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "1 g");
+        w.object(102,
+                 "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /A << /S /JavaScript >> "
+                 "/AP << /N << /On 100 0 R /Off 101 0 R >> >> >>");
+      },
+      "/Annots [102 0 R]"));
+  EXPECT_TRUE(summary.has_annotations);
+  EXPECT_TRUE(summary.has_widget_annotations);
+  EXPECT_TRUE(summary.has_page_or_annotation_actions);
+  ASSERT_EQ(summary.selected_color_spaces.size(), 2u);
+  EXPECT_EQ(summary.selected_color_spaces[0].context,
+            "page 1/annotation 0/appearance /N/On/DefaultGray");
+  EXPECT_EQ(summary.selected_color_spaces[1].context,
+            "page 1/annotation 0/appearance /N/Off/DefaultGray");
+  EXPECT_TRUE(summary.xobjects.at(ResourceKey::indirect({100, 0})).appearance);
+}
+
+TEST(ContentExecutor, RecordsAreDeduplicated) {
+  const std::string resources = "<< /ExtGState << /G1 << /CA 0.5 >> >> >>";
+  const auto summary = run(document({repeated("/G1 gs /DeviceRGB cs ", 500), "/G1 gs"}, resources));
+  ASSERT_EQ(summary.extgstates.size(), 2u);  // one per page: direct resources are per place
+  EXPECT_EQ(summary.extgstates[0].occurrences, 500u);
+  ASSERT_EQ(summary.selected_color_spaces.size(), 1u);
+  EXPECT_EQ(summary.selected_color_spaces[0].occurrences, 500u);
+  EXPECT_EQ(summary.pages_with_transparency, (std::set<std::uint32_t>{1, 2}));
+}
+
+TEST(ContentExecutor, DecodeLimitsAndCache) {
+  const std::string content = repeated("0 0 1 1 re f ", 100);
+  core::SafetyLimits limits;
+  limits.max_decoded_stream_size = content.size() - 1;
+  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::ContentDecodeLimit>(
+      error_of(document({content}), limits).value()));
+  limits = {};
+  limits.max_total_decoded_content_size = 2 * content.size() - 1;
+  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TotalContentDecodeLimit>(
+      error_of(document({content, content}), limits).value()));
+  // A stream shared by two pages is decoded once.
+  PdfWriter writer;
+  writer.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  writer.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  writer.object(3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+  writer.object(4, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R] >>");
+  writer.stream(5, "", content);
+  writer.xref("/Root 1 0 R");
+  const std::string shared = writer.bytes();
+  limits.max_total_decoded_content_size = content.size();
+  EXPECT_EQ(run(shared, limits).decoded_content_bytes, content.size());
+
+  const pdf::ParsedDocument parsed = testing::loaded(shared);
+  const auto pages =
+      model::collect_pages(parsed, *model::resolve_catalog(parsed, {})->dictionary, {});
+  EXPECT_NO_THROW(check_content_limits(parsed, pages, limits));
+  limits.max_decoded_stream_size = 10;
+  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::ContentDecodeLimit>(
+      testing::pdf_error_of([&] { check_content_limits(parsed, pages, limits); }).value()));
+}
+
+TEST(ContentExecutor, RendersIntentsAndOperators) {
+  const auto summary = run(document({"/Foo ri BI /Intent /Bar ID x EI xyz", "/Foo ri"}));
+  EXPECT_EQ(
+      summary.invalid_rendering_intents,
+      (std::map<std::string, std::string>{{"Bar", "page 1/inline image"}, {"Foo", "page 1"}}));
+  EXPECT_EQ(summary.undefined_operators, (std::map<std::string, std::string>{{"xyz", "page 1"}}));
+  core::ValidationFailures failures;
+  validate_content_graphics(core::ValidationProfile::PdfA1b, summary, failures);
+  ASSERT_EQ(failures.entries.size(), 1u);
+  EXPECT_EQ(failures.entries[0].message,
+            "content uses operators not defined by PDF 1.4: page 1: xyz");
+}
+
+}  // namespace
+}  // namespace corvane::content

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content/tokenizer.hpp"
+
+namespace corvane::content {
+namespace {
+
+std::vector<ContentToken> tokens_of(std::string_view bytes) {
+  std::vector<ContentToken> tokens;
+  std::size_t at = 0;
+  while (auto token = next_content_token(bytes, at)) {
+    at = token->end;
+    tokens.push_back(std::move(*token));
+  }
+  return tokens;
+}
+
+TEST(ContentTokenizer, TrickyTokens) {
+  using enum ContentTokenKind;
+  struct Case {
+    const char* content;
+    std::vector<ContentTokenKind> kinds;
+  };
+  const Case cases[] = {
+      {"(a\\)b)", {Other}},
+      {"<</A 1>>", {Other, Name, Bare, Other, Other}},
+      {"[ /x <4142> ] % comment ) (\nTj", {OpenArray, Name, Other, CloseArray, Bare}},
+      {"(nested (parens)) { }", {Other, Other, Other}},
+      {"(unterminated", {Other}},
+      {"<41 42", {Other}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    std::vector<ContentTokenKind> kinds;
+    for (const ContentToken& token : tokens_of(c.content)) kinds.push_back(token.kind);
+    EXPECT_EQ(kinds, c.kinds);
+  }
+  const auto spans = tokens_of("  /Name#20x 12");
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].bytes, "Name x");
+  EXPECT_EQ(spans[0].start, 2u);  // the span covers the slash
+  EXPECT_EQ(spans[0].end, 11u);
+  EXPECT_EQ(spans[1].bytes, "12");
+  EXPECT_EQ(tokens_of("(x\\").front().end, 3u);  // a trailing backslash ends at the data's end
+}
+
+TEST(ContentTokenizer, NameDecoding) {
+  EXPECT_EQ(decode_pdf_name("A#42"), "AB");
+  EXPECT_EQ(decode_pdf_name("A#4"), "A#4");
+  EXPECT_EQ(decode_pdf_name("A#zz"), "A#zz");
+  EXPECT_EQ(decode_pdf_name("#+4x"), std::string("\x04x"));
+  EXPECT_EQ(decode_pdf_name("#"), "#");
+}
+
+TEST(ContentTokenizer, InlineImagesAreCutWithTheirFlags) {
+  const auto plain = tokenize_inline_images("BI /W 1 /H 1 /BPC 8 /CS /G /F /LZW ID x EI Q");
+  ASSERT_EQ(plain.images.size(), 1u);
+  EXPECT_EQ(plain.images[0].color_space, "G");
+  EXPECT_TRUE(plain.images[0].has_lzw);
+  EXPECT_TRUE(plain.images[0].has_invalid_pdfa2_filter);
+  EXPECT_FALSE(plain.images[0].has_interpolate);
+  EXPECT_EQ(plain.ordinary_content, " BI  Q");
+
+  struct Case {
+    const char* content;
+    bool lzw;
+    bool invalid;
+    bool interpolate;
+    std::optional<std::string> intent;
+  };
+  const Case cases[] = {
+      {"BI /F [/Fl /LZWDecode] ID x EI", true, true, false, std::nullopt},
+      {"BI /F [/AHx /DCT] ID x EI", false, false, false, std::nullopt},
+      {"BI /Filter /JPXDecode /I true ID x EI", false, true, true, std::nullopt},
+      {"BI /Interpolate false /Intent /Foo ID x EI", false, false, false, "Foo"},
+      {"BI /I /true ID x EI", false, false, false, std::nullopt},
+      {"BI /CS [/Indexed /RGB 1 <00>] /F /A85 ID x EI", false, false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    const auto cut = tokenize_inline_images(c.content);
+    ASSERT_EQ(cut.images.size(), 1u);
+    EXPECT_EQ(cut.images[0].has_lzw, c.lzw);
+    EXPECT_EQ(cut.images[0].has_invalid_pdfa2_filter, c.invalid);
+    EXPECT_EQ(cut.images[0].has_interpolate, c.interpolate);
+    EXPECT_EQ(cut.images[0].rendering_intent, c.intent);
+  }
+}
+
+TEST(ContentTokenizer, InlineImageDataEnds) {
+  struct Case {
+    std::string content;
+    std::string ordinary;
+  };
+  const Case cases[] = {
+      {"q BI ID xEIy\nEI\nQ", "q BI \nQ"},   // glued EI is data, "\nEI\n" ends it
+      {"BI ID abc EI", " BI "},              // EI as the last bytes
+      {"BI ID abc", " BI "},                 // no end: the image runs to the end of the data
+      {"[ BI ] ID x EI", "[ BI ] ID x EI"},  // inside an array it is no image
+      {"BI /W 1", "BI /W 1"},                // no ID: nothing is replaced
+      {"BI ID a EI BI ID b EI Q", " BI  BI  Q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    EXPECT_EQ(tokenize_inline_images(c.content).ordinary_content, c.ordinary);
+  }
+  const auto none = tokenize_inline_images("q Q");
+  EXPECT_EQ(none.owned, nullptr);  // no copy without an image
+}
+
+TEST(ContentTokenizer, Balance) {
+  struct Case {
+    const char* content;
+    bool balanced;
+  };
+  const Case cases[] = {
+      {"", true},    {"[ ( ] ) ]", true}, {"[ ( ] )", false},     {"<< /A 1", false},
+      {">>", false}, {">", true},         {"<4142", false},       {"(a", false},
+      {"]", false},  {"% [\n", true},     {"<< /A [1] >>", true}, {"(\\))", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    EXPECT_EQ(content_syntax_is_balanced(c.content), c.balanced);
+  }
+}
+
+TEST(ContentTokenizer, GlyphOperatorsBecomeNoOps) {
+  EXPECT_EQ(normalize_digit_suffixed_operators("0 0 d0").bytes, "0 0 n");
+  EXPECT_EQ(normalize_digit_suffixed_operators("1 0 0 0 1 1 d1 (d0) Tj").bytes,
+            "1 0 0 0 1 1 n (d0) Tj");
+  for (const char* unchanged : {"d2", "ad0", "/d0"}) {
+    const auto normalized = normalize_digit_suffixed_operators(unchanged);
+    EXPECT_EQ(normalized.bytes, unchanged);
+    EXPECT_EQ(normalized.owned, nullptr);
+  }
+}
+
+std::string literal_of(std::size_t length) { return "(" + std::string(length, 'a') + ") Tj"; }
+
+TEST(ContentSyntaxLimits, StringNameAndRealBoundaries) {
+  struct Case {
+    std::string content;
+    std::size_t strings;
+    std::size_t strings_pdfa_2;
+    std::size_t names;
+    std::size_t underflows;
+  };
+  const Case cases[] = {
+      {literal_of(32767), 0, 0, 0, 0},
+      {literal_of(32768), 0, 1, 0, 0},
+      {literal_of(65535), 0, 1, 0, 0},
+      {literal_of(65536), 1, 1, 0, 0},
+      {"(" + std::string(32767, '\\') + "a) Tj", 0, 1, 0, 0},  // escapes count as written
+      {"/" + std::string(127, 'n'), 0, 0, 0, 0},
+      {"/" + std::string(128, 'n'), 0, 0, 1, 0},
+      {"/" + std::string(125, 'n') + "#41#41", 0, 0, 0, 0},  // decoded length counts
+      {"1e-39 0 0.0 1.2e-38 nan -1e-40 +1e-39 1e-38", 0, 0, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content.substr(0, 40));
+    ContentExecutionSummary summary;
+    inspect_content_syntax_limits(c.content, PdfObjectId{4, 0}, "page 1", summary);
+    EXPECT_EQ(summary.overlong_strings.size(), c.strings);
+    EXPECT_EQ(summary.overlong_strings_pdfa_2.size(), c.strings_pdfa_2);
+    EXPECT_EQ(summary.overlong_names.size(), c.names);
+    EXPECT_EQ(summary.underflow_reals_pdfa_2.size(), c.underflows);
+  }
+  ContentExecutionSummary summary;
+  inspect_content_syntax_limits("1e-39 /" + std::string(128, 'n'), std::nullopt, "page 2", summary);
+  ASSERT_EQ(summary.underflow_reals_pdfa_2.size(), 1u);
+  EXPECT_EQ(summary.underflow_reals_pdfa_2[0].description,
+            "page 2 contains nonzero real value 0.000000000000000000000000000000000000001 below "
+            "the PDF/A-2/3 minimum");
+  EXPECT_EQ(summary.overlong_names[0].description,
+            "page 2 contains a name of 128 bytes, exceeding the 127-byte limit");
+}
+
+TEST(ContentSyntaxLimits, HexStrings) {
+  struct Case {
+    const char* content;
+    bool odd;
+    bool non_hex;
+  };
+  const Case cases[] = {
+      {"<41 42>", false, false}, {"<414>", true, false}, {"<4G>", false, true},
+      {"<<41>>", false, false},  {"<41 4", true, false}, {"(<4>) <41>", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    ContentExecutionSummary summary;
+    inspect_content_syntax_limits(c.content, std::nullopt, "page 1", summary);
+    EXPECT_EQ(summary.has_odd_hex_string, c.odd);
+    EXPECT_EQ(summary.has_non_hex_character, c.non_hex);
+  }
+}
+
+TEST(ContentSyntaxLimits, OperandBoundaries) {
+  using pdf::PdfObject;
+  struct Case {
+    PdfObject operand;
+    std::size_t integers;
+    std::size_t reals;
+    std::size_t strings;
+    std::size_t strings_pdfa_2;
+  };
+  const Case cases[] = {
+      {PdfObject(std::int64_t{2147483648}), 1, 0, 0, 0},
+      {PdfObject(std::int64_t{-2147483648}), 0, 0, 0, 0},
+      {PdfObject(32767.5F), 0, 1, 0, 0},
+      {PdfObject(-32767.0F), 0, 0, 0, 0},
+      {PdfObject(pdf::PdfString{std::string(32768, 'x')}), 0, 0, 0, 1},
+      {PdfObject(pdf::PdfString{std::string(65536, 'x')}), 0, 0, 1, 1},
+      {PdfObject(pdf::PdfArray{PdfObject(std::int64_t{1} << 40),
+                               PdfObject(pdf::PdfArray{PdfObject(1e30F)})}),
+       1, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ContentExecutionSummary summary;
+    collect_content_object_limit_findings(c.operand, std::nullopt, "page 1/Tj", summary);
+    EXPECT_EQ(summary.out_of_range_integers.size(), c.integers);
+    EXPECT_EQ(summary.out_of_range_reals.size(), c.reals);
+    EXPECT_EQ(summary.overlong_strings.size(), c.strings);
+    EXPECT_EQ(summary.overlong_strings_pdfa_2.size(), c.strings_pdfa_2);
+  }
+  ContentExecutionSummary summary;
+  collect_content_object_limit_findings(PdfObject(std::int64_t{2147483648}), std::nullopt,
+                                        "page 1/Tw", summary);
+  EXPECT_EQ(summary.out_of_range_integers[0].description,
+            "page 1/Tw contains integer value 2147483648 outside the PDF/A range");
+}
+
+TEST(ContentOperators, TablesAreExact) {
+  for (const char* defined : {"BDC", "d0", "'", "\"", "W*", "SCN", "BX"}) {
+    EXPECT_TRUE(is_pdf_1_4_operator(defined)) << defined;
+  }
+  for (const char* undefined : {"bdc", "d2", "Tj*", "", "BT1"}) {
+    EXPECT_FALSE(is_pdf_1_4_operator(undefined)) << undefined;
+  }
+  EXPECT_TRUE(is_standard_rendering_intent("RelativeColorimetric"));
+  EXPECT_FALSE(is_standard_rendering_intent("perceptual"));
+}
+
+}  // namespace
+}  // namespace corvane::content
