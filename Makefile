@@ -2,6 +2,7 @@
 # make test                              set up, build, fuzz each target briefly, run the C++ tests (ASan+UBSan) and the Python tests
 # make fuzz  [FUZZ_SECONDS=60]           build the libFuzzer targets with clang and run each on fuzz/seeds
 # make bench  [REAL_DOCS=a.pdf ...]       generate large and hostile files; load and validation throughput and peak memory (with qpdf)
+# make real-documents                    validate the PDF manuals of a few Debian packages (fetched into build/)
 SHELL := /bin/bash
 PYTHON := .venv/bin/python
 JOBS ?= $(shell nproc)
@@ -21,7 +22,8 @@ endif
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build build-asan run test check-layers test-fuzz test-cpp test-python fuzz bench clean
+.PHONY: setup build build-asan run test check-layers test-fuzz test-cpp test-python fuzz bench \
+  real-documents clean
 
 setup:
 	@scripts/setup.sh
@@ -100,6 +102,9 @@ bench: build/bench/build.ninja
 	build/bench/bench_load ../shared/corpus/files build/bench-data/large-plain.pdf \
 	  build/bench-data/large-objstm.pdf build/bench-data/large-figures.pdf $(REAL_DOCS) \
 	  $(foreach shape,$(HOSTILE_SHAPES),build/bench-data/hostile-$(shape).pdf)
+
+real-documents: build
+	PYTHONPATH=python $(PYTHON) bench/real_documents.py
 
 clean:
 	rm -rf build python/corvane/_corvane*.so

@@ -66,9 +66,12 @@ void exercise(const corvane::pdf::ParsedDocument& document) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto input = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
+  // Half the inputs load without an object limit, so that nothing but the code's own
+  // bounds keeps the cross-reference data in check.
+  const std::uint64_t object_limit = size % 2 == 0 ? 20000 : UINT64_MAX;
   for (const bool strict : {true, false}) {
     try {
-      exercise(corvane::pdf::load(input, corvane::pdf::LoadOptions{DECODE_LIMIT, strict}));
+      exercise(corvane::pdf::load(input, corvane::pdf::LoadOptions{DECODE_LIMIT, strict, object_limit}));
     } catch (const corvane::pdf::Error&) {
     }
   }

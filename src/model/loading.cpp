@@ -24,14 +24,19 @@ struct Attempt {
 
 // `input` is the run's own bytes, which outlive the document, or a repaired copy the
 // document then keeps alive.
+// A declared object count over the limit ends loading at once, whatever attempt met it.
 template <class Input>
-Attempt attempt(const Input& input, std::uint64_t max_decoded_stream_size, bool strict) {
+Attempt attempt(const Input& input, const core::SafetyLimits& limits, bool strict) {
   pdf::LoadOptions options;
-  options.max_decoded_stream_size = max_decoded_stream_size;
+  options.max_decoded_stream_size = limits.max_decoded_stream_size;
+  options.max_object_count = limits.max_object_count;
   options.strict = strict;
   try {
     return Attempt{pdf::load(input, options), std::nullopt};
   } catch (const pdf::Error& error) {
+    if (error.kind() == pdf::ErrorKind::TooManyObjects) {
+      throw core::PdfError(core::pdf_errors::TooManyObjects{error.count(), limits.max_object_count});
+    }
     return Attempt{std::nullopt, error};
   }
 }
@@ -47,15 +52,15 @@ bool header_is_offset(std::string_view bytes) {
   return header != std::string_view::npos && header > 0;
 }
 
-std::optional<std::string> repair_for_reader(std::string_view bytes) {
+std::optional<std::string> repair_for_reader(std::string_view bytes, core::OffsetMap* offsets) {
   std::string copy(bytes);
   const std::size_t header = bytes.size() < 5 ? std::string_view::npos : bytes.find("%PDF-");
-  bool changed = syntax::repair_header_syntax(copy);
+  bool changed = syntax::repair_header_syntax(copy, offsets);
   if (header != std::string_view::npos) {
-    changed = syntax::repair_offsets_for_header(copy, header) || changed;
+    changed = syntax::repair_offsets_for_header(copy, header, offsets) || changed;
   }
   changed = syntax::repair_startxref_whitespace(copy) || changed;
-  changed = syntax::repair_xref_entry_eols(copy) || changed;
+  changed = syntax::repair_xref_entry_eols(copy, offsets) || changed;
   changed = syntax::repair_xref_syntax(copy) || changed;
   changed = syntax::repair_xref_offsets(copy) || changed;
   changed = syntax::repair_hex_strings(copy) || changed;
@@ -66,15 +71,15 @@ std::optional<std::string> repair_for_reader(std::string_view bytes) {
 pdf::ParsedDocument load_document(std::string_view bytes, const core::SafetyLimits& limits,
                                   const syntax::RawScanIndex& raw_scan) {
   enforce_raw_object_limit(raw_scan, limits);
-  const std::uint64_t bound = limits.max_decoded_stream_size;
   const std::string_view original = bytes;
-  std::optional<std::string> repaired_bytes = repair_for_reader(bytes);
+  core::OffsetMap offsets;
+  std::optional<std::string> repaired_bytes = repair_for_reader(bytes, &offsets);
 
   if (!repaired_bytes) {
-    Attempt strict = attempt(original, bound, true);
+    Attempt strict = attempt(original, limits, true);
     if (strict.document) return std::move(*strict.document);
     if (strict.is_object_error()) {
-      Attempt lenient = attempt(original, bound, false);
+      Attempt lenient = attempt(original, limits, false);
       if (lenient.document) return std::move(*lenient.document);
     }
     fail(strict);
@@ -82,30 +87,35 @@ pdf::ParsedDocument load_document(std::string_view bytes, const core::SafetyLimi
 
   const auto repaired = std::make_shared<const std::string>(std::move(*repaired_bytes));
   repaired_bytes.reset();
-  if (Attempt first = attempt(repaired, bound, true); first.document) {
-    return std::move(*first.document);
+  // A document read from the copy keeps where the copy's offsets stand in the input.
+  const auto from_copy = [&offsets](Attempt& loaded) {
+    loaded.document->input_offsets = std::move(offsets);
+    return std::move(*loaded.document);
+  };
+  if (Attempt first = attempt(repaired, limits, true); first.document) {
+    return from_copy(first);
   }
   if (header_is_offset(bytes)) {
     // The repaired copy already failed once in strict mode; it is tried again after the
     // lenient load so that the error finally reported is the strict one of the input.
-    if (Attempt lenient = attempt(original, bound, false); lenient.document) {
+    if (Attempt lenient = attempt(original, limits, false); lenient.document) {
       return std::move(*lenient.document);
     }
-    if (Attempt again = attempt(repaired, bound, true); again.document) {
-      return std::move(*again.document);
+    if (Attempt again = attempt(repaired, limits, true); again.document) {
+      return from_copy(again);
     }
-    Attempt last = attempt(original, bound, true);
+    Attempt last = attempt(original, limits, true);
     if (last.document) return std::move(*last.document);
     fail(last);
   }
-  Attempt strict = attempt(original, bound, true);
+  Attempt strict = attempt(original, limits, true);
   if (strict.document) return std::move(*strict.document);
   if (strict.is_object_error()) {
-    if (Attempt lenient = attempt(original, bound, false); lenient.document) {
+    if (Attempt lenient = attempt(original, limits, false); lenient.document) {
       return std::move(*lenient.document);
     }
-    if (Attempt lenient = attempt(repaired, bound, false); lenient.document) {
-      return std::move(*lenient.document);
+    if (Attempt lenient = attempt(repaired, limits, false); lenient.document) {
+      return from_copy(lenient);
     }
   }
   fail(strict);

@@ -38,8 +38,8 @@ std::string header_version(std::string_view bytes, bool strict) {
   return std::string(bytes.substr(header + 5, end - header - 5));
 }
 
-FirstPass read_stored(std::string_view bytes, bool strict, std::uint64_t limit) {
-  XrefData xref = read_xref(bytes, strict, limit);
+FirstPass read_stored(std::string_view bytes, bool strict, const LoadOptions& options) {
+  XrefData xref = read_xref(bytes, strict, options.max_decoded_stream_size, options.max_object_count);
   FirstPass pass;
   pass.trailer = std::move(xref.trailer);
   pass.xref_is_stream = xref.is_stream;
@@ -211,13 +211,13 @@ ParsedDocument load(std::string_view input, const LoadOptions& options) {
   std::string version = header_version(input, options.strict);
   if (options.strict) {
     return assemble(input, std::move(version),
-                    read_stored(input, true, options.max_decoded_stream_size), options);
+                    read_stored(input, true, options), options);
   }
   try {
-    return assemble(input, version, read_stored(input, false, options.max_decoded_stream_size),
+    return assemble(input, version, read_stored(input, false, options),
                     options);
   } catch (const Error& error) {
-    if (error.kind() == ErrorKind::DecodeLimit) throw;
+    if (error.kind() == ErrorKind::DecodeLimit || error.kind() == ErrorKind::TooManyObjects) throw;
   }
   return assemble(input, std::move(version), read_recovered(input), options);
 }

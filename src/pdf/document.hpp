@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/limits.hpp"
+#include "core/offset_map.hpp"
 #include "pdf/object.hpp"
 #include "pdf/object_table.hpp"
 
@@ -19,6 +20,9 @@ struct LoadOptions {
   // repairable deviations; lenient loading rebuilds the object table from a scan of the
   // whole file when the stored data is broken or inconsistent.
   bool strict = true;
+  // Bound on the objects the cross-reference data may declare, checked before anything
+  // is decoded or allocated for them.
+  std::uint64_t max_object_count = core::DEFAULT_MAX_OBJECT_COUNT;
 };
 
 // What the security handler leaves behind once it has decrypted a document.
@@ -33,6 +37,9 @@ struct ParsedDocument {
   // Keeps `input` alive when the document was loaded from a buffer handed over to it;
   // empty when the caller keeps the bytes alive for as long as the document.
   std::shared_ptr<const std::string> owned_input;
+  // For `input` that is an edited copy of the caller's bytes: where its offsets stand in
+  // those bytes. Empty (the identity) otherwise.
+  core::OffsetMap input_offsets;
   // The characters after "%PDF-" up to the end of the header line.
   std::string version;
   // The trailer of the newest cross-reference section, in stored order (for a cross-
@@ -53,7 +60,8 @@ struct ParsedDocument {
 
 // Loads a document from `input`. Throws Error: UnreadableObject when an indirect object
 // cannot be read where the cross-reference data puts it, DecodeLimit when a stream the
-// loader needs decodes past the bound, Malformed for anything else.
+// loader needs decodes past the bound, TooManyObjects when the cross-reference data
+// declares more objects than allowed, Malformed for anything else.
 ParsedDocument load(std::shared_ptr<const std::string> input, const LoadOptions& options);
 // As above, over bytes that the caller keeps alive for as long as the document.
 ParsedDocument load(std::string_view input, const LoadOptions& options);

@@ -18,6 +18,14 @@ Error Error::decode_limit(std::uint64_t limit) {
                "decoded stream exceeds configured limit of " + std::to_string(limit) + " bytes");
 }
 
+Error Error::too_many_objects(std::uint64_t count, std::uint64_t limit) {
+  Error error(ErrorKind::TooManyObjects, "cross-reference data declares " + std::to_string(count) +
+                                            " objects, more than the limit of " +
+                                            std::to_string(limit));
+  error.count_ = count;
+  return error;
+}
+
 core::ReaderError Error::to_reader_error() const {
   return core::ReaderError{message_, kind_ == ErrorKind::DecodeLimit};
 }

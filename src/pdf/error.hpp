@@ -18,6 +18,9 @@ enum class ErrorKind : std::uint8_t {
   DecodeLimit,
   // An image codec the reader does not decode; callers use the raw data instead.
   NotDecodable,
+  // The cross-reference data declares more objects than the caller allows; `count()`
+  // holds the declared number.
+  TooManyObjects,
   // Anything else: malformed data, a missing header or trailer, a broken filter.
   Malformed,
 };
@@ -29,12 +32,14 @@ class Error : public std::exception {
 
   static Error unreadable_object(std::size_t offset, const std::string& reason);
   static Error decode_limit(std::uint64_t limit);
+  static Error too_many_objects(std::uint64_t count, std::uint64_t limit);
   static Error malformed(std::string message) {
     return Error(ErrorKind::Malformed, std::move(message));
   }
 
   ErrorKind kind() const { return kind_; }
   std::optional<std::size_t> offset() const { return offset_; }
+  std::uint64_t count() const { return count_; }
   const std::string& message() const { return message_; }
   const char* what() const noexcept override { return message_.c_str(); }
   // The form the validation core carries inside PdfError::Parse.
@@ -44,6 +49,7 @@ class Error : public std::exception {
   ErrorKind kind_;
   std::string message_;
   std::optional<std::size_t> offset_;
+  std::uint64_t count_ = 0;
 };
 
 }  // namespace corvane::pdf

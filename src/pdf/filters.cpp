@@ -245,7 +245,9 @@ struct PredictorLayout {
   std::size_t pixel_bytes;  // bytes per pixel, at least 1
 };
 
-PredictorLayout predictor_layout(const PdfDictionary* parameters) {
+// The row layout named by the decode parameters. A row wider than `limit` could never
+// be produced within the output bound, so it is refused before anything is sized by it.
+PredictorLayout predictor_layout(const PdfDictionary* parameters, std::uint64_t limit) {
   const std::int64_t colors = integer_parameter(parameters, "Colors", 1);
   const std::int64_t bits = integer_parameter(parameters, "BitsPerComponent", 8);
   const std::int64_t columns = integer_parameter(parameters, "Columns", 1);
@@ -257,17 +259,25 @@ PredictorLayout predictor_layout(const PdfDictionary* parameters) {
   if (columns < 1 || columns > std::numeric_limits<std::uint32_t>::max()) {
     throw Error::malformed("predictor Columns out of range");
   }
-  const std::uint64_t row_bits = bits_per_pixel * static_cast<std::uint64_t>(columns);
+  const auto column_count = static_cast<std::uint64_t>(columns);
+  if (column_count > std::numeric_limits<std::uint64_t>::max() / bits_per_pixel) {
+    throw Error::malformed("predictor row size overflows");
+  }
+  const std::uint64_t row_bytes = (bits_per_pixel * column_count + 7) / 8;
+  if (row_bytes > limit || row_bytes > std::numeric_limits<std::size_t>::max() - 1) {
+    throw Error::malformed("predictor row of " + std::to_string(row_bytes) +
+                           " bytes exceeds the decode limit");
+  }
   return PredictorLayout{static_cast<std::size_t>(colors), static_cast<std::size_t>(bits),
-                         static_cast<std::size_t>((row_bits + 7) / 8),
+                         static_cast<std::size_t>(row_bytes),
                          static_cast<std::size_t>(std::max<std::uint64_t>(1, bits_per_pixel / 8))};
 }
 
 std::string png_predictor(std::string_view data, const PredictorLayout& layout) {
   const std::size_t stride = layout.row_bytes + 1;
   std::string out;
-  out.reserve(data.size() / stride * layout.row_bytes + layout.row_bytes);
   // Rows never hold more than the data, however wide Columns claims they are.
+  out.reserve(data.size());
   std::string previous(std::min(layout.row_bytes, data.size()), '\0');
   std::string row;
   for (std::size_t start = 0; start < data.size(); start += stride) {
@@ -351,10 +361,11 @@ std::string tiff_predictor(std::string data, const PredictorLayout& layout) {
   return data;
 }
 
-std::string apply_predictor(std::string data, const PdfDictionary* parameters) {
+std::string apply_predictor(std::string data, const PdfDictionary* parameters,
+                            std::uint64_t limit) {
   const std::int64_t predictor = integer_parameter(parameters, "Predictor", 1);
   if (predictor == 1) return data;
-  const PredictorLayout layout = predictor_layout(parameters);
+  const PredictorLayout layout = predictor_layout(parameters, limit);
   if (predictor == 2) return tiff_predictor(std::move(data), layout);
   if (predictor >= 10 && predictor <= 15) return png_predictor(data, layout);
   throw Error::malformed("unknown predictor " + std::to_string(predictor));
@@ -363,11 +374,11 @@ std::string apply_predictor(std::string data, const PdfDictionary* parameters) {
 std::string decode_stage(std::string_view data, const FilterStage& stage, std::uint64_t limit) {
   const std::string& name = stage.name;
   if (name == "FlateDecode" || name == "Fl") {
-    return apply_predictor(flate(data, limit), stage.parameters);
+    return apply_predictor(flate(data, limit), stage.parameters, limit);
   }
   if (name == "LZWDecode" || name == "LZW") {
     return apply_predictor(lzw(data, integer_parameter(stage.parameters, "EarlyChange", 1), limit),
-                           stage.parameters);
+                           stage.parameters, limit);
   }
   if (name == "ASCIIHexDecode" || name == "AHx") return ascii_hex(data, limit);
   if (name == "ASCII85Decode" || name == "A85") return ascii85(data, limit);

@@ -47,14 +47,13 @@ bool read_number(std::string_view text, Token& token) {
     const auto [end, status] = std::from_chars(
         unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), magnitude);
     const std::uint64_t bound = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-    if (status == std::errc() && end == unsigned_part.data() + unsigned_part.size() &&
-        magnitude <= bound) {
-      token.kind = TokenKind::Integer;
-      token.integer = negative ? static_cast<std::int64_t>(0 - magnitude)
-                               : static_cast<std::int64_t>(magnitude);
-      return true;
-    }
-    // Too large for 64 bits: it stays a number, as a real.
+    // An integer too large for 64 bits is still an integer, and an out-of-range one: it
+    // saturates, so that range checks see it as written rather than as a real.
+    if (status == std::errc::result_out_of_range || magnitude > bound) magnitude = bound;
+    token.kind = TokenKind::Integer;
+    token.integer =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
   }
   double value = 0;
   const auto [end, status] =

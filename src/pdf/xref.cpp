@@ -21,6 +21,25 @@ constexpr std::size_t MAX_XREF_SECTIONS = 65536;
 constexpr std::size_t MAX_XREF_RECORDS = std::size_t{1} << 24;
 constexpr std::size_t CLASSIC_ENTRY_SIZE = 20;
 
+// The objects the visited sections declare, held against the caller's limit before any
+// entry is decoded or stored. Object 0, always free, does not count.
+class ObjectBudget {
+ public:
+  explicit ObjectBudget(std::uint64_t limit) : limit_(limit) {}
+
+  void declare(std::uint64_t start, std::uint64_t count) {
+    const std::uint64_t objects = start == 0 && count > 0 ? count - 1 : count;
+    declared_ = objects > std::numeric_limits<std::uint64_t>::max() - declared_
+                    ? std::numeric_limits<std::uint64_t>::max()
+                    : declared_ + objects;
+    if (declared_ > limit_) throw Error::too_many_objects(declared_, limit_);
+  }
+
+ private:
+  std::uint64_t limit_;
+  std::uint64_t declared_ = 0;
+};
+
 struct Section {
   PdfDictionary trailer;
   // In priority order: an earlier record of the same number wins within the section.
@@ -83,7 +102,7 @@ bool read_strict_entry(std::string_view bytes, std::size_t position, XrefRecord&
   return true;
 }
 
-Section read_classic_strict(std::string_view bytes, std::size_t offset) {
+Section read_classic_strict(std::string_view bytes, std::size_t offset, ObjectBudget& budget) {
   Section section;
   std::size_t position = offset + 4;  // "xref"
   while (position < bytes.size() && bytes[position] == ' ') ++position;
@@ -111,6 +130,7 @@ Section read_classic_strict(std::string_view bytes, std::size_t offset) {
     check_subsection(position, *start, *count);
     if (*count > (bytes.size() - position) / CLASSIC_ENTRY_SIZE)
       malformed_table(position, "subsection runs past the end of the file");
+    budget.declare(*start, *count);
     for (std::uint64_t i = 0; i < *count; ++i) {
       XrefRecord record;
       if (!read_strict_entry(bytes, position, record)) malformed_table(position, "bad entry line");
@@ -127,7 +147,7 @@ Section read_classic_strict(std::string_view bytes, std::size_t offset) {
 }
 
 // Token by token: any whitespace, any line ends, entries of any length.
-Section read_classic_lenient(std::string_view bytes, std::size_t offset) {
+Section read_classic_lenient(std::string_view bytes, std::size_t offset, ObjectBudget& budget) {
   Section section;
   ObjectParser parser(bytes, offset + 4, false);
   while (true) {
@@ -155,6 +175,9 @@ Section read_classic_lenient(std::string_view bytes, std::size_t offset) {
           static_cast<std::uint64_t>(first.integer), static_cast<std::uint64_t>(second.integer)});
       if (section.records.size() > MAX_XREF_RECORDS) malformed_table(offset, "too many entries");
     }
+    // Entries read here stand in the file, so the count is held against the limit once
+    // they are there; a header that claims more than the file holds is malformed.
+    budget.declare(start, static_cast<std::uint64_t>(count.integer));
   }
   PdfObject trailer = parser.parse_object();
   if (trailer.dictionary() == nullptr) malformed_table(offset, "trailer is not a dictionary");
@@ -176,7 +199,7 @@ std::uint64_t read_field(std::string_view row, std::size_t start, std::size_t wi
 }
 
 Section read_xref_stream(std::string_view bytes, std::size_t offset, bool strict,
-                         std::uint64_t limit) {
+                         std::uint64_t limit, ObjectBudget& budget) {
   IndirectObject object;
   try {
     object = read_indirect_object(bytes, offset, strict);
@@ -227,6 +250,7 @@ Section read_xref_stream(std::string_view bytes, std::size_t offset, bool strict
     subsections.emplace_back(0, *size);
   }
 
+  for (const auto& [start, count] : subsections) budget.declare(start, count);
   const std::string data = decode_stream(*stream, ObjectTable(), limit);
   const std::size_t rows = data.size() / row_size;
   Section section;
@@ -258,16 +282,17 @@ Section read_xref_stream(std::string_view bytes, std::size_t offset, bool strict
   return section;
 }
 
-Section read_section(std::string_view bytes, std::size_t offset, bool strict, std::uint64_t limit) {
+Section read_section(std::string_view bytes, std::size_t offset, bool strict, std::uint64_t limit,
+                     ObjectBudget& budget) {
   std::size_t position = offset;
   if (!strict) {
     while (position < bytes.size() && is_whitespace(bytes[position])) ++position;
   }
   if (!bytes.substr(position).starts_with("xref"))
-    return read_xref_stream(bytes, position, strict, limit);
+    return read_xref_stream(bytes, position, strict, limit, budget);
 
-  Section section =
-      strict ? read_classic_strict(bytes, position) : read_classic_lenient(bytes, position);
+  Section section = strict ? read_classic_strict(bytes, position, budget)
+                           : read_classic_lenient(bytes, position, budget);
   // A hybrid file lists the compressed objects in a cross-reference stream. Its entries
   // come after the table's in-use entries and before its free ones: writers mark the
   // objects the stream describes as free in the table for older readers.
@@ -276,7 +301,7 @@ Section read_section(std::string_view bytes, std::size_t offset, bool strict, st
       if (strict) malformed_table(position, "XRefStm outside the file");
     } else {
       Section hybrid =
-          read_xref_stream(bytes, static_cast<std::size_t>(*stream_offset), strict, limit);
+          read_xref_stream(bytes, static_cast<std::size_t>(*stream_offset), strict, limit, budget);
       std::stable_partition(section.records.begin(), section.records.end(),
                             [](const XrefRecord& r) { return r.type != XrefType::Free; });
       const auto free_start =
@@ -288,9 +313,13 @@ Section read_section(std::string_view bytes, std::size_t offset, bool strict, st
   return section;
 }
 
-// The number after the last "startxref", if there is one.
+// The number after the last "startxref" before the last "%%EOF", as the syntax checks
+// read it, so that both look at the same section; a file without "%%EOF" uses its last
+// "startxref".
 std::optional<std::uint64_t> find_startxref(std::string_view bytes) {
-  const std::size_t keyword = bytes.rfind("startxref");
+  const std::size_t eof = bytes.rfind("%%EOF");
+  const std::size_t keyword =
+      bytes.substr(0, eof == std::string_view::npos ? bytes.size() : eof).rfind("startxref");
   if (keyword == std::string_view::npos) return std::nullopt;
   Lexer lexer(bytes, keyword + 9, false);
   try {
@@ -304,8 +333,10 @@ std::optional<std::uint64_t> find_startxref(std::string_view bytes) {
 
 }  // namespace
 
-XrefData read_xref(std::string_view bytes, bool strict, std::uint64_t limit) {
+XrefData read_xref(std::string_view bytes, bool strict, std::uint64_t limit,
+                   std::uint64_t max_objects) {
   const auto start = find_startxref(bytes);
+  ObjectBudget budget(max_objects);
   if (!start) throw Error::malformed("no startxref");
   std::vector<XrefRecord> records;
   std::set<std::uint64_t> visited;
@@ -318,7 +349,7 @@ XrefData read_xref(std::string_view bytes, bool strict, std::uint64_t limit) {
     }
     if (visited.size() > MAX_XREF_SECTIONS)
       throw Error::malformed("too many cross-reference sections");
-    Section section = read_section(bytes, static_cast<std::size_t>(offset), strict, limit);
+    Section section = read_section(bytes, static_cast<std::size_t>(offset), strict, limit, budget);
     if (visited.size() == 1) {
       data.trailer = section.trailer;
       data.is_stream = section.is_stream;

@@ -33,7 +33,9 @@ struct XrefData {
 // and hybrid sections (XRefStm). Newer definitions win; a free entry in a newer section
 // hides older ones. Repeated offsets end the chain. Throws Error: UnreadableObject when
 // startxref or Prev points at neither a table nor a cross-reference stream object,
-// Malformed for a damaged table, DecodeLimit from the stream data.
-XrefData read_xref(std::string_view bytes, bool strict, std::uint64_t limit);
+// Malformed for a damaged table, DecodeLimit from the stream data, TooManyObjects when
+// the sections together declare more than `max_objects` objects.
+XrefData read_xref(std::string_view bytes, bool strict, std::uint64_t limit,
+                   std::uint64_t max_objects);
 
 }  // namespace corvane::pdf

@@ -104,6 +104,12 @@ bool bounded_keyword_at(std::string_view bytes, std::size_t position, std::strin
   return after == bytes.size() || is_token_end(bytes[after]);
 }
 
+bool endstream_stands_at(std::string_view bytes, std::size_t position) {
+  if (position > bytes.size() || !bytes.substr(position).starts_with(ENDSTREAM)) return false;
+  const std::size_t after = position + ENDSTREAM.size();
+  return after == bytes.size() || is_token_end(bytes[after]);
+}
+
 std::optional<std::size_t> find_bounded_keyword(std::string_view bytes, std::size_t end,
                                                 std::size_t start) {
   const std::string_view window = bytes.substr(0, end);

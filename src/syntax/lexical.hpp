@@ -44,6 +44,10 @@ std::string_view line_token(std::string_view line, std::size_t index);
 // both sides.
 bool bounded_keyword_at(std::string_view bytes, std::size_t position, std::string_view keyword);
 
+// True when "endstream" starts at `position` with a delimiter (or the input edge) after
+// it, whatever precedes it: stream data may run straight into the keyword.
+bool endstream_stands_at(std::string_view bytes, std::size_t position);
+
 // The first bounded "endstream" at or after `start` that lies wholly before `end`; the
 // byte at `end` is not looked at, so `end` acts as a delimiter.
 std::optional<std::size_t> find_bounded_keyword(std::string_view bytes, std::size_t end,

@@ -62,7 +62,13 @@ class ObjectIndexer {
                                     const ObjectHeader& header) {
     RawObjectLocation location;
     location.header_valid = has_canonical_object_header(bytes_, position);
-    RawParser parser(bytes_, header.next_line, limits_.maximum_depth, limits_.maximum_nodes);
+    // Once a value has failed to parse, scanning resumes inside what it read, and a
+    // later value opened there (an unterminated string, say) would read as far again.
+    // From then on a value is read only up to the next header line, so that every
+    // byte is parsed a bounded number of times.
+    const std::string_view readable =
+        after_failure_ ? bytes_.substr(0, next_header_line(header.next_line)) : bytes_;
+    RawParser parser(readable, header.next_line, limits_.maximum_depth, limits_.maximum_nodes);
     std::size_t resume = header.next_line;
     // The value lives only while its facts are taken: the index keeps positions.
     if (const std::optional<RawValue> value = parser.parse_value()) {
@@ -78,6 +84,8 @@ class ObjectIndexer {
         resume = stream.endstream ? *stream.endstream + ENDSTREAM.size() : stream.data_start;
         location.stream = stream;
       }
+    } else {
+      after_failure_ = true;
     }
     location.endobj = keywords_.next_endobj(resume);
     index.objects.emplace_back(position, location);
@@ -96,16 +104,37 @@ class ObjectIndexer {
     RawStreamLocation location;
     location.data_start = position + eol_length_at(bytes_, position);
     location.declared_length = declared_length;
-    location.endstream = keywords_.next_endstream(
-        declared_length ? core::saturating_add(location.data_start, *declared_length)
-                        : location.data_start);
+    const std::size_t data_end = declared_length
+                                     ? core::saturating_add(location.data_start, *declared_length)
+                                     : location.data_start;
+    // Data that runs straight into the keyword still ends where its length says.
+    location.endstream = declared_length && endstream_stands_at(bytes_, data_end)
+                             ? std::optional<std::size_t>(data_end)
+                             : keywords_.next_endstream(data_end);
     return location;
+  }
+
+  // The first line start at or after `from` that holds an object header, or the input
+  // size. Calls come with ascending `from`, so no byte is searched twice.
+  std::size_t next_header_line(std::size_t from) {
+    if (!next_header_ || from > *next_header_) {
+      std::size_t position = from;
+      while (position < bytes_.size() &&
+             !((position == 0 || is_end_of_line(bytes_[position - 1])) &&
+               indirect_object_header(bytes_, position))) {
+        ++position;
+      }
+      next_header_ = position;
+    }
+    return *next_header_;
   }
 
   std::string_view bytes_;
   ObjectIndexLimits limits_;
   const RawKeywordPositions& keywords_;
   RawStreamIndexBuilder streams_;
+  bool after_failure_ = false;
+  std::optional<std::size_t> next_header_;
 };
 
 }  // namespace

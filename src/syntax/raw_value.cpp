@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace corvane::syntax {
 namespace {
@@ -38,18 +40,98 @@ void RawParser::skip_whitespace_and_comments() {
   position_ = syntax::skip_whitespace_and_comments(bytes_, position_);
 }
 
-std::optional<RawValue> RawParser::parse_value(std::size_t depth) {
-  if (depth > maximum_depth_ || nodes_ >= maximum_nodes_) return std::nullopt;
-  skip_whitespace_and_comments();
-  ++nodes_;
-  if (position_ >= bytes_.size()) return std::nullopt;
+namespace {
 
+// Moves the arrays and dictionaries directly inside `value` onto `pending`.
+void take_containers(RawValue& value, std::vector<RawValue>& pending) {
+  const auto take = [&](RawValue& child) {
+    if (child.array() != nullptr || child.dictionary() != nullptr) {
+      pending.push_back(std::move(child));
+    }
+  };
+  if (auto* items = std::get_if<RawArray>(&value.value)) {
+    for (RawValue& item : *items) take(item);
+  } else if (auto* entries = std::get_if<RawDictionary>(&value.value)) {
+    for (RawDictionaryEntry& entry : *entries) take(entry.value);
+  }
+}
+
+}  // namespace
+
+RawValue::~RawValue() {
+  if (array() == nullptr && dictionary() == nullptr) return;
+  std::vector<RawValue> pending;
+  take_containers(*this, pending);
+  while (!pending.empty()) {
+    RawValue last = std::move(pending.back());
+    pending.pop_back();
+    take_containers(last, pending);
+  }  // each value dies with no container left inside it
+}
+
+std::optional<RawValue> RawParser::parse_value(std::size_t depth) {
+  // One open array or dictionary; a dictionary holds its key until the value follows.
+  struct Open {
+    RawValue container;
+    std::optional<std::string> key;
+  };
+  std::vector<Open> open;
+  while (true) {
+    std::optional<RawValue> value;
+    if (!open.empty()) {
+      skip_whitespace_and_comments();
+      if (position_ >= bytes_.size()) return std::nullopt;
+      Open& top = open.back();
+      if (top.container.array() != nullptr && bytes_[position_] == ']') {
+        ++position_;
+        value = std::move(top.container);
+        open.pop_back();
+      } else if (top.container.dictionary() != nullptr && !top.key && at(">>")) {
+        position_ += 2;
+        value = std::move(top.container);
+        open.pop_back();
+      }
+    }
+    if (!value) {
+      const std::size_t current_depth = depth + open.size();
+      if (current_depth > maximum_depth_ || nodes_ >= maximum_nodes_) return std::nullopt;
+      skip_whitespace_and_comments();
+      ++nodes_;
+      if (position_ >= bytes_.size()) return std::nullopt;
+      if (at("<<")) {
+        position_ += 2;
+        open.push_back(Open{RawValue{RawDictionary{}}, std::nullopt});
+        continue;
+      }
+      if (bytes_[position_] == '[') {
+        ++position_;
+        open.push_back(Open{RawValue{RawArray{}}, std::nullopt});
+        continue;
+      }
+      value = parse_scalar();
+      if (!value) return std::nullopt;
+    }
+    if (open.empty()) return value;
+    Open& parent = open.back();
+    if (auto* items = std::get_if<RawArray>(&parent.container.value)) {
+      items->push_back(std::move(*value));
+    } else if (!parent.key) {
+      RawName* name = std::get_if<RawName>(&value->value);
+      if (name == nullptr) return std::nullopt;
+      parent.key = std::move(name->bytes);
+    } else {
+      std::get<RawDictionary>(parent.container.value)
+          .push_back(RawDictionaryEntry{std::move(*parent.key), std::move(*value)});
+      parent.key.reset();
+    }
+  }
+}
+
+std::optional<RawValue> RawParser::parse_scalar() {
   const char c = bytes_[position_];
   if (c == '/') return parse_name();
   if (c == '(') return parse_literal_string();
-  if (at("<<")) return parse_dictionary(depth + 1);
   if (c == '<') return parse_hex_string();
-  if (c == '[') return parse_array(depth + 1);
   if (c == '+' || c == '-' || c == '.' || is_digit(c)) return parse_number();
 
   // A keyword or any other token, up to the next delimiter; a lone delimiter that
@@ -164,40 +246,6 @@ std::optional<RawValue> RawParser::parse_hex_string() {
     }
   }
   return std::nullopt;
-}
-
-std::optional<RawValue> RawParser::parse_array(std::size_t depth) {
-  ++position_;  // '['
-  RawArray items;
-  while (true) {
-    skip_whitespace_and_comments();
-    if (position_ >= bytes_.size()) return std::nullopt;
-    if (bytes_[position_] == ']') {
-      ++position_;
-      return RawValue{std::move(items)};
-    }
-    auto item = parse_value(depth);
-    if (!item) return std::nullopt;
-    items.push_back(std::move(*item));
-  }
-}
-
-std::optional<RawValue> RawParser::parse_dictionary(std::size_t depth) {
-  position_ += 2;  // "<<"
-  RawDictionary entries;
-  while (true) {
-    skip_whitespace_and_comments();
-    if (position_ >= bytes_.size()) return std::nullopt;
-    if (at(">>")) {
-      position_ += 2;
-      return RawValue{std::move(entries)};
-    }
-    auto key = parse_value(depth);
-    if (!key || key->name() == nullptr) return std::nullopt;
-    auto value = parse_value(depth);
-    if (!value) return std::nullopt;
-    entries.push_back(RawDictionaryEntry{std::move(std::get<RawName>(key->value).bytes), std::move(*value)});
-  }
 }
 
 std::optional<RawValue> RawParser::parse_number() {

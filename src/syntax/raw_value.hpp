@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -35,11 +36,24 @@ using RawArray = std::vector<RawValue>;
 // Entries in file order; repeated keys are kept.
 using RawDictionary = std::vector<RawDictionaryEntry>;
 
-// One PDF value as the bytes spell it, before any reader normalisation.
+// One PDF value as the bytes spell it, before any reader normalisation. Nesting depth
+// is only as bounded as the caller's limits, so destruction takes values apart with an
+// explicit stack instead of recursing.
 struct RawValue {
-  std::variant<RawNull, RawBoolean, RawInteger, double, RawName, RawString, RawArray,
-               RawDictionary, RawReference, RawOther>
-      value;
+  using Variant = std::variant<RawNull, RawBoolean, RawInteger, double, RawName, RawString,
+                               RawArray, RawDictionary, RawReference, RawOther>;
+  Variant value;
+
+  RawValue() = default;
+  template <typename T>
+    requires std::is_constructible_v<Variant, T&&> &&
+             (!std::is_same_v<std::remove_cvref_t<T>, RawValue>)
+  RawValue(T&& alternative) : value(std::forward<T>(alternative)) {}  // NOLINT
+  RawValue(RawValue&&) noexcept = default;
+  RawValue& operator=(RawValue&&) noexcept = default;
+  RawValue(const RawValue&) = delete;
+  RawValue& operator=(const RawValue&) = delete;
+  ~RawValue();
 
   bool is_dictionary() const { return std::holds_alternative<RawDictionary>(value); }
   const RawDictionary* dictionary() const { return std::get_if<RawDictionary>(&value); }
@@ -59,8 +73,10 @@ struct RawDictionaryEntry {
 // An Integer that is not negative, as a size (saturated); none for anything else.
 std::optional<std::size_t> non_negative_size(const RawValue* value);
 
-// A bounded recursive-descent parser over the raw bytes. Depth and node limits keep
-// hostile nesting and huge arrays bounded; a value not properly closed fails the parse.
+// A bounded parser over the raw bytes. Depth and node limits keep hostile nesting and
+// huge arrays bounded; open arrays and dictionaries are held on an explicit stack, so
+// no limit value lets the input reach the call stack. A value not properly closed
+// fails the parse.
 class RawParser {
  public:
   RawParser(std::string_view bytes, std::size_t position, std::size_t maximum_depth,
@@ -75,11 +91,11 @@ class RawParser {
   void skip_whitespace_and_comments();
 
  private:
+  // A value that is not an array or a dictionary, at a non-whitespace byte.
+  std::optional<RawValue> parse_scalar();
   std::optional<RawValue> parse_name();
   std::optional<RawValue> parse_literal_string();
   std::optional<RawValue> parse_hex_string();
-  std::optional<RawValue> parse_array(std::size_t depth);
-  std::optional<RawValue> parse_dictionary(std::size_t depth);
   std::optional<RawValue> parse_number();
   bool at(std::string_view text) const { return bytes_.substr(position_).starts_with(text); }
 

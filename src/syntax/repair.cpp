@@ -69,13 +69,21 @@ std::optional<std::size_t> final_xref_keyword(std::string_view bytes) {
   return keyword;
 }
 
-void replace_startxref_digits(std::string& bytes, std::size_t value, bool& changed) {
+// Replaces `length` bytes at `position` by `text`, recording the edit when it moves bytes.
+void replace_bytes(std::string& bytes, std::size_t position, std::size_t length,
+                   std::string_view text, core::OffsetMap* offsets) {
+  bytes.replace(position, length, text);
+  if (offsets != nullptr && length != text.size()) offsets->apply({position, length, text.size()});
+}
+
+void replace_startxref_digits(std::string& bytes, std::size_t value, bool& changed,
+                              core::OffsetMap* offsets) {
   const auto startxref = final_startxref_parts(bytes);
   if (!startxref) return;
   const std::string digits = std::to_string(value);
   const std::size_t length = startxref->digits_end - startxref->digits_start;
   if (bytes.compare(startxref->digits_start, length, digits) != 0) {
-    bytes.replace(startxref->digits_start, length, digits);
+    replace_bytes(bytes, startxref->digits_start, length, digits, offsets);
     changed = true;
   }
 }
@@ -109,12 +117,12 @@ std::optional<LooseSubsectionHeader> loose_subsection_header(std::size_t line_st
 
 }  // namespace
 
-bool repair_header_syntax(std::string& bytes) {
+bool repair_header_syntax(std::string& bytes, core::OffsetMap* offsets) {
   bool changed = false;
   const std::size_t header = bytes.find("%PDF-");
   if (header == std::string::npos) return false;
   if (header > 0) {
-    bytes.erase(0, header);
+    replace_bytes(bytes, 0, header, "", offsets);
     changed = true;
   }
   if (bytes.size() >= 8 && bytes[6] == '.' && is_digit(bytes[7]) &&
@@ -131,7 +139,8 @@ bool repair_header_syntax(std::string& bytes) {
   return true;
 }
 
-bool repair_offsets_for_header(std::string& bytes, std::size_t header_offset) {
+bool repair_offsets_for_header(std::string& bytes, std::size_t header_offset,
+                               core::OffsetMap* offsets) {
   if (header_offset == 0) return false;
   bool changed = false;
   bool in_table = false;
@@ -158,7 +167,7 @@ bool repair_offsets_for_header(std::string& bytes, std::size_t header_offset) {
       digits_value(std::string_view(bytes).substr(digits_start, digits_end - digits_start));
   if (value >= header_offset) {
     const std::string lowered = std::to_string(value - header_offset);
-    bytes.replace(digits_start, digits_end - digits_start, lowered);
+    replace_bytes(bytes, digits_start, digits_end - digits_start, lowered, offsets);
     changed = true;
   }
   return changed;
@@ -178,7 +187,7 @@ bool repair_startxref_whitespace(std::string& bytes) {
   return true;
 }
 
-bool repair_xref_entry_eols(std::string& bytes) {
+bool repair_xref_entry_eols(std::string& bytes, core::OffsetMap* offsets) {
   const auto keyword = final_xref_keyword(bytes);
   if (!keyword) return false;
   std::vector<std::size_t> insertions;  // EOL positions that need a space before them
@@ -204,8 +213,14 @@ bool repair_xref_entry_eols(std::string& bytes) {
   }
   repaired.append(bytes, copied, std::string::npos);
   bytes = std::move(repaired);
+  if (offsets != nullptr) {
+    std::vector<core::OffsetMap::Edit> edits;
+    edits.reserve(insertions.size());
+    for (const std::size_t eol : insertions) edits.push_back({eol, 0, 1});
+    offsets->apply(edits);
+  }
   bool changed = true;
-  replace_startxref_digits(bytes, *keyword, changed);
+  replace_startxref_digits(bytes, *keyword, changed, offsets);
   return changed;
 }
 
@@ -218,11 +233,15 @@ bool repair_xref_syntax(std::string& bytes) {
                                                   std::min<std::uint64_t>(startxref->value, bytes.size())));
   while (offset < bytes.size() && visited.insert(offset).second) {
     if (!std::string_view(bytes).substr(offset).starts_with("xref")) return changed;
+    // Blank lines after the keyword, in any end-of-line form: every marker but the last
+    // becomes spaces, so that the keyword is followed by exactly one end of line.
     const std::size_t after = offset + 4;
-    if (after + 1 < bytes.size() && bytes[after] == '\n' && bytes[after + 1] == '\n') {
-      bytes[after] = ' ';
-      changed = true;
+    std::size_t last_marker = after;
+    for (std::size_t position = after; eol_length_at(bytes, position) > 0;) {
+      last_marker = position;
+      position += eol_length_at(bytes, position);
     }
+    for (std::size_t i = after; i < last_marker; ++i) overwrite(bytes, i, " ", changed);
     std::size_t position = read_line(bytes, after).next;
     std::optional<std::size_t> previous;
     while (true) {

@@ -119,6 +119,10 @@ class RevisionWalk {
 }  // namespace
 
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line) {
+  // Writers pad the numbers with spaces on either side ("0 3134 "); the padding is no
+  // separator between them, and a leading one is already an end-of-line finding.
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
   std::size_t position = 0;
   while (position < line.size() && is_digit(line[position])) ++position;
   if (position == 0) return std::nullopt;

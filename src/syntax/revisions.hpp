@@ -33,8 +33,8 @@ struct SubsectionHeader {
 };
 
 // "start count" of a classic table, for a line without its EOL: digits, a run of
-// non-digits, digits to the end of the line. Anything else, or a count past 64 bits,
-// is not a subsection header.
+// non-digits, digits to the end of the line, with spaces allowed before and after.
+// Anything else, or a count past 64 bits, is not a subsection header.
 std::optional<SubsectionHeader> parse_subsection_header(std::string_view line);
 
 // The sections reached from the final startxref, in visiting order: the XRefStm

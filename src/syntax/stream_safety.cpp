@@ -225,7 +225,8 @@ class StreamInspection {
   const RawStreamLocation* raw_location(PdfObjectId id, const pdf::PdfStream& stream) {
     const auto by_id = syntax_.raw_stream_locations.find(id);
     if (by_id != syntax_.raw_stream_locations.end()) return &by_id->second;
-    if (const RawStreamLocation* by_start = raw_scan_.streams.location_at(stream.data_offset())) {
+    if (const RawStreamLocation* by_start = raw_scan_.streams.location_at(
+            document_.input_offsets.original(stream.data_offset()))) {
       return by_start;
     }
     return matcher_.take(stream.raw_data());
@@ -319,6 +320,14 @@ void inspect_raw_stream_measurements(PdfObjectId id, std::size_t data_start,
                                      StreamSafetySummary& summary) {
   const bool keyword_eol =
       preceded_by(bytes, data_start, "stream\r\n") || preceded_by(bytes, data_start, "stream\n");
+  const std::size_t data_end =
+      declared_length ? core::saturating_add(data_start, *declared_length) : data_start;
+  if (declared_length && endstream_stands_at(bytes, data_end) && data_end > data_start &&
+      !is_end_of_line(bytes[data_end - 1])) {
+    // The data runs straight into "endstream": the length is right, the EOL is missing.
+    summary.invalid_eol_markers.push_back(id);
+    return;
+  }
   if (!endstream || *endstream < data_start || *endstream > bytes.size()) {
     summary.invalid_eol_markers.push_back(id);
     if (declared_length) summary.invalid_lengths.push_back(id);
@@ -337,6 +346,12 @@ void inspect_raw_stream_measurements(PdfObjectId id, std::size_t data_start,
     return;
   }
   if (!keyword_eol) summary.invalid_eol_markers.push_back(id);
+  // Data whose last byte is CR, followed by the LF before "endstream": CR LF looks like
+  // the EOL, but the declared length ends right before an EOL that leads to the keyword.
+  if (declared_length && data_end < end) {
+    const std::size_t marker = eol_length_at(bytes, data_end);
+    if (marker > 0 && data_end + marker == end) return;
+  }
   const std::size_t measured = *eol - data_start;
   if (!declared_length || *declared_length == measured) return;
   // UTF-16LE text ending in CR LF: its final CR belongs to the data, only LF is the EOL.

@@ -81,18 +81,15 @@ SyntaxSummary inspect(const RawScanIndex& raw_scan, const pdf::ParsedDocument& d
   SyntaxSummary summary;
   summary.header = inspect_header(bytes, raw_scan.revisions);
 
-  // The reader may have loaded a repaired copy. Every repair keeps the length except the
-  // one that drops bytes before the header, so its offsets sit that many bytes earlier
-  // than the same objects in the input.
-  const std::size_t reader_shift =
-      document.input.size() < bytes.size() ? bytes.size() - document.input.size() : 0;
-
   SyntaxInspection inspection(raw_scan, bytes, limits, summary);
   for (const pdf::TableEntry& entry : document.objects.entries()) {
     const auto* uncompressed = std::get_if<pdf::Uncompressed>(&entry.location);
     const bool walked_raw =
         uncompressed != nullptr &&
-        inspection.inspect_indirect_object(entry.id, uncompressed->offset + reader_shift);
+        // The reader may have loaded a repaired copy, whose offsets the map takes back
+        // to the input.
+        inspection.inspect_indirect_object(
+            entry.id, document.input_offsets.original(uncompressed->offset));
     // Object-stream members, and objects whose bytes the raw parser could not read, are
     // measured as the reader holds them.
     if (!walked_raw) {

@@ -237,6 +237,13 @@ TEST(PdfFilters, ImageCodecsAreNotDecodableAndGarbageIsMalformed) {
        "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >> >>"},
       {"x", "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Colors 99 >> >>"},
       {"x", "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 0 >> >>"},
+      // Rows far wider than any output the bound allows are refused before allocating.
+      {deflate(std::string(4, '\x02')),
+       "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4294967295 /Colors 32 "
+       "/BitsPerComponent 16 >> >>"},
+      {deflate(std::string(4, '\x02')),
+       "<< /Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 4294967295 /Colors 32 "
+       "/BitsPerComponent 16 >> >>"},
       {"x", "<< /Filter 5 >>"},
       {"x", "<< /Filter [/AHx 5] >>"},
   };

@@ -284,6 +284,22 @@ TEST(PdfLoad, DecodeBombInAnObjectStreamStopsAtTheBound) {
   EXPECT_EQ(load_text(text, true, 4 << 20).objects.object(PdfObjectId{2, 0})->is_null(), true);
 }
 
+TEST(PdfLoad, DeclaredObjectsAreHeldAgainstTheLimitInEitherMode) {
+  const std::string text = testing::minimal_pdf();  // three objects
+  for (const bool strict : {true, false}) {
+    try {
+      load(std::make_shared<const std::string>(text), LoadOptions{1 << 20, strict, 2});
+      ADD_FAILURE() << "loading succeeded";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::TooManyObjects) << strict;
+      EXPECT_EQ(error.count(), 3U) << strict;
+    }
+    EXPECT_EQ(load(std::make_shared<const std::string>(text), LoadOptions{1 << 20, strict, 3})
+                  .objects.size(),
+              3U);
+  }
+}
+
 TEST(PdfLoad, HostileNumbersAllocateNothing) {
   PdfWriter builder("%PDF-1.7\n");
   builder.object(1, "<< /Type /Catalog >>");

@@ -27,7 +27,10 @@ TEST(PdfObjectSyntax, ParsesTrickyTokens) {
       {"-98", PdfObject(std::int64_t{-98})},
       {"9223372036854775807", PdfObject(std::int64_t{9223372036854775807})},
       {"-9223372036854775808", PdfObject(std::numeric_limits<std::int64_t>::min())},
-      {"9223372036854775808", PdfObject(9223372036854775808.0f)},
+      // Beyond 64 bits an integer saturates and stays an integer.
+      {"9223372036854775808", PdfObject(std::numeric_limits<std::int64_t>::max())},
+      {"99999999999999999999", PdfObject(std::numeric_limits<std::int64_t>::max())},
+      {"-99999999999999999999", PdfObject(std::numeric_limits<std::int64_t>::min())},
       {"34.5", PdfObject(34.5f)},
       {"-.002", PdfObject(-0.002f)},
       {"4.", PdfObject(4.0f)},

@@ -88,8 +88,12 @@ TEST(SubsectionHeader, ReadsCountAndSpacing) {
       {"12\t3", true, 3, false},
       {"1 18446744073709551615", true, UINT64_MAX, true},
       {"1 18446744073709551616", false, 0, false},
-      {"0 6 ", false, 0, false},  // trailing space
-      {" 0 6", false, 0, false},
+      // Spaces around the numbers pad them; they do not separate them.
+      {"0 3134 ", true, 3134, true},
+      {" 0 6", true, 6, true},
+      {"  0  6  ", true, 6, false},
+      {" ", false, 0, false},
+      {"0 6\t", false, 0, false},
       {"06", false, 0, false},
       {"0 6a", false, 0, false},
       {"", false, 0, false},

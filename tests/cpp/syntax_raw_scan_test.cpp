@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+
 #include "pdf_writer.hpp"
 #include "syntax/raw_scan.hpp"
 
@@ -118,6 +121,15 @@ TEST(RawScan, LengthDecidesWhereEndstreamIsSought) {
   }
 }
 
+TEST(RawScan, DataRunningIntoEndstreamEndsWhereItsLengthSays) {
+  const std::string bytes =
+      "1 0 obj\n<< /Length 3 >>\nstream\nABCendstream\nendobj\n2 0 obj\n<< >>\nendobj\n";
+  const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
+  ASSERT_TRUE(index.object_at(0)->stream);
+  EXPECT_EQ(index.object_at(0)->stream->endstream, bytes.find("endstream"));
+  EXPECT_NE(index.object_at(bytes.find("2 0 obj")), nullptr);
+}
+
 TEST(RawScan, HeaderWithValueOnItsLineIsNotIndexedButItsStreamIsSkipped) {
   const std::string bytes =
       "5 0 obj<< /Length 12 >>stream \r\n7 0 obj\n<<>>\nendstream\nendobj\n"
@@ -170,6 +182,83 @@ TEST(RawScan, HostileNestingStaysBounded) {
   const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
   ASSERT_EQ(index.objects.size(), 1U);
   EXPECT_FALSE(index.objects.begin()->second.value);
+}
+
+TEST(RawScan, DeepNestingWithoutLimitsStaysOffTheCallStack) {
+  // Far deeper than any call stack holds frames of a recursive parser.
+  constexpr std::size_t depth = 100000;
+  for (const std::string_view open : {"[", "<</A "}) {
+    const bool array = open == "[";
+    std::string bytes = "1 0 obj\n";
+    for (std::size_t i = 0; i < depth; ++i) bytes += open;
+    bytes += array ? "" : "0";
+    for (std::size_t i = 0; i < depth; ++i) bytes += array ? "]" : ">>";
+    bytes += "\nendobj\n";
+    const RawScanIndex index = scan_raw_index(bytes, SafetyLimits::unlimited());
+    ASSERT_EQ(index.objects.size(), 1U) << open;
+    const std::optional<RawValue>& value = index.objects.begin()->second.value;
+    ASSERT_TRUE(value) << open;
+    // The innermost value is empty, one million levels down.
+    const RawValue* current = &*value;
+    std::size_t levels = 0;
+    while (true) {
+      if (const RawArray* items = current->array(); items != nullptr && !items->empty()) {
+        current = &items->front();
+      } else if (const RawDictionary* entries = current->dictionary();
+                 entries != nullptr && !entries->empty()) {
+        current = &entries->front().value;
+      } else {
+        break;
+      }
+      ++levels;
+    }
+    EXPECT_EQ(levels, array ? depth - 1 : depth) << open;
+  }
+}
+
+TEST(RawParser, DepthAndNodeLimitsHoldForEveryNestingLevel) {
+  struct Case { std::string_view text; std::size_t depth; std::size_t nodes; bool parses; };
+  const Case cases[] = {
+      {"[[1]]", 2, 10, true},
+      {"[[1]]", 1, 10, false},
+      {"[[]]", 1, 10, true},  // an empty array has nothing at the deeper level
+      {"<</A <</B 1>>>>", 2, 10, true},
+      {"<</A <</B 1>>>>", 1, 10, false},
+      {"[1 2 3]", 5, 4, true},
+      {"[1 2 3]", 5, 3, false},
+      {"<</A 1 /B>>", 5, 10, false},  // a key without a value
+      {"<<1 2>>", 5, 10, false},      // a key that is not a name
+      {"[1 (open]", 5, 10, false},
+  };
+  for (const Case& c : cases) {
+    RawParser parser(c.text, 0, c.depth, c.nodes);
+    EXPECT_EQ(parser.parse_value().has_value(), c.parses) << c.text;
+  }
+}
+
+TEST(RawScan, UnterminatedValuesAreScannedInLinearTime) {
+  // Every header opens a string or array that never closes; a scan that rereads the
+  // rest of the file for each of them is quadratic.
+  const auto seconds = [](std::string_view unit, std::size_t count) {
+    std::string bytes = "%PDF-1.7\n";
+    for (std::size_t i = 0; i < count; ++i) bytes += unit;
+    bytes += "%%EOF\n";
+    // The least processor time of a few runs, so that other load on the machine stays out.
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+      const std::clock_t start = std::clock();
+      const RawScanIndex index = scan_raw_index(bytes, SafetyLimits::unlimited());
+      EXPECT_EQ(index.object_header_count, count);
+      const double elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+      best = run == 0 ? elapsed : std::min(best, elapsed);
+    }
+    return best;
+  };
+  for (const std::string_view unit : {"1 0 obj\n(\n", "1 0 obj\n<\n", "1 0 obj\n[\n"}) {
+    const double small = std::max(seconds(unit, 5000), 1e-3);
+    const double large = seconds(unit, 50000);
+    EXPECT_LT(large, 20 * small) << unit;
+  }
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ TEST(SyntaxPass, EachObjectWalkedOnceTrailersAsObjectZero) {
 TEST(SyntaxPass, ObjectStreamMembersAreWalkedAsTheReaderHoldsThem) {
   PdfWriter builder("%PDF-1.5\n");
   builder.object(1, "<< /Type /Catalog >>");
-  builder.stream(5, "/Type /ObjStm /N 1 /First 4", "2 0 (" + std::string(70000, 's') + ")");
+  // An integer beyond 64 bits is still an out-of-range integer inside an object stream.
+  builder.stream(5, "/Type /ObjStm /N 1 /First 4",
+                 "2 0 [(" + std::string(70000, 's') + ") 99999999999999999999]");
   std::string text = builder.finish();
   const std::size_t previous = builder.last_xref();
   const std::size_t stream_offset = text.size();
@@ -79,6 +81,8 @@ TEST(SyntaxPass, ObjectStreamMembersAreWalkedAsTheReaderHoldsThem) {
   ASSERT_NE(inspected->document.objects.object(PdfObjectId{2, 0}), nullptr);
   EXPECT_EQ(inspected->syntax.object_limits.overlong_strings, (Ids{{2, 0}}));
   EXPECT_EQ(inspected->syntax.object_limits.overlong_strings_pdfa_2, (Ids{{2, 0}}));
+  EXPECT_EQ(inspected->syntax.object_limits.out_of_range_integers, (Ids{{2, 0}}));
+  EXPECT_TRUE(inspected->syntax.object_limits.out_of_range_reals.empty());
   EXPECT_TRUE(inspected->streams.has_xref_stream);
 }
 
@@ -104,13 +108,20 @@ TEST(StreamSafety, RawMeasurementsOfKeywordEolsAndLength) {
       // UTF-16LE text whose final CR belongs to the data.
       {std::string("stream\nA\0\r\nendstream", 20), 3, false, false},
       {std::string("stream\rA\0\r\nendstream", 20), 3, true, false},
-      {"stream\nAB\r\nendstream", 3, false, true},
+      // Data whose last byte is CR: the length ends right before the LF of the EOL.
+      {"stream\nAB\r\nendstream", 3, false, false},
+      {"stream\r\nAB\r\nendstream", 3, false, false},
+      {"stream\nAB\r\nendstream", 4, false, true},
+      {"stream\nABC\nendstream", 2, false, true},
+      // Data that runs into the keyword, measured against a later "endstream".
+      {"stream\nABCendstream\nendobj\nstream\nX\nendstream", 3, true, false},
+      {"stream\nABCendstream\nendobj\nstream\nX\nendstream", 2, false, true},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.text);
     // The data starts after the one byte, or the CR LF, that follows "stream".
     const std::size_t start = test.text.compare(6, 2, "\r\n") == 0 ? 8 : 7;
-    const auto endstream = test.text.find("endstream");
+    const auto endstream = test.text.rfind("endstream");
     StreamSafetySummary summary;
     inspect_raw_stream_measurements(
         {9, 0}, start, test.declared, test.text,

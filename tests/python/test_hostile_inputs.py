@@ -1,0 +1,185 @@
+"""Hand-made hostile files end as a report or a defined error, quickly and within memory."""
+
+from __future__ import annotations
+
+import time
+import zlib
+from pathlib import Path
+from typing import Any, Callable, List
+
+import pytest
+
+import corvane
+from corvane import cli
+from tests.fixtures.pdf_builder import Defects, PdfBuilder, minimal_document
+
+BINARY_HEADER = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"
+
+
+def rule_suffixes(report: corvane.ValidationReport) -> List[str]:
+    """Rule ids without their profile prefix ("PDFA1B-XREF-EOL-001" -> "XREF-EOL-001")."""
+    return [failure.rule_id.split("-", 1)[1] for failure in report.failures]
+
+
+def document_with(extra_object: bytes, *, metadata_dictionary: str = "", metadata: bytes = b"") -> bytes:
+    """One empty page, one further object, and optionally a metadata stream."""
+    builder = PdfBuilder()
+    catalog = builder.reserve()
+    pages = builder.reserve()
+    content = builder.add_stream("", b"")
+    page = builder.add(
+        f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 612 792] /Contents {content} 0 R >>"
+    )
+    builder.set(pages, f"<< /Type /Pages /Kids [{page} 0 R] /Count 1 >>")
+    builder.add(extra_object)
+    entries = f"/Type /Catalog /Pages {pages} 0 R"
+    if metadata_dictionary:
+        entries += f" /Metadata {builder.add_stream(metadata_dictionary, metadata)} 0 R"
+    builder.set(catalog, f"<< {entries} >>")
+    return builder.build(root=catalog)
+
+
+def fastest(run: Callable[[], Any], repeats: int = 3) -> float:
+    """The least processor time of a few runs, so that other load on the machine stays out."""
+    best = float("inf")
+    for _ in range(repeats):
+        started = time.process_time()
+        run()
+        best = min(best, time.process_time() - started)
+    return best
+
+
+@pytest.mark.parametrize("unit", [b"1 0 obj\n(\n", b"1 0 obj\n<\n"])
+def test_unterminated_strings_cost_linear_time(unit: bytes) -> None:
+    def validate(count: int) -> Callable[[], Any]:
+        data = BINARY_HEADER + unit * count + b"%%EOF\n"
+
+        def run() -> None:
+            with pytest.raises(corvane.ParseError, match="no startxref"):
+                corvane.validate_pdf_bytes(data, profile="1b")
+
+        return run
+
+    small = max(fastest(validate(5000)), 1e-3)
+    large = fastest(validate(50000))
+    assert large < 20 * small
+
+
+def test_predictor_rows_wider_than_the_bound_are_a_decode_failure() -> None:
+    parameters = "/Predictor 12 /Columns 4294967295 /Colors 32 /BitsPerComponent 16"
+    data = document_with(
+        b"null",
+        metadata_dictionary=f"/Type /Metadata /Subtype /XML /Filter /FlateDecode /DecodeParms << {parameters} >>",
+        metadata=zlib.compress(b"\x02" * 16),
+    )
+    report = corvane.validate_pdf_bytes(data, profile="1b")
+    assert any("could not decode XMP stream: " in failure.message for failure in report.failures)
+
+
+def test_cli_reports_any_per_file_exception_and_goes_on(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, capsys: pytest.CaptureFixture[str]
+) -> None:
+    broken = tmp_path / "broken.pdf"
+    good = tmp_path / "good.pdf"
+    for path in (broken, good):
+        path.write_bytes(minimal_document(declare="1b"))
+    real_validate = corvane.validate_pdf
+
+    def validate(path: str, **options: Any) -> corvane.ValidationReport:
+        if path == str(broken):
+            raise RuntimeError("internal error: out of memory")
+        return real_validate(path, **options)
+
+    monkeypatch.setattr(cli, "validate_pdf", validate)
+    status = cli.main([str(broken), str(good), "--profile", "1b", "--format", "jsonl", "--jobs", "1"])
+    lines = capsys.readouterr().out.splitlines()
+    assert status == cli.EXIT_NOT_VALIDATED
+    assert lines[0] == (
+        f'{{"file":"{broken}","error":"RuntimeError","message":"internal error: out of memory"}}'
+    )
+    assert lines[1] == real_validate(str(good), profile="1b").to_json()
+
+
+MILLION = 1_000_000
+
+
+@pytest.mark.parametrize(
+    ("extra_object", "metadata"),
+    [
+        (b"[" * MILLION + b"]" * MILLION, b""),
+        (b"<</A " * MILLION + b">>" * MILLION, b""),
+        (b"null", b"<a>" * MILLION + b"</a>" * MILLION),
+    ],
+    ids=["arrays", "dictionaries", "xmp-elements"],
+)
+def test_million_deep_nesting_without_limits_does_not_crash(extra_object: bytes, metadata: bytes) -> None:
+    data = document_with(
+        extra_object,
+        metadata_dictionary="/Type /Metadata /Subtype /XML" if metadata else "",
+        metadata=metadata,
+    )
+    try:
+        report = corvane.validate_pdf_bytes(data, profile="2b", limits=corvane.SafetyLimits.unlimited())
+    except corvane.ParseError:
+        return  # the reader refuses nesting this deep; what matters is that the process lives
+    if metadata:
+        assert any("XML nesting depth exceeds 128" in failure.message for failure in report.failures)
+
+
+def with_xref_stream_update(base: bytes, size: int, ending: bytes) -> bytes:
+    """`base` followed by a cross-reference stream that declares `size` objects."""
+    data = zlib.compress(b"\x02" * size)
+    return (
+        base
+        + b"9 0 obj\n<< /Type /XRef /Size %d /W [1 0 0] /Filter /FlateDecode /Length %d >>\nstream\n"
+        % (size, len(data))
+        + data
+        + b"\nendstream\nendobj\nstartxref\n%d\n" % len(base)
+        + ending
+    )
+
+
+def test_declared_object_counts_are_held_against_the_limit_before_allocating() -> None:
+    base = minimal_document(declare="1b")
+    without_eof = base.replace(b"%%EOF", b"%%EON")
+    refused = [
+        with_xref_stream_update(base, 16_000_000, b"%%EOF\n"),
+        # No "%%EOF" anywhere: the reader goes by the last "startxref" alone.
+        with_xref_stream_update(without_eof, 16_000_000, b""),
+    ]
+    for data in refused:
+        with pytest.raises(corvane.SafetyLimitError, match="contains 15999999 objects"):
+            corvane.validate_pdf_bytes(data, profile="1b")
+    # An update that never reached its "%%EOF" is read by neither the syntax checks nor
+    # the reader: both load the section that the final "%%EOF" closes.
+    report = corvane.validate_pdf_bytes(with_xref_stream_update(base, 16_000_000, b""), profile="1b")
+    assert report.document.object_count == corvane.validate_pdf_bytes(base, profile="1b").document.object_count
+
+
+@pytest.mark.parametrize("after_keyword", [b"\n\n", b"\r\n\r\n", b"\r\r", b"\n\r\n", b"\r\n\n"])
+def test_blank_lines_after_xref_are_an_eol_finding(after_keyword: bytes) -> None:
+    data = minimal_document(declare="1b", defects=Defects(xref_after_keyword=after_keyword))
+    report = corvane.validate_pdf_bytes(data, profile="1b")
+    assert "XREF-EOL-001" in rule_suffixes(report)
+
+
+@pytest.mark.parametrize("xref_offset", [1000, 1040])
+def test_offsets_map_back_through_repairs_that_shorten_numbers(xref_offset: int) -> None:
+    # 20 bytes before the header, offsets counted from the start of the file: the repair
+    # lowers every offset by 20, and the startxref of 1000 loses a digit on the way.
+    prefix = b"G" * 20
+
+    def build(padding: int) -> bytes:
+        builder = PdfBuilder()
+        catalog = builder.reserve()
+        pages = builder.add("<< /Type /Pages /Kids [] /Count 0 >>")
+        builder.add(b"(" + b"x" * padding + b")")
+        builder.set(catalog, f"<< /Type /Catalog /Pages {pages} 0 R >>")
+        return builder.build(root=catalog, defects=Defects(header_prefix=prefix))
+
+    shortest = build(0)
+    data = build(xref_offset - shortest.rindex(b"\nxref\n") - 1)
+    assert data.rindex(b"\nxref\n") + 1 == xref_offset
+    fired = rule_suffixes(corvane.validate_pdf_bytes(data, profile="1b"))
+    assert "HEADER-001" in fired
+    assert "INDIRECT-OBJECT-SYNTAX-001" not in fired
