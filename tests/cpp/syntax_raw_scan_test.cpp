@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include "pdf_writer.hpp"
 #include "syntax/raw_scan.hpp"
@@ -196,8 +197,14 @@ TEST(RawScan, DeepNestingWithoutLimitsStaysOffTheCallStack) {
     bytes += "\nendobj\n";
     const RawScanIndex index = scan_raw_index(bytes, SafetyLimits::unlimited());
     ASSERT_EQ(index.objects.size(), 1U) << open;
-    const std::optional<RawValue>& value = index.objects.begin()->second.value;
+    // The index keeps the value's span; reading it again gives the value back.
+    const std::optional<ByteRange>& span = index.objects.begin()->second.value;
+    ASSERT_TRUE(span) << open;
+    RawParser parser(bytes, span->start, std::numeric_limits<std::size_t>::max(),
+                     std::numeric_limits<std::size_t>::max());
+    const std::optional<RawValue> value = parser.parse_value();
     ASSERT_TRUE(value) << open;
+    EXPECT_EQ(parser.position(), span->end) << open;
     // The innermost value is empty, one million levels down.
     const RawValue* current = &*value;
     std::size_t levels = 0;
