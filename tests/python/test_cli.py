@@ -417,9 +417,8 @@ def test_junit_report_meets_the_schema(good: Path, bad: Path, hostile: Path, tmp
     error = cases[2].find("error")
     assert error is not None
     assert (error.get("type"), error.get("message")) == ("FileNotFoundError", "No such file or directory")
-    (failure,) = cases[3].findall("failure")
+    (failure,) = [f for f in cases[3].findall("failure") if f.get("type") == "PDFA1B-ID-PART-001"]
     # The document's text comes back whole from the XML: escaped, not interpreted.
-    assert failure.get("type") == "PDFA1B-ID-PART-001"
     assert f'["{HOSTILE_PART}"]' in (failure.get("message") or "")
     assert failure.get("message", "").endswith(" (object 5 0)")
 
@@ -489,7 +488,9 @@ def test_html_page_as_a_person_sees_it(browser: Any, good: Path, bad: Path, host
     assert texts(".card .number") == ["4", "1", "2", "1"]
     assert texts("#profiles tbody tr") == ["PDF/A-1b 3 1 2 0", "not determined 1 0 0 1"]
     assert texts("#rules tbody tr") == [
-        "PDFA1B-HEADER-001 1", "PDFA1B-HEADER-BINARY-COMMENT-001 1", "PDFA1B-ID-PART-001 1"
+        "PDFA1B-HEADER-001 1", "PDFA1B-HEADER-BINARY-COMMENT-001 1", "PDFA1B-ID-PART-001 1",
+        # pdfaid:part must also be an integer by its schema.
+        "PDFA1B-XMP-PREDEFINED-VALUE-TYPE-001 1",
     ]
     rows = browser.find_elements(By.CSS_SELECTOR, "#files tbody tr")
 
