@@ -1,6 +1,7 @@
 # make run  [FILE=path.pdf] [PROFILE=2b]   set up, build, validate a file (the bundled sample by default)
 # make test                              set up, build, fuzz each target briefly, run the C++ tests (ASan+UBSan) and the Python tests
 # make fuzz  [FUZZ_SECONDS=60]           build the libFuzzer targets with clang and run each on fuzz/seeds
+# make conformance                       agreement with the conformance-suite sample, per profile and clause
 # make bench  [REAL_DOCS=a.pdf ...]       generate large and hostile files; load and validation throughput and peak memory (with qpdf)
 # make real-documents                    validate the PDF manuals of a few Debian packages (fetched into build/)
 SHELL := /bin/bash
@@ -23,7 +24,7 @@ endif
 FUZZ_SECONDS ?= 60
 
 .PHONY: setup build build-asan run test check-layers test-fuzz test-cpp test-python fuzz bench \
-  real-documents clean
+  real-documents conformance clean
 
 setup:
 	@scripts/setup.sh
@@ -78,6 +79,9 @@ fuzz: build/fuzz/build.ninja
 	    tail -n 60 build/fuzz/logs/$$name.log; echo "$$name: failed (build/fuzz/logs/$$name.log)"; exit 1; \
 	  fi; \
 	done
+
+conformance: build
+	PYTHONPATH=python $(PYTHON) scripts/conformance.py
 
 build/bench/build.ninja: | setup
 	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON \
