@@ -8,10 +8,11 @@ from pathlib import Path
 import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
-spec = importlib.util.spec_from_file_location("conformance", ROOT / "scripts" / "conformance.py")
-conformance = importlib.util.module_from_spec(spec)
-sys.modules[spec.name] = conformance
-spec.loader.exec_module(conformance)
+# The script is not a package module; load it by path and register it, as dataclasses need.
+_script = importlib.util.spec_from_file_location("conformance", ROOT / "scripts" / "conformance.py")
+conformance = importlib.util.module_from_spec(_script)
+sys.modules[_script.name] = conformance
+_script.loader.exec_module(conformance)
 
 
 @pytest.mark.skipif(not (conformance.CORPUS / "manifest.tsv").exists(),
