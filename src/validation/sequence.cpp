@@ -52,7 +52,8 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
                                           std::string_view bytes, const core::SafetyLimits& limits,
                                           const syntax::SyntaxSummary& syntax,
                                           const InspectionPlan& plan,
-                                          const StageCallback& callback) {
+                                          const StageCallback& callback,
+                                          const structure::EmbeddedRuns& embedded_runs) {
   using enum InspectionStage;
   InspectionSummary summary;
   summary.header = syntax.header;
@@ -63,16 +64,17 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   // Inspectors run in this order; each one stores its summary before its stage is
   // announced. Actions and forms run before annotations although the catalogue
   // evaluates them after, hence the stage values out of order.
-  summary.document_features =
-      structure::inspect_document_features(preparation.document, limits, plan.document_features);
+  const std::vector<model::PageEntry> no_pages;
+  const std::vector<model::PageEntry>& pages = preparation.pages ? *preparation.pages : no_pages;
+  summary.document_features = structure::inspect_document_features(
+      preparation.document, pages, limits, plan.document_features, embedded_runs);
   summary.object_limits = syntax.object_limits;
   if (stop_after(DocumentFeatures)) return summary;
   {
     // Decoded content lives until every inspector that reads content streams has run.
     content::DecodedStreamCache cache;
-    const std::vector<model::PageEntry> no_pages;
     summary.content = content::execute_content(
-        preparation.document, preparation.pages ? *preparation.pages : no_pages, cache,
+        preparation.document, pages, cache,
         summary.document_features.structure_tree.tagged_text_language, limits);
   }
   if (stop_after(Content)) return summary;
@@ -97,11 +99,13 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
 }
 
 InspectionSummary into_inspections(const ValidationPreparation& preparation, std::string_view bytes,
-                                   const core::SafetyLimits& limits, const InspectionPlan& plan) {
+                                   const core::SafetyLimits& limits, const InspectionPlan& plan,
+                                   const structure::EmbeddedRuns& embedded_runs) {
   const syntax::SyntaxSummary syntax = with_syntax(preparation, bytes, limits);
   return into_inspections_staged(
       preparation, bytes, limits, syntax, plan,
-      [](InspectionStage, const InspectionSummary&, const model::PdfDocument&) { return false; });
+      [](InspectionStage, const InspectionSummary&, const model::PdfDocument&) { return false; },
+      embedded_runs);
 }
 
 }  // namespace corvane::validation
