@@ -72,8 +72,11 @@ InspectionSummary clean_summary() {
   summary.header.has_valid_header = summary.header.has_valid_pdfa23_header = true;
   summary.header.has_binary_comment = true;
   summary.header.last_trailer_id = "0123";
-  summary.document_features.structure_tree.present = true;
-  summary.document_features.structure_tree.valid = true;
+  structure::DocumentFeatureSummary& features = summary.document_features;
+  features.structure_tree.present = true;
+  features.structure_tree.valid = true;
+  features.mark_info_is_dictionary = features.viewer_preferences_is_dictionary = true;
+  features.marked = features.display_doc_title = true;
   return summary;
 }
 
