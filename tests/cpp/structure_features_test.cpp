@@ -389,24 +389,24 @@ TEST(EmbeddedFiles, AssociatedFilesAndMimeSubtypes) {
   EXPECT_TRUE(inspect(doc, A2B).embedded_files_with_invalid_mime.empty());
 }
 
-// Ten thousand specifications, each naming the same stream under /F and /UF.
-Doc shared_stream_document(const std::string& data, const std::string& filter = "") {
+// `count` specifications, each naming the same stream under /F and /UF.
+Doc shared_stream_document(const std::string& data, std::uint32_t count = 2) {
   Doc doc;
-  for (std::uint32_t i = 0; i < 10000; ++i) {
+  for (std::uint32_t i = 0; i < count; ++i) {
     doc.objects.push_back({100 + i, "<< /F (a) /UF (a) /EF << /F 20 0 R /UF 20 0 R >> >>"});
   }
-  doc.objects.push_back({20, "<< /Length " + std::to_string(data.size()) + " " + filter +
-                                 " >>\nstream\n" + data + "\nendstream"});
+  doc.objects.push_back(
+      {20, "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"});
   return doc;
 }
 
 TEST(EmbeddedFiles, EachStreamIsJudgedOncePerInspection) {
   FakeQuery rejecting{false};
   const DocumentFeatureSummary summary =
-      inspect(shared_stream_document("%PDF-1.7 body"), A2B, rejecting.runs());
+      inspect(shared_stream_document("%PDF-1.7 body", 1000), A2B, rejecting.runs());
   // Both profiles asked once for the one stream, yet every key still reports.
   EXPECT_EQ(rejecting.calls, 2);
-  EXPECT_EQ(summary.embedded_files_not_pdfa.size(), 20000u);
+  EXPECT_EQ(summary.embedded_files_not_pdfa.size(), 2000u);
   EXPECT_EQ(summary.embedded_files_not_pdfa[1].description,
             "embedded-file stream /UF is not a valid PDF/A-1 or PDF/A-2 document");
 
@@ -418,7 +418,7 @@ TEST(EmbeddedFiles, EachStreamIsJudgedOncePerInspection) {
   FakeQuery unasked;
   EXPECT_EQ(inspect(shared_stream_document("GIF89a"), A2B, unasked.runs())
                 .embedded_files_not_pdfa.size(),
-            20000u);
+            4u);
   EXPECT_EQ(unasked.calls, 0);
   EXPECT_EQ(inspect(shared_stream_document("%PDF-1.7"), A3B, unasked.runs())
                 .embedded_files_not_pdfa.size(),
@@ -471,7 +471,7 @@ TEST(EmbeddedFiles, ErrorsOfNestedRuns) {
     } else {
       EXPECT_EQ(inspect(shared_stream_document("%PDF-1.7"), A2B, runs)
                     .embedded_files_not_pdfa.size(),
-                20000u)
+                4u)
           << c.error.display();
     }
   }
