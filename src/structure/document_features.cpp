@@ -115,7 +115,8 @@ void inspect_optional_content(const Inspection& inspection, const pdf::PdfDictio
     if (const pdf::PdfArray* array = configs->array()) {
       for (const pdf::PdfObject& element : *array) {
         const pdf::PdfObject* config = inspection.resolved(element);
-        if (const pdf::PdfDictionary* dictionary = config ? model::dictionary_based(*config) : nullptr)
+        if (const pdf::PdfDictionary* dictionary =
+                config ? model::dictionary_based(*config) : nullptr)
           configurations.push_back(dictionary);
       }
     }
@@ -210,8 +211,7 @@ std::optional<bool> box_is_valid(const pdf::PdfObject& box) {
 }
 
 void inspect_pages(const Inspection& inspection, const std::vector<model::PageEntry>& pages) {
-  static constexpr const char* BOXES[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox",
-                                          "ArtBox"};
+  static constexpr const char* BOXES[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
   DocumentFeatureSummary& summary = inspection.summary;
   // A page listed twice by shared Kids is judged once, under its first number.
   std::set<PdfObjectId> seen;
@@ -268,8 +268,7 @@ bool has_doc_mdp(const Inspection& inspection, const pdf::PdfDictionary& catalog
   }
 }
 
-void inspect_signature_references(const Inspection& inspection,
-                                  const pdf::PdfDictionary& catalog) {
+void inspect_signature_references(const Inspection& inspection, const pdf::PdfDictionary& catalog) {
   if (!has_doc_mdp(inspection, catalog)) return;
   for (const pdf::TableEntry& entry : inspection.document.objects.entries()) {
     const pdf::PdfDictionary* holder = entry.object.dictionary();

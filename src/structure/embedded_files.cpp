@@ -18,8 +18,8 @@ constexpr const char* MISSING_OR_EMPTY_F_OR_UF =
     "embedded-file specification is missing or has an empty /F or /UF";
 
 bool is_mime_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '+' || c == '-' || c == '.' || c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '-' || c == '.' || c == '_';
 }
 
 bool has_both_names(const pdf::ParsedDocument& document, const pdf::PdfDictionary& spec,
@@ -140,8 +140,7 @@ class EmbeddedPdfCheck {
       data = document_.decode(stream, limits_.max_decoded_stream_size);
     } catch (const pdf::Error& error) {
       if (error.kind() == pdf::ErrorKind::DecodeLimit) {
-        throw core::PdfError(
-            core::pdf_errors::ContentDecodeLimit{limits_.max_decoded_stream_size});
+        throw core::PdfError(core::pdf_errors::ContentDecodeLimit{limits_.max_decoded_stream_size});
       }
       return false;
     }
@@ -171,8 +170,7 @@ class EmbeddedPdfCheck {
       if (pdf_error == nullptr) return false;
       if (const auto* parse = std::get_if<core::pdf_errors::Parse>(&pdf_error->value())) {
         if (!parse->error.decompression_limit) return false;
-      } else if (std::holds_alternative<core::pdf_errors::UnexpectedObject>(
-                     pdf_error->value())) {
+      } else if (std::holds_alternative<core::pdf_errors::UnexpectedObject>(pdf_error->value())) {
         return false;
       }
       throw *pdf_error;
@@ -186,8 +184,7 @@ class EmbeddedPdfCheck {
   std::map<const pdf::PdfStream*, bool> verdicts_;
 };
 
-void collect_associated_ids(const pdf::ParsedDocument& document,
-                            const pdf::PdfDictionary& catalog,
+void collect_associated_ids(const pdf::ParsedDocument& document, const pdf::PdfDictionary& catalog,
                             const std::vector<model::PageEntry>& pages, std::uint64_t max_depth,
                             std::set<PdfObjectId>& ids) {
   collect_associated_file_spec_ids(document, catalog.get("AF"), max_depth, ids);
@@ -303,8 +300,7 @@ void collect_associated_file_spec_ids(const pdf::ParsedDocument& document,
   }
 }
 
-void inspect_embedded_files(const pdf::ParsedDocument& document,
-                            const pdf::PdfDictionary& catalog,
+void inspect_embedded_files(const pdf::ParsedDocument& document, const pdf::PdfDictionary& catalog,
                             const pdf::PdfDictionary* names,
                             const std::vector<model::PageEntry>& pages,
                             const core::SafetyLimits& limits, FeatureDemand demand,

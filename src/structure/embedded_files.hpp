@@ -53,8 +53,7 @@ void collect_associated_file_spec_ids(const pdf::ParsedDocument& document,
 // the file specifications with /EF (demand 0x0200 and what it gates). Throws PdfError:
 // ReferenceDepth, TooManyObjects (name tree nodes), ContentDecodeLimit and
 // TotalDecodedStreamLimit (embedded data), and what a nested run ends with.
-void inspect_embedded_files(const pdf::ParsedDocument& document,
-                            const pdf::PdfDictionary& catalog,
+void inspect_embedded_files(const pdf::ParsedDocument& document, const pdf::PdfDictionary& catalog,
                             const pdf::PdfDictionary* names,
                             const std::vector<model::PageEntry>& pages,
                             const core::SafetyLimits& limits, FeatureDemand demand,

@@ -54,10 +54,10 @@ void validate_viewer_preferences(const DocumentFeatureSummary& summary,
                                             : summary.catalog_id);
 }
 
-void validate_document_features(core::ValidationProfile profile,
-                                const DocumentFeatureSummary& summary,
-                                const std::vector<core::RuleFailure>& action_file_specs_missing_f_or_uf,
-                                core::ValidationFailures& failures) {
+void validate_document_features(
+    core::ValidationProfile profile, const DocumentFeatureSummary& summary,
+    const std::vector<core::RuleFailure>& action_file_specs_missing_f_or_uf,
+    core::ValidationFailures& failures) {
   if (!core::is_pdfa(profile)) return;
   if (core::is_pdfa_1(profile)) {
     if (summary.contains_embedded_files_name) {
@@ -71,24 +71,24 @@ void validate_document_features(core::ValidationProfile profile,
     return;
   }
   using S = DocumentFeatureSummary;
-  aggregate(summary,
-            {
-                {"PDFA1B-PAGE-BOUNDARY-001", &S::invalid_page_boundaries},
-                {"PDFA1B-PRES-STEPS-001", &S::pages_with_pres_steps},
-                {"PDFA1B-CATALOG-REQUIREMENTS-001", &S::catalog_with_requirements},
-                {"PDFA1B-ALTERNATE-PRESENTATIONS-001", &S::catalog_with_alternate_presentations},
-                {"PDFA1B-CATALOG-NEEDS-RENDERING-001", &S::catalog_with_needs_rendering},
-                {"PDFA1B-PERMS-ENTRIES-001", &S::permissions_with_invalid_keys},
-                {"PDFA1B-ACROFORM-XFA-001", &S::acro_forms_with_xfa},
-                {"PDFA1B-OPTIONAL-CONTENT-NAME-001", &S::optional_content_missing_names},
-                {"PDFA1B-OPTIONAL-CONTENT-DUPLICATE-NAME-001",
-                 &S::optional_content_duplicate_names},
-                {"PDFA1B-OPTIONAL-CONTENT-ORDER-001", &S::optional_content_invalid_orders},
-                {"PDFA1B-OPTIONAL-CONTENT-AS-001", &S::optional_content_as_entries},
-                {"PDFA1B-SIGNATURE-REFERENCE-001", &S::signature_refs_with_digest_keys},
-                {"PDFA1B-FILE-SPEC-F-AND-UF-001", &S::file_specs_missing_f_or_uf},
-            },
-            failures);
+  aggregate(
+      summary,
+      {
+          {"PDFA1B-PAGE-BOUNDARY-001", &S::invalid_page_boundaries},
+          {"PDFA1B-PRES-STEPS-001", &S::pages_with_pres_steps},
+          {"PDFA1B-CATALOG-REQUIREMENTS-001", &S::catalog_with_requirements},
+          {"PDFA1B-ALTERNATE-PRESENTATIONS-001", &S::catalog_with_alternate_presentations},
+          {"PDFA1B-CATALOG-NEEDS-RENDERING-001", &S::catalog_with_needs_rendering},
+          {"PDFA1B-PERMS-ENTRIES-001", &S::permissions_with_invalid_keys},
+          {"PDFA1B-ACROFORM-XFA-001", &S::acro_forms_with_xfa},
+          {"PDFA1B-OPTIONAL-CONTENT-NAME-001", &S::optional_content_missing_names},
+          {"PDFA1B-OPTIONAL-CONTENT-DUPLICATE-NAME-001", &S::optional_content_duplicate_names},
+          {"PDFA1B-OPTIONAL-CONTENT-ORDER-001", &S::optional_content_invalid_orders},
+          {"PDFA1B-OPTIONAL-CONTENT-AS-001", &S::optional_content_as_entries},
+          {"PDFA1B-SIGNATURE-REFERENCE-001", &S::signature_refs_with_digest_keys},
+          {"PDFA1B-FILE-SPEC-F-AND-UF-001", &S::file_specs_missing_f_or_uf},
+      },
+      failures);
   core::aggregate_failures(action_file_specs_missing_f_or_uf, "PDFA1B-FILE-SPEC-F-AND-UF-001",
                            failures);
   if (core::pdfa_part(profile) == 3) {
@@ -127,12 +127,13 @@ void validate_outline_language_pdfua(const DocumentFeatureSummary& summary,
                                          failures);
 }
 
-void validate_form_field_tu_language_pdfua(const DocumentFeatureSummary& summary,
-                                           const std::vector<core::RuleFailure>& tu_language_failures,
-                                           core::ValidationFailures& failures) {
+void validate_form_field_tu_language_pdfua(
+    const DocumentFeatureSummary& summary,
+    const std::vector<core::RuleFailure>& tu_language_failures,
+    core::ValidationFailures& failures) {
   if (summary.catalog_contains_lang) return;
-  core::aggregate_failures_with_location(tu_language_failures,
-                                         "PDFUA1-FORM-FIELD-TU-LANGUAGE-001", nullptr, failures);
+  core::aggregate_failures_with_location(tu_language_failures, "PDFUA1-FORM-FIELD-TU-LANGUAGE-001",
+                                         nullptr, failures);
 }
 
 }  // namespace corvane::structure

@@ -22,10 +22,10 @@ void validate_viewer_preferences(const DocumentFeatureSummary& summary,
 
 // The catalog-level rules of the PDF/A profiles. `action_file_specs_missing_f_or_uf` are the
 // action inspection's file specifications without /F or /UF, reported after the document's.
-void validate_document_features(core::ValidationProfile profile,
-                                const DocumentFeatureSummary& summary,
-                                const std::vector<core::RuleFailure>& action_file_specs_missing_f_or_uf,
-                                core::ValidationFailures& failures);
+void validate_document_features(
+    core::ValidationProfile profile, const DocumentFeatureSummary& summary,
+    const std::vector<core::RuleFailure>& action_file_specs_missing_f_or_uf,
+    core::ValidationFailures& failures);
 
 // The optional-content and file-name rules of PDF/UA-1; the action inspection's findings
 // of missing or empty /F and /UF follow the document's under the same id.
@@ -39,8 +39,8 @@ void validate_optional_content_and_file_specs_pdfua(
 void validate_outline_language_pdfua(const DocumentFeatureSummary& summary,
                                      const std::vector<core::RuleFailure>& outline_entries,
                                      core::ValidationFailures& failures);
-void validate_form_field_tu_language_pdfua(const DocumentFeatureSummary& summary,
-                                           const std::vector<core::RuleFailure>& tu_language_failures,
-                                           core::ValidationFailures& failures);
+void validate_form_field_tu_language_pdfua(
+    const DocumentFeatureSummary& summary,
+    const std::vector<core::RuleFailure>& tu_language_failures, core::ValidationFailures& failures);
 
 }  // namespace corvane::structure

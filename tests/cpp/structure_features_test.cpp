@@ -40,8 +40,8 @@ std::string pdf_of(const Doc& doc) {
     writer.object(number, "<< /Type /Page /Parent 2 0 R " + doc.pages[i] + " >>");
     kids += std::to_string(number) + " 0 R ";
   }
-  writer.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                       std::to_string(doc.pages.size()) + " >>");
+  writer.object(
+      2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(doc.pages.size()) + " >>");
   for (const auto& [number, body] : doc.objects) writer.object(number, body);
   writer.xref("/Root 1 0 R");
   return writer.bytes();
@@ -168,8 +168,7 @@ TEST(DocumentFeatures, PageBoundaries) {
        true},
   };
   for (const Case& c : cases) {
-    const DocumentFeatureSummary summary =
-        inspect({"", {std::string("/MediaBox ") + c.box}}, A2B);
+    const DocumentFeatureSummary summary = inspect({"", {std::string("/MediaBox ") + c.box}}, A2B);
     EXPECT_EQ(descriptions(summary.invalid_page_boundaries),
               c.invalid ? std::vector<std::string>{"page 1 has an invalid /MediaBox size"}
                         : std::vector<std::string>{})
@@ -221,9 +220,7 @@ TEST(DocumentFeatures, OptionalContentConfigurations) {
       "/OCProperties << /OCGs [20 0 R 21 0 R] /D << /Name (A) /Order [20 0 R [21 0 R]] >> "
       "/Configs [<< /Name (A) /AS null >> << /Order [20 0 R 22 0 R] /AS [] >>] >>",
       {},
-      {{20, "<< /Type /OCG /Name (x) >>"},
-       {21, "<< /Type /OCG /Name (y) >>"},
-       {22, "[21 0 R]"}}};
+      {{20, "<< /Type /OCG /Name (x) >>"}, {21, "<< /Type /OCG /Name (y) >>"}, {22, "[21 0 R]"}}};
   const DocumentFeatureSummary a2 = inspect(doc, A2B);
   EXPECT_EQ(descriptions(a2.optional_content_duplicate_names),
             std::vector<std::string>{"optional-content configuration 1 duplicates /Name A"});
@@ -245,10 +242,10 @@ TEST(DocumentFeatures, OptionalContentConfigurations) {
 
 TEST(DocumentFeatures, DeeplyNestedOrderIsWalkedWithoutRecursion) {
   const std::string nested = std::string(10000, '[') + "21 0 R" + std::string(10000, ']');
-  const Doc doc{"/OCProperties << /OCGs [20 0 R 21 0 R] /D << /Name (A) /Order [20 0 R " +
-                    nested + "] >> >>",
-                {},
-                {{20, "<< /Type /OCG >>"}, {21, "<< /Type /OCG >>"}}};
+  const Doc doc{
+      "/OCProperties << /OCGs [20 0 R 21 0 R] /D << /Name (A) /Order [20 0 R " + nested + "] >> >>",
+      {},
+      {{20, "<< /Type /OCG >>"}, {21, "<< /Type /OCG >>"}}};
   // Either the reader keeps the nesting and every group is listed, or it refuses the
   // value; neither may crash or report a missing group it could not see.
   const DocumentFeatureSummary summary = inspect(doc, A2B);
@@ -258,10 +255,8 @@ TEST(DocumentFeatures, DeeplyNestedOrderIsWalkedWithoutRecursion) {
 // -- Forbidden catalog entries, permissions, signatures, XFA -------------------------------
 
 TEST(DocumentFeatures, NeedsRenderingIsJudgedAsStored) {
-  const std::pair<const char*, bool> cases[] = {{"false", false},
-                                                {"null", false},
-                                                {"0", true},
-                                                {"20 0 R", true}};
+  const std::pair<const char*, bool> cases[] = {
+      {"false", false}, {"null", false}, {"0", true}, {"20 0 R", true}};
   for (const auto& [value, reported] : cases) {
     const DocumentFeatureSummary summary =
         inspect({std::string("/NeedsRendering ") + value, {}, {{20, "false"}}}, A2B);
@@ -271,7 +266,8 @@ TEST(DocumentFeatures, NeedsRenderingIsJudgedAsStored) {
 
 TEST(DocumentFeatures, ForbiddenEntriesPermissionsSignaturesAndXfa) {
   const DocumentFeatureSummary clean = inspect(
-      {"/Perms << /DocMDP 20 0 R /UR3 21 0 R >> /AcroForm << /Fields [] /XFA null >>", {},
+      {"/Perms << /DocMDP 20 0 R /UR3 21 0 R >> /AcroForm << /Fields [] /XFA null >>",
+       {},
        {{20, "<< /Type /Sig /Reference [<< /TransformMethod /DocMDP >>] >>"}, {21, "<< >>"}}},
       A2B);
   EXPECT_TRUE(clean.permissions_with_invalid_keys.empty());
@@ -299,8 +295,8 @@ TEST(DocumentFeatures, ForbiddenEntriesPermissionsSignaturesAndXfa) {
             std::vector<std::string>{"the catalog AcroForm contains /XFA"});
 
   // Digest keys matter only where DocMDP is granted.
-  const DocumentFeatureSummary without_mdp = inspect(
-      {"", {}, {{20, "<< /Type /Sig /Reference [<< /DigestMethod /MD5 >>] >>"}}}, A2B);
+  const DocumentFeatureSummary without_mdp =
+      inspect({"", {}, {{20, "<< /Type /Sig /Reference [<< /DigestMethod /MD5 >>] >>"}}}, A2B);
   EXPECT_TRUE(without_mdp.signature_refs_with_digest_keys.empty());
 }
 
@@ -361,22 +357,22 @@ TEST(EmbeddedFiles, NameTreeSharedNodesOnceCyclesAndNodeBound) {
   core::SafetyLimits limits;
   limits.max_object_count = 2;
   const Doc wide{"/Names << /EmbeddedFiles << /Kids [<< >> << >> << >>] >> >>"};
-  const core::PdfError many =
-      pdf_error_of([&] { inspect(wide, A1B, FakeQuery().runs(), limits); });
+  const core::PdfError many = pdf_error_of([&] { inspect(wide, A1B, FakeQuery().runs(), limits); });
   EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TooManyObjects>(many.value()));
 }
 
 TEST(EmbeddedFiles, AssociatedFilesAndMimeSubtypes) {
-  const Doc doc{"/AF [20 0 R]",
-                {"/AF 21 0 R"},
-                {{20, "<< /F (a) /UF (a) /AFRelationship /Data /EF << /F 30 0 R >> >>"},
-                 {21, "[22 0 R]"},
-                 {22, "<< /F (b) /UF (b) /AFRelationship /Source /EF << /F 31 0 R /UF 32 0 R >> >>"},
-                 {23, "<< /F (c) /UF (c) /EF << /F 33 0 R >> >>"},
-                 {30, "<< /Length 0 /Subtype /application#2Fpdf >>\nstream\n\nendstream"},
-                 {31, "<< /Length 0 /Subtype /pdf >>\nstream\n\nendstream"},
-                 {32, "<< /Length 0 /Subtype (application/pdf) >>\nstream\n\nendstream"},
-                 {33, "<< /Length 0 >>\nstream\n\nendstream"}}};
+  const Doc doc{
+      "/AF [20 0 R]",
+      {"/AF 21 0 R"},
+      {{20, "<< /F (a) /UF (a) /AFRelationship /Data /EF << /F 30 0 R >> >>"},
+       {21, "[22 0 R]"},
+       {22, "<< /F (b) /UF (b) /AFRelationship /Source /EF << /F 31 0 R /UF 32 0 R >> >>"},
+       {23, "<< /F (c) /UF (c) /EF << /F 33 0 R >> >>"},
+       {30, "<< /Length 0 /Subtype /application#2Fpdf >>\nstream\n\nendstream"},
+       {31, "<< /Length 0 /Subtype /pdf >>\nstream\n\nendstream"},
+       {32, "<< /Length 0 /Subtype (application/pdf) >>\nstream\n\nendstream"},
+       {33, "<< /Length 0 >>\nstream\n\nendstream"}}};
   const DocumentFeatureSummary summary = inspect(doc, A3B);
   EXPECT_EQ(descriptions(summary.embedded_files_with_invalid_mime),
             (std::vector<std::string>{"embedded-file stream /F has no valid MIME /Subtype",
@@ -416,9 +412,9 @@ TEST(EmbeddedFiles, EachStreamIsJudgedOncePerInspection) {
   EXPECT_EQ(accepting.calls, 1);  // PDF/A-1b sufficed
 
   FakeQuery unasked;
-  EXPECT_EQ(inspect(shared_stream_document("GIF89a"), A2B, unasked.runs())
-                .embedded_files_not_pdfa.size(),
-            4u);
+  EXPECT_EQ(
+      inspect(shared_stream_document("GIF89a"), A2B, unasked.runs()).embedded_files_not_pdfa.size(),
+      4u);
   EXPECT_EQ(unasked.calls, 0);
   EXPECT_EQ(inspect(shared_stream_document("%PDF-1.7"), A3B, unasked.runs())
                 .embedded_files_not_pdfa.size(),
@@ -469,9 +465,8 @@ TEST(EmbeddedFiles, ErrorsOfNestedRuns) {
           pdf_error_of([&] { inspect(shared_stream_document("%PDF-1.7"), A2B, runs); });
       EXPECT_EQ(error.display(), std::get<PdfError>(c.error.value()).display());
     } else {
-      EXPECT_EQ(inspect(shared_stream_document("%PDF-1.7"), A2B, runs)
-                    .embedded_files_not_pdfa.size(),
-                4u)
+      EXPECT_EQ(
+          inspect(shared_stream_document("%PDF-1.7"), A2B, runs).embedded_files_not_pdfa.size(), 4u)
           << c.error.display();
     }
   }
@@ -497,9 +492,9 @@ TEST(DocumentFeatureRules, ProfilesAndOrder) {
     validate_document_features(profile, summary, action_findings, failures);
     return failures;
   };
-  EXPECT_EQ(rule_ids(rules(ValidationProfile::PdfA1a)),
-            (std::vector<std::string>{"PDFA1B-NAMES-EMBEDDED-FILES-001",
-                                      "PDFA1B-OPTIONAL-CONTENT-001"}));
+  EXPECT_EQ(
+      rule_ids(rules(ValidationProfile::PdfA1a)),
+      (std::vector<std::string>{"PDFA1B-NAMES-EMBEDDED-FILES-001", "PDFA1B-OPTIONAL-CONTENT-001"}));
   const core::ValidationFailures a2 = rules(ValidationProfile::PdfA2u);
   EXPECT_EQ(rule_ids(a2), (std::vector<std::string>{
                               "PDFA1B-PAGE-BOUNDARY-001", "PDFA1B-OPTIONAL-CONTENT-NAME-001",
@@ -507,21 +502,19 @@ TEST(DocumentFeatureRules, ProfilesAndOrder) {
                               "PDFA1B-FILE-SPEC-F-AND-UF-001", "PDFA1B-EMBEDDED-FILE-PDFA-001"}));
   EXPECT_EQ(a2.failed_checks, 7u);
   EXPECT_EQ(a2.entries[0].object_id, (PdfObjectId{5, 0}));
-  EXPECT_EQ(rule_ids(rules(ValidationProfile::PdfA3b)),
-            (std::vector<std::string>{
-                "PDFA1B-PAGE-BOUNDARY-001", "PDFA1B-OPTIONAL-CONTENT-NAME-001",
-                "PDFA1B-OPTIONAL-CONTENT-AS-001", "PDFA1B-FILE-SPEC-F-AND-UF-001",
-                "PDFA1B-FILE-SPEC-F-AND-UF-001", "PDFA1B-EMBEDDED-FILE-MIME-001",
-                "PDFA1B-FILE-SPEC-ASSOCIATION-001"}));
+  EXPECT_EQ(
+      rule_ids(rules(ValidationProfile::PdfA3b)),
+      (std::vector<std::string>{"PDFA1B-PAGE-BOUNDARY-001", "PDFA1B-OPTIONAL-CONTENT-NAME-001",
+                                "PDFA1B-OPTIONAL-CONTENT-AS-001", "PDFA1B-FILE-SPEC-F-AND-UF-001",
+                                "PDFA1B-FILE-SPEC-F-AND-UF-001", "PDFA1B-EMBEDDED-FILE-MIME-001",
+                                "PDFA1B-FILE-SPEC-ASSOCIATION-001"}));
   EXPECT_TRUE(rules(ValidationProfile::PdfUa1).is_empty());
 
   core::ValidationFailures ua;
   validate_optional_content_and_file_specs_pdfua(summary, action_findings, ua);
-  EXPECT_EQ(rule_ids(ua),
-            (std::vector<std::string>{"PDFUA1-OPTIONAL-CONTENT-NAME-001",
-                                      "PDFUA1-OPTIONAL-CONTENT-AS-001",
-                                      "PDFUA1-FILE-SPEC-F-AND-UF-001",
-                                      "PDFUA1-FILE-SPEC-F-AND-UF-001"}));
+  EXPECT_EQ(rule_ids(ua), (std::vector<std::string>{
+                              "PDFUA1-OPTIONAL-CONTENT-NAME-001", "PDFUA1-OPTIONAL-CONTENT-AS-001",
+                              "PDFUA1-FILE-SPEC-F-AND-UF-001", "PDFUA1-FILE-SPEC-F-AND-UF-001"}));
 }
 
 TEST(DocumentFeatureRules, LanguageRulesYieldToTheCatalogLanguage) {
