@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/error.hpp"
+#include "interactive/file_spec.hpp"
 #include "model/resolution.hpp"
 #include "pdf/error.hpp"
 #include "structure/document_features.hpp"
@@ -90,19 +91,19 @@ class NameTreeWalk {
   }
 
   void value(const pdf::PdfObject& stored) {
-    const pdf::PdfObject* resolved_value = resolved(stored);
-    const pdf::PdfDictionary* spec =
-        resolved_value ? model::dictionary_based(*resolved_value) : nullptr;
-    if (spec == nullptr || !model::contains_key(*spec, "EF")) return;
-    // An indirect specification is judged by the document-wide walk, under its own id.
-    if (file_names_ && stored.reference() == nullptr &&
-        !has_both_names(document_, *spec, limits_.max_reference_depth)) {
-      summary_.file_specs_missing_or_empty_f_or_uf.push_back({MISSING_OR_EMPTY_F_OR_UF, {}});
+    // An indirect specification's names are judged by the document-wide walk, under its id.
+    if (file_names_ && stored.reference() == nullptr) {
+      const pdf::PdfDictionary* spec = model::dictionary_based(stored);
+      if (spec != nullptr && model::contains_key(*spec, "EF") &&
+          !has_both_names(document_, *spec, limits_.max_reference_depth)) {
+        summary_.file_specs_missing_or_empty_f_or_uf.push_back({MISSING_OR_EMPTY_F_OR_UF, {}});
+      }
     }
     if (embedded_files_) {
-      summary_.file_specs_with_embedded_files.push_back(
-          {"file specification in the EmbeddedFiles name tree contains an EF entry",
-           stored.reference() ? std::optional<PdfObjectId>(*stored.reference()) : std::nullopt});
+      if (auto finding = interactive::inspect_file_specification(
+              document_, stored, limits_, "file specification in the EmbeddedFiles name tree")) {
+        summary_.file_specs_with_embedded_files.push_back(std::move(*finding));
+      }
     }
   }
 

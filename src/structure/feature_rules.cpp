@@ -119,21 +119,4 @@ void validate_optional_content_and_file_specs_pdfua(
   aggregate_ua(action_file_specs_missing_or_empty_f_or_uf, "PDFUA1-FILE-SPEC-F-AND-UF-001");
 }
 
-void validate_outline_language_pdfua(const DocumentFeatureSummary& summary,
-                                     const std::vector<core::RuleFailure>& outline_entries,
-                                     core::ValidationFailures& failures) {
-  if (summary.catalog_contains_lang) return;
-  core::aggregate_failures_with_location(outline_entries, "PDFUA1-OUTLINE-LANGUAGE-001", nullptr,
-                                         failures);
-}
-
-void validate_form_field_tu_language_pdfua(
-    const DocumentFeatureSummary& summary,
-    const std::vector<core::RuleFailure>& tu_language_failures,
-    core::ValidationFailures& failures) {
-  if (summary.catalog_contains_lang) return;
-  core::aggregate_failures_with_location(tu_language_failures, "PDFUA1-FORM-FIELD-TU-LANGUAGE-001",
-                                         nullptr, failures);
-}
-
 }  // namespace corvane::structure

@@ -34,13 +34,4 @@ void validate_optional_content_and_file_specs_pdfua(
     const std::vector<core::RuleFailure>& action_file_specs_missing_or_empty_f_or_uf,
     core::ValidationFailures& failures);
 
-// Outline entries and form fields whose text has no language of its own: failures only
-// when the catalog gives none either.
-void validate_outline_language_pdfua(const DocumentFeatureSummary& summary,
-                                     const std::vector<core::RuleFailure>& outline_entries,
-                                     core::ValidationFailures& failures);
-void validate_form_field_tu_language_pdfua(
-    const DocumentFeatureSummary& summary,
-    const std::vector<core::RuleFailure>& tu_language_failures, core::ValidationFailures& failures);
-
 }  // namespace corvane::structure

@@ -517,20 +517,5 @@ TEST(DocumentFeatureRules, ProfilesAndOrder) {
                               "PDFUA1-FILE-SPEC-F-AND-UF-001", "PDFUA1-FILE-SPEC-F-AND-UF-001"}));
 }
 
-TEST(DocumentFeatureRules, LanguageRulesYieldToTheCatalogLanguage) {
-  DocumentFeatureSummary summary;
-  const std::vector<core::RuleFailure> findings{{"outline item 0", std::nullopt}};
-  core::ValidationFailures failures;
-  validate_outline_language_pdfua(summary, findings, failures);
-  validate_form_field_tu_language_pdfua(summary, findings, failures);
-  EXPECT_EQ(rule_ids(failures), (std::vector<std::string>{"PDFUA1-OUTLINE-LANGUAGE-001",
-                                                          "PDFUA1-FORM-FIELD-TU-LANGUAGE-001"}));
-  summary.catalog_contains_lang = true;
-  core::ValidationFailures with_language;
-  validate_outline_language_pdfua(summary, findings, with_language);
-  validate_form_field_tu_language_pdfua(summary, findings, with_language);
-  EXPECT_TRUE(with_language.is_empty());
-}
-
 }  // namespace
 }  // namespace corvane::structure
