@@ -60,12 +60,12 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   const model::PdfDocument& document = preparation.normalized;
   if (document.encrypted_content_unavailable) return summary;
   const auto stop_after = [&](InspectionStage stage) { return callback(stage, summary, document); };
+  const std::vector<model::PageEntry> no_pages;
+  const std::vector<model::PageEntry>& pages = preparation.pages ? *preparation.pages : no_pages;
 
   // Inspectors run in this order; each one stores its summary before its stage is
   // announced. Actions and forms run before annotations although the catalogue
   // evaluates them after, hence the stage values out of order.
-  const std::vector<model::PageEntry> no_pages;
-  const std::vector<model::PageEntry>& pages = preparation.pages ? *preparation.pages : no_pages;
   summary.document_features = structure::inspect_document_features(
       preparation.document, pages, limits, plan.document_features, embedded_runs);
   summary.object_limits = syntax.object_limits;
