@@ -88,9 +88,11 @@ def test_nested_runs_share_the_outer_decoded_budget():
     document = with_attachments(attachments, compress=True)
     assert corvane.validate_pdf_bytes(document).is_compliant
     # Each attachment alone fits the total; all four decoded together do not.
-    limits = corvane.SafetyLimits(max_total_decoded_content_size=2 * len(attachments[-1]))
-    with pytest.raises(corvane.SafetyLimitError):
-        corvane.validate_pdf_bytes(document, limits=limits)
+    total = 2 * len(attachments[-1])
+    limits = corvane.SafetyLimits(max_total_decoded_content_size=total)
+    for query in (corvane.validate_pdf_bytes, corvane.is_pdf_compliant_bytes):
+        with pytest.raises(corvane.SafetyLimitError, match=f"limit of {total} bytes"):
+            query(document, limits=limits)
 
 
 def test_many_specifications_sharing_one_stream_are_quick():
