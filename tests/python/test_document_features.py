@@ -95,6 +95,26 @@ def test_nested_runs_share_the_outer_decoded_budget():
             query(document, limits=limits)
 
 
+def test_content_of_nested_runs_counts_against_the_outer_total():
+    builder = PdfBuilder()
+    catalog = builder.reserve()
+    pages = builder.reserve()
+    content = builder.add_stream("/Filter /FlateDecode", zlib.compress(b"0 0 m\n" * 2000))
+    page = builder.add(
+        f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 612 792] /Contents {content} 0 R /Resources << >> >>"
+    )
+    builder.set(pages, f"<< /Type /Pages /Kids [{page} 0 R] /Count 1 >>")
+    metadata = builder.add_stream("/Type /Metadata /Subtype /XML", xmp_packet(part="1", conformance="B"))
+    builder.set(catalog, f"<< /Type /Catalog /Pages {pages} 0 R /Metadata {metadata} 0 R >>")
+    attachment = builder.build(root=catalog)
+    document = with_attachments([attachment], compress=True)
+    # The attachment's own content fits the total, but not on top of its decoded bytes.
+    total = len(attachment) + 6000
+    with pytest.raises(corvane.SafetyLimitError, match=f"limit of {total} bytes"):
+        corvane.validate_pdf_bytes(document, limits=corvane.SafetyLimits(max_total_decoded_content_size=total))
+    corvane.validate_pdf_bytes(document, limits=corvane.SafetyLimits(max_total_decoded_content_size=total + 12000))
+
+
 def test_many_specifications_sharing_one_stream_are_quick():
     builder = PdfBuilder()
     catalog = builder.reserve()
