@@ -350,6 +350,33 @@ TEST(XObjects, FormsThatInvokeThemselvesAreInspectedOnce) {
   EXPECT_EQ(inspected.xobjects.form_reference.size(), 1u);
 }
 
+TEST(XObjects, MaskChainsAndCyclesAreBounded) {
+  // Sixty images, each masking with the next twice over: a chain with 2^60 paths.
+  const Inspected chain =
+      inspect_document(document("<< /XObject << /Im0 10 0 R >> >>", "/Im0 Do", [](PdfWriter& w) {
+        for (std::uint32_t i = 0; i < 60; ++i) {
+          const std::string next = std::to_string(11 + i) + " 0 R";
+          w.stream(10 + i,
+                   "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 3 /ColorSpace /DeviceGray "
+                   "/Mask " +
+                       next + " /SMask " + next,
+                   "x");
+        }
+        w.stream(70, "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8", "x");
+      }));
+  EXPECT_EQ(chain.xobjects.image_bits_per_component.size(), 60u);
+  EXPECT_EQ(chain.graphics.xobject_soft_masks.size(), 60u);
+  // An image that is its own soft mask, with a size no allocation could hold.
+  const std::string cycle =
+      document("<< /XObject << /Im0 10 0 R >> >>", "/Im0 Do", [](PdfWriter& w) {
+        w.stream(10,
+                 "/Subtype /Image /Width 2147483648 /Height 2147483648 /BitsPerComponent 8 /SMask "
+                 "10 0 R",
+                 "x");
+      });
+  EXPECT_EQ(inspect_document(cycle).graphics.xobject_soft_masks.size(), 1u);
+}
+
 // -- JPEG 2000 ---------------------------------------------------------------------------
 
 std::string u16(unsigned value) {
