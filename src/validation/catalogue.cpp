@@ -251,7 +251,6 @@ bool pdfa_language_rule(const CatalogueInput& input, core::ValidationFailures& f
   return true;
 }
 
-
 bool ua_content_tagging_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   content::validate_content_tagging(input.inspections.content, failures);
   return true;
