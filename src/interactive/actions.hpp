@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/profile.hpp"
 #include "model/page_tree.hpp"
 #include "pdf/document.hpp"
+#include "structure/work_budget.hpp"
 
 namespace corvane::interactive {
 
@@ -61,12 +63,15 @@ class ActionWalk {
   void outlines(const pdf::PdfObject& first);
 
  private:
-  void count_visit();
   void ensure_depth(std::uint64_t depth) const;
+  // One action without its Next chain; the Next entry when there is one to follow.
+  const pdf::PdfObject* one_action(const pdf::PdfObject& value, const std::string& context,
+                                   std::uint64_t depth, bool dictionary_based);
   void media_clip(const pdf::PdfDictionary& action, const std::string& context);
   bool media_clip_alt_is_correct(const pdf::PdfDictionary& clip);
   void file_specification(const pdf::PdfDictionary& action, const std::string& context,
                           std::optional<core::PdfObjectId> action_id);
+  std::string outline_context(const std::vector<std::uint64_t>& path) const;
 
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits& limits_;
@@ -75,7 +80,7 @@ class ActionWalk {
   std::set<core::PdfObjectId> seen_annotations_;
   std::set<core::PdfObjectId> seen_outlines_;
   std::set<core::PdfObjectId> seen_media_clips_;
-  std::uint64_t visits_ = 0;
+  structure::WorkBudget visits_;
 };
 
 // Walks the catalog's /OpenAction and /AA, the outlines, every page's /AA and annotations
@@ -83,7 +88,7 @@ class ActionWalk {
 // Throws PdfError: ReferenceDepth (a walk deeper than max_reference_depth, or a reference
 // cycle), TooManyObjects (more objects entered than max_object_count).
 ActionSummary inspect_actions(const pdf::ParsedDocument& document,
-                              const std::vector<model::PageEntry>& pages,
+                              std::span<const model::PageEntry> pages,
                               const core::SafetyLimits& limits, bool should_run);
 
 // The PDF/A action rules: widget actions, action types, named actions and the field,

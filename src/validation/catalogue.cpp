@@ -5,6 +5,7 @@
 #include "colour/api.hpp"
 #include "content/api.hpp"
 #include "fonts/api.hpp"
+#include "interactive/api.hpp"
 #include "metadata/api.hpp"
 #include "structure/api.hpp"
 #include "syntax/api.hpp"
@@ -210,6 +211,33 @@ bool ua_structure_text_language_rules(const CatalogueInput& input,
   return true;
 }
 
+// -- Actions and file specifications ------------------------------------------------
+
+bool action_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_actions(input.profile, input.inspections.actions, failures);
+  return true;
+}
+
+bool embedded_file_specification_rule(const CatalogueInput& input,
+                                      core::ValidationFailures& failures) {
+  interactive::validate_pdf_specifications(input.profile, {},
+                                           input.inspections.actions.file_specs_with_embedded_files,
+                                           failures);
+  return true;
+}
+
+bool ua_outline_language_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_outline_language_pdfua(
+      input.inspections.document_features.catalog_contains_lang, input.inspections.actions,
+      failures);
+  return true;
+}
+
+bool ua_media_clip_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_media_clips_pdfua(input.inspections.actions, failures);
+  return true;
+}
+
 // -- Implementation limits and stream safety ----------------------------------------
 
 bool object_limit_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
@@ -296,9 +324,10 @@ const Block PDFA_ORDER[] = {
     {nullptr, {XObjects}},
     {content_graphics_rules, {Graphics}},
     {nullptr, {Annotations}},
-    {nullptr, {Actions}},
+    {action_rules, {Actions}},
     {nullptr, {Forms}},
     {nullptr, {DocumentFeaturesComplete}},
+    {embedded_file_specification_rule},
     {object_limit_rules},
     {stream_safety_rules, {StreamSafety, UnicodeNames}},
     // The Unicode mapping and .notdef rules join between these two.
@@ -318,9 +347,11 @@ const Block PDFUA_ORDER[] = {
     {nullptr, {DocumentFeatures}},
     {ua_content_tagging_rules, {Content}},
     {ua_language_tag_rule},
+    {ua_outline_language_rule},
     {ua_structure_text_language_rules},
     {ua_text_language_rules},
-    {nullptr, {Annotations, Actions, Forms}},
+    // The last rules of the stage that annotations, actions and forms complete.
+    {ua_media_clip_rules, {Annotations, Actions, Forms}},
     {pdfua_font_rules, {Complete}},
 };
 

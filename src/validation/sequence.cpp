@@ -80,6 +80,11 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   if (stop_after(IccBased)) return summary;
   if (stop_after(XObjects)) return summary;
   if (stop_after(Graphics)) return summary;
+  summary.actions = interactive::inspect_actions(
+      preparation.document,
+      preparation.pages ? std::span<const model::PageEntry>(*preparation.pages)
+                        : std::span<const model::PageEntry>(),
+      limits, should_run(plan.actions));
   if (stop_after(Actions)) return summary;
   if (stop_after(Forms)) return summary;
   if (stop_after(Annotations) || stop_after(DocumentFeaturesComplete)) return summary;

@@ -9,6 +9,7 @@
 #include "content/api.hpp"
 #include "core/limits.hpp"
 #include "fonts/api.hpp"
+#include "interactive/api.hpp"
 #include "model/api.hpp"
 #include "pdf/document.hpp"
 #include "structure/api.hpp"
@@ -36,6 +37,7 @@ struct InspectionSummary {
   colour::IccBasedSummary icc_based;
   syntax::ObjectLimitsSummary object_limits;
   content::ContentExecutionSummary content;
+  interactive::ActionSummary actions;
   syntax::StreamSafetySummary stream_safety;
   fonts::FontEmbeddingSummary font_embedding;
 };
