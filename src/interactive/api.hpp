@@ -4,3 +4,5 @@
 // outlines and file specifications say about conformance, and which rules those facts fail.
 // It trusts the reader's object table read through bounded resolution, the content
 // executor's summaries of appearance streams and the structure area's lookups.
+#include "interactive/annotations.hpp"
+#include "interactive/forms.hpp"

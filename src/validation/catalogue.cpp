@@ -5,6 +5,7 @@
 #include "colour/api.hpp"
 #include "content/api.hpp"
 #include "fonts/api.hpp"
+#include "interactive/api.hpp"
 #include "metadata/api.hpp"
 #include "structure/api.hpp"
 #include "syntax/api.hpp"
@@ -259,6 +260,47 @@ bool ua_text_language_rules(const CatalogueInput& input, core::ValidationFailure
   return true;
 }
 
+// -- Annotations and forms ------------------------------------------------------------
+
+bool annotation_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_annotations(
+      colour::pdfa_output_color_space(input.document.output_intents_summary.entries),
+      input.profile, input.inspections.annotations, failures);
+  return true;
+}
+
+bool form_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_forms(input.inspections.forms, failures);
+  return true;
+}
+
+bool ua_annotation_contents_language_rule(const CatalogueInput& input,
+                                          core::ValidationFailures& failures) {
+  interactive::validate_annotation_contents_language(input.inspections.annotations, failures);
+  return true;
+}
+
+bool ua_field_tooltip_language_rule(const CatalogueInput& input,
+                                    core::ValidationFailures& failures) {
+  interactive::validate_field_tooltip_language(input.inspections.forms, failures);
+  return true;
+}
+
+bool ua_dynamic_xfa_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_dynamic_xfa(input.inspections.forms, failures);
+  return true;
+}
+
+bool ua_annotation_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_annotations_pdfua(input.inspections.annotations, failures);
+  return true;
+}
+
+bool ua_form_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_forms_pdfua(input.inspections.forms, failures);
+  return true;
+}
+
 // -- Fonts ----------------------------------------------------------------------------
 
 bool font_dictionary_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
@@ -295,9 +337,9 @@ const Block PDFA_ORDER[] = {
     {device_colour_rules, {IccBased}},
     {nullptr, {XObjects}},
     {content_graphics_rules, {Graphics}},
-    {nullptr, {Annotations}},
+    {annotation_rules, {Annotations}},
     {nullptr, {Actions}},
-    {nullptr, {Forms}},
+    {form_rules, {Forms}},
     {nullptr, {DocumentFeaturesComplete}},
     {object_limit_rules},
     {stream_safety_rules, {StreamSafety, UnicodeNames}},
@@ -320,6 +362,11 @@ const Block PDFUA_ORDER[] = {
     {ua_language_tag_rule},
     {ua_structure_text_language_rules},
     {ua_text_language_rules},
+    {ua_annotation_contents_language_rule},
+    {ua_field_tooltip_language_rule},
+    {ua_dynamic_xfa_rule},
+    {ua_annotation_rules},
+    {ua_form_rules},
     {nullptr, {Annotations, Actions, Forms}},
     {pdfua_font_rules, {Complete}},
 };

@@ -9,6 +9,7 @@
 #include "content/api.hpp"
 #include "core/limits.hpp"
 #include "fonts/api.hpp"
+#include "interactive/api.hpp"
 #include "model/api.hpp"
 #include "pdf/document.hpp"
 #include "structure/api.hpp"
@@ -38,6 +39,8 @@ struct InspectionSummary {
   content::ContentExecutionSummary content;
   syntax::StreamSafetySummary stream_safety;
   fonts::FontEmbeddingSummary font_embedding;
+  interactive::AnnotationSummary annotations;
+  interactive::FormSummary forms;
 };
 
 // Called after each stage with what is known so far; returning true stops the sequence.
