@@ -6,7 +6,9 @@
 
 #include "core/aggregation.hpp"
 #include "core/error.hpp"
+#include "interactive/annotations.hpp"
 #include "interactive/file_spec.hpp"
+#include "interactive/forms.hpp"
 #include "model/resolution.hpp"
 
 namespace corvane::interactive {
@@ -286,7 +288,7 @@ std::string ActionWalk::outline_context(const std::vector<std::uint64_t>& path) 
 }
 
 ActionSummary inspect_actions(const pdf::ParsedDocument& document,
-                              std::span<const model::PageEntry> pages,
+                              const std::vector<model::PageEntry>& pages,
                               const core::SafetyLimits& limits, bool should_run) {
   ActionSummary summary;
   if (!should_run) return summary;
@@ -311,30 +313,40 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
     }
   }
 
-  // A page the tree lists twice is the same page: its actions are inspected at its first
-  // entry, under that entry's number.
-  std::set<PdfObjectId> seen_pages;
-  for (std::size_t position = 0; position < pages.size(); ++position) {
-    const model::PageEntry& entry = pages[position];
-    const std::optional<PdfObjectId> page_id = entry.object_id();
-    if (!first_visit(seen_pages, page_id)) continue;
-    const pdf::PdfDictionary* page = entry.resolve(document);
-    if (page == nullptr) continue;
-    const std::string number = std::to_string(position + 1);
-    if (model::contains_key(*page, "AA")) {
-      summary.pages_with_additional_actions.push_back(
-          {"page " + number + " contains /AA", page_id});
-    }
-    walk.additional_actions(page->get("AA"), {"O", "C"}, "page " + number + " /AA", 0);
-    const pdf::PdfObject* annots_entry = page->get("Annots");
-    if (annots_entry == nullptr) continue;
-    const pdf::PdfObject* annots =
-        model::resolve_optional(document, *annots_entry, limits.max_reference_depth);
-    if (annots == nullptr || annots->array() == nullptr) continue;
-    const pdf::PdfArray& annotations = *annots->array();
-    for (std::size_t index = 0; index < annotations.size(); ++index) {
-      walk.annotation(annotations[index],
-                      "annotation " + std::to_string(index) + " on page " + number);
+  for_each_distinct_page(
+      document, pages,
+      [&](std::uint64_t position, const model::PageEntry& entry, const pdf::PdfDictionary& page) {
+        const std::string number = std::to_string(position);
+        if (model::contains_key(page, "AA")) {
+          summary.pages_with_additional_actions.push_back(
+              {"page " + number + " contains /AA", entry.object_id()});
+        }
+        walk.additional_actions(page.get("AA"), {"O", "C"}, "page " + number + " /AA", 0);
+        const pdf::PdfObject* annots_entry = page.get("Annots");
+        const pdf::PdfObject* annots =
+            annots_entry == nullptr
+                ? nullptr
+                : model::resolve_optional(document, *annots_entry, limits.max_reference_depth);
+        if (annots == nullptr || annots->array() == nullptr) return;
+        const pdf::PdfArray& annotations = *annots->array();
+        for (std::size_t index = 0; index < annotations.size(); ++index) {
+          walk.annotation(annotations[index],
+                          "annotation " + std::to_string(index) + " on page " + number);
+        }
+      });
+
+  if (const pdf::PdfObject* entry = root.get("AcroForm")) {
+    if (const pdf::PdfDictionary* acro_form = resolved_dictionary(document, *entry, limits, true)) {
+      for_each_form_field(
+          document, *acro_form, limits,
+          [&](const pdf::PdfDictionary& field, const std::string& context,
+              std::optional<PdfObjectId> id, std::uint64_t depth) {
+            if (model::contains_key(field, "AA")) {
+              summary.fields_with_additional_actions.push_back({context + " contains /AA", id});
+            }
+            walk.additional_actions(field.get("AA"), {"K", "F", "V", "C"}, context + " /AA", depth,
+                                    true);
+          });
     }
   }
   return summary;

@@ -8,7 +8,6 @@
 #include <initializer_list>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,7 +87,7 @@ class ActionWalk {
 // Throws PdfError: ReferenceDepth (a walk deeper than max_reference_depth, or a reference
 // cycle), TooManyObjects (more objects entered than max_object_count).
 ActionSummary inspect_actions(const pdf::ParsedDocument& document,
-                              std::span<const model::PageEntry> pages,
+                              const std::vector<model::PageEntry>& pages,
                               const core::SafetyLimits& limits, bool should_run);
 
 // The PDF/A action rules: widget actions, action types, named actions and the field,

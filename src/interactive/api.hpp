@@ -5,3 +5,5 @@
 // It trusts the reader's object table read through bounded resolution, the content
 // executor's summaries of appearance streams and the structure area's lookups.
 #include "interactive/actions.hpp"
+#include "interactive/annotations.hpp"
+#include "interactive/forms.hpp"

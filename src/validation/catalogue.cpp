@@ -287,6 +287,47 @@ bool ua_text_language_rules(const CatalogueInput& input, core::ValidationFailure
   return true;
 }
 
+// -- Annotations and forms ------------------------------------------------------------
+
+bool annotation_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_annotations(
+      colour::pdfa_output_color_space(input.document.output_intents_summary.entries),
+      input.profile, input.inspections.annotations, failures);
+  return true;
+}
+
+bool form_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_forms(input.inspections.forms, failures);
+  return true;
+}
+
+bool ua_annotation_contents_language_rule(const CatalogueInput& input,
+                                          core::ValidationFailures& failures) {
+  interactive::validate_annotation_contents_language(input.inspections.annotations, failures);
+  return true;
+}
+
+bool ua_field_tooltip_language_rule(const CatalogueInput& input,
+                                    core::ValidationFailures& failures) {
+  interactive::validate_field_tooltip_language(input.inspections.forms, failures);
+  return true;
+}
+
+bool ua_dynamic_xfa_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_dynamic_xfa(input.inspections.forms, failures);
+  return true;
+}
+
+bool ua_annotation_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_annotations_pdfua(input.inspections.annotations, failures);
+  return true;
+}
+
+bool ua_form_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_forms_pdfua(input.inspections.forms, failures);
+  return true;
+}
+
 // -- Fonts ----------------------------------------------------------------------------
 
 bool font_dictionary_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
@@ -323,9 +364,9 @@ const Block PDFA_ORDER[] = {
     {device_colour_rules, {IccBased}},
     {nullptr, {XObjects}},
     {content_graphics_rules, {Graphics}},
-    {nullptr, {Annotations}},
+    {annotation_rules, {Annotations}},
     {action_rules, {Actions}},
-    {nullptr, {Forms}},
+    {form_rules, {Forms}},
     {nullptr, {DocumentFeaturesComplete}},
     {embedded_file_specification_rule},
     {object_limit_rules},
@@ -350,6 +391,11 @@ const Block PDFUA_ORDER[] = {
     {ua_outline_language_rule},
     {ua_structure_text_language_rules},
     {ua_text_language_rules},
+    {ua_annotation_contents_language_rule},
+    {ua_field_tooltip_language_rule},
+    {ua_dynamic_xfa_rule},
+    {ua_annotation_rules},
+    {ua_form_rules},
     // The last rules of the stage that annotations, actions and forms complete.
     {ua_media_clip_rules, {Annotations, Actions, Forms}},
     {pdfua_font_rules, {Complete}},

@@ -59,6 +59,8 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   const model::PdfDocument& document = preparation.normalized;
   if (document.encrypted_content_unavailable) return summary;
   const auto stop_after = [&](InspectionStage stage) { return callback(stage, summary, document); };
+  const std::vector<model::PageEntry> no_pages;
+  const std::vector<model::PageEntry>& pages = preparation.pages ? *preparation.pages : no_pages;
 
   // Inspectors run in this order; each one stores its summary before its stage is
   // announced. Actions and forms run before annotations although the catalogue
@@ -70,9 +72,8 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   {
     // Decoded content lives until every inspector that reads content streams has run.
     content::DecodedStreamCache cache;
-    const std::vector<model::PageEntry> no_pages;
     summary.content = content::execute_content(
-        preparation.document, preparation.pages ? *preparation.pages : no_pages, cache,
+        preparation.document, pages, cache,
         summary.document_features.structure_tree.tagged_text_language, limits);
   }
   if (stop_after(Content)) return summary;
@@ -80,13 +81,23 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   if (stop_after(IccBased)) return summary;
   if (stop_after(XObjects)) return summary;
   if (stop_after(Graphics)) return summary;
-  summary.actions = interactive::inspect_actions(
-      preparation.document,
-      preparation.pages ? std::span<const model::PageEntry>(*preparation.pages)
-                        : std::span<const model::PageEntry>(),
-      limits, should_run(plan.actions));
+  summary.actions =
+      interactive::inspect_actions(preparation.document, pages, limits, should_run(plan.actions));
   if (stop_after(Actions)) return summary;
+  {
+    // Widgets on the pages call for the form checks; without them the catalog's AcroForm
+    // may still, so the need stays open rather than becoming NotApplicable.
+    const std::optional<bool> has_widgets =
+        summary.content.has_widget_annotations ? std::optional<bool>(true) : std::nullopt;
+    summary.forms = interactive::inspect_forms(
+        preparation.document, pages, limits,
+        should_run(InspectionPlan::after_fact(plan.forms, has_widgets)),
+        summary.content.decoded_content_bytes);
+  }
   if (stop_after(Forms)) return summary;
+  summary.annotations = interactive::inspect_annotations(
+      preparation.document, pages, summary.document_features.catalog_contains_lang, limits,
+      should_run(InspectionPlan::after_fact(plan.annotations, summary.content.has_annotations)));
   if (stop_after(Annotations) || stop_after(DocumentFeaturesComplete)) return summary;
   summary.stream_safety = syntax::stream_safety::inspect(preparation.document, preparation.raw_scan,
                                                          syntax, bytes, limits);

@@ -40,6 +40,8 @@ struct InspectionSummary {
   interactive::ActionSummary actions;
   syntax::StreamSafetySummary stream_safety;
   fonts::FontEmbeddingSummary font_embedding;
+  interactive::AnnotationSummary annotations;
+  interactive::FormSummary forms;
 };
 
 // Called after each stage with what is known so far; returning true stops the sequence.

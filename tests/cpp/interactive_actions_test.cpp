@@ -329,6 +329,22 @@ TEST(Actions, PagesListedTwiceAreInspectedOnce) {
             (std::vector<std::string>{"annotation 0 on page 1 is a Widget containing /A"}));
 }
 
+TEST(Actions, FormFieldAdditionalActions) {
+  const auto document = document_with(
+      "/AcroForm << /Fields [4 0 R] >>",
+      {{4,
+        "<< /T (a) /AA << /K << /S /JavaScript >> /X << /S /Launch >> >> /Kids [<< /T (b) "
+        "/AA << /V << /S /Launch >> >> >>] >>"}});
+  const ActionSummary summary = inspect(document);
+  EXPECT_EQ(texts(summary.fields_with_additional_actions),
+            (std::vector<std::string>{"AcroForm field 0 contains /AA @4",
+                                      "AcroForm field 0 child 0 contains /AA"}));
+  EXPECT_EQ(
+      texts(summary.invalid_action_types),
+      (std::vector<std::string>{"AcroForm field 0 /AA /K has a missing or forbidden /S",
+                                "AcroForm field 0 child 0 /AA /V has a missing or forbidden /S"}));
+}
+
 TEST(Actions, NothingRunsWithoutNeedOrCatalog) {
   const auto document = document_with("/AA << >>");
   EXPECT_TRUE(inspect_actions(document, {}, {}, false).catalog_with_additional_actions.empty());
