@@ -7,7 +7,6 @@
 #include "interactive/api.hpp"
 #include "interactive/file_spec.hpp"
 #include "model_test_support.hpp"
-#include "pdf/parser.hpp"
 
 namespace corvane::interactive {
 namespace {
@@ -16,12 +15,8 @@ using core::PdfObjectId;
 using core::RuleFailure;
 using core::ValidationProfile;
 using testing::document_of;
+using testing::obj;
 using testing::pdf_error_of;
-
-pdf::PdfObject obj(std::string_view text) {
-  pdf::ObjectParser parser(text, 0, true);
-  return parser.parse_object();
-}
 
 using Objects = std::vector<std::pair<std::uint32_t, std::string>>;
 
