@@ -6,3 +6,4 @@
 // executor's summaries of appearance streams and the structure area's lookups.
 #include "interactive/annotations.hpp"
 #include "interactive/forms.hpp"
+#include "interactive/xfa.hpp"
