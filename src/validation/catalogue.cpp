@@ -409,7 +409,7 @@ void validate_header(core::ValidationProfile profile, const syntax::HeaderSummar
 
 bool fails_general_rules(const model::PdfDocument& document, const syntax::HeaderSummary& header,
                          core::ValidationProfile profile) {
-  InspectionSummary summary;
+  InspectionSummary summary{};
   summary.header = header;
   const CatalogueInput input{document, summary, profile};
   core::ValidationFailures scratch;
