@@ -7,3 +7,4 @@
 #include "interactive/actions.hpp"
 #include "interactive/annotations.hpp"
 #include "interactive/forms.hpp"
+#include "interactive/xfa.hpp"

@@ -1,18 +1,16 @@
 #include "interactive/forms.hpp"
 
-#include <limits>
 #include <set>
-#include <variant>
+#include <vector>
 
 #include "core/aggregation.hpp"
 #include "core/error.hpp"
 #include "interactive/annotations.hpp"
 #include "interactive/structure_lookup.hpp"
-#include "metadata/xml_safety.hpp"
+#include "interactive/xfa.hpp"
 #include "model/page_tree.hpp"
 #include "model/resolution.hpp"
 #include "model/resource_key.hpp"
-#include "pdf/error.hpp"
 
 namespace corvane::interactive {
 namespace {
@@ -157,81 +155,6 @@ void for_each_form_field(const pdf::ParsedDocument& document, const pdf::PdfDict
       if (kids != nullptr) open.push_back({kids, 0, std::move(kid_context)});
     }
   }
-}
-
-bool XfaInspector::is_dynamic(const pdf::PdfObject* xfa) {
-  const std::uint64_t depth = limits_.max_reference_depth;
-  if (xfa == nullptr) return false;
-  const pdf::PdfObject* resolved = model::resolve_optional(document_, *xfa, depth);
-  if (resolved == nullptr) return false;
-  if (const pdf::PdfStream* stream = resolved->stream()) return stream_is_dynamic(*xfa, *stream);
-  const pdf::PdfArray* packets = resolved->array();
-  if (packets == nullptr) return false;
-
-  const pdf::PdfObject* config = nullptr;
-  std::vector<const pdf::PdfObject*> streams;
-  for (std::size_t i = 0; i < packets->size(); ++i) {
-    const pdf::PdfObject* element = model::resolve_optional(document_, (*packets)[i], depth);
-    if (element == nullptr) continue;
-    if (i % 2 == 0) {
-      const pdf::PdfString* name = element->string();
-      if (name != nullptr && name->bytes == "config" && i + 1 < packets->size())
-        config = &(*packets)[i + 1];
-    } else if (element->stream() != nullptr) {
-      streams.push_back(&(*packets)[i]);
-    }
-  }
-  if (config != nullptr) {
-    const pdf::PdfObject* packet = model::resolve_optional(document_, *config, depth);
-    if (packet != nullptr && packet->stream() != nullptr)
-      return stream_is_dynamic(*config, *packet->stream());
-  }
-  for (const pdf::PdfObject* value : streams) {
-    const pdf::PdfObject* packet = model::resolve_optional(document_, *value, depth);
-    if (stream_is_dynamic(*value, *packet->stream())) return true;
-  }
-  return false;
-}
-
-bool XfaInspector::stream_is_dynamic(const pdf::PdfObject& value, const pdf::PdfStream& stream) {
-  const core::PdfObjectId* id = value.reference();
-  if (id != nullptr) {
-    if (const auto known = decided_.find(*id); known != decided_.end()) return known->second;
-  }
-  std::string text;
-  try {
-    text = document_.decode(stream, limits_.max_decoded_stream_size);
-  } catch (const pdf::Error& error) {
-    if (error.kind() == pdf::ErrorKind::DecodeLimit) {
-      throw core::PdfError(core::pdf_errors::XfaDecodeLimit{limits_.max_decoded_stream_size});
-    }
-    text.clear();
-  }
-  const std::uint64_t total = core::saturating_add(decoded_total_, text.size());
-  if (total == std::numeric_limits<std::uint64_t>::max() ||
-      total > limits_.max_total_decoded_content_size) {
-    throw core::PdfError(
-        core::pdf_errors::TotalDecodedStreamLimit{limits_.max_total_decoded_content_size});
-  }
-  decoded_total_ = total;
-  const bool dynamic = xfa_text_is_dynamic(text);
-  if (id != nullptr) decided_.emplace(*id, dynamic);
-  return dynamic;
-}
-
-bool xfa_text_is_dynamic(std::string_view text) {
-  if (metadata::preflight_xml_depth(text)) return false;
-  auto parsed = metadata::parse_xml(text, metadata::bounded_parsing_options());
-  const metadata::XmlDocument* xml = std::get_if<metadata::XmlDocument>(&parsed);
-  if (xml == nullptr || metadata::validate_xml_depth(*xml)) return false;
-  for (const metadata::XmlNode& node : xml->nodes()) {
-    if (!node.is_element() || node.local_name() != "dynamicRender") continue;
-    const auto children = node.children();
-    if (children.begin() == children.end()) continue;
-    const metadata::XmlNode& first = *children.begin();
-    if (first.kind() == metadata::XmlNodeKind::Text && first.text() == "required") return true;
-  }
-  return false;
 }
 
 bool widget_has_non_empty_tu(const pdf::ParsedDocument& document,

@@ -6,7 +6,6 @@
 // resolution, the page-annotation walk and structure lookups, and the bounded XML parser.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,36 +41,6 @@ using FormFieldCallback =
 // errors, and whatever the callback throws.
 void for_each_form_field(const pdf::ParsedDocument& document, const pdf::PdfDictionary& acro_form,
                          const core::SafetyLimits& limits, const FormFieldCallback& callback);
-
-// Whether XFA forms ask for dynamic rendering, deciding each packet stream once. XFA
-// decoding counts against the run's total decoded size, which starts at what content
-// execution decoded.
-class XfaInspector {
- public:
-  XfaInspector(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
-               std::uint64_t decoded_bytes_so_far)
-      : document_(document), limits_(limits), decoded_total_(decoded_bytes_so_far) {}
-
-  // An /XFA value: a stream, or an array of (name, packet) pairs in which a "config"
-  // packet decides alone when there is one. Throws PdfError: XfaDecodeLimit (a stream
-  // decoding past max_decoded_stream_size), TotalDecodedStreamLimit (the running total
-  // past max_total_decoded_content_size), resolution errors.
-  bool is_dynamic(const pdf::PdfObject* xfa);
-
-  // One stream, through the reference `value` when it is one. Throws as is_dynamic().
-  bool stream_is_dynamic(const pdf::PdfObject& value, const pdf::PdfStream& stream);
-
- private:
-  const pdf::ParsedDocument& document_;
-  const core::SafetyLimits& limits_;
-  std::uint64_t decoded_total_;
-  std::map<core::PdfObjectId, bool> decided_;
-};
-
-// The XML text marks dynamic rendering: some element named dynamicRender (any namespace)
-// whose first child is the text "required". Text that is no well-formed, bounded XML is
-// not dynamic.
-bool xfa_text_is_dynamic(std::string_view text);
 
 // The tooltip that applies to a Widget: its parent field's when that parent has /FT,
 // otherwise the first /TU up its /Parent chain; true when it is a non-empty string.

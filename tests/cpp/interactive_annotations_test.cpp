@@ -8,6 +8,7 @@
 
 #include "core/error.hpp"
 #include "interactive/annotations.hpp"
+#include "interactive_test_support.hpp"
 #include "model/page_tree.hpp"
 #include "model_test_support.hpp"
 #include "pdf_writer.hpp"
@@ -16,42 +17,13 @@
 namespace corvane::interactive {
 namespace {
 
+using testing::Inspected;
+using testing::load;
+using testing::Pages;
+
 using core::ValidationProfile;
 using testing::pdf_error_of;
 using List = std::vector<core::RuleFailure> AnnotationSummary::*;
-
-// Catalog 1 (with `catalog_entries`), page tree 2 over `page_kids`, page 3 (a crop box of
-// 0 0 600 800) listing `annots`, and the further objects.
-struct Pages {
-  std::string annots = {};
-  std::vector<std::pair<std::uint32_t, std::string>> objects = {};
-  std::string catalog_entries = {};
-  std::string page_kids = "3 0 R";
-  std::string page_entries = {};
-};
-
-std::string pages_pdf(const Pages& pages) {
-  testing::PdfWriter writer;
-  writer.object(1, "<< /Type /Catalog /Pages 2 0 R " + pages.catalog_entries + " >>");
-  writer.object(2, "<< /Type /Pages /Kids [" + pages.page_kids + "] /Count 1 >>");
-  writer.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [" + pages.annots +
-                       "] " + pages.page_entries + " >>");
-  for (const auto& [number, body] : pages.objects) writer.object(number, body);
-  writer.xref("/Root 1 0 R");
-  return writer.bytes();
-}
-
-struct Inspected {
-  pdf::ParsedDocument document;
-  std::vector<model::PageEntry> pages;
-};
-
-Inspected load(const Pages& pages, const core::SafetyLimits& limits = {}) {
-  Inspected loaded{testing::loaded(pages_pdf(pages), limits), {}};
-  const auto catalog = model::resolve_catalog(loaded.document, limits);
-  loaded.pages = model::collect_pages(loaded.document, *catalog->dictionary, limits);
-  return loaded;
-}
 
 AnnotationSummary inspect(const Pages& pages, bool catalog_lang = false,
                           const core::SafetyLimits& limits = {}) {
