@@ -67,32 +67,48 @@ void ActionWalk::ensure_depth(std::uint64_t depth) const {
 
 void ActionWalk::action(const pdf::PdfObject& value, const std::string& context,
                         std::uint64_t depth, bool dictionary_based) {
-  // The Next chain is walked with a stack of its own: arrays of actions branch, and the
-  // order stays that of a depth-first walk, element 0's whole chain before element 1.
+  // The Next chain is walked with a stack of its own, in the order of a depth-first walk:
+  // element 0 of a Next array with its whole chain before element 1. An array stays one
+  // entry that hands out its elements in turn, so the stack holds one entry per step of
+  // the chain however long the arrays are.
   struct Pending {
-    const pdf::PdfObject* value;
-    std::string context;
-    std::uint64_t depth;
+    const pdf::PdfObject* action = nullptr;  // one action, or
+    const pdf::PdfArray* array = nullptr;    // the rest of a Next array, from `index` on
+    std::size_t index = 0;
+    std::string context;  // of the action, or of the action whose Next the array is
+    std::uint64_t depth = 0;
   };
-  std::vector<Pending> pending{{&value, context, depth}};
+  std::vector<Pending> pending;
+  pending.push_back({&value, nullptr, 0, context, depth});
   bool first = true;
   while (!pending.empty()) {
-    Pending current = std::move(pending.back());
-    pending.pop_back();
+    Pending& top = pending.back();
+    const pdf::PdfObject* current = top.action;
+    std::string current_context;
+    const std::uint64_t current_depth = top.depth;
+    if (top.array != nullptr) {
+      if (top.index == top.array->size()) {
+        pending.pop_back();
+        continue;
+      }
+      const std::size_t i = top.index++;
+      current = &(*top.array)[i];
+      current_context = top.context + " /Next[" + std::to_string(i) + "]";
+    } else {
+      current_context = std::move(top.context);
+      pending.pop_back();
+    }
     const pdf::PdfObject* next =
-        one_action(*current.value, current.context, current.depth, first && dictionary_based);
+        one_action(*current, current_context, current_depth, first && dictionary_based);
     first = false;
     if (next == nullptr) continue;
     const pdf::PdfObject* resolved =
         model::resolve_optional(document_, *next, limits_.max_reference_depth);
     if (resolved == nullptr) continue;
     if (resolved->dictionary() != nullptr) {
-      pending.push_back({next, current.context + " /Next", current.depth + 1});
+      pending.push_back({next, nullptr, 0, current_context + " /Next", current_depth + 1});
     } else if (const pdf::PdfArray* array = resolved->array()) {
-      for (std::size_t i = array->size(); i-- > 0;) {
-        pending.push_back({&(*array)[i], current.context + " /Next[" + std::to_string(i) + "]",
-                           current.depth + 1});
-      }
+      pending.push_back({nullptr, array, 0, std::move(current_context), current_depth + 1});
     }
   }
 }

@@ -185,6 +185,18 @@ TEST(Actions, SharedArraysOfDirectActionsAreBoundedByVisits) {
   EXPECT_EQ(too_many->limit, 1000U);
 }
 
+TEST(Actions, LongNextArraysAreHandedOutOneElementAtATime) {
+  // Every element names the array again: the walk goes deep through element 0 long before
+  // it reaches element 1, so the depth limit must end it without the rest of the array
+  // having been queued at every level on the way down.
+  const auto document =
+      document_of({{1, obj("<< /Type /Catalog /OpenAction << /S /GoTo /Next 5 0 R >> >>")},
+                   {5, pdf::PdfArray(20000, obj("<< /S /GoTo /Next 5 0 R >>"))}},
+                  obj("<< /Root 1 0 R >>"));
+  const core::PdfError error = pdf_error_of([&] { inspect(document); });
+  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::ReferenceDepth>(error.value()));
+}
+
 TEST(Actions, FileSpecificationsOfRemoteAndSubmitActions) {
   const char* spec = "<< /Type /Filespec /F (a.pdf) /UF () /EF << /F 9 0 R >> >>";
   const auto direct =
