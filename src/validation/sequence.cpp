@@ -69,6 +69,7 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
       structure::inspect_document_features(preparation.document, limits, plan.document_features);
   summary.object_limits = syntax.object_limits;
   if (stop_after(DocumentFeatures)) return summary;
+  const std::vector<model::PageEntry> no_pages;
   {
     // Decoded content lives until every inspector that reads content streams has run.
     content::DecodedStreamCache cache;
@@ -79,7 +80,12 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   if (stop_after(Content)) return summary;
   summary.icc_based = colour::inspect(preparation.document, summary.content, limits);
   if (stop_after(IccBased)) return summary;
+  const InspectionNeed xobjects =
+      InspectionPlan::after_fact(plan.xobjects, !summary.content.xobjects.empty());
+  summary.xobjects = graphics::inspect(preparation.document, summary.content, limits,
+                                       should_run(xobjects));
   if (stop_after(XObjects)) return summary;
+  summary.graphics = graphics::inspect(preparation.document, summary.content, pages, limits);
   if (stop_after(Graphics)) return summary;
   summary.actions =
       interactive::inspect_actions(preparation.document, pages, limits, should_run(plan.actions));
