@@ -69,7 +69,6 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
       structure::inspect_document_features(preparation.document, limits, plan.document_features);
   summary.object_limits = syntax.object_limits;
   if (stop_after(DocumentFeatures)) return summary;
-  const std::vector<model::PageEntry> no_pages;
   {
     // Decoded content lives until every inspector that reads content streams has run.
     content::DecodedStreamCache cache;
