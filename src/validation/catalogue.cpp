@@ -6,6 +6,7 @@
 #include "content/api.hpp"
 #include "fonts/api.hpp"
 #include "graphics/api.hpp"
+#include "interactive/api.hpp"
 #include "metadata/api.hpp"
 #include "structure/api.hpp"
 #include "syntax/api.hpp"
@@ -189,9 +190,6 @@ bool graphics_rules(const CatalogueInput& input, core::ValidationFailures& failu
 
 // -- Logical structure and document features ----------------------------------------
 
-// Findings of inspectors that have not reported yet read as none.
-const std::vector<core::RuleFailure> NO_FINDINGS;
-
 bool level_a_tagged_document_rule(const CatalogueInput& input,
                                   core::ValidationFailures& failures) {
   if (core::requires_tagged_structure(input.profile)) {
@@ -204,7 +202,8 @@ bool level_a_tagged_document_rule(const CatalogueInput& input,
 bool document_feature_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   // The action inspection's file specifications without /F or /UF follow the document's.
   structure::validate_document_features(input.profile, input.inspections.document_features,
-                                        NO_FINDINGS, failures);
+                                        input.inspections.actions.file_specs_missing_f_or_uf,
+                                        failures);
   return true;
 }
 
@@ -218,8 +217,9 @@ bool ua_document_rules(const CatalogueInput& input, core::ValidationFailures& fa
 
 bool ua_optional_content_and_file_spec_rules(const CatalogueInput& input,
                                              core::ValidationFailures& failures) {
-  structure::validate_optional_content_and_file_specs_pdfua(input.inspections.document_features,
-                                                            NO_FINDINGS, failures);
+  structure::validate_optional_content_and_file_specs_pdfua(
+      input.inspections.document_features,
+      input.inspections.actions.file_specs_missing_or_empty_f_or_uf, failures);
   return true;
 }
 
@@ -256,6 +256,33 @@ bool ua_structure_text_language_rules(const CatalogueInput& input,
                                       core::ValidationFailures& failures) {
   structure::validate_structure_text_language_pdfua(input.inspections.document_features,
                                                     failures);
+  return true;
+}
+
+// -- Actions and file specifications ------------------------------------------------
+
+bool action_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_actions(input.profile, input.inspections.actions, failures);
+  return true;
+}
+
+bool embedded_file_specification_rule(const CatalogueInput& input,
+                                      core::ValidationFailures& failures) {
+  interactive::validate_pdf_specifications(
+      input.profile, input.inspections.document_features.file_specs_with_embedded_files,
+      input.inspections.actions.file_specs_with_embedded_files, failures);
+  return true;
+}
+
+bool ua_outline_language_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_outline_language_pdfua(
+      input.inspections.document_features.catalog_contains_lang, input.inspections.actions,
+      failures);
+  return true;
+}
+
+bool ua_media_clip_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_media_clips_pdfua(input.inspections.actions, failures);
   return true;
 }
 
@@ -303,6 +330,47 @@ bool ua_text_language_rules(const CatalogueInput& input, core::ValidationFailure
   return true;
 }
 
+// -- Annotations and forms ------------------------------------------------------------
+
+bool annotation_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_annotations(
+      colour::pdfa_output_color_space(input.document.output_intents_summary.entries),
+      input.profile, input.inspections.annotations, failures);
+  return true;
+}
+
+bool form_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_forms(input.inspections.forms, failures);
+  return true;
+}
+
+bool ua_annotation_contents_language_rule(const CatalogueInput& input,
+                                          core::ValidationFailures& failures) {
+  interactive::validate_annotation_contents_language(input.inspections.annotations, failures);
+  return true;
+}
+
+bool ua_field_tooltip_language_rule(const CatalogueInput& input,
+                                    core::ValidationFailures& failures) {
+  interactive::validate_field_tooltip_language(input.inspections.forms, failures);
+  return true;
+}
+
+bool ua_dynamic_xfa_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_dynamic_xfa(input.inspections.forms, failures);
+  return true;
+}
+
+bool ua_annotation_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_annotations_pdfua(input.inspections.annotations, failures);
+  return true;
+}
+
+bool ua_form_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  interactive::validate_forms_pdfua(input.inspections.forms, failures);
+  return true;
+}
+
 // -- Fonts ----------------------------------------------------------------------------
 
 bool font_dictionary_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
@@ -340,10 +408,11 @@ const Block PDFA_ORDER[] = {
     {device_colour_rules, {IccBased}},
     {xobject_rules, {XObjects}},
     {graphics_rules, {Graphics}},
-    {nullptr, {Annotations}},
-    {nullptr, {Actions}},
-    {nullptr, {Forms}},
+    {annotation_rules, {Annotations}},
+    {action_rules, {Actions}},
+    {form_rules, {Forms}},
     {document_feature_rules, {DocumentFeaturesComplete}},
+    {embedded_file_specification_rule},
     {object_limit_rules},
     {stream_safety_rules, {StreamSafety, UnicodeNames}},
     // The Unicode mapping and .notdef rules join between these two.
@@ -364,9 +433,16 @@ const Block PDFUA_ORDER[] = {
     {ua_heading_rules, {DocumentFeatures}},
     {ua_content_tagging_rules, {Content}},
     {ua_language_tag_rule},
+    {ua_outline_language_rule},
     {ua_structure_text_language_rules},
     {ua_text_language_rules},
-    {nullptr, {Annotations, Actions, Forms}},
+    {ua_annotation_contents_language_rule},
+    {ua_field_tooltip_language_rule},
+    {ua_dynamic_xfa_rule},
+    {ua_annotation_rules},
+    {ua_form_rules},
+    // The last rules of the stage that annotations, actions and forms complete.
+    {ua_media_clip_rules, {Annotations, Actions, Forms}},
     {pdfua_font_rules, {Complete}},
 };
 
@@ -408,7 +484,7 @@ void validate_header(core::ValidationProfile profile, const syntax::HeaderSummar
 
 bool fails_general_rules(const model::PdfDocument& document, const syntax::HeaderSummary& header,
                          core::ValidationProfile profile) {
-  InspectionSummary summary;
+  InspectionSummary summary{};
   summary.header = header;
   const CatalogueInput input{document, summary, profile};
   core::ValidationFailures scratch;

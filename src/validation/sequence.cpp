@@ -87,8 +87,23 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   if (stop_after(XObjects)) return summary;
   summary.graphics = graphics::inspect(preparation.document, summary.content, pages, limits);
   if (stop_after(Graphics)) return summary;
+  const content::ContentExecutionSummary& content = summary.content;
+  const structure::DocumentFeatureSummary& features = summary.document_features;
+  summary.actions = interactive::inspect_actions(
+      preparation.document, pages, limits,
+      should_run(InspectionPlan::after_fact(
+          plan.actions,
+          features.catalog_has_action_candidates || content.has_page_or_annotation_actions)));
   if (stop_after(Actions)) return summary;
+  summary.forms = interactive::inspect_forms(
+      preparation.document, pages, limits,
+      should_run(InspectionPlan::after_fact(
+          plan.forms, features.catalog_has_acro_form || content.has_widget_annotations)),
+      content.decoded_content_bytes);
   if (stop_after(Forms)) return summary;
+  summary.annotations = interactive::inspect_annotations(
+      preparation.document, pages, features.catalog_contains_lang, limits,
+      should_run(InspectionPlan::after_fact(plan.annotations, content.has_annotations)));
   if (stop_after(Annotations) || stop_after(DocumentFeaturesComplete)) return summary;
   summary.stream_safety = syntax::stream_safety::inspect(preparation.document, preparation.raw_scan,
                                                          syntax, bytes, limits);

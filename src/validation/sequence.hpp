@@ -10,6 +10,7 @@
 #include "core/limits.hpp"
 #include "fonts/api.hpp"
 #include "graphics/api.hpp"
+#include "interactive/api.hpp"
 #include "model/api.hpp"
 #include "pdf/document.hpp"
 #include "structure/api.hpp"
@@ -39,8 +40,11 @@ struct InspectionSummary {
   graphics::GraphicsSummary graphics;
   syntax::ObjectLimitsSummary object_limits;
   content::ContentExecutionSummary content;
+  interactive::ActionSummary actions;
   syntax::StreamSafetySummary stream_safety;
   fonts::FontEmbeddingSummary font_embedding;
+  interactive::AnnotationSummary annotations;
+  interactive::FormSummary forms;
 };
 
 // Called after each stage with what is known so far; returning true stops the sequence.

@@ -9,7 +9,6 @@
 #include "colour/devicen.hpp"
 #include "colour/separation.hpp"
 #include "model_test_support.hpp"
-#include "pdf/parser.hpp"
 
 namespace corvane::colour {
 namespace {
@@ -17,12 +16,8 @@ namespace {
 using core::PdfObjectId;
 using core::ValidationProfile;
 using testing::document_of;
+using testing::obj;
 using testing::pdf_error_of;
-
-pdf::PdfObject obj(std::string_view text) {
-  pdf::ObjectParser parser(text, 0, true);
-  return parser.parse_object();
-}
 
 pdf::PdfObject stream(std::string_view dictionary, std::string data) {
   pdf::PdfStream result(*obj(dictionary).dictionary(), "", 0);

@@ -11,9 +11,16 @@
 #include "core/limits.hpp"
 #include "model/loading.hpp"
 #include "pdf/document.hpp"
+#include "pdf/parser.hpp"
 #include "syntax/raw_scan.hpp"
 
 namespace corvane::testing {
+
+// One object written as PDF syntax, such as "<< /S /GoTo >>" or "5 0 R".
+inline pdf::PdfObject obj(std::string_view text) {
+  pdf::ObjectParser parser(text, 0, true);
+  return parser.parse_object();
+}
 
 inline pdf::PdfObject ref(std::uint32_t number) { return core::PdfObjectId{number, 0}; }
 

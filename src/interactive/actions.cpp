@@ -1,0 +1,422 @@
+#include "interactive/actions.hpp"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include "core/aggregation.hpp"
+#include "core/error.hpp"
+#include "interactive/annotations.hpp"
+#include "interactive/file_spec.hpp"
+#include "interactive/forms.hpp"
+#include "model/resolution.hpp"
+
+namespace corvane::interactive {
+namespace {
+
+using core::PdfObjectId;
+using core::RuleFailure;
+
+constexpr std::string_view PDFA1_ACTION_TYPES[] = {"GoTo", "GoToR", "Thread",
+                                                   "URI",  "Named", "SubmitForm"};
+constexpr std::string_view PDFA2_ACTION_TYPES[] = {"GoTo", "GoToR", "GoToE",     "Thread",
+                                                   "URI",  "Named", "SubmitForm"};
+constexpr std::string_view NAMED_ACTIONS[] = {"NextPage", "PrevPage", "FirstPage", "LastPage"};
+
+// Outline contexts spell every step out ("outline item child sibling sibling") as long as
+// the item is this few steps from the first one; beyond, a level's run of siblings is
+// written as its length, so a context stays as long as the item's nesting.
+constexpr std::uint64_t SPELLED_OUT_OUTLINE_STEPS = core::DEFAULT_MAX_REFERENCE_DEPTH;
+
+bool is_one_of(const std::optional<std::string>& value, std::span<const std::string_view> list) {
+  return value && std::find(list.begin(), list.end(), *value) != list.end();
+}
+
+std::optional<PdfObjectId> reference_of(const pdf::PdfObject& value) {
+  const PdfObjectId* id = value.reference();
+  return id == nullptr ? std::nullopt : std::optional<PdfObjectId>(*id);
+}
+
+// The dictionary the entry resolves to, a stream's dictionary too when `dictionary_based`.
+const pdf::PdfDictionary* resolved_dictionary(const pdf::ParsedDocument& document,
+                                              const pdf::PdfObject& value,
+                                              const core::SafetyLimits& limits,
+                                              bool dictionary_based) {
+  const pdf::PdfObject* resolved =
+      model::resolve_optional(document, value, limits.max_reference_depth);
+  if (resolved == nullptr) return nullptr;
+  return dictionary_based ? model::dictionary_based(*resolved) : resolved->dictionary();
+}
+
+// Whether the entry marks the object as seen for the first time; direct objects always are.
+bool first_visit(std::set<PdfObjectId>& seen, std::optional<PdfObjectId> id) {
+  return !id || seen.insert(*id).second;
+}
+
+}  // namespace
+
+ActionWalk::ActionWalk(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
+                       ActionSummary& summary)
+    : document_(document), limits_(limits), summary_(summary), visits_(limits.max_object_count) {}
+
+void ActionWalk::ensure_depth(std::uint64_t depth) const {
+  if (depth > limits_.max_reference_depth) {
+    throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+  }
+}
+
+void ActionWalk::action(const pdf::PdfObject& value, const std::string& context,
+                        std::uint64_t depth, bool dictionary_based) {
+  // The Next chain is walked with a stack of its own, in the order of a depth-first walk:
+  // element 0 of a Next array with its whole chain before element 1. An array stays one
+  // entry that hands out its elements in turn, so the stack holds one entry per step of
+  // the chain however long the arrays are.
+  struct Pending {
+    const pdf::PdfObject* action = nullptr;  // one action, or
+    const pdf::PdfArray* array = nullptr;    // the rest of a Next array, from `index` on
+    std::size_t index = 0;
+    std::string context;  // of the action, or of the action whose Next the array is
+    std::uint64_t depth = 0;
+  };
+  std::vector<Pending> pending;
+  pending.push_back({&value, nullptr, 0, context, depth});
+  bool first = true;
+  while (!pending.empty()) {
+    Pending& top = pending.back();
+    const pdf::PdfObject* current = top.action;
+    std::string current_context;
+    const std::uint64_t current_depth = top.depth;
+    if (top.array != nullptr) {
+      if (top.index == top.array->size()) {
+        pending.pop_back();
+        continue;
+      }
+      const std::size_t i = top.index++;
+      current = &(*top.array)[i];
+      current_context = top.context + " /Next[" + std::to_string(i) + "]";
+    } else {
+      current_context = std::move(top.context);
+      pending.pop_back();
+    }
+    const pdf::PdfObject* next =
+        one_action(*current, current_context, current_depth, first && dictionary_based);
+    first = false;
+    if (next == nullptr) continue;
+    const pdf::PdfObject* resolved =
+        model::resolve_optional(document_, *next, limits_.max_reference_depth);
+    if (resolved == nullptr) continue;
+    if (resolved->dictionary() != nullptr) {
+      pending.push_back({next, nullptr, 0, current_context + " /Next", current_depth + 1});
+    } else if (const pdf::PdfArray* array = resolved->array()) {
+      pending.push_back({nullptr, array, 0, std::move(current_context), current_depth + 1});
+    }
+  }
+}
+
+const pdf::PdfObject* ActionWalk::one_action(const pdf::PdfObject& value,
+                                             const std::string& context, std::uint64_t depth,
+                                             bool dictionary_based) {
+  ensure_depth(depth);
+  const std::optional<PdfObjectId> id = reference_of(value);
+  const pdf::PdfDictionary* action =
+      resolved_dictionary(document_, value, limits_, dictionary_based);
+  if (action == nullptr || !first_visit(seen_actions_, id)) return nullptr;
+  visits_.spend();
+
+  const std::optional<std::string> type =
+      model::resolved_name(document_, *action, "S", limits_.max_reference_depth);
+  if (type == "Rendition") media_clip(*action, context);
+  if (!is_one_of(type, PDFA1_ACTION_TYPES)) {
+    summary_.invalid_action_types.push_back({context + " has a missing or forbidden /S", id});
+  }
+  if (!is_one_of(type, PDFA2_ACTION_TYPES)) {
+    summary_.invalid_action_types_pdfa2.push_back({context + " has a missing or forbidden /S", id});
+  }
+  if (type == "Named" &&
+      !is_one_of(model::resolved_name(document_, *action, "N", limits_.max_reference_depth),
+                 NAMED_ACTIONS)) {
+    summary_.invalid_named_actions.push_back(
+        {context + " has a missing or forbidden named action /N", id});
+  }
+  if (type == "SubmitForm" || type == "GoToR") file_specification(*action, context, id);
+  return action->get("Next");
+}
+
+void ActionWalk::file_specification(const pdf::PdfDictionary& action, const std::string& context,
+                                    std::optional<PdfObjectId> action_id) {
+  const pdf::PdfObject* entry = action.get("F");
+  if (entry == nullptr) return;
+  const std::string spec_context = context + " /F";
+  if (const pdf::PdfDictionary* spec = resolved_dictionary(document_, *entry, limits_, true);
+      spec != nullptr && model::contains_key(*spec, "EF")) {
+    if (!model::contains_key(*spec, "F") || !model::contains_key(*spec, "UF")) {
+      summary_.file_specs_missing_f_or_uf.push_back(
+          {spec_context + " embedded-file specification is missing /F or /UF", action_id});
+    }
+    // An indirect specification is judged by the document-wide check of file specifications.
+    const std::uint64_t depth = limits_.max_reference_depth;
+    if (entry->reference() == nullptr &&
+        (!model::has_non_empty_string_entry(document_, *spec, "F", depth) ||
+         !model::has_non_empty_string_entry(document_, *spec, "UF", depth))) {
+      summary_.file_specs_missing_or_empty_f_or_uf.push_back(
+          {spec_context + " embedded-file specification is missing or has an empty /F or /UF",
+           action_id});
+    }
+  }
+  if (std::optional<RuleFailure> finding =
+          inspect_file_specification(document_, *entry, limits_, spec_context)) {
+    summary_.file_specs_with_embedded_files.push_back(std::move(*finding));
+  }
+}
+
+void ActionWalk::media_clip(const pdf::PdfDictionary& action, const std::string& context) {
+  const pdf::PdfObject* rendition_entry = action.get("R");
+  if (rendition_entry == nullptr) return;
+  const pdf::PdfDictionary* rendition =
+      resolved_dictionary(document_, *rendition_entry, limits_, true);
+  if (rendition == nullptr ||
+      model::resolved_name(document_, *rendition, "S", limits_.max_reference_depth) != "MR") {
+    return;
+  }
+  const pdf::PdfObject* clip_entry = rendition->get("C");
+  if (clip_entry == nullptr) return;
+  const std::optional<PdfObjectId> clip_id = reference_of(*clip_entry);
+  const pdf::PdfDictionary* clip = resolved_dictionary(document_, *clip_entry, limits_, true);
+  if (clip == nullptr) return;
+  const bool has_content_type =
+      model::has_non_null_entry(document_, *clip, "CT", limits_.max_reference_depth);
+  const bool alt_is_correct = media_clip_alt_is_correct(*clip);
+  if (!first_visit(seen_media_clips_, clip_id)) return;
+  if (!has_content_type) {
+    summary_.media_clips_missing_ct.push_back({context + " media clip is missing /CT", clip_id});
+  }
+  if (!alt_is_correct) {
+    summary_.media_clips_missing_alt.push_back(
+        {context + " media clip is missing /Alt or /Alt has an incorrect value", clip_id});
+  }
+}
+
+// /Alt is a multi-language text array: pairs of a language and a non-empty text.
+bool ActionWalk::media_clip_alt_is_correct(const pdf::PdfDictionary& clip) {
+  const pdf::PdfObject* entry = clip.get("Alt");
+  if (entry == nullptr) return false;
+  const pdf::PdfObject* alt =
+      model::resolve_optional(document_, *entry, limits_.max_reference_depth);
+  if (alt == nullptr || alt->array() == nullptr || alt->array()->size() % 2 != 0) return false;
+  const pdf::PdfArray& pairs = *alt->array();
+  for (std::size_t i = 1; i < pairs.size(); i += 2) {
+    const pdf::PdfObject* text =
+        model::resolve_optional(document_, pairs[i], limits_.max_reference_depth);
+    if (text == nullptr || text->string() == nullptr || text->string()->bytes.empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void ActionWalk::additional_actions(const pdf::PdfObject* value,
+                                    std::initializer_list<std::string_view> keys,
+                                    const std::string& context, std::uint64_t depth,
+                                    bool dictionary_based) {
+  if (value == nullptr) return;
+  const pdf::PdfDictionary* actions =
+      resolved_dictionary(document_, *value, limits_, dictionary_based);
+  if (actions == nullptr) return;
+  for (const std::string_view key : keys) {
+    if (const pdf::PdfObject* entry = actions->get(key)) {
+      action(*entry, context + " /" + std::string(key), depth);
+    }
+  }
+}
+
+void ActionWalk::annotation(const pdf::PdfObject& value, const std::string& context) {
+  const std::optional<PdfObjectId> id = reference_of(value);
+  const pdf::PdfDictionary* annotation = resolved_dictionary(document_, value, limits_, false);
+  if (annotation == nullptr || !first_visit(seen_annotations_, id)) return;
+  visits_.spend();
+  if (model::resolved_name(document_, *annotation, "Subtype", limits_.max_reference_depth) ==
+      "Widget") {
+    if (model::contains_key(*annotation, "A")) {
+      summary_.widgets_with_actions.push_back({context + " is a Widget containing /A", id});
+    }
+    if (model::contains_key(*annotation, "AA")) {
+      summary_.widgets_with_additional_actions.push_back(
+          {context + " is a Widget containing /AA", id});
+    }
+  }
+  if (const pdf::PdfObject* entry = annotation->get("A")) action(*entry, context + " /A", 0);
+  additional_actions(annotation->get("AA"),
+                     {"E", "X", "D", "U", "Fo", "Bl", "PO", "PC", "PV", "PI"}, context + " /AA", 0);
+}
+
+void ActionWalk::outlines(const pdf::PdfObject& first) {
+  // Siblings are walked as a loop at their parent's depth, so a long level costs neither
+  // depth nor stack; only nesting counts against max_reference_depth. The order is that
+  // of a depth-first walk: an item, its children, then its next sibling.
+  struct Pending {
+    const pdf::PdfObject* value;
+    std::size_t level;
+    std::uint64_t index;  // among the siblings of its level
+  };
+  std::vector<Pending> pending{{&first, 0, 0}};
+  std::vector<std::uint64_t> path;  // the sibling index at each level of the current item
+  while (!pending.empty()) {
+    const Pending item = pending.back();
+    pending.pop_back();
+    ensure_depth(item.level);
+    const std::optional<PdfObjectId> id = reference_of(*item.value);
+    const pdf::PdfDictionary* outline = resolved_dictionary(document_, *item.value, limits_, true);
+    if (outline == nullptr || !first_visit(seen_outlines_, id)) continue;
+    visits_.spend();
+    path.resize(item.level + 1);
+    path[item.level] = item.index;
+    const std::string context = outline_context(path);
+    summary_.outline_entries.push_back({context + " is an outline entry", id});
+    if (const pdf::PdfObject* entry = outline->get("A")) {
+      action(*entry, context + " /A", item.level, true);
+    }
+    if (const pdf::PdfObject* next = outline->get("Next")) {
+      pending.push_back({next, item.level, item.index + 1});
+    }
+    if (const pdf::PdfObject* child = outline->get("First")) {
+      pending.push_back({child, item.level + 1, 0});
+    }
+  }
+}
+
+std::string ActionWalk::outline_context(const std::vector<std::uint64_t>& path) const {
+  std::uint64_t steps = path.size() - 1;
+  for (const std::uint64_t siblings : path) {
+    steps = core::saturating_add(steps, siblings);
+  }
+  const bool spelled_out =
+      steps <= std::min<std::uint64_t>(limits_.max_reference_depth, SPELLED_OUT_OUTLINE_STEPS);
+  std::string context = "outline item";
+  for (std::size_t level = 0; level < path.size(); ++level) {
+    if (level > 0) context += " child";
+    if (spelled_out) {
+      for (std::uint64_t i = 0; i < path[level]; ++i) context += " sibling";
+    } else if (path[level] > 0) {
+      context += " sibling[" + std::to_string(path[level]) + "]";
+    }
+  }
+  return context;
+}
+
+ActionSummary inspect_actions(const pdf::ParsedDocument& document,
+                              const std::vector<model::PageEntry>& pages,
+                              const core::SafetyLimits& limits, bool should_run) {
+  ActionSummary summary;
+  if (!should_run) return summary;
+  const std::optional<model::Catalog> catalog = model::resolve_catalog(document, limits);
+  if (!catalog) return summary;
+  const pdf::PdfDictionary& root = *catalog->dictionary;
+  ActionWalk walk(document, limits, summary);
+
+  if (model::contains_key(root, "AA")) {
+    summary.catalog_with_additional_actions.push_back(
+        {"document catalog contains /AA", catalog->object_id});
+  }
+  if (const pdf::PdfObject* open_action = root.get("OpenAction")) {
+    walk.action(*open_action, "catalog /OpenAction", 0);
+  }
+  walk.additional_actions(root.get("AA"), {"WC", "WS", "DS", "WP", "DP"}, "catalog /AA", 0);
+
+  if (const pdf::PdfObject* entry = root.get("Outlines")) {
+    const pdf::PdfDictionary* outlines = resolved_dictionary(document, *entry, limits, true);
+    if (outlines != nullptr) {
+      if (const pdf::PdfObject* first = outlines->get("First")) walk.outlines(*first);
+    }
+  }
+
+  for_each_distinct_page(
+      document, pages,
+      [&](std::uint64_t position, const model::PageEntry& entry, const pdf::PdfDictionary& page) {
+        const std::string number = std::to_string(position);
+        if (model::contains_key(page, "AA")) {
+          summary.pages_with_additional_actions.push_back(
+              {"page " + number + " contains /AA", entry.object_id()});
+        }
+        walk.additional_actions(page.get("AA"), {"O", "C"}, "page " + number + " /AA", 0);
+        const pdf::PdfObject* annots_entry = page.get("Annots");
+        const pdf::PdfObject* annots =
+            annots_entry == nullptr
+                ? nullptr
+                : model::resolve_optional(document, *annots_entry, limits.max_reference_depth);
+        if (annots == nullptr || annots->array() == nullptr) return;
+        const pdf::PdfArray& annotations = *annots->array();
+        for (std::size_t index = 0; index < annotations.size(); ++index) {
+          walk.annotation(annotations[index],
+                          "annotation " + std::to_string(index) + " on page " + number);
+        }
+      });
+
+  if (const pdf::PdfObject* entry = root.get("AcroForm")) {
+    if (const pdf::PdfDictionary* acro_form = resolved_dictionary(document, *entry, limits, true)) {
+      for_each_form_field(
+          document, *acro_form, limits,
+          [&](const pdf::PdfDictionary& field, const std::string& context,
+              std::optional<PdfObjectId> id, std::uint64_t depth) {
+            if (model::contains_key(field, "AA")) {
+              summary.fields_with_additional_actions.push_back({context + " contains /AA", id});
+            }
+            walk.additional_actions(field.get("AA"), {"K", "F", "V", "C"}, context + " /AA", depth,
+                                    true);
+          });
+    }
+  }
+  return summary;
+}
+
+void validate_actions(core::ValidationProfile profile, const ActionSummary& summary,
+                      core::ValidationFailures& failures) {
+  if (!core::is_pdfa(profile)) return;
+  const bool pdfa_1 = core::is_pdfa_1(profile);
+  if (pdfa_1) {
+    core::aggregate_failures(summary.widgets_with_actions, "PDFA1B-WIDGET-ACTION-001", failures);
+    core::aggregate_failures(summary.widgets_with_additional_actions,
+                             "PDFA1B-WIDGET-ADDITIONAL-ACTIONS-001", failures);
+  } else {
+    std::vector<RuleFailure> widgets = summary.widgets_with_actions;
+    widgets.insert(widgets.end(), summary.widgets_with_additional_actions.begin(),
+                   summary.widgets_with_additional_actions.end());
+    core::aggregate_failures(widgets, "PDFA1B-WIDGET-ACTION-001", failures);
+  }
+  core::aggregate_failures(
+      pdfa_1 ? summary.invalid_action_types : summary.invalid_action_types_pdfa2,
+      "PDFA1B-ACTION-TYPE-001", failures);
+  core::aggregate_failures(summary.invalid_named_actions, "PDFA1B-NAMED-ACTION-001", failures);
+  core::aggregate_failures(summary.fields_with_additional_actions,
+                           "PDFA1B-FIELD-ADDITIONAL-ACTIONS-001", failures);
+  core::aggregate_failures(summary.catalog_with_additional_actions,
+                           "PDFA1B-CATALOG-ADDITIONAL-ACTIONS-001", failures);
+  // PDF/A-1 leaves page additional actions alone.
+  if (!pdfa_1) {
+    core::aggregate_failures(summary.pages_with_additional_actions,
+                             "PDFA1B-PAGE-ADDITIONAL-ACTIONS-001", failures);
+  }
+}
+
+void validate_pdf_specifications(core::ValidationProfile profile,
+                                 const std::vector<RuleFailure>& document_feature_findings,
+                                 const std::vector<RuleFailure>& action_findings,
+                                 core::ValidationFailures& failures) {
+  if (!core::is_pdfa_1(profile)) return;
+  std::vector<RuleFailure> findings = document_feature_findings;
+  findings.insert(findings.end(), action_findings.begin(), action_findings.end());
+  core::aggregate_failures(findings, "PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", failures);
+}
+
+void validate_outline_language_pdfua(bool catalog_contains_lang, const ActionSummary& summary,
+                                     core::ValidationFailures& failures) {
+  // Outline items have no language of their own; only the catalog's can cover them.
+  if (catalog_contains_lang) return;
+  core::aggregate_failures(summary.outline_entries, "PDFUA1-OUTLINE-LANGUAGE-001", failures);
+}
+
+void validate_media_clips_pdfua(const ActionSummary& summary, core::ValidationFailures& failures) {
+  core::aggregate_failures(summary.media_clips_missing_ct, "PDFUA1-MEDIA-CLIP-CT-001", failures);
+  core::aggregate_failures(summary.media_clips_missing_alt, "PDFUA1-MEDIA-CLIP-ALT-001", failures);
+}
+
+}  // namespace corvane::interactive

@@ -1,0 +1,406 @@
+#include "interactive/annotations.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <span>
+
+#include "core/aggregation.hpp"
+#include "core/error.hpp"
+#include "interactive/structure_lookup.hpp"
+#include "model/resolution.hpp"
+#include "model/resource_key.hpp"
+
+namespace corvane::interactive {
+namespace {
+
+constexpr std::int64_t HIDDEN = 2;
+constexpr std::int64_t INVISIBLE = 1;
+constexpr std::int64_t PRINT = 4;
+constexpr std::int64_t NO_VIEW = 32;
+constexpr std::int64_t TOGGLE_NO_VIEW = 256;
+constexpr float FLOAT_EPSILON = std::numeric_limits<float>::epsilon();
+
+constexpr std::array<std::string_view, 16> PDFA1_SUBTYPES = {
+    "Text",     "Link",      "FreeText", "Line", "Square", "Circle", "Highlight",   "Underline",
+    "Squiggly", "StrikeOut", "Stamp",    "Ink",  "Popup",  "Widget", "PrinterMark", "TrapNet"};
+constexpr std::array<std::string_view, 6> PDFA2_EXTRA_SUBTYPES = {
+    "Polygon", "PolyLine", "Caret", "FileAttachment", "Watermark", "Redact"};
+
+bool listed(const std::optional<std::string>& subtype, std::span<const std::string_view> list) {
+  return subtype && std::find(list.begin(), list.end(), *subtype) != list.end();
+}
+
+const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
+                                     const pdf::PdfDictionary& dictionary, std::string_view key,
+                                     const core::SafetyLimits& limits) {
+  const pdf::PdfObject* value = dictionary.get(key);
+  return value == nullptr ? nullptr
+                          : model::resolve_optional(document, *value, limits.max_reference_depth);
+}
+
+// The key is present and resolves to an array, an empty one included.
+bool contains_array(const pdf::ParsedDocument& document, const pdf::PdfDictionary& dictionary,
+                    std::string_view key, const core::SafetyLimits& limits) {
+  const pdf::PdfObject* value = resolved_entry(document, dictionary, key, limits);
+  return value != nullptr && value->array() != nullptr;
+}
+
+// Some value of the appearance states resolves to a stream.
+bool contains_appearance_stream(const pdf::ParsedDocument& document,
+                                const pdf::PdfDictionary& states,
+                                const core::SafetyLimits& limits) {
+  for (const pdf::DictionaryEntry& entry : states.entries()) {
+    const pdf::PdfObject* state =
+        model::resolve_optional(document, entry.value, limits.max_reference_depth);
+    if (state != nullptr && state->stream() != nullptr) return true;
+  }
+  return false;
+}
+
+struct Box {
+  double min_x, min_y, max_x, max_y;
+};
+
+Box normalized(const Rectangle& r) {
+  return {std::min(r.x1, r.x2), std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2)};
+}
+
+RuleFailure annotation_failure(std::optional<core::PdfObjectId> object_id,
+                               const std::string& context, std::string_view detail) {
+  return RuleFailure{context + " " + std::string(detail), object_id};
+}
+
+// The facts of one annotation, recorded in the order the rules are listed.
+class AnnotationInspector {
+ public:
+  AnnotationInspector(const pdf::ParsedDocument& document, bool catalog_contains_lang,
+                      const core::SafetyLimits& limits, AnnotationSummary& summary)
+      : document_(document),
+        catalog_contains_lang_(catalog_contains_lang),
+        limits_(limits),
+        summary_(summary),
+        structure_(document, limits) {}
+
+  void inspect(std::uint64_t page_number, std::size_t index, std::optional<core::PdfObjectId> id,
+               const pdf::PdfDictionary& page, const pdf::PdfDictionary& annotation) {
+    const std::uint64_t depth = limits_.max_reference_depth;
+    const std::string context =
+        "annotation " + std::to_string(index) + " on page " + std::to_string(page_number);
+    const auto record = [&](std::vector<RuleFailure>& list, std::string_view detail) {
+      list.push_back(annotation_failure(id, context, detail));
+    };
+    const std::optional<std::string> subtype =
+        model::resolved_name(document_, annotation, "Subtype", depth);
+    const std::optional<std::int64_t> flags =
+        model::resolved_integer(document_, annotation, "F", depth);
+    const auto is = [&](std::string_view name) { return subtype && *subtype == name; };
+
+    if (!listed(subtype, PDFA1_SUBTYPES))
+      record(summary_.invalid_subtypes, "has a missing or forbidden /Subtype");
+
+    const bool hidden = flags && (*flags & HIDDEN) != 0;
+    const bool visible_inside =
+        !hidden && !annotation_is_outside_crop_box(document_, page, annotation, limits_);
+
+    if (is("PrinterMark") && visible_inside && structure_.element(annotation) != nullptr) {
+      record(summary_.printer_mark_annotations,
+             "is a visible, in-crop-box PrinterMark annotation included in logical structure");
+    }
+    if (is("Link") && visible_inside) {
+      if (structure_.standard_type(structure_.element(annotation)) != "Link")
+        record(summary_.links_not_nested_in_link, "is not nested within a Link structure element");
+      if (!model::has_non_empty_string_entry(document_, annotation, "Contents", depth)) {
+        record(summary_.links_missing_contents,
+               "does not include a non-empty /Contents alternate description");
+      }
+    }
+    if (visible_inside && !is("Link") && !is("Widget") && !is("PrinterMark")) {
+      if (is("TrapNet"))
+        record(summary_.trapnet_annotations, "is a visible, in-crop-box TrapNet annotation");
+      const pdf::PdfDictionary* element = structure_.element(annotation);
+      if (structure_.standard_type(element) != "Annot") {
+        record(summary_.annotations_not_nested_in_annot,
+               "is not nested within an Annot structure element");
+      }
+      const bool alt = element != nullptr &&
+                       model::has_non_empty_string_entry(document_, *element, "Alt", depth);
+      if (!alt && !model::has_non_empty_string_entry(document_, annotation, "Contents", depth)) {
+        record(summary_.annotations_missing_contents_or_alt,
+               "has neither a non-empty /Contents entry nor a non-empty /Alt entry in its "
+               "enclosing structure element");
+      }
+    }
+
+    if (!listed(subtype, PDFA1_SUBTYPES) && !listed(subtype, PDFA2_EXTRA_SUBTYPES))
+      record(summary_.invalid_subtypes_pdfa2, "has a missing or forbidden /Subtype");
+
+    if (model::has_non_null_entry(document_, annotation, "Contents", depth) &&
+        !catalog_contains_lang_ && !structure_.has_language(annotation)) {
+      record(summary_.contents_language_failures,
+             "has /Contents without a tagged-structure or catalog /Lang");
+    }
+
+    if (const pdf::PdfObject* opacity = resolved_entry(document_, annotation, "CA", limits_)) {
+      const std::optional<double> value = model::object_number(*opacity);
+      if (value && std::fabs(static_cast<float>(*value) - 1.0F) > FLOAT_EPSILON)
+        record(summary_.invalid_opacities, "has /CA other than 1");
+    }
+
+    inspect_flags(flags, is("Popup"), record);
+
+    if (contains_array(document_, annotation, "C", limits_) ||
+        contains_array(document_, annotation, "IC", limits_)) {
+      record(summary_.color_uses, "contains /C or /IC");
+    }
+
+    inspect_appearance(annotation, is("Widget"), is("Link") || is("Popup"), record);
+  }
+
+ private:
+  template <class Record>
+  void inspect_flags(std::optional<std::int64_t> flags, bool popup, const Record& record) {
+    constexpr std::string_view PDFA1_TEXT =
+        "is not printable or is hidden, invisible, or not viewable";
+    if (!flags) {
+      if (!popup) record(summary_.missing_flags_pdfa2, "has no required /F annotation flags");
+      record(summary_.invalid_flags, PDFA1_TEXT);
+      return;
+    }
+    const std::int64_t pdfa1_mask = INVISIBLE | HIDDEN | PRINT | NO_VIEW;
+    if ((*flags & pdfa1_mask) != PRINT) record(summary_.invalid_flags, PDFA1_TEXT);
+    // PDF/A-2 and PDF/A-3 forbid ToggleNoView as well.
+    if ((*flags & (pdfa1_mask | TOGGLE_NO_VIEW)) != PRINT)
+      record(summary_.invalid_flags_pdfa2, "has invalid PDF/A-2/3 annotation flags");
+  }
+
+  template <class Record>
+  void inspect_appearance(const pdf::PdfDictionary& annotation, bool widget,
+                          bool appearance_optional, const Record& record) {
+    const std::uint64_t depth = limits_.max_reference_depth;
+    const pdf::PdfDictionary* appearance = appearance_dictionary(document_, annotation, limits_);
+    if (appearance == nullptr) {
+      if (!appearance_optional && !zero_annotation_rect(document_, annotation, limits_)) {
+        record(summary_.missing_appearances_pdfa2, "has no required /AP appearance dictionary");
+      }
+      return;
+    }
+    if (appearance->size() != 1 || appearance->entries().front().key != "N") {
+      record(summary_.invalid_appearance_entries,
+             "has an /AP dictionary with entries other than only /N");
+      return;
+    }
+    const pdf::PdfObject* normal =
+        model::resolve_optional(document_, appearance->entries().front().value, depth);
+    if (widget && inherited_field_type(document_, annotation, limits_) == "Btn") {
+      const pdf::PdfDictionary* states = normal == nullptr ? nullptr : normal->dictionary();
+      if (states == nullptr || !contains_appearance_stream(document_, *states, limits_)) {
+        record(summary_.invalid_button_appearances,
+               "is a button Widget whose normal appearance is not a nonempty subdictionary");
+      }
+    } else if (normal == nullptr || normal->stream() == nullptr) {
+      record(summary_.invalid_other_appearances, "has a normal appearance that is not a stream");
+    }
+  }
+
+  const pdf::ParsedDocument& document_;
+  bool catalog_contains_lang_;
+  const core::SafetyLimits& limits_;
+  AnnotationSummary& summary_;
+  StructureLookup structure_;
+};
+
+}  // namespace
+
+void for_each_page_annotation(const pdf::ParsedDocument& document,
+                              const std::vector<model::PageEntry>& pages,
+                              const core::SafetyLimits& limits,
+                              const PageAnnotationCallback& callback) {
+  std::set<core::PdfObjectId> visited;
+  for_each_distinct_page(
+      document, pages,
+      [&](std::uint64_t number, const model::PageEntry&, const pdf::PdfDictionary& page) {
+        const pdf::PdfObject* annots = resolved_entry(document, page, "Annots", limits);
+        if (annots == nullptr || annots->array() == nullptr) return;
+        const pdf::PdfArray& array = *annots->array();
+        for (std::size_t index = 0; index < array.size(); ++index) {
+          const pdf::PdfObject& element = array[index];
+          std::optional<core::PdfObjectId> id;
+          if (const core::PdfObjectId* reference = element.reference()) {
+            if (!visited.insert(*reference).second) continue;
+            id = *reference;
+          }
+          const pdf::PdfObject* annotation =
+              model::resolve_optional(document, element, limits.max_reference_depth);
+          if (annotation != nullptr && annotation->dictionary() != nullptr)
+            callback(number, index, id, page, *annotation->dictionary());
+        }
+      });
+}
+
+const pdf::PdfObject* inherited_value(const pdf::ParsedDocument& document,
+                                      const pdf::PdfDictionary& dictionary, std::string_view key,
+                                      const core::SafetyLimits& limits) {
+  const std::uint64_t depth = limits.max_reference_depth;
+  model::Visited visited;
+  const pdf::PdfDictionary* current = &dictionary;
+  std::uint64_t parents = 0;
+  while (true) {
+    if (const pdf::PdfObject* value = current->get(key)) return value;
+    const pdf::PdfObject* parent = current->get("Parent");
+    if (parent == nullptr) return nullptr;
+    if (const core::PdfObjectId* id = parent->reference(); id != nullptr && !visited.insert(*id))
+      throw core::PdfError(core::pdf_errors::ReferenceDepth{depth});
+    const pdf::PdfObject* resolved = model::resolve_optional(document, *parent, depth);
+    current = resolved == nullptr ? nullptr : model::dictionary_based(*resolved);
+    if (current == nullptr) return nullptr;
+    if (++parents >= depth) throw core::PdfError(core::pdf_errors::ReferenceDepth{depth});
+  }
+}
+
+std::optional<std::string> inherited_field_type(const pdf::ParsedDocument& document,
+                                                const pdf::PdfDictionary& dictionary,
+                                                const core::SafetyLimits& limits) {
+  const pdf::PdfObject* value = inherited_value(document, dictionary, "FT", limits);
+  const pdf::PdfObject* resolved =
+      value == nullptr ? nullptr
+                       : model::resolve_optional(document, *value, limits.max_reference_depth);
+  if (resolved == nullptr || resolved->name() == nullptr) return std::nullopt;
+  return resolved->name()->bytes;
+}
+
+std::optional<Rectangle> rectangle(const pdf::PdfObject& value) {
+  const pdf::PdfArray* array = value.array();
+  if (array == nullptr || array->size() != 4) return std::nullopt;
+  std::array<double, 4> numbers{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::optional<double> number = model::object_number((*array)[i]);
+    if (!number) return std::nullopt;
+    numbers[i] = *number;
+  }
+  return Rectangle{numbers[0], numbers[1], numbers[2], numbers[3]};
+}
+
+bool zero_annotation_rect(const pdf::ParsedDocument& document, const pdf::PdfDictionary& annotation,
+                          const core::SafetyLimits& limits) {
+  const pdf::PdfObject* value = resolved_entry(document, annotation, "Rect", limits);
+  const std::optional<Rectangle> rect = value == nullptr ? std::nullopt : rectangle(*value);
+  if (!rect) return false;
+  const auto same = [](double a, double b) {
+    return std::fabs(static_cast<float>(a) - static_cast<float>(b)) <= FLOAT_EPSILON;
+  };
+  return same(rect->x1, rect->x2) && same(rect->y1, rect->y2);
+}
+
+const pdf::PdfDictionary* appearance_dictionary(const pdf::ParsedDocument& document,
+                                                const pdf::PdfDictionary& annotation,
+                                                const core::SafetyLimits& limits) {
+  const pdf::PdfObject* value = resolved_entry(document, annotation, "AP", limits);
+  return value == nullptr ? nullptr : value->dictionary();
+}
+
+bool annotation_is_outside_crop_box(const pdf::ParsedDocument& document,
+                                    const pdf::PdfDictionary& page,
+                                    const pdf::PdfDictionary& annotation,
+                                    const core::SafetyLimits& limits) {
+  const std::uint64_t depth = limits.max_reference_depth;
+  const pdf::PdfObject* rect_value = resolved_entry(document, annotation, "Rect", limits);
+  const std::optional<Rectangle> rect =
+      rect_value == nullptr ? std::nullopt : rectangle(*rect_value);
+  if (!rect) return false;
+  const pdf::PdfObject* box_value = inherited_value(document, page, "CropBox", limits);
+  if (box_value == nullptr) box_value = inherited_value(document, page, "MediaBox", limits);
+  const pdf::PdfObject* resolved =
+      box_value == nullptr ? nullptr : model::resolve_optional(document, *box_value, depth);
+  const std::optional<Rectangle> box_rect =
+      resolved == nullptr ? std::nullopt : rectangle(*resolved);
+  if (!box_rect) return false;
+  const Box a = normalized(*rect);
+  const Box box = normalized(*box_rect);
+  return a.min_x < box.min_x || a.max_x > box.max_x || a.min_y < box.min_y || a.max_y > box.max_y;
+}
+
+bool annotation_is_hidden(const pdf::ParsedDocument& document, const pdf::PdfDictionary& annotation,
+                          const core::SafetyLimits& limits) {
+  const std::optional<std::int64_t> flags =
+      model::resolved_integer(document, annotation, "F", limits.max_reference_depth);
+  return flags && (*flags & HIDDEN) != 0;
+}
+
+AnnotationSummary inspect_annotations(const pdf::ParsedDocument& document,
+                                      const std::vector<model::PageEntry>& pages,
+                                      bool catalog_contains_lang, const core::SafetyLimits& limits,
+                                      bool should_run) {
+  AnnotationSummary summary;
+  if (!should_run) return summary;
+  const std::uint64_t depth = limits.max_reference_depth;
+  for_each_distinct_page(
+      document, pages,
+      [&](std::uint64_t number, const model::PageEntry& entry, const pdf::PdfDictionary& page) {
+        const pdf::PdfObject* annots = resolved_entry(document, page, "Annots", limits);
+        if (annots == nullptr || annots->array() == nullptr || annots->array()->empty()) return;
+        if (model::resolved_name(document, page, "Tabs", depth) != "S") {
+          summary.pages_missing_tabs.push_back(
+              {"page " + std::to_string(number) + " has annotations but no /Tabs /S entry",
+               entry.object_id()});
+        }
+      });
+  AnnotationInspector inspector(document, catalog_contains_lang, limits, summary);
+  for_each_page_annotation(
+      document, pages, limits,
+      [&](std::uint64_t number, std::size_t index, std::optional<core::PdfObjectId> id,
+          const pdf::PdfDictionary& page, const pdf::PdfDictionary& annotation) {
+        inspector.inspect(number, index, id, page, annotation);
+      });
+  return summary;
+}
+
+void validate_annotations(const std::optional<std::string>& output_color_space,
+                          core::ValidationProfile profile, const AnnotationSummary& summary,
+                          core::ValidationFailures& failures) {
+  const bool pdfa1 = core::is_pdfa_1(profile);
+  core::aggregate_failures(pdfa1 ? summary.invalid_subtypes : summary.invalid_subtypes_pdfa2,
+                           "PDFA1B-ANNOTATION-SUBTYPE-001", failures);
+  if (pdfa1)
+    core::aggregate_failures(summary.invalid_opacities, "PDFA1B-ANNOTATION-OPACITY-001", failures);
+  core::aggregate_failures(pdfa1 ? summary.invalid_flags : summary.invalid_flags_pdfa2,
+                           "PDFA1B-ANNOTATION-FLAGS-001", failures);
+  if (!pdfa1) {
+    core::aggregate_failures(summary.missing_flags_pdfa2, "PDFA1B-ANNOTATION-FLAGS-PRESENT-001",
+                             failures);
+    core::aggregate_failures(summary.missing_appearances_pdfa2, "PDFA1B-ANNOTATION-AP-REQUIRED-001",
+                             failures);
+  }
+  core::aggregate_failures(summary.invalid_appearance_entries, "PDFA1B-ANNOTATION-AP-ENTRIES-001",
+                           failures);
+  core::aggregate_failures(summary.invalid_button_appearances,
+                           "PDFA1B-WIDGET-BUTTON-APPEARANCE-001", failures);
+  core::aggregate_failures(summary.invalid_other_appearances,
+                           "PDFA1B-ANNOTATION-NORMAL-APPEARANCE-001", failures);
+  if (pdfa1 && output_color_space != "RGB ")
+    core::aggregate_failures(summary.color_uses, "PDFA1B-ANNOTATION-COLOR-001", failures);
+}
+
+void validate_annotations_pdfua(const AnnotationSummary& summary,
+                                core::ValidationFailures& failures) {
+  core::aggregate_failures(summary.annotations_not_nested_in_annot,
+                           "PDFUA1-ANNOTATION-ANNOT-TAG-001", failures);
+  core::aggregate_failures(summary.links_not_nested_in_link, "PDFUA1-LINK-LINK-TAG-001", failures);
+  core::aggregate_failures(summary.links_missing_contents, "PDFUA1-LINK-CONTENTS-001", failures);
+  core::aggregate_failures(summary.annotations_missing_contents_or_alt,
+                           "PDFUA1-ANNOTATION-CONTENTS-ALT-001", failures);
+  core::aggregate_failures(summary.trapnet_annotations, "PDFUA1-TRAPNET-ANNOTATION-001", failures);
+  core::aggregate_failures(summary.printer_mark_annotations, "PDFUA1-PRINTER-MARK-ARTIFACT-001",
+                           failures);
+  core::aggregate_failures(summary.pages_missing_tabs, "PDFUA1-PAGE-TABS-001", failures);
+}
+
+void validate_annotation_contents_language(const AnnotationSummary& summary,
+                                           core::ValidationFailures& failures) {
+  core::aggregate_failures(summary.contents_language_failures,
+                           "PDFUA1-ANNOTATION-CONTENTS-LANGUAGE-001", failures);
+}
+
+}  // namespace corvane::interactive

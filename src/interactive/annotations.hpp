@@ -1,0 +1,140 @@
+#pragma once
+
+// What every page's annotations say against the PDF/A and PDF/UA annotation rules: their
+// subtypes, flags, opacity, colours, appearances, rectangles and place in the logical
+// structure, and the rules those facts fail. It trusts bounded resolution, the page list
+// and the structure lookups; malformed annotation entries are findings or are skipped.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/failures.hpp"
+#include "core/limits.hpp"
+#include "core/profile.hpp"
+#include "model/page_tree.hpp"
+#include "pdf/document.hpp"
+
+namespace corvane::interactive {
+
+using core::RuleFailure;
+
+// Findings in the order annotations are visited.
+struct AnnotationSummary {
+  std::vector<RuleFailure> pages_missing_tabs;
+  std::vector<RuleFailure> invalid_subtypes;
+  std::vector<RuleFailure> invalid_subtypes_pdfa2;
+  std::vector<RuleFailure> invalid_opacities;
+  std::vector<RuleFailure> invalid_flags;
+  std::vector<RuleFailure> invalid_flags_pdfa2;
+  std::vector<RuleFailure> missing_flags_pdfa2;
+  std::vector<RuleFailure> missing_appearances_pdfa2;
+  std::vector<RuleFailure> color_uses;
+  std::vector<RuleFailure> invalid_appearance_entries;
+  std::vector<RuleFailure> invalid_button_appearances;
+  std::vector<RuleFailure> invalid_other_appearances;
+  std::vector<RuleFailure> annotations_not_nested_in_annot;
+  std::vector<RuleFailure> links_not_nested_in_link;
+  std::vector<RuleFailure> links_missing_contents;
+  std::vector<RuleFailure> annotations_missing_contents_or_alt;
+  std::vector<RuleFailure> trapnet_annotations;
+  std::vector<RuleFailure> printer_mark_annotations;
+  std::vector<RuleFailure> contents_language_failures;
+};
+
+// Each page once, at its first entry, with the 1-based number of that entry: a page the
+// tree lists several times is visited where it was first met. Unresolvable entries are
+// skipped but counted.
+template <class Visit>
+void for_each_distinct_page(const pdf::ParsedDocument& document,
+                            const std::vector<model::PageEntry>& pages, const Visit& visit) {
+  std::set<const pdf::PdfDictionary*> seen;
+  std::uint64_t number = 0;
+  for (const model::PageEntry& entry : pages) {
+    ++number;
+    const pdf::PdfDictionary* page = entry.resolve(document);
+    if (page == nullptr || !seen.insert(page).second) continue;
+    visit(number, entry, *page);
+  }
+}
+
+// Called with the 1-based page number, the 0-based index in /Annots, the id of the
+// /Annots element when it is a reference, the page and the annotation.
+using PageAnnotationCallback = std::function<void(
+    std::uint64_t page_number, std::size_t index, std::optional<core::PdfObjectId> object_id,
+    const pdf::PdfDictionary& page, const pdf::PdfDictionary& annotation)>;
+
+// Every annotation dictionary of every page once: a page listed several times is walked
+// at its first entry, and an annotation that several pages list under the first page and
+// index where it was met. Pages are numbered by their entry, unresolvable ones included.
+// Throws PdfError: resolution errors, and whatever the callback throws.
+void for_each_page_annotation(const pdf::ParsedDocument& document,
+                              const std::vector<model::PageEntry>& pages,
+                              const core::SafetyLimits& limits,
+                              const PageAnnotationCallback& callback);
+
+// The value of `key` in `dictionary` or the nearest /Parent that has it, unresolved. A
+// /Parent chain that loops or reaches max_reference_depth throws PdfError::ReferenceDepth.
+const pdf::PdfObject* inherited_value(const pdf::ParsedDocument& document,
+                                      const pdf::PdfDictionary& dictionary, std::string_view key,
+                                      const core::SafetyLimits& limits);
+
+// The inherited /FT when it resolves to a name. Throws as inherited_value().
+std::optional<std::string> inherited_field_type(const pdf::ParsedDocument& document,
+                                                const pdf::PdfDictionary& dictionary,
+                                                const core::SafetyLimits& limits);
+
+// An array of exactly four direct numbers, as (x1, y1, x2, y2).
+struct Rectangle {
+  double x1, y1, x2, y2;
+};
+std::optional<Rectangle> rectangle(const pdf::PdfObject& value);
+
+// /Rect is a rectangle of no width and no height, comparing its coordinates as 32-bit
+// floats within that type's epsilon.
+bool zero_annotation_rect(const pdf::ParsedDocument& document, const pdf::PdfDictionary& annotation,
+                          const core::SafetyLimits& limits);
+
+// The annotation's appearance dictionary: /AP resolved to a dictionary. A missing, null,
+// dangling or otherwise typed /AP gives none.
+const pdf::PdfDictionary* appearance_dictionary(const pdf::ParsedDocument& document,
+                                                const pdf::PdfDictionary& annotation,
+                                                const core::SafetyLimits& limits);
+
+// The annotation's /Rect sticks out of the page's crop box (its media box without one) on
+// some side; touching the edges is inside. False when either is no rectangle.
+bool annotation_is_outside_crop_box(const pdf::ParsedDocument& document,
+                                    const pdf::PdfDictionary& page,
+                                    const pdf::PdfDictionary& annotation,
+                                    const core::SafetyLimits& limits);
+
+// Hidden flag (value 2) set in a present integer /F.
+bool annotation_is_hidden(const pdf::ParsedDocument& document, const pdf::PdfDictionary& annotation,
+                          const core::SafetyLimits& limits);
+
+// Walks the annotations when `should_run`, otherwise returns an empty summary. Throws
+// PdfError: resolution errors, ReferenceDepth (a looping /Parent chain or parent tree),
+// TooManyObjects (a parent tree larger than max_object_count nodes).
+AnnotationSummary inspect_annotations(const pdf::ParsedDocument& document,
+                                      const std::vector<model::PageEntry>& pages,
+                                      bool catalog_contains_lang, const core::SafetyLimits& limits,
+                                      bool should_run);
+
+// The PDF/A annotation rules; `output_color_space` is the PDF/A output intent's colour
+// space, which lets RGB colour arrays pass under PDF/A-1.
+void validate_annotations(const std::optional<std::string>& output_color_space,
+                          core::ValidationProfile profile, const AnnotationSummary& summary,
+                          core::ValidationFailures& failures);
+
+// The PDF/UA annotation rules that need no catalog language.
+void validate_annotations_pdfua(const AnnotationSummary& summary,
+                                core::ValidationFailures& failures);
+
+// "PDFUA1-ANNOTATION-CONTENTS-LANGUAGE-001", one of the rules that apply only without a
+// catalog /Lang.
+void validate_annotation_contents_language(const AnnotationSummary& summary,
+                                           core::ValidationFailures& failures);
+
+}  // namespace corvane::interactive

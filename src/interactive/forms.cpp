@@ -1,0 +1,222 @@
+#include "interactive/forms.hpp"
+
+#include <set>
+#include <vector>
+
+#include "core/aggregation.hpp"
+#include "core/error.hpp"
+#include "interactive/annotations.hpp"
+#include "interactive/structure_lookup.hpp"
+#include "interactive/xfa.hpp"
+#include "model/page_tree.hpp"
+#include "model/resolution.hpp"
+#include "model/resource_key.hpp"
+
+namespace corvane::interactive {
+namespace {
+
+const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
+                                     const pdf::PdfDictionary& dictionary, std::string_view key,
+                                     const core::SafetyLimits& limits) {
+  const pdf::PdfObject* value = dictionary.get(key);
+  return value == nullptr ? nullptr
+                          : model::resolve_optional(document, *value, limits.max_reference_depth);
+}
+
+const pdf::PdfDictionary* resolved_dictionary(const pdf::ParsedDocument& document,
+                                              const pdf::PdfObject& value,
+                                              const core::SafetyLimits& limits) {
+  const pdf::PdfObject* resolved =
+      model::resolve_optional(document, value, limits.max_reference_depth);
+  return resolved == nullptr ? nullptr : model::dictionary_based(*resolved);
+}
+
+void inspect_acro_form(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
+                       std::uint64_t decoded_bytes_so_far, StructureLookup& structure,
+                       FormSummary& summary) {
+  const std::optional<model::Catalog> catalog = model::resolve_catalog(document, limits);
+  if (!catalog) return;
+  const pdf::PdfObject* entry = catalog->dictionary->get("AcroForm");
+  if (entry == nullptr) return;
+  std::optional<core::PdfObjectId> id;
+  if (const core::PdfObjectId* reference = entry->reference()) id = *reference;
+  const pdf::PdfDictionary* acro_form = resolved_dictionary(document, *entry, limits);
+  if (acro_form == nullptr) return;
+
+  if (const pdf::PdfObject* need = resolved_entry(document, *acro_form, "NeedAppearances", limits);
+      need != nullptr && !need->is_null() && !(need->boolean() && !*need->boolean())) {
+    summary.invalid_need_appearances.push_back(
+        {"the catalog AcroForm has /NeedAppearances true or a non-boolean value", id});
+  }
+  XfaInspector xfa(document, limits, decoded_bytes_so_far);
+  if (xfa.is_dynamic(acro_form->get("XFA"))) {
+    summary.dynamic_xfa_forms.push_back({"the catalog AcroForm contains dynamic XFA", id});
+  }
+
+  const bool catalog_language = model::contains_key(*catalog->dictionary, "Lang");
+  for_each_form_field(
+      document, *acro_form, limits,
+      [&](const pdf::PdfDictionary& field, const std::string& context,
+          std::optional<core::PdfObjectId> field_id, std::uint64_t) {
+        if (!model::has_non_null_entry(document, field, "TU", limits.max_reference_depth)) return;
+        if (catalog_language || structure.has_language(field)) return;
+        summary.tu_language_failures.push_back(
+            {context + " has /TU without an associated structure or catalog /Lang", field_id});
+      });
+}
+
+void inspect_page_widgets(const pdf::ParsedDocument& document,
+                          const std::vector<model::PageEntry>& pages,
+                          const core::SafetyLimits& limits, StructureLookup& structure,
+                          FormSummary& summary) {
+  const std::uint64_t depth = limits.max_reference_depth;
+  for_each_page_annotation(
+      document, pages, limits,
+      [&](std::uint64_t number, std::size_t index, std::optional<core::PdfObjectId> id,
+          const pdf::PdfDictionary& page, const pdf::PdfDictionary& annotation) {
+        if (model::resolved_name(document, annotation, "Subtype", depth) != "Widget") return;
+        const std::string context =
+            "Widget annotation " + std::to_string(index) + " on page " + std::to_string(number);
+        const bool visible = !annotation_is_hidden(document, annotation, limits) &&
+                             !annotation_is_outside_crop_box(document, page, annotation, limits);
+        const pdf::PdfDictionary* element = structure.element(annotation);
+        if (visible && structure.standard_type(element) != "Form") {
+          summary.widgets_not_nested_in_form.push_back(
+              {context + " is not nested within a Form structure element", id});
+        }
+        const bool alt = element != nullptr &&
+                         model::has_non_empty_string_entry(document, *element, "Alt", depth);
+        if (visible && !alt && !widget_has_non_empty_tu(document, annotation, limits)) {
+          summary.widgets_missing_tu_or_alt.push_back(
+              {context + " has neither a non-empty inherited /TU entry nor a non-empty /Alt entry "
+                         "in its enclosing structure element",
+               id});
+        }
+        if (!zero_annotation_rect(document, annotation, limits) &&
+            appearance_dictionary(document, annotation, limits) == nullptr) {
+          summary.widgets_without_appearances.push_back(
+              {context + " has no appearance dictionary", id});
+        }
+      });
+}
+
+}  // namespace
+
+void for_each_form_field(const pdf::ParsedDocument& document, const pdf::PdfDictionary& acro_form,
+                         const core::SafetyLimits& limits, const FormFieldCallback& callback) {
+  const std::uint64_t max_depth = limits.max_reference_depth;
+  const pdf::PdfObject* fields = resolved_entry(document, acro_form, "Fields", limits);
+  if (fields == nullptr || fields->array() == nullptr) return;
+
+  std::set<core::PdfObjectId> seen;
+  std::uint64_t visits = 0;
+  // The open fields of the walk: the kids still to visit and the context they extend.
+  struct Frame {
+    const pdf::PdfArray* kids = nullptr;
+    std::size_t next = 0;
+    std::string context;
+  };
+  std::vector<Frame> open;
+
+  // Returns the kids of the field when they are to be walked.
+  const auto visit = [&](const pdf::PdfObject& value, const std::string& context,
+                         std::uint64_t depth, bool top_level) -> const pdf::PdfArray* {
+    if (depth > max_depth) throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
+    // Shared Kids arrays can list the same direct fields along many paths; the walk counts
+    // every entry it looks at so that such sharing cannot multiply the work unbounded.
+    if (++visits > limits.max_object_count) {
+      throw core::PdfError(core::pdf_errors::TooManyObjects{visits, limits.max_object_count});
+    }
+    std::optional<core::PdfObjectId> id;
+    if (const core::PdfObjectId* reference = value.reference()) id = *reference;
+    const pdf::PdfDictionary* field = resolved_dictionary(document, value, limits);
+    if (field == nullptr) return nullptr;
+    if (!top_level && !model::contains_key(*field, "T")) return nullptr;
+    if (id && !seen.insert(*id).second) return nullptr;
+    callback(*field, context, id, depth);
+    const pdf::PdfObject* kids = resolved_entry(document, *field, "Kids", limits);
+    return kids == nullptr ? nullptr : kids->array();
+  };
+
+  const pdf::PdfArray& top = *fields->array();
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    std::string context = "AcroForm field " + std::to_string(i);
+    if (const pdf::PdfArray* kids = visit(top[i], context, 0, true))
+      open.push_back({kids, 0, std::move(context)});
+    while (!open.empty()) {
+      Frame& frame = open.back();
+      if (frame.next >= frame.kids->size()) {
+        open.pop_back();
+        continue;
+      }
+      const std::size_t j = frame.next++;
+      std::string kid_context = frame.context + " child " + std::to_string(j);
+      const pdf::PdfArray* kids = visit((*frame.kids)[j], kid_context, open.size(), false);
+      if (kids != nullptr) open.push_back({kids, 0, std::move(kid_context)});
+    }
+  }
+}
+
+bool widget_has_non_empty_tu(const pdf::ParsedDocument& document,
+                             const pdf::PdfDictionary& annotation,
+                             const core::SafetyLimits& limits) {
+  const std::uint64_t max_depth = limits.max_reference_depth;
+  const pdf::PdfDictionary* current = &annotation;
+  if (const pdf::PdfObject* parent = annotation.get("Parent")) {
+    const pdf::PdfDictionary* field = resolved_dictionary(document, *parent, limits);
+    if (field != nullptr && field->contains("FT")) current = field;
+  }
+  model::Visited visited;
+  std::uint64_t parents = 0;
+  while (true) {
+    if (const pdf::PdfObject* tooltip = current->get("TU")) {
+      const pdf::PdfObject* value = model::resolve_optional(document, *tooltip, max_depth);
+      return value != nullptr && value->string() != nullptr && !value->string()->bytes.empty();
+    }
+    const pdf::PdfObject* parent = current->get("Parent");
+    if (parent == nullptr) return false;
+    if (const core::PdfObjectId* id = parent->reference(); id != nullptr && !visited.insert(*id))
+      throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
+    current = resolved_dictionary(document, *parent, limits);
+    if (current == nullptr) return false;
+    if (++parents >= max_depth) throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
+  }
+}
+
+FormSummary inspect_forms(const pdf::ParsedDocument& document,
+                          const std::vector<model::PageEntry>& pages,
+                          const core::SafetyLimits& limits, bool should_run,
+                          std::uint64_t decoded_bytes_so_far) {
+  FormSummary summary;
+  if (!should_run) return summary;
+  StructureLookup structure(document, limits);
+  inspect_acro_form(document, limits, decoded_bytes_so_far, structure, summary);
+  inspect_page_widgets(document, pages, limits, structure, summary);
+  return summary;
+}
+
+void validate_forms(const FormSummary& summary, core::ValidationFailures& failures) {
+  core::aggregate_failures(summary.invalid_need_appearances, "PDFA1B-ACROFORM-NEED-APPEARANCES-001",
+                           failures);
+  core::aggregate_failures(summary.widgets_without_appearances, "PDFA1B-WIDGET-APPEARANCE-001",
+                           failures);
+}
+
+void validate_dynamic_xfa(const FormSummary& summary, core::ValidationFailures& failures) {
+  core::aggregate_failures(summary.dynamic_xfa_forms, "PDFUA1-DYNAMIC-XFA-001", failures);
+}
+
+void validate_forms_pdfua(const FormSummary& summary, core::ValidationFailures& failures) {
+  core::aggregate_failures(summary.widgets_missing_tu_or_alt, "PDFUA1-FORM-FIELD-TU-ALT-001",
+                           failures);
+  core::aggregate_failures(summary.widgets_not_nested_in_form, "PDFUA1-WIDGET-FORM-TAG-001",
+                           failures);
+}
+
+void validate_field_tooltip_language(const FormSummary& summary,
+                                     core::ValidationFailures& failures) {
+  core::aggregate_failures(summary.tu_language_failures, "PDFUA1-FORM-FIELD-TU-LANGUAGE-001",
+                           failures);
+}
+
+}  // namespace corvane::interactive

@@ -1,0 +1,47 @@
+#pragma once
+
+// Whether a form's XFA asks for dynamic rendering: the packet streams are decoded within
+// the run's decode limits and scanned as XML for a dynamicRender element that requires it.
+// It trusts the reader's bounded decoding and expat, fed only text whose nesting the
+// bounded pre-scan has accepted and never allowed a document type declaration.
+#include <cstdint>
+#include <map>
+#include <string_view>
+
+#include "core/limits.hpp"
+#include "pdf/document.hpp"
+
+namespace corvane::interactive {
+
+// Whether XFA forms ask for dynamic rendering, deciding each packet stream once. XFA
+// decoding counts against the run's total decoded size, which starts at what content
+// execution decoded.
+class XfaInspector {
+ public:
+  XfaInspector(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
+               std::uint64_t decoded_bytes_so_far)
+      : document_(document), limits_(limits), decoded_total_(decoded_bytes_so_far) {}
+
+  // An /XFA value: a stream, or an array of (name, packet) pairs in which a "config"
+  // packet decides alone when there is one. Throws PdfError: XfaDecodeLimit (a stream
+  // decoding past max_decoded_stream_size), TotalDecodedStreamLimit (the running total
+  // past max_total_decoded_content_size), resolution errors.
+  bool is_dynamic(const pdf::PdfObject* xfa);
+
+  // One stream, through the reference `value` when it is one. Throws as is_dynamic().
+  bool stream_is_dynamic(const pdf::PdfObject& value, const pdf::PdfStream& stream);
+
+ private:
+  const pdf::ParsedDocument& document_;
+  const core::SafetyLimits& limits_;
+  std::uint64_t decoded_total_;
+  std::map<core::PdfObjectId, bool> decided_;
+};
+
+// The XML text marks dynamic rendering: some element named dynamicRender (any namespace)
+// whose first child is the text "required". Text that is not well-formed XML, declares a
+// document type or nests elements deeper than the XML depth bound is not dynamic. The
+// text is scanned as a stream, so a template of any number of nodes is judged.
+bool xfa_text_is_dynamic(std::string_view text);
+
+}  // namespace corvane::interactive
