@@ -15,14 +15,6 @@
 namespace corvane::interactive {
 namespace {
 
-const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
-                                     const pdf::PdfDictionary& dictionary, std::string_view key,
-                                     const core::SafetyLimits& limits) {
-  const pdf::PdfObject* value = dictionary.get(key);
-  return value == nullptr ? nullptr
-                          : model::resolve_optional(document, *value, limits.max_reference_depth);
-}
-
 const pdf::PdfDictionary* resolved_dictionary(const pdf::ParsedDocument& document,
                                               const pdf::PdfObject& value,
                                               const core::SafetyLimits& limits) {
