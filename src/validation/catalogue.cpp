@@ -5,6 +5,7 @@
 #include "colour/api.hpp"
 #include "content/api.hpp"
 #include "fonts/api.hpp"
+#include "graphics/api.hpp"
 #include "interactive/api.hpp"
 #include "metadata/api.hpp"
 #include "structure/api.hpp"
@@ -173,6 +174,20 @@ bool device_colour_rules(const CatalogueInput& input, core::ValidationFailures& 
   return true;
 }
 
+// -- Graphics state and XObjects ---------------------------------------------------
+
+bool xobject_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  graphics::validate_xobjects(input.profile, input.inspections.xobjects, failures);
+  return true;
+}
+
+bool graphics_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  graphics::validate_graphics(
+      input.profile, input.inspections.graphics, input.inspections.content,
+      colour::pdfa_output_color_space(input.document.output_intents_summary.entries), failures);
+  return true;
+}
+
 // -- Logical structure ----------------------------------------------------------------
 
 bool level_a_structure_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
@@ -237,11 +252,6 @@ bool pdfa_language_rule(const CatalogueInput& input, core::ValidationFailures& f
   return true;
 }
 
-bool content_graphics_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
-  content::validate_content_graphics(input.profile, input.inspections.content, failures);
-  return true;
-}
-
 bool ua_content_tagging_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   content::validate_content_tagging(input.inspections.content, failures);
   return true;
@@ -297,7 +307,8 @@ bool ua_annotation_rules(const CatalogueInput& input, core::ValidationFailures& 
 }
 
 bool ua_form_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
-  interactive::validate_forms_pdfua(input.inspections.forms, failures);
+  interactive::validate_forms_pdfua(input.inspections.forms,
+                                    input.inspections.xobjects.form_reference, failures);
   return true;
 }
 
@@ -335,8 +346,8 @@ const Block PDFA_ORDER[] = {
     {output_intent_rules, {Content}},
     {color_space_rules},
     {device_colour_rules, {IccBased}},
-    {nullptr, {XObjects}},
-    {content_graphics_rules, {Graphics}},
+    {xobject_rules, {XObjects}},
+    {graphics_rules, {Graphics}},
     {annotation_rules, {Annotations}},
     {nullptr, {Actions}},
     {form_rules, {Forms}},

@@ -79,7 +79,12 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   if (stop_after(Content)) return summary;
   summary.icc_based = colour::inspect(preparation.document, summary.content, limits);
   if (stop_after(IccBased)) return summary;
+  const InspectionNeed xobjects =
+      InspectionPlan::after_fact(plan.xobjects, !summary.content.xobjects.empty());
+  summary.xobjects = graphics::inspect(preparation.document, summary.content, limits,
+                                       should_run(xobjects));
   if (stop_after(XObjects)) return summary;
+  summary.graphics = graphics::inspect(preparation.document, summary.content, pages, limits);
   if (stop_after(Graphics)) return summary;
   if (stop_after(Actions)) return summary;
   {
