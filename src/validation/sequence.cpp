@@ -52,7 +52,8 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
                                           std::string_view bytes, const core::SafetyLimits& limits,
                                           const syntax::SyntaxSummary& syntax,
                                           const InspectionPlan& plan,
-                                          const StageCallback& callback) {
+                                          const StageCallback& callback,
+                                          const structure::EmbeddedRuns& embedded_runs) {
   using enum InspectionStage;
   InspectionSummary summary;
   summary.header = syntax.header;
@@ -65,8 +66,8 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   // Inspectors run in this order; each one stores its summary before its stage is
   // announced. Actions and forms run before annotations although the catalogue
   // evaluates them after, hence the stage values out of order.
-  summary.document_features =
-      structure::inspect_document_features(preparation.document, limits, plan.document_features);
+  summary.document_features = structure::inspect_document_features(
+      preparation.document, pages, limits, plan.document_features, embedded_runs);
   summary.object_limits = syntax.object_limits;
   if (stop_after(DocumentFeatures)) return summary;
   {
@@ -87,16 +88,12 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   summary.graphics = graphics::inspect(preparation.document, summary.content, pages, limits);
   if (stop_after(Graphics)) return summary;
   if (stop_after(Actions)) return summary;
-  {
-    // Widgets on the pages call for the form checks; without them the catalog's AcroForm
-    // may still, so the need stays open rather than becoming NotApplicable.
-    const std::optional<bool> has_widgets =
-        summary.content.has_widget_annotations ? std::optional<bool>(true) : std::nullopt;
-    summary.forms = interactive::inspect_forms(
-        preparation.document, pages, limits,
-        should_run(InspectionPlan::after_fact(plan.forms, has_widgets)),
-        summary.content.decoded_content_bytes);
-  }
+  summary.forms = interactive::inspect_forms(
+      preparation.document, pages, limits,
+      should_run(InspectionPlan::after_fact(plan.forms,
+                                            summary.document_features.catalog_has_acro_form ||
+                                                summary.content.has_widget_annotations)),
+      summary.content.decoded_content_bytes);
   if (stop_after(Forms)) return summary;
   summary.annotations = interactive::inspect_annotations(
       preparation.document, pages, summary.document_features.catalog_contains_lang, limits,
@@ -116,11 +113,13 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
 }
 
 InspectionSummary into_inspections(const ValidationPreparation& preparation, std::string_view bytes,
-                                   const core::SafetyLimits& limits, const InspectionPlan& plan) {
+                                   const core::SafetyLimits& limits, const InspectionPlan& plan,
+                                   const structure::EmbeddedRuns& embedded_runs) {
   const syntax::SyntaxSummary syntax = with_syntax(preparation, bytes, limits);
   return into_inspections_staged(
       preparation, bytes, limits, syntax, plan,
-      [](InspectionStage, const InspectionSummary&, const model::PdfDocument&) { return false; });
+      [](InspectionStage, const InspectionSummary&, const model::PdfDocument&) { return false; },
+      embedded_runs);
 }
 
 }  // namespace corvane::validation
