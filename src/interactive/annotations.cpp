@@ -33,14 +33,6 @@ bool listed(const std::optional<std::string>& subtype, std::span<const std::stri
   return subtype && std::find(list.begin(), list.end(), *subtype) != list.end();
 }
 
-const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
-                                     const pdf::PdfDictionary& dictionary, std::string_view key,
-                                     const core::SafetyLimits& limits) {
-  const pdf::PdfObject* value = dictionary.get(key);
-  return value == nullptr ? nullptr
-                          : model::resolve_optional(document, *value, limits.max_reference_depth);
-}
-
 // The key is present and resolves to an array, an empty one included.
 bool contains_array(const pdf::ParsedDocument& document, const pdf::PdfDictionary& dictionary,
                     std::string_view key, const core::SafetyLimits& limits) {
@@ -213,6 +205,14 @@ class AnnotationInspector {
 };
 
 }  // namespace
+
+const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
+                                     const pdf::PdfDictionary& dictionary, std::string_view key,
+                                     const core::SafetyLimits& limits) {
+  const pdf::PdfObject* value = dictionary.get(key);
+  return value == nullptr ? nullptr
+                          : model::resolve_optional(document, *value, limits.max_reference_depth);
+}
 
 void for_each_page_annotation(const pdf::ParsedDocument& document,
                               const std::vector<model::PageEntry>& pages,

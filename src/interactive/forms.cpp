@@ -15,14 +15,6 @@
 namespace corvane::interactive {
 namespace {
 
-const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
-                                     const pdf::PdfDictionary& dictionary, std::string_view key,
-                                     const core::SafetyLimits& limits) {
-  const pdf::PdfObject* value = dictionary.get(key);
-  return value == nullptr ? nullptr
-                          : model::resolve_optional(document, *value, limits.max_reference_depth);
-}
-
 const pdf::PdfDictionary* resolved_dictionary(const pdf::ParsedDocument& document,
                                               const pdf::PdfObject& value,
                                               const core::SafetyLimits& limits) {
@@ -206,11 +198,14 @@ void validate_dynamic_xfa(const FormSummary& summary, core::ValidationFailures& 
   core::aggregate_failures(summary.dynamic_xfa_forms, "PDFUA1-DYNAMIC-XFA-001", failures);
 }
 
-void validate_forms_pdfua(const FormSummary& summary, core::ValidationFailures& failures) {
+void validate_forms_pdfua(const FormSummary& summary,
+                          const std::vector<RuleFailure>& form_xobjects_with_ref,
+                          core::ValidationFailures& failures) {
   core::aggregate_failures(summary.widgets_missing_tu_or_alt, "PDFUA1-FORM-FIELD-TU-ALT-001",
                            failures);
   core::aggregate_failures(summary.widgets_not_nested_in_form, "PDFUA1-WIDGET-FORM-TAG-001",
                            failures);
+  core::aggregate_failures(form_xobjects_with_ref, "PDFUA1-FORM-REFERENCE-001", failures);
 }
 
 void validate_field_tooltip_language(const FormSummary& summary,

@@ -367,7 +367,8 @@ bool ua_annotation_rules(const CatalogueInput& input, core::ValidationFailures& 
 }
 
 bool ua_form_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
-  interactive::validate_forms_pdfua(input.inspections.forms, failures);
+  interactive::validate_forms_pdfua(input.inspections.forms,
+                                    input.inspections.xobjects.form_reference, failures);
   return true;
 }
 

@@ -311,6 +311,27 @@ TEST(Annotations, PdfuaStructureFacts) {
                   .contents_language_failures.empty());
 }
 
+TEST(Annotations, ManyAnnotationsShareOneParentTreeWalk) {
+  // 8,000 annotations, each found in its own leaf of a wide parent tree: searching the
+  // tree afresh for each one would visit some 3 * 10^7 nodes.
+  constexpr std::uint32_t COUNT = 8000;
+  Pages pages;
+  std::string kids;
+  for (std::uint32_t i = 0; i < COUNT; ++i) {
+    pages.annots +=
+        "<< /Subtype /Square /Rect [1 1 2 2] /StructParent " + std::to_string(i) + " >> ";
+    kids += std::to_string(100 + i) + " 0 R ";
+    pages.objects.emplace_back(100 + i,
+                               "<< /Nums [" + std::to_string(i) + " << /S /Annot /Alt (a) >>] >>");
+  }
+  pages.objects.emplace_back(30, "<< /Type /StructTreeRoot /ParentTree 31 0 R >>");
+  pages.objects.emplace_back(31, "<< /Kids [" + kids + "] >>");
+  pages.catalog_entries = "/StructTreeRoot 30 0 R";
+  const AnnotationSummary summary = inspect(pages);
+  EXPECT_TRUE(summary.annotations_not_nested_in_annot.empty());
+  EXPECT_TRUE(summary.annotations_missing_contents_or_alt.empty());
+}
+
 TEST(Annotations, PdfuaRulesInOrder) {
   AnnotationSummary summary;
   summary.pages_missing_tabs.push_back({"page 1 has annotations but no /Tabs /S entry", {}});

@@ -295,9 +295,10 @@ TEST(Forms, Rules) {
                                                  "PDFA1B-WIDGET-APPEARANCE-001"}));
   core::ValidationFailures ua;
   validate_dynamic_xfa(summary, ua);
-  validate_forms_pdfua(summary, ua);
+  validate_forms_pdfua(summary, {{"Form dictionary contains /Ref", core::PdfObjectId{7, 0}}}, ua);
   EXPECT_EQ(ids(ua),
-            (std::vector<std::string>{"PDFUA1-DYNAMIC-XFA-001", "PDFUA1-WIDGET-FORM-TAG-001"}));
+            (std::vector<std::string>{"PDFUA1-DYNAMIC-XFA-001", "PDFUA1-WIDGET-FORM-TAG-001",
+                                      "PDFUA1-FORM-REFERENCE-001"}));
 }
 
 }  // namespace

@@ -8,16 +8,20 @@ import corvane
 from tests.fixtures.pdf_builder import PdfBuilder, xmp_packet
 
 
-def annotated_document(annotations, *, declare="2b", page_repeats=1, acro_form=None, extra=()):
-    """A one-page document listing the given annotation bodies (each an indirect object)
-    on its page; the page may be listed several times in the page tree. `extra` bodies are
-    added first, so "{0}", "{1}"... in the other bodies name them."""
+def annotated_document(
+    annotations, *, declare="2b", page_repeats=1, acro_form=None, extra=(), inline=False
+):
+    """A one-page document listing the given annotation bodies on its page, each an
+    indirect object unless `inline`; the page may be listed several times in the page tree.
+    `extra` bodies are added first, so "{0}", "{1}"... in the other bodies name them."""
     builder = PdfBuilder()
     catalog = builder.reserve()
     pages = builder.reserve()
     extras = [builder.add(body) for body in extra]
-    numbers = [builder.add(body.format(*extras)) for body in annotations]
-    annots = " ".join(f"{number} 0 R" for number in numbers)
+    if inline:
+        annots = " ".join(annotations)
+    else:
+        annots = " ".join(f"{builder.add(body.format(*extras))} 0 R" for body in annotations)
     content = builder.add_stream("", b"")
     page = builder.add(
         f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 612 792] /Contents {content} 0 R "
@@ -111,17 +115,8 @@ def test_a_page_listed_many_times_is_inspected_once():
 
 def test_a_hundred_thousand_annotations_are_judged():
     count = 100_000
-    builder = PdfBuilder()
-    catalog = builder.reserve()
-    pages = builder.reserve()
-    annots = " ".join(["<< /Subtype /Sound /F 4 /Rect [0 0 0 0] >>"] * count)
-    page = builder.add(
-        f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 612 792] /Annots [{annots}] >>"
-    )
-    builder.set(pages, f"<< /Type /Pages /Kids [{page} 0 R] /Count 1 >>")
-    metadata = builder.add_stream("/Type /Metadata /Subtype /XML", xmp_packet(part="2", conformance="B"))
-    builder.set(catalog, f"<< /Type /Catalog /Pages {pages} 0 R /Metadata {metadata} 0 R >>")
-    report = corvane.validate_pdf_bytes(builder.build(root=catalog))
+    data = annotated_document(["<< /Subtype /Sound /F 4 /Rect [0 0 0 0] >>"] * count, inline=True)
+    report = corvane.validate_pdf_bytes(data)
     subtype = [f for f in report.failures if f.rule_id == "PDFA2B-ANNOTATION-SUBTYPE-001"]
     assert len(subtype) == 1
     assert report.checks.failed >= count
