@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "content/tokenizer.hpp"
 #include "core/error.hpp"
@@ -526,16 +528,30 @@ class ContentExecutor {
     inspect_content_syntax_limits(tokenized.ordinary_content, id, place, summary_);
     const NormalizedContent normalized =
         normalize_digit_suffixed_operators(tokenized.ordinary_content);
-    // Content the decoder cannot read is not run at all, so a first pass only reads it.
+    // Content the decoder cannot read is not run at all, so it is read through before
+    // anything runs. The operations read are kept and run from memory while the streams
+    // keeping theirs (forms nest) stay within a small budget; past it, a stream is read a
+    // second time instead, so hostile content costs time but no memory.
+    const std::size_t length = normalized.bytes.size();
+    const bool keep = length <= KEPT_CONTENT_BUDGET - kept_content_bytes_;
+    std::vector<pdf::ContentOperation> operations;
     try {
-      pdf::for_each_content_operation(normalized.bytes, [](pdf::ContentOperation&) {});
+      pdf::for_each_content_operation(normalized.bytes, [&](pdf::ContentOperation& operation) {
+        if (keep) operations.push_back(std::move(operation));
+      });
     } catch (const pdf::Error&) {
       return;
     }
     StreamRun run{id, context, state, stack, marked, place, inherited, depth};
-    pdf::for_each_content_operation(normalized.bytes, [&](pdf::ContentOperation& operation) {
-      execute_operation(operation, run);
-    });
+    if (keep) {
+      kept_content_bytes_ += length;
+      const KeptContentRelease release{kept_content_bytes_, length};
+      for (const pdf::ContentOperation& operation : operations) execute_operation(operation, run);
+    } else {
+      pdf::for_each_content_operation(normalized.bytes, [&](pdf::ContentOperation& operation) {
+        execute_operation(operation, run);
+      });
+    }
     if (!inherited.empty()) {
       std::string names;
       for (const std::string& name : inherited) {
@@ -567,6 +583,21 @@ class ContentExecutor {
     }
   }
 
+  // Decoded content whose operations may be kept in memory at once, over all the streams
+  // being run (a page and the forms it invokes, nested).
+  static constexpr std::size_t KEPT_CONTENT_BUDGET = std::size_t{1} << 20;
+
+  // Gives a stream's share of the budget back when its run ends, by return or by throw.
+  struct KeptContentRelease {
+    std::size_t& kept;
+    std::size_t length;
+    KeptContentRelease(std::size_t& kept_bytes, std::size_t stream_length)
+        : kept(kept_bytes), length(stream_length) {}
+    KeptContentRelease(const KeptContentRelease&) = delete;
+    KeptContentRelease& operator=(const KeptContentRelease&) = delete;
+    ~KeptContentRelease() { kept -= length; }
+  };
+
   struct StreamRun {
     std::optional<PdfObjectId> id;
     const ResourceContext& context;
@@ -597,7 +628,9 @@ class ContentExecutor {
   }
 
   void execute_operation(const pdf::ContentOperation& operation, StreamRun& run) {
-    const std::string& op = operation.operator_name;
+    const std::string& op_text = operation.operator_name;
+    // Compared as a view: its length settles most comparisons without reading a byte.
+    const std::string_view op = op_text;
     const std::vector<PdfObject>& operands = operation.operands;
     bool check_operands = operands_need_limit_check(operands);
     for (const PdfObject& operand : operands) {
@@ -607,13 +640,13 @@ class ContentExecutor {
       }
     }
     if (check_operands) {
-      const std::string place = run.place + "/" + op;
+      const std::string place = run.place + "/" + op_text;
       for (const PdfObject& operand : operands) {
         collect_content_object_limit_findings(operand, run.id, place, summary_);
       }
     }
-    if (!is_pdf_1_4_operator(op) && !summary_.undefined_operators.contains(op)) {
-      summary_.undefined_operators.emplace(op, run.place);
+    if (!is_pdf_1_4_operator(op) && !summary_.undefined_operators.contains(op_text)) {
+      summary_.undefined_operators.emplace(op_text, run.place);
     }
     GraphicsState& state = run.state;
     const ResourceContext& context = run.context;
@@ -650,7 +683,7 @@ class ContentExecutor {
     } else if ((op == "CS" || op == "cs") && colour) {
       if (operands.size() != 1 || first_name == nullptr) return;
       const ColorSpaceSelection selection =
-          record_color_space(operands.front(), context, run.place + "/" + op, &run.inherited);
+          record_color_space(operands.front(), context, run.place + "/" + op_text, &run.inherited);
       if (op == "CS") {
         state.stroking_pattern = selection.is_pattern;
         state.stroking_icc_cmyk = selection.is_icc_cmyk;
@@ -738,7 +771,7 @@ class ContentExecutor {
     }
   }
 
-  void execute_painting(const std::string& op, const std::vector<PdfObject>& operands,
+  void execute_painting(std::string_view op, const std::vector<PdfObject>& operands,
                         StreamRun& run) {
     bool stroke = false;
     bool fill = false;
@@ -961,19 +994,17 @@ class ContentExecutor {
       use.description = font.description;
       use.rendering_mode = rendering_mode;
       summary_.fonts.push_back(std::move(use));
-      font_runs_.emplace_back();
+      font_runs_.emplace_back(RunOrder(summary_.fonts, summary_.fonts.size() - 1));
     }
     FontUse& use = summary_.fonts[position->second];
     const bool visible = rendering_mode != 3;
-    FontTextRun run{marked.innermost_mcid(),  shown,   current_page_object_id_,
-                    marked.any_actual_text(), visible, 1};
-    // Identical showings are one record, so repeated text costs no memory.
-    auto& runs = font_runs_[position->second];
-    const auto key = std::make_tuple(run.marked_content_id, run.page_object_id,
-                                     run.actual_text_present, run.visible, shown);
-    const auto [found, added] = runs.emplace(key, use.text_runs.size());
-    if (!added) {
-      FontTextRun& existing = use.text_runs[found->second];
+    // Identical showings are one record, so repeated text costs no memory; the index
+    // orders the records themselves and holds no copy of their bytes.
+    const RunKey key{marked.innermost_mcid(), current_page_object_id_, marked.any_actual_text(),
+                     visible, shown};
+    RunIndex& runs = font_runs_[position->second];
+    if (const auto found = runs.find(key); found != runs.end()) {
+      FontTextRun& existing = use.text_runs[*found];
       existing.occurrences = core::saturating_add(existing.occurrences, 1);
       return;
     }
@@ -981,7 +1012,9 @@ class ContentExecutor {
       use.visible = true;
       use.shown_bytes += shown;
     }
-    use.text_runs.push_back(std::move(run));
+    use.text_runs.push_back(FontTextRun{key.marked_content_id, shown, key.page_object_id,
+                                        key.actual_text_present, visible, 1});
+    runs.insert(use.text_runs.size() - 1);
   }
 
   // The glyph names a simple font's Differences give the shown codes.
@@ -1259,8 +1292,40 @@ class ContentExecutor {
       std::tuple<PdfObjectId, const PdfDictionary*, const PdfDictionary*, bool,
                  decltype(GraphicsState{}.flags()), decltype(MarkedContentStack{}.signature()),
                  std::optional<PdfObjectId>>;
-  using RunKey =
-      std::tuple<std::optional<std::int64_t>, std::optional<PdfObjectId>, bool, bool, std::string>;
+  // What makes two showings of one font the same record.
+  struct RunKey {
+    std::optional<std::int64_t> marked_content_id;
+    std::optional<PdfObjectId> page_object_id;
+    bool actual_text_present = false;
+    bool visible = true;
+    std::string_view shown;
+  };
+
+  // The positions of one font's records in its text_runs, ordered by their RunKey.
+  class RunOrder {
+   public:
+    using is_transparent = void;
+    RunOrder(const std::vector<FontUse>& fonts, std::size_t font) : fonts_(&fonts), font_(font) {}
+    bool operator()(std::size_t left, std::size_t right) const { return less(at(left), at(right)); }
+    bool operator()(std::size_t left, const RunKey& right) const { return less(at(left), right); }
+    bool operator()(const RunKey& left, std::size_t right) const { return less(left, at(right)); }
+
+   private:
+    RunKey at(std::size_t index) const {
+      const FontTextRun& run = (*fonts_)[font_].text_runs[index];
+      return {run.marked_content_id, run.page_object_id, run.actual_text_present, run.visible,
+              run.shown_bytes};
+    }
+    static bool less(const RunKey& left, const RunKey& right) {
+      return std::tie(left.marked_content_id, left.page_object_id, left.actual_text_present,
+                      left.visible,
+                      left.shown) < std::tie(right.marked_content_id, right.page_object_id,
+                                             right.actual_text_present, right.visible, right.shown);
+    }
+    const std::vector<FontUse>* fonts_;
+    std::size_t font_;
+  };
+  using RunIndex = std::set<std::size_t, RunOrder>;
 
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits& limits_;
@@ -1268,13 +1333,14 @@ class ContentExecutor {
   const TaggedTextLanguage& tagged_text_language_;
   ContentExecutionSummary summary_;
   std::map<ResourceKey, std::size_t> font_indices_;
-  std::vector<std::map<RunKey, std::size_t>> font_runs_;
+  std::vector<RunIndex> font_runs_;
   std::map<ResourceKey, std::size_t> extgstate_indices_;
   std::map<std::string, std::vector<std::size_t>> color_space_places_;
   std::vector<PdfObjectId> form_stack_;
   std::size_t form_mcid_marked_ = 0;
   std::uint64_t form_invocations_ = 0;
   std::uint64_t running_total_ = 0;
+  std::size_t kept_content_bytes_ = 0;
   std::uint32_t current_page_ = 0;
   std::optional<PdfObjectId> current_page_object_id_;
   std::set<PdfObjectId> active_;
