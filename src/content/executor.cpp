@@ -170,11 +170,13 @@ bool paints_text(std::int64_t rendering_mode) { return rendering_mode != 3 && re
 class ContentExecutor {
  public:
   ContentExecutor(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
-                  DecodedStreamCache& cache, const TaggedTextLanguage& tagged_text_language)
+                  DecodedStreamCache& cache, const TaggedTextLanguage& tagged_text_language,
+                  bool pdfua_content)
       : document_(document),
         limits_(limits),
         cache_(cache),
-        tagged_text_language_(tagged_text_language) {}
+        tagged_text_language_(tagged_text_language),
+        pdfua_content_(pdfua_content) {}
 
   ContentExecutionSummary run(const std::vector<model::PageEntry>& pages) {
     std::uint32_t number = 0;
@@ -394,13 +396,17 @@ class ContentExecutor {
       summary_.has_page_or_annotation_actions = true;
     }
     const std::string context = "page " + std::to_string(number);
-    const ResourceContext page_context{resources, resources, inherited, true, false};
+    const ResourceContext page_context{resources, resources, inherited, pdfua_content_, false};
     record_group_color_space(*page, page_context, context + "/Group");
     if (const PdfObject* contents = page->get("Contents")) {
       GraphicsState state;
       std::vector<GraphicsState> stack;
       MarkedContentStack marked;
       execute_page_contents(*contents, page_context, state, stack, marked, context);
+      // A page's own content is read by that page alone as a rule: its bytes go now, and
+      // the rare page that shares it decodes it again.
+      for (const PdfObjectId& id : page_content_ids_) release_decoded(cache_, id);
+      page_content_ids_.clear();
     }
     execute_annotation_appearances(*page, resources, number);
   }
@@ -426,6 +432,7 @@ class ContentExecutor {
       if (const PdfObjectId* reference = element.reference()) id = *reference;
       DecodedContent bytes = decode_content_stream_cached(document_, *piece->stream(), id, cache_,
                                                           limits_, running_total_);
+      if (id) page_content_ids_.push_back(*id);
       if (all_balanced &&
           !content_syntax_is_balanced(tokenize_inline_images(*bytes).ordinary_content))
         all_balanced = false;
@@ -512,6 +519,7 @@ class ContentExecutor {
     if (const PdfObjectId* reference = contents.reference()) id = *reference;
     const DecodedContent bytes =
         decode_content_stream_cached(document_, *stream, id, cache_, limits_, running_total_);
+    if (id) page_content_ids_.push_back(*id);
     execute_bytes(*bytes, id, context, state, stack, marked, place, depth);
   }
 
@@ -1331,6 +1339,7 @@ class ContentExecutor {
   const core::SafetyLimits& limits_;
   DecodedStreamCache& cache_;
   const TaggedTextLanguage& tagged_text_language_;
+  const bool pdfua_content_;
   ContentExecutionSummary summary_;
   std::map<ResourceKey, std::size_t> font_indices_;
   std::vector<RunIndex> font_runs_;
@@ -1341,6 +1350,7 @@ class ContentExecutor {
   std::uint64_t form_invocations_ = 0;
   std::uint64_t running_total_ = 0;
   std::size_t kept_content_bytes_ = 0;
+  std::vector<PdfObjectId> page_content_ids_;  // decoded for the current page's Contents
   std::uint32_t current_page_ = 0;
   std::optional<PdfObjectId> current_page_object_id_;
   std::set<PdfObjectId> active_;
@@ -1369,8 +1379,8 @@ ContentExecutionSummary execute_content(const pdf::ParsedDocument& document,
                                         const std::vector<model::PageEntry>& pages,
                                         DecodedStreamCache& cache,
                                         const TaggedTextLanguage& tagged_text_language,
-                                        const core::SafetyLimits& limits) {
-  return ContentExecutor(document, limits, cache, tagged_text_language).run(pages);
+                                        const core::SafetyLimits& limits, bool pdfua_content) {
+  return ContentExecutor(document, limits, cache, tagged_text_language, pdfua_content).run(pages);
 }
 
 }  // namespace corvane::content

@@ -73,7 +73,8 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
     const std::vector<model::PageEntry> no_pages;
     summary.content = content::execute_content(
         preparation.document, preparation.pages ? *preparation.pages : no_pages, cache,
-        summary.document_features.structure_tree.tagged_text_language, limits);
+        summary.document_features.structure_tree.tagged_text_language, limits,
+        plan.pdfua_content);
   }
   if (stop_after(Content)) return summary;
   summary.icc_based = colour::inspect(preparation.document, summary.content, limits);
