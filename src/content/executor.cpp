@@ -167,6 +167,16 @@ ResourceKey resource_key(const PdfObject& object, std::string direct_text) {
 // Text rendering modes 3 (invisible) and 7 (clip only) put no paint on the page.
 bool paints_text(std::int64_t rendering_mode) { return rendering_mode != 3 && rendering_mode != 7; }
 
+// Operator names are a few bytes long: compared in line, which a chain of comparisons
+// run for every operation of every stream makes worth it.
+constexpr bool is_operator(std::string_view op, std::string_view name) {
+  if (op.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (op[i] != name[i]) return false;
+  }
+  return true;
+}
+
 class ContentExecutor {
  public:
   ContentExecutor(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
@@ -637,7 +647,6 @@ class ContentExecutor {
 
   void execute_operation(const pdf::ContentOperation& operation, StreamRun& run) {
     const std::string& op_text = operation.operator_name;
-    // Compared as a view: its length settles most comparisons without reading a byte.
     const std::string_view op = op_text;
     const std::vector<PdfObject>& operands = operation.operands;
     bool check_operands = operands_need_limit_check(operands);
@@ -661,7 +670,7 @@ class ContentExecutor {
     const bool colour = !context.uncolored_type3_glyph;
     const pdf::PdfName* first_name = operands.empty() ? nullptr : operands.front().name();
 
-    if (op == "q") {
+    if (is_operator(op, "q")) {
       if (!operands.empty()) return;
       if (run.stack.size() >= limits_.max_reference_depth) {
         throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
@@ -674,25 +683,25 @@ class ContentExecutor {
                  std::to_string(run.stack.size()),
              std::nullopt});
       }
-    } else if (op == "Q") {
+    } else if (is_operator(op, "Q")) {
       if (!operands.empty() || run.stack.empty()) return;
       state = std::move(run.stack.back());
       run.stack.pop_back();
-    } else if (op == "BMC") {
+    } else if (is_operator(op, "BMC")) {
       const bool artifact = first_name != nullptr && first_name->bytes == "Artifact";
       record_artifact_if_nested(artifact, run);
       MarkedContent entry;
       entry.is_artifact = entry.any_artifact = artifact;
       run.marked.push(entry);
-    } else if (op == "BDC" || op == "DP") {
-      execute_marked_content(op == "BDC", operands, run);
-    } else if (op == "EMC") {
+    } else if (is_operator(op, "BDC") || is_operator(op, "DP")) {
+      execute_marked_content(is_operator(op, "BDC"), operands, run);
+    } else if (is_operator(op, "EMC")) {
       run.marked.pop();
-    } else if ((op == "CS" || op == "cs") && colour) {
+    } else if ((is_operator(op, "CS") || is_operator(op, "cs")) && colour) {
       if (operands.size() != 1 || first_name == nullptr) return;
       const ColorSpaceSelection selection =
           record_color_space(operands.front(), context, run.place + "/" + op_text, &run.inherited);
-      if (op == "CS") {
+      if (is_operator(op, "CS")) {
         state.stroking_pattern = selection.is_pattern;
         state.stroking_icc_cmyk = selection.is_icc_cmyk;
         state.stroking_color_space_selected = true;
@@ -701,11 +710,12 @@ class ContentExecutor {
         state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
         state.nonstroking_color_space_selected = true;
       }
-    } else if ((op == "G" || op == "g" || op == "RG" || op == "rg" || op == "K" || op == "k") &&
+    } else if ((is_operator(op, "G") || is_operator(op, "g") || is_operator(op, "RG") ||
+                is_operator(op, "rg") || is_operator(op, "K") || is_operator(op, "k")) &&
                colour) {
-      const char* device = op == "G" || op == "g"     ? "DeviceGray"
-                           : op == "RG" || op == "rg" ? "DeviceRGB"
-                                                      : "DeviceCMYK";
+      const char* device = is_operator(op, "G") || is_operator(op, "g")     ? "DeviceGray"
+                           : is_operator(op, "RG") || is_operator(op, "rg") ? "DeviceRGB"
+                                                                            : "DeviceCMYK";
       const ColorSpaceSelection selection =
           record_default_color_space(default_space_for(device), device, context, run.place);
       // The flags follow the space these operators select, a Default space included.
@@ -718,22 +728,23 @@ class ContentExecutor {
         state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
         state.nonstroking_color_space_selected = true;
       }
-    } else if ((op == "SCN" || op == "scn") && colour) {
-      const bool pattern = op == "SCN" ? state.stroking_pattern : state.nonstroking_pattern;
+    } else if ((is_operator(op, "SCN") || is_operator(op, "scn")) && colour) {
+      const bool pattern =
+          is_operator(op, "SCN") ? state.stroking_pattern : state.nonstroking_pattern;
       if (operands.empty() || !pattern || operands.back().name() == nullptr) return;
       const pdf::PdfName& name = *operands.back().name();
       if (const PdfObject* found = resource(context, "Pattern", name, &run.inherited)) {
         execute_pattern(*found, run, run.place + "/Pattern /" + name_text(name));
       }
-    } else if (op == "ri") {
+    } else if (is_operator(op, "ri")) {
       if (operands.size() != 1 || first_name == nullptr) return;
       const std::string intent = name_text(*first_name);
       if (!is_standard_rendering_intent(intent))
         summary_.invalid_rendering_intents.emplace(intent, run.place);
-    } else if (op == "gs") {
+    } else if (is_operator(op, "gs")) {
       if (operands.size() != 1 || first_name == nullptr) return;
       execute_extgstate(*first_name, run);
-    } else if (op == "Tf") {
+    } else if (is_operator(op, "Tf")) {
       if (operands.size() != 2) return;
       state.font.reset();
       if (first_name == nullptr) return;
@@ -750,18 +761,19 @@ class ContentExecutor {
         font->description = "direct font /" + name + " in " + run.place;
       }
       state.font = std::move(font);
-    } else if (op == "Tr") {
+    } else if (is_operator(op, "Tr")) {
       if (operands.size() == 1 && operands.front().integer() != nullptr)
         state.rendering_mode = *operands.front().integer();
-    } else if (op == "Tj" || op == "TJ" || op == "'" || op == "\"") {
+    } else if (is_operator(op, "Tj") || is_operator(op, "TJ") || is_operator(op, "'") ||
+               is_operator(op, "\"")) {
       execute_text(operands, run);
-    } else if (op == "Do") {
+    } else if (is_operator(op, "Do")) {
       if (operands.size() != 1 || first_name == nullptr) return;
       if (const PdfObject* found = resource(context, "XObject", *first_name, &run.inherited)) {
         execute_xobject(*found, XObjectUseKind::Painted, context, state, run.marked,
                         run.place + "/XObject /" + name_text(*first_name), run.depth + 1);
       }
-    } else if (op == "sh" && colour) {
+    } else if (is_operator(op, "sh") && colour) {
       if (operands.size() != 1 || first_name == nullptr) return;
       const PdfObject* found = resource(context, "Shading", *first_name, &run.inherited);
       const PdfDictionary* shading = found == nullptr ? nullptr : as_dictionary(resolve(*found));
@@ -771,7 +783,7 @@ class ContentExecutor {
         record_color_space(*space, context, run.place + "/Shading /" + name_text(*first_name),
                            &run.inherited);
       }
-    } else if (op == "BI") {
+    } else if (is_operator(op, "BI")) {
       if (operands.empty() && context.inspect_pdfua_content)
         record_untagged_content("inline image", run);
     } else {
@@ -783,11 +795,12 @@ class ContentExecutor {
                         StreamRun& run) {
     bool stroke = false;
     bool fill = false;
-    if (op == "f" || op == "F" || op == "f*") {
+    if (is_operator(op, "f") || is_operator(op, "F") || is_operator(op, "f*")) {
       fill = true;
-    } else if (op == "S" || op == "s") {
+    } else if (is_operator(op, "S") || is_operator(op, "s")) {
       stroke = true;
-    } else if (op == "B" || op == "B*" || op == "b" || op == "b*") {
+    } else if (is_operator(op, "B") || is_operator(op, "B*") || is_operator(op, "b") ||
+               is_operator(op, "b*")) {
       stroke = fill = true;
     } else {
       return;

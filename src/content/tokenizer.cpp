@@ -236,6 +236,8 @@ std::optional<std::size_t> read_inline_image_dictionary(std::string_view bytes, 
 InlineImageTokenization tokenize_inline_images(std::string_view bytes) {
   InlineImageTokenization result;
   result.ordinary_content = bytes;
+  // Content without the two bytes anywhere has no inline image to cut out.
+  if (bytes.find("BI") == std::string_view::npos) return result;
   std::string ordinary;
   std::size_t copied = 0;
   std::size_t array_depth = 0;
@@ -308,6 +310,9 @@ bool content_syntax_is_balanced(std::string_view bytes) {
 }
 
 NormalizedContent normalize_digit_suffixed_operators(std::string_view bytes) {
+  // Most content has neither operator anywhere: no need to tokenise it for them.
+  if (bytes.find("d0") == std::string_view::npos && bytes.find("d1") == std::string_view::npos)
+    return {bytes, nullptr};
   std::string normalized;
   std::size_t copied = 0;
   std::size_t at = 0;
