@@ -340,13 +340,23 @@ def run_documents(label: str, paths: List[Path], summary: Summary) -> None:
 
 
 def real_documents(cache: Path, limit: int) -> List[Path]:
+    """Up to `limit` manuals, taken from each package in turn so that every producer shows."""
     try:
         fetch(list(REAL_PACKAGES), cache)
     except (subprocess.CalledProcessError, FileNotFoundError) as error:
         print(f"real documents: could not fetch ({error}); using what the cache holds")
-    if not (cache / "tree").exists():
+    tree = cache / "tree"
+    if not tree.exists():
         return []
-    return documents(cache, limit)
+    by_package: Dict[str, List[Path]] = {}
+    for path in documents(cache, sys.maxsize):
+        by_package.setdefault(path.relative_to(tree).parts[0], []).append(path)
+    chosen: List[Path] = []
+    for round_index in range(limit):
+        for paths in by_package.values():
+            if round_index < len(paths) and len(chosen) < limit:
+                chosen.append(paths[round_index])
+    return chosen
 
 
 def main() -> None:
