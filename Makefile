@@ -2,7 +2,9 @@
 # make test                              set up, build, fuzz each target briefly, run the C++ tests (ASan+UBSan) and the Python tests
 # make fuzz  [FUZZ_SECONDS=60]           build the libFuzzer targets with clang and run each on fuzz/seeds
 # make conformance                       agreement with the conformance-suite sample, per profile and clause
-# make bench  [REAL_DOCS=a.pdf ...]       generate large and hostile files; load and validation throughput and peak memory (with qpdf)
+# make bench  [REAL_DOCS=a.pdf ...]       install the peers (bench only), generate large and hostile files; load and validation
+#                                        throughput and peak memory (with qpdf), then full validation of the corpus, real documents
+#                                        and large files beside pikepdf, PDFBox Preflight and qpdf, ending with a summary table
 # make real-documents                    validate the PDF manuals of a few Debian packages (fetched into build/)
 SHELL := /bin/bash
 PYTHON := .venv/bin/python
@@ -23,7 +25,7 @@ endif
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build build-asan run test check-layers test-fuzz test-cpp test-python fuzz bench \
+.PHONY: setup build build-asan run test check-layers test-fuzz test-cpp test-python fuzz bench bench-setup \
   real-documents conformance clean
 
 setup:
@@ -91,7 +93,10 @@ build/bench/build.ninja: | setup
 REAL_DOCS ?= $(wildcard /usr/share/doc/lilypond/html/Documentation/notation.pdf)
 HOSTILE_SHAPES := int-array pages dictionary
 
-bench: build/bench/build.ninja
+bench-setup:
+	@scripts/bench_setup.sh
+
+bench: bench-setup build build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)
 	mkdir -p build/bench-data
 	test -f build/bench-data/large-plain.pdf || python3 bench/make_large_pdf.py build/bench-data/large-plain.pdf
@@ -106,6 +111,8 @@ bench: build/bench/build.ninja
 	build/bench/bench_load ../shared/corpus/files build/bench-data/large-plain.pdf \
 	  build/bench-data/large-objstm.pdf build/bench-data/large-figures.pdf $(REAL_DOCS) \
 	  $(foreach shape,$(HOSTILE_SHAPES),build/bench-data/hostile-$(shape).pdf)
+	PYTHONPATH=python $(PYTHON) bench/full_bench.py --large build/bench-data/large-plain.pdf \
+	  build/bench-data/large-objstm.pdf build/bench-data/large-figures.pdf
 
 real-documents: build
 	PYTHONPATH=python $(PYTHON) bench/real_documents.py

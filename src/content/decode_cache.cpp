@@ -28,15 +28,21 @@ DecodedContent decode_content_stream_cached(const pdf::ParsedDocument& document,
     decoded.assign(stream.raw_data());
   }
   if (decoded.size() > limit) throw too_large;
-  const std::uint64_t total = running_total + decoded.size();
-  if (total < running_total || total > limits.max_total_decoded_content_size) {
-    throw core::PdfError(
-        core::pdf_errors::TotalContentDecodeLimit{limits.max_total_decoded_content_size});
+  if (!object_id || !cache.released.contains(*object_id)) {
+    const std::uint64_t total = running_total + decoded.size();
+    if (total < running_total || total > limits.max_total_decoded_content_size) {
+      throw core::PdfError(
+          core::pdf_errors::TotalContentDecodeLimit{limits.max_total_decoded_content_size});
+    }
+    running_total = total;
   }
-  running_total = total;
   auto buffer = std::make_shared<const std::string>(std::move(decoded));
   if (object_id) cache.streams.emplace(*object_id, buffer);
   return buffer;
+}
+
+void release_decoded(DecodedStreamCache& cache, const core::PdfObjectId& object_id) {
+  if (cache.streams.erase(object_id) != 0) cache.released.insert(object_id);
 }
 
 void check_content_streams(const pdf::ParsedDocument& document, const pdf::PdfObject& contents,

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,14 @@ using DecodedContent = std::shared_ptr<const std::string>;
 // Indirect content streams decoded once per validation, keyed by object id.
 struct DecodedStreamCache {
   std::map<core::PdfObjectId, DecodedContent> streams;
+  // Streams whose bytes were let go once read (a page's own content, which as a rule no
+  // other page reads): their size is in the running total already, so decoding one of
+  // them again adds nothing to it.
+  std::set<core::PdfObjectId> released;
 };
+
+// Lets go of the decoded bytes of `object_id` and keeps it counted.
+void release_decoded(DecodedStreamCache& cache, const core::PdfObjectId& object_id);
 
 // The stream's content through its filters (its raw data when they cannot be decoded).
 // Throws PdfError: ContentDecodeLimit, TotalContentDecodeLimit. Only a newly decoded

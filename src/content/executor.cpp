@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "content/tokenizer.hpp"
 #include "core/error.hpp"
@@ -165,14 +167,26 @@ ResourceKey resource_key(const PdfObject& object, std::string direct_text) {
 // Text rendering modes 3 (invisible) and 7 (clip only) put no paint on the page.
 bool paints_text(std::int64_t rendering_mode) { return rendering_mode != 3 && rendering_mode != 7; }
 
+// Operator names are a few bytes long: compared in line, which a chain of comparisons
+// run for every operation of every stream makes worth it.
+constexpr bool is_operator(std::string_view op, std::string_view name) {
+  if (op.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (op[i] != name[i]) return false;
+  }
+  return true;
+}
+
 class ContentExecutor {
  public:
   ContentExecutor(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
-                  DecodedStreamCache& cache, const TaggedTextLanguage& tagged_text_language)
+                  DecodedStreamCache& cache, const TaggedTextLanguage& tagged_text_language,
+                  bool pdfua_content)
       : document_(document),
         limits_(limits),
         cache_(cache),
-        tagged_text_language_(tagged_text_language) {}
+        tagged_text_language_(tagged_text_language),
+        pdfua_content_(pdfua_content) {}
 
   ContentExecutionSummary run(const std::vector<model::PageEntry>& pages) {
     std::uint32_t number = 0;
@@ -393,13 +407,17 @@ class ContentExecutor {
       summary_.has_page_or_annotation_actions = true;
     }
     const std::string context = "page " + std::to_string(number);
-    const ResourceContext page_context{resources, resources, inherited, true, false};
+    const ResourceContext page_context{resources, resources, inherited, pdfua_content_, false};
     record_group_color_space(*page, page_context, context + "/Group");
     if (const PdfObject* contents = page->get("Contents")) {
       GraphicsState state;
       std::vector<GraphicsState> stack;
       MarkedContentStack marked;
       execute_page_contents(*contents, page_context, state, stack, marked, context);
+      // A page's own content is read by that page alone as a rule: its bytes go now, and
+      // the rare page that shares it decodes it again.
+      for (const PdfObjectId& id : page_content_ids_) release_decoded(cache_, id);
+      page_content_ids_.clear();
     }
     execute_annotation_appearances(*page, resources, number);
   }
@@ -425,6 +443,7 @@ class ContentExecutor {
       if (const PdfObjectId* reference = element.reference()) id = *reference;
       DecodedContent bytes = decode_content_stream_cached(document_, *piece->stream(), id, cache_,
                                                           limits_, running_total_);
+      if (id) page_content_ids_.push_back(*id);
       if (all_balanced &&
           !content_syntax_is_balanced(tokenize_inline_images(*bytes).ordinary_content))
         all_balanced = false;
@@ -511,6 +530,7 @@ class ContentExecutor {
     if (const PdfObjectId* reference = contents.reference()) id = *reference;
     const DecodedContent bytes =
         decode_content_stream_cached(document_, *stream, id, cache_, limits_, running_total_);
+    if (id) page_content_ids_.push_back(*id);
     execute_bytes(*bytes, id, context, state, stack, marked, place, depth);
   }
 
@@ -527,16 +547,30 @@ class ContentExecutor {
     inspect_content_syntax_limits(tokenized.ordinary_content, id, place, summary_);
     const NormalizedContent normalized =
         normalize_digit_suffixed_operators(tokenized.ordinary_content);
-    // Content the decoder cannot read is not run at all, so a first pass only reads it.
+    // Content the decoder cannot read is not run at all, so it is read through before
+    // anything runs. The operations read are kept and run from memory while the streams
+    // keeping theirs (forms nest) stay within a small budget; past it, a stream is read a
+    // second time instead, so hostile content costs time but no memory.
+    const std::size_t length = normalized.bytes.size();
+    const bool keep = length <= KEPT_CONTENT_BUDGET - kept_content_bytes_;
+    std::vector<pdf::ContentOperation> operations;
     try {
-      pdf::for_each_content_operation(normalized.bytes, [](pdf::ContentOperation&) {});
+      pdf::for_each_content_operation(normalized.bytes, [&](pdf::ContentOperation& operation) {
+        if (keep) operations.push_back(std::move(operation));
+      });
     } catch (const pdf::Error&) {
       return;
     }
     StreamRun run{id, context, state, stack, marked, place, inherited, depth};
-    pdf::for_each_content_operation(normalized.bytes, [&](pdf::ContentOperation& operation) {
-      execute_operation(operation, run);
-    });
+    if (keep) {
+      kept_content_bytes_ += length;
+      const KeptContentRelease release{kept_content_bytes_, length};
+      for (const pdf::ContentOperation& operation : operations) execute_operation(operation, run);
+    } else {
+      pdf::for_each_content_operation(normalized.bytes, [&](pdf::ContentOperation& operation) {
+        execute_operation(operation, run);
+      });
+    }
     if (!inherited.empty()) {
       std::string names;
       for (const std::string& name : inherited) {
@@ -568,6 +602,21 @@ class ContentExecutor {
     }
   }
 
+  // Decoded content whose operations may be kept in memory at once, over all the streams
+  // being run (a page and the forms it invokes, nested).
+  static constexpr std::size_t KEPT_CONTENT_BUDGET = std::size_t{1} << 20;
+
+  // Gives a stream's share of the budget back when its run ends, by return or by throw.
+  struct KeptContentRelease {
+    std::size_t& kept;
+    std::size_t length;
+    KeptContentRelease(std::size_t& kept_bytes, std::size_t stream_length)
+        : kept(kept_bytes), length(stream_length) {}
+    KeptContentRelease(const KeptContentRelease&) = delete;
+    KeptContentRelease& operator=(const KeptContentRelease&) = delete;
+    ~KeptContentRelease() { kept -= length; }
+  };
+
   struct StreamRun {
     std::optional<PdfObjectId> id;
     const ResourceContext& context;
@@ -598,7 +647,8 @@ class ContentExecutor {
   }
 
   void execute_operation(const pdf::ContentOperation& operation, StreamRun& run) {
-    const std::string& op = operation.operator_name;
+    const std::string& op_text = operation.operator_name;
+    const std::string_view op = op_text;
     const std::vector<PdfObject>& operands = operation.operands;
     bool check_operands = operands_need_limit_check(operands);
     for (const PdfObject& operand : operands) {
@@ -608,20 +658,20 @@ class ContentExecutor {
       }
     }
     if (check_operands) {
-      const std::string place = run.place + "/" + op;
+      const std::string place = run.place + "/" + op_text;
       for (const PdfObject& operand : operands) {
         collect_content_object_limit_findings(operand, run.id, place, summary_);
       }
     }
-    if (!is_pdf_1_4_operator(op) && !summary_.undefined_operators.contains(op)) {
-      summary_.undefined_operators.emplace(op, run.place);
+    if (!is_pdf_1_4_operator(op) && !summary_.undefined_operators.contains(op_text)) {
+      summary_.undefined_operators.emplace(op_text, run.place);
     }
     GraphicsState& state = run.state;
     const ResourceContext& context = run.context;
     const bool colour = !context.uncolored_type3_glyph;
     const pdf::PdfName* first_name = operands.empty() ? nullptr : operands.front().name();
 
-    if (op == "q") {
+    if (is_operator(op, "q")) {
       if (!operands.empty()) return;
       if (run.stack.size() >= limits_.max_reference_depth) {
         throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
@@ -634,25 +684,25 @@ class ContentExecutor {
                  std::to_string(run.stack.size()),
              std::nullopt});
       }
-    } else if (op == "Q") {
+    } else if (is_operator(op, "Q")) {
       if (!operands.empty() || run.stack.empty()) return;
       state = std::move(run.stack.back());
       run.stack.pop_back();
-    } else if (op == "BMC") {
+    } else if (is_operator(op, "BMC")) {
       const bool artifact = first_name != nullptr && first_name->bytes == "Artifact";
       record_artifact_if_nested(artifact, run);
       MarkedContent entry;
       entry.is_artifact = entry.any_artifact = artifact;
       run.marked.push(entry);
-    } else if (op == "BDC" || op == "DP") {
-      execute_marked_content(op == "BDC", operands, run);
-    } else if (op == "EMC") {
+    } else if (is_operator(op, "BDC") || is_operator(op, "DP")) {
+      execute_marked_content(is_operator(op, "BDC"), operands, run);
+    } else if (is_operator(op, "EMC")) {
       run.marked.pop();
-    } else if ((op == "CS" || op == "cs") && colour) {
+    } else if ((is_operator(op, "CS") || is_operator(op, "cs")) && colour) {
       if (operands.size() != 1 || first_name == nullptr) return;
       const ColorSpaceSelection selection =
-          record_color_space(operands.front(), context, run.place + "/" + op, &run.inherited);
-      if (op == "CS") {
+          record_color_space(operands.front(), context, run.place + "/" + op_text, &run.inherited);
+      if (is_operator(op, "CS")) {
         state.stroking_pattern = selection.is_pattern;
         state.stroking_icc_cmyk = selection.is_icc_cmyk;
         state.stroking_color_space_selected = true;
@@ -661,11 +711,12 @@ class ContentExecutor {
         state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
         state.nonstroking_color_space_selected = true;
       }
-    } else if ((op == "G" || op == "g" || op == "RG" || op == "rg" || op == "K" || op == "k") &&
+    } else if ((is_operator(op, "G") || is_operator(op, "g") || is_operator(op, "RG") ||
+                is_operator(op, "rg") || is_operator(op, "K") || is_operator(op, "k")) &&
                colour) {
-      const char* device = op == "G" || op == "g"     ? "DeviceGray"
-                           : op == "RG" || op == "rg" ? "DeviceRGB"
-                                                      : "DeviceCMYK";
+      const char* device = is_operator(op, "G") || is_operator(op, "g")     ? "DeviceGray"
+                           : is_operator(op, "RG") || is_operator(op, "rg") ? "DeviceRGB"
+                                                                            : "DeviceCMYK";
       const ColorSpaceSelection selection =
           record_default_color_space(default_space_for(device), device, context, run.place);
       // The flags follow the space these operators select, a Default space included.
@@ -678,22 +729,23 @@ class ContentExecutor {
         state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
         state.nonstroking_color_space_selected = true;
       }
-    } else if ((op == "SCN" || op == "scn") && colour) {
-      const bool pattern = op == "SCN" ? state.stroking_pattern : state.nonstroking_pattern;
+    } else if ((is_operator(op, "SCN") || is_operator(op, "scn")) && colour) {
+      const bool pattern =
+          is_operator(op, "SCN") ? state.stroking_pattern : state.nonstroking_pattern;
       if (operands.empty() || !pattern || operands.back().name() == nullptr) return;
       const pdf::PdfName& name = *operands.back().name();
       if (const PdfObject* found = resource(context, "Pattern", name, &run.inherited)) {
         execute_pattern(*found, run, run.place + "/Pattern /" + name_text(name));
       }
-    } else if (op == "ri") {
+    } else if (is_operator(op, "ri")) {
       if (operands.size() != 1 || first_name == nullptr) return;
       const std::string intent = name_text(*first_name);
       if (!is_standard_rendering_intent(intent))
         summary_.invalid_rendering_intents.emplace(intent, run.place);
-    } else if (op == "gs") {
+    } else if (is_operator(op, "gs")) {
       if (operands.size() != 1 || first_name == nullptr) return;
       execute_extgstate(*first_name, run);
-    } else if (op == "Tf") {
+    } else if (is_operator(op, "Tf")) {
       if (operands.size() != 2) return;
       state.font.reset();
       if (first_name == nullptr) return;
@@ -710,18 +762,19 @@ class ContentExecutor {
         font->description = "direct font /" + name + " in " + run.place;
       }
       state.font = std::move(font);
-    } else if (op == "Tr") {
+    } else if (is_operator(op, "Tr")) {
       if (operands.size() == 1 && operands.front().integer() != nullptr)
         state.rendering_mode = *operands.front().integer();
-    } else if (op == "Tj" || op == "TJ" || op == "'" || op == "\"") {
+    } else if (is_operator(op, "Tj") || is_operator(op, "TJ") || is_operator(op, "'") ||
+               is_operator(op, "\"")) {
       execute_text(operands, run);
-    } else if (op == "Do") {
+    } else if (is_operator(op, "Do")) {
       if (operands.size() != 1 || first_name == nullptr) return;
       if (const PdfObject* found = resource(context, "XObject", *first_name, &run.inherited)) {
         execute_xobject(*found, XObjectUseKind::Painted, context, state, run.marked,
                         run.place + "/XObject /" + name_text(*first_name), run.depth + 1);
       }
-    } else if (op == "sh" && colour) {
+    } else if (is_operator(op, "sh") && colour) {
       if (operands.size() != 1 || first_name == nullptr) return;
       const PdfObject* found = resource(context, "Shading", *first_name, &run.inherited);
       const PdfDictionary* shading = found == nullptr ? nullptr : as_dictionary(resolve(*found));
@@ -731,7 +784,7 @@ class ContentExecutor {
         record_color_space(*space, context, run.place + "/Shading /" + name_text(*first_name),
                            &run.inherited);
       }
-    } else if (op == "BI") {
+    } else if (is_operator(op, "BI")) {
       if (operands.empty() && context.inspect_pdfua_content)
         record_untagged_content("inline image", run);
     } else {
@@ -739,15 +792,16 @@ class ContentExecutor {
     }
   }
 
-  void execute_painting(const std::string& op, const std::vector<PdfObject>& operands,
+  void execute_painting(std::string_view op, const std::vector<PdfObject>& operands,
                         StreamRun& run) {
     bool stroke = false;
     bool fill = false;
-    if (op == "f" || op == "F" || op == "f*") {
+    if (is_operator(op, "f") || is_operator(op, "F") || is_operator(op, "f*")) {
       fill = true;
-    } else if (op == "S" || op == "s") {
+    } else if (is_operator(op, "S") || is_operator(op, "s")) {
       stroke = true;
-    } else if (op == "B" || op == "B*" || op == "b" || op == "b*") {
+    } else if (is_operator(op, "B") || is_operator(op, "B*") || is_operator(op, "b") ||
+               is_operator(op, "b*")) {
       stroke = fill = true;
     } else {
       return;
@@ -962,19 +1016,17 @@ class ContentExecutor {
       use.description = font.description;
       use.rendering_mode = rendering_mode;
       summary_.fonts.push_back(std::move(use));
-      font_runs_.emplace_back();
+      font_runs_.emplace_back(RunOrder(summary_.fonts, summary_.fonts.size() - 1));
     }
     FontUse& use = summary_.fonts[position->second];
     const bool visible = rendering_mode != 3;
-    FontTextRun run{marked.innermost_mcid(),  shown,   current_page_object_id_,
-                    marked.any_actual_text(), visible, 1};
-    // Identical showings are one record, so repeated text costs no memory.
-    auto& runs = font_runs_[position->second];
-    const auto key = std::make_tuple(run.marked_content_id, run.page_object_id,
-                                     run.actual_text_present, run.visible, shown);
-    const auto [found, added] = runs.emplace(key, use.text_runs.size());
-    if (!added) {
-      FontTextRun& existing = use.text_runs[found->second];
+    // Identical showings are one record, so repeated text costs no memory; the index
+    // orders the records themselves and holds no copy of their bytes.
+    const RunKey key{marked.innermost_mcid(), current_page_object_id_, marked.any_actual_text(),
+                     visible, shown};
+    RunIndex& runs = font_runs_[position->second];
+    if (const auto found = runs.find(key); found != runs.end()) {
+      FontTextRun& existing = use.text_runs[*found];
       existing.occurrences = core::saturating_add(existing.occurrences, 1);
       return;
     }
@@ -982,7 +1034,9 @@ class ContentExecutor {
       use.visible = true;
       use.shown_bytes += shown;
     }
-    use.text_runs.push_back(std::move(run));
+    use.text_runs.push_back(FontTextRun{key.marked_content_id, shown, key.page_object_id,
+                                        key.actual_text_present, visible, 1});
+    runs.insert(use.text_runs.size() - 1);
   }
 
   // The glyph names a simple font's Differences give the shown codes.
@@ -1266,22 +1320,57 @@ class ContentExecutor {
       std::tuple<PdfObjectId, const PdfDictionary*, const PdfDictionary*, bool,
                  decltype(GraphicsState{}.flags()), decltype(MarkedContentStack{}.signature()),
                  std::optional<PdfObjectId>>;
-  using RunKey =
-      std::tuple<std::optional<std::int64_t>, std::optional<PdfObjectId>, bool, bool, std::string>;
+  // What makes two showings of one font the same record.
+  struct RunKey {
+    std::optional<std::int64_t> marked_content_id;
+    std::optional<PdfObjectId> page_object_id;
+    bool actual_text_present = false;
+    bool visible = true;
+    std::string_view shown;
+  };
+
+  // The positions of one font's records in its text_runs, ordered by their RunKey.
+  class RunOrder {
+   public:
+    using is_transparent = void;
+    RunOrder(const std::vector<FontUse>& fonts, std::size_t font) : fonts_(&fonts), font_(font) {}
+    bool operator()(std::size_t left, std::size_t right) const { return less(at(left), at(right)); }
+    bool operator()(std::size_t left, const RunKey& right) const { return less(at(left), right); }
+    bool operator()(const RunKey& left, std::size_t right) const { return less(left, at(right)); }
+
+   private:
+    RunKey at(std::size_t index) const {
+      const FontTextRun& run = (*fonts_)[font_].text_runs[index];
+      return {run.marked_content_id, run.page_object_id, run.actual_text_present, run.visible,
+              run.shown_bytes};
+    }
+    static bool less(const RunKey& left, const RunKey& right) {
+      return std::tie(left.marked_content_id, left.page_object_id, left.actual_text_present,
+                      left.visible,
+                      left.shown) < std::tie(right.marked_content_id, right.page_object_id,
+                                             right.actual_text_present, right.visible, right.shown);
+    }
+    const std::vector<FontUse>* fonts_;
+    std::size_t font_;
+  };
+  using RunIndex = std::set<std::size_t, RunOrder>;
 
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits& limits_;
   DecodedStreamCache& cache_;
   const TaggedTextLanguage& tagged_text_language_;
+  const bool pdfua_content_;
   ContentExecutionSummary summary_;
   std::map<ResourceKey, std::size_t> font_indices_;
-  std::vector<std::map<RunKey, std::size_t>> font_runs_;
+  std::vector<RunIndex> font_runs_;
   std::map<ResourceKey, std::size_t> extgstate_indices_;
   std::map<std::string, std::vector<std::size_t>> color_space_places_;
   std::vector<PdfObjectId> form_stack_;
   std::size_t form_mcid_marked_ = 0;
   std::uint64_t form_invocations_ = 0;
   std::uint64_t running_total_ = 0;
+  std::size_t kept_content_bytes_ = 0;
+  std::vector<PdfObjectId> page_content_ids_;  // decoded for the current page's Contents
   std::uint32_t current_page_ = 0;
   std::optional<PdfObjectId> current_page_object_id_;
   std::set<PdfObjectId> active_;
@@ -1312,8 +1401,8 @@ ContentExecutionSummary execute_content(const pdf::ParsedDocument& document,
                                         const std::vector<model::PageEntry>& pages,
                                         DecodedStreamCache& cache,
                                         const TaggedTextLanguage& tagged_text_language,
-                                        const core::SafetyLimits& limits) {
-  return ContentExecutor(document, limits, cache, tagged_text_language).run(pages);
+                                        const core::SafetyLimits& limits, bool pdfua_content) {
+  return ContentExecutor(document, limits, cache, tagged_text_language, pdfua_content).run(pages);
 }
 
 }  // namespace corvane::content

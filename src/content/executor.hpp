@@ -20,13 +20,17 @@ namespace corvane::content {
 // (page object id, marked-content id) pairs whose structure element has a language.
 using TaggedTextLanguage = std::set<std::pair<PdfObjectId, std::int64_t>>;
 
+// Without `pdfua_content` the findings that only PDF/UA judges, one per untagged painting
+// or text showing (untagged_content, text_language_failures), are not recorded: on a long
+// untagged document they would outweigh the document itself.
 // Throws PdfError: ReferenceDepth, FormInvocationLimit, UnexpectedObject("page is not a
 // dictionary"), ContentDecodeLimit, TotalContentDecodeLimit.
 ContentExecutionSummary execute_content(const pdf::ParsedDocument& document,
                                         const std::vector<model::PageEntry>& pages,
                                         DecodedStreamCache& cache,
                                         const TaggedTextLanguage& tagged_text_language,
-                                        const core::SafetyLimits& limits);
+                                        const core::SafetyLimits& limits,
+                                        bool pdfua_content = true);
 
 // Glyph content that starts with "wx wy llx lly urx ury d1": its colour comes from the
 // text that shows it.

@@ -1,5 +1,6 @@
 #include "content/tokenizer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -235,6 +236,8 @@ std::optional<std::size_t> read_inline_image_dictionary(std::string_view bytes, 
 InlineImageTokenization tokenize_inline_images(std::string_view bytes) {
   InlineImageTokenization result;
   result.ordinary_content = bytes;
+  // Content without the two bytes anywhere has no inline image to cut out.
+  if (bytes.find("BI") == std::string_view::npos) return result;
   std::string ordinary;
   std::size_t copied = 0;
   std::size_t array_depth = 0;
@@ -307,6 +310,9 @@ bool content_syntax_is_balanced(std::string_view bytes) {
 }
 
 NormalizedContent normalize_digit_suffixed_operators(std::string_view bytes) {
+  // Most content has neither operator anywhere: no need to tokenise it for them.
+  if (bytes.find("d0") == std::string_view::npos && bytes.find("d1") == std::string_view::npos)
+    return {bytes, nullptr};
   std::string normalized;
   std::size_t copied = 0;
   std::size_t at = 0;
@@ -439,16 +445,15 @@ void collect_content_object_limit_findings(const pdf::PdfObject& operand,
 }
 
 bool is_pdf_1_4_operator(std::string_view name) {
+  // In byte order, for a binary search: every operator of every content stream asks.
   static constexpr std::array<std::string_view, 73> OPERATORS = {
-      "b",  "B",  "b*", "B*", "BDC", "BI",  "BMC", "BT", "BX", "c",  "cm", "CS", "cs", "d",  "d0",
-      "d1", "Do", "DP", "EI", "EMC", "ET",  "EX",  "f",  "F",  "f*", "G",  "g",  "gs", "h",  "i",
-      "ID", "j",  "J",  "K",  "k",   "l",   "m",   "M",  "MP", "n",  "q",  "Q",  "re", "RG", "rg",
-      "ri", "s",  "S",  "SC", "sc",  "SCN", "scn", "sh", "T*", "Tc", "Td", "TD", "Tf", "TJ", "Tj",
-      "TL", "Tm", "Tr", "Ts", "Tw",  "Tz",  "v",   "w",  "W",  "W*", "y",  "'",  "\""};
-  for (const std::string_view op : OPERATORS) {
-    if (name == op) return true;
-  }
-  return false;
+      "\"", "'",  "B",  "B*", "BDC", "BI", "BMC", "BT", "BX",  "CS", "DP", "Do", "EI",  "EMC", "ET",
+      "EX", "F",  "G",  "ID", "J",   "K",  "M",   "MP", "Q",   "RG", "S",  "SC", "SCN", "T*",  "TD",
+      "TJ", "TL", "Tc", "Td", "Tf",  "Tj", "Tm",  "Tr", "Ts",  "Tw", "Tz", "W",  "W*",  "b",   "b*",
+      "c",  "cm", "cs", "d",  "d0",  "d1", "f",   "f*", "g",   "gs", "h",  "i",  "j",   "k",   "l",
+      "m",  "n",  "q",  "re", "rg",  "ri", "s",   "sc", "scn", "sh", "v",  "w",  "y"};
+  static_assert(std::is_sorted(OPERATORS.begin(), OPERATORS.end()));
+  return std::binary_search(OPERATORS.begin(), OPERATORS.end(), name);
 }
 
 bool is_standard_rendering_intent(std::string_view name) {

@@ -7,6 +7,7 @@ InspectionPlan InspectionPlan::for_profile(core::ValidationProfile profile) {
   plan.document_features = structure::FeatureDemand::for_profile(profile);
   plan.unicode_names =
       core::is_pdfa_2_or_3(profile) ? InspectionNeed::Required : InspectionNeed::Unknown;
+  plan.pdfua_content = profile == core::ValidationProfile::PdfUa1;
   return plan;
 }
 

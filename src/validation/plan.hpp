@@ -24,6 +24,8 @@ struct InspectionPlan {
   InspectionNeed forms = InspectionNeed::Unknown;
   InspectionNeed actions = InspectionNeed::Unknown;
   InspectionNeed unicode_names = InspectionNeed::Unknown;
+  // The content findings that only PDF/UA rules read.
+  bool pdfua_content = true;
 
   static InspectionPlan for_profile(core::ValidationProfile profile);
   static InspectionNeed after_fact(InspectionNeed need, std::optional<bool> fact);

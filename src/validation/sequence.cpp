@@ -75,7 +75,8 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
     content::DecodedStreamCache cache;
     summary.content = content::execute_content(
         preparation.document, pages, cache,
-        summary.document_features.structure_tree.tagged_text_language, limits);
+        summary.document_features.structure_tree.tagged_text_language, limits,
+        plan.pdfua_content);
   }
   if (stop_after(Content)) return summary;
   summary.icc_based = colour::inspect(preparation.document, summary.content, limits);

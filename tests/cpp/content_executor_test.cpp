@@ -41,12 +41,12 @@ std::string document(const std::vector<std::string>& contents, std::string_view 
 }
 
 ContentExecutionSummary run(const std::string& bytes, core::SafetyLimits limits = {},
-                            const TaggedTextLanguage& tagged = {}) {
+                            const TaggedTextLanguage& tagged = {}, bool pdfua_content = true) {
   const pdf::ParsedDocument parsed = testing::loaded(bytes, limits);
   const auto catalog = model::resolve_catalog(parsed, limits);
   const auto pages = model::collect_pages(parsed, *catalog->dictionary, limits);
   DecodedStreamCache cache;
-  return execute_content(parsed, pages, cache, tagged, limits);
+  return execute_content(parsed, pages, cache, tagged, limits, pdfua_content);
 }
 
 core::PdfError error_of(const std::string& bytes, core::SafetyLimits limits = {}) {
@@ -124,6 +124,30 @@ TEST(ContentExecutor, UntaggedContentOnPagesOnly) {
   EXPECT_EQ(elsewhere.untagged_content.size(), 1u);  // the page's own fill
   EXPECT_EQ(elsewhere.fonts.size(), 1u);             // yet both showed text with the font
   EXPECT_EQ(elsewhere.fonts[0].text_runs.size(), 2u);
+}
+
+TEST(ContentExecutor, PdfuaOnlyFindingsLeftOutOnRequest) {
+  const std::string bytes =
+      document({"BT /F1 1 Tf (a) Tj ET 0 0 1 1 re f /Im1 Do"},
+               "<< /Font << /F1 100 0 R >> /XObject << /Im1 101 0 R >> >>", [](PdfWriter& w) {
+                 FONT_OBJECT(w);
+                 w.stream(101,
+                          "/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                          "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                          std::string(1, '\0'));
+               });
+  const auto judged = run(bytes);
+  const auto quiet = run(bytes, {}, {}, false);
+  EXPECT_EQ(judged.untagged_content.size(), 3u);
+  EXPECT_EQ(judged.text_language_failures.size(), 1u);
+  EXPECT_TRUE(quiet.untagged_content.empty());
+  EXPECT_TRUE(quiet.text_language_failures.empty());
+  // Everything else is recorded as before.
+  ASSERT_EQ(quiet.fonts.size(), 1u);
+  EXPECT_EQ(quiet.fonts[0].text_runs.size(), judged.fonts[0].text_runs.size());
+  EXPECT_EQ(quiet.fonts[0].shown_bytes, "a");
+  EXPECT_EQ(quiet.uses_default_gray, judged.uses_default_gray);
+  EXPECT_EQ(quiet.selected_color_spaces.size(), judged.selected_color_spaces.size());
 }
 
 TEST(ContentExecutor, SpanAndTextLanguage) {
@@ -341,6 +365,21 @@ TEST(ContentExecutor, ContentsArraysAndBrokenContent) {
       run(document({"BI /F /LZW ID x EI [ (a) Tj", "{ (a) Tj }"}, FONT, FONT_OBJECT));
   EXPECT_TRUE(broken.fonts.empty());
   EXPECT_EQ(broken.inline_image_lzw_context, "page 1/inline image");
+}
+
+TEST(ContentExecutor, LongContentRunsLikeShortContent) {
+  // Past a megabyte a stream's operations are read twice rather than kept: same results,
+  // and content broken at its very end still runs nothing.
+  const std::string resources = "<< /ExtGState << /G1 << /CA 0.5 >> >> /Font << /F1 100 0 R >> >>";
+  for (const std::size_t count : {std::size_t{1000}, std::size_t{200000}}) {
+    const std::string content = repeated("/G1 gs ", count);
+    const auto summary = run(document({content + "BT /F1 1 Tf (a) Tj ET"}, resources, FONT_OBJECT));
+    ASSERT_EQ(summary.extgstates.size(), 1u) << count;
+    EXPECT_EQ(summary.extgstates[0].occurrences, count);
+    ASSERT_EQ(summary.fonts.size(), 1u) << count;
+    EXPECT_TRUE(run(document({content + "{ (a) Tj }"}, resources, FONT_OBJECT)).extgstates.empty())
+        << count;
+  }
 }
 
 TEST(ContentExecutor, AnnotationAppearanceStates) {

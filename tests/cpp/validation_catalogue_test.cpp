@@ -269,6 +269,8 @@ TEST(Plan, ProfilesAndContentDiscovery) {
   EXPECT_EQ(InspectionPlan::for_profile(ValidationProfile::PdfUa1).document_features.bits, 0x0333);
   EXPECT_EQ(InspectionPlan::for_profile(ValidationProfile::PdfA2u).unicode_names,
             InspectionNeed::Required);
+  EXPECT_FALSE(a1b.pdfua_content);
+  EXPECT_TRUE(InspectionPlan::for_profile(ValidationProfile::PdfUa1).pdfua_content);
 
   const auto after =
       InspectionPlan::after_content_discovery(a1b, false, true, std::nullopt, false, true);
