@@ -53,19 +53,17 @@ bool header_is_offset(std::string_view bytes) {
 }
 
 std::optional<std::string> repair_for_reader(std::string_view bytes, core::OffsetMap* offsets) {
-  std::string copy(bytes);
+  // The input is copied only once a step changes a byte.
+  syntax::RepairBuffer buffer(bytes);
   const std::size_t header = bytes.size() < 5 ? std::string_view::npos : bytes.find("%PDF-");
-  bool changed = syntax::repair_header_syntax(copy, offsets);
-  if (header != std::string_view::npos) {
-    changed = syntax::repair_offsets_for_header(copy, header, offsets) || changed;
-  }
-  changed = syntax::repair_startxref_whitespace(copy) || changed;
-  changed = syntax::repair_xref_entry_eols(copy, offsets) || changed;
-  changed = syntax::repair_xref_syntax(copy) || changed;
-  changed = syntax::repair_xref_offsets(copy) || changed;
-  changed = syntax::repair_hex_strings(copy) || changed;
-  if (!changed) return std::nullopt;
-  return copy;
+  syntax::repair_header_syntax(buffer, offsets);
+  if (header != std::string_view::npos) syntax::repair_offsets_for_header(buffer, header, offsets);
+  syntax::repair_startxref_whitespace(buffer);
+  syntax::repair_xref_entry_eols(buffer, offsets);
+  syntax::repair_xref_syntax(buffer);
+  syntax::repair_xref_offsets(buffer);
+  syntax::repair_hex_strings(buffer);
+  return std::move(buffer).take();
 }
 
 pdf::ParsedDocument load_document(std::string_view bytes, const core::SafetyLimits& limits,

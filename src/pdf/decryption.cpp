@@ -118,13 +118,13 @@ void decrypt_strings(PdfObject& root, PdfObjectId id, const SecurityHandler& han
   while (!pending.empty()) {
     PdfObject& object = *pending.back();
     pending.pop_back();
-    if (auto* string = std::get_if<PdfString>(&object.value)) {
+    if (auto* string = object.string()) {
       if (auto plain = handler.decrypt_string(string->bytes, id)) string->bytes = std::move(*plain);
-    } else if (auto* array = std::get_if<PdfArray>(&object.value)) {
+    } else if (auto* array = object.array()) {
       for (PdfObject& element : *array) pending.push_back(&element);
-    } else if (auto* dictionary = std::get_if<PdfDictionary>(&object.value)) {
+    } else if (auto* dictionary = object.dictionary()) {
       push_values(*dictionary);
-    } else if (auto* stream = std::get_if<PdfStream>(&object.value)) {
+    } else if (auto* stream = object.stream()) {
       push_values(stream->dictionary());
     }
   }
@@ -146,7 +146,7 @@ void decrypt_document(ParsedDocument& document) {
 
   for (TableEntry& table_entry : document.objects.entries()) {
     if (table_entry.id == dictionary_id) continue;
-    if (auto* stream = std::get_if<PdfStream>(&table_entry.object.value)) {
+    if (auto* stream = table_entry.object.stream()) {
       const PdfDictionary& dictionary = stream->dictionary();
       if (name_entry(document, dictionary, "Type") == "XRef") continue;
       auto plain = handler->decrypt_stream(stream->raw_data(), table_entry.id,

@@ -109,7 +109,7 @@ IndirectObject read_indirect_object(std::string_view bytes, std::size_t offset, 
   };
   auto next = next_keyword();
   if (next && next->keyword == "stream" && result.object.dictionary() != nullptr) {
-    auto dictionary = std::move(std::get<PdfDictionary>(result.object.value));
+    auto dictionary = std::move(*result.object.dictionary());
     auto [stream, end] =
         read_stream(bytes, next->end, std::move(dictionary), strict, bounds.endstream_offsets);
     result.object = PdfObject(std::move(stream));

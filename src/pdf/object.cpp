@@ -121,7 +121,7 @@ struct PdfStream::Body {
 
 PdfStream::PdfStream(PdfDictionary dictionary, std::string_view raw_data, std::size_t data_offset)
     : body_(std::make_unique<Body>(Body{std::move(dictionary), raw_data, data_offset, nullptr,
-                                   StreamCryptState::AsStored})) {}
+                                        StreamCryptState::AsStored})) {}
 PdfStream::PdfStream(const PdfStream& other) : body_(std::make_unique<Body>(*other.body_)) {}
 PdfStream& PdfStream::operator=(const PdfStream& other) {
   if (this != &other) body_ = std::make_unique<Body>(*other.body_);
@@ -147,6 +147,110 @@ void PdfStream::set_crypt_state(StreamCryptState state) { body_->crypt_state = s
 bool operator==(const PdfStream& a, const PdfStream& b) {
   return a.dictionary() == b.dictionary() && a.raw_data() == b.raw_data() &&
          a.data_offset() == b.data_offset();
+}
+
+PdfObject::PdfObject(PdfName name)
+    : kind_(ObjectKind::Name), payload_{.name = new PdfName(std::move(name))} {}
+PdfObject::PdfObject(PdfString string)
+    : kind_(ObjectKind::String), payload_{.string = new PdfString(std::move(string))} {}
+PdfObject::PdfObject(PdfArray array)
+    : kind_(ObjectKind::Array), payload_{.array = new PdfArray(std::move(array))} {}
+PdfObject::PdfObject(PdfDictionary dictionary)
+    : kind_(ObjectKind::Dictionary),
+      payload_{.dictionary = new PdfDictionary(std::move(dictionary))} {}
+PdfObject::PdfObject(PdfStream stream)
+    : kind_(ObjectKind::Stream), payload_{.stream = new PdfStream(std::move(stream))} {}
+
+PdfObject::PdfObject(const PdfObject& other) : kind_(other.kind_), payload_(other.payload_) {
+  // The pointer copied above is the other object's; replace it with a copy of its value.
+  switch (kind_) {
+    case ObjectKind::Name:
+      payload_.name = new PdfName(*other.payload_.name);
+      break;
+    case ObjectKind::String:
+      payload_.string = new PdfString(*other.payload_.string);
+      break;
+    case ObjectKind::Array:
+      payload_.array = new PdfArray(*other.payload_.array);
+      break;
+    case ObjectKind::Dictionary:
+      payload_.dictionary = new PdfDictionary(*other.payload_.dictionary);
+      break;
+    case ObjectKind::Stream:
+      payload_.stream = new PdfStream(*other.payload_.stream);
+      break;
+    default:
+      break;
+  }
+}
+
+PdfObject& PdfObject::operator=(const PdfObject& other) {
+  if (this != &other) *this = PdfObject(other);
+  return *this;
+}
+
+PdfObject& PdfObject::operator=(PdfObject&& other) noexcept {
+  if (this != &other) {
+    // `other` may live inside what this object owns (an element of its own array), so
+    // take its value before releasing ours.
+    const ObjectKind kind = other.kind_;
+    const Payload payload = other.payload_;
+    other.kind_ = ObjectKind::Null;
+    release();
+    kind_ = kind;
+    payload_ = payload;
+  }
+  return *this;
+}
+
+void PdfObject::release() noexcept {
+  switch (kind_) {
+    case ObjectKind::Name:
+      delete payload_.name;
+      break;
+    case ObjectKind::String:
+      delete payload_.string;
+      break;
+    case ObjectKind::Array:
+      delete payload_.array;
+      break;
+    case ObjectKind::Dictionary:
+      delete payload_.dictionary;
+      break;
+    case ObjectKind::Stream:
+      delete payload_.stream;
+      break;
+    default:
+      break;
+  }
+  kind_ = ObjectKind::Null;
+}
+
+bool operator==(const PdfObject& a, const PdfObject& b) {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case ObjectKind::Null:
+      return true;
+    case ObjectKind::Boolean:
+      return a.payload_.boolean == b.payload_.boolean;
+    case ObjectKind::Integer:
+      return a.payload_.integer == b.payload_.integer;
+    case ObjectKind::Real:
+      return a.payload_.real == b.payload_.real;
+    case ObjectKind::Reference:
+      return a.payload_.reference == b.payload_.reference;
+    case ObjectKind::Name:
+      return *a.payload_.name == *b.payload_.name;
+    case ObjectKind::String:
+      return *a.payload_.string == *b.payload_.string;
+    case ObjectKind::Array:
+      return *a.payload_.array == *b.payload_.array;
+    case ObjectKind::Dictionary:
+      return *a.payload_.dictionary == *b.payload_.dictionary;
+    case ObjectKind::Stream:
+      return *a.payload_.stream == *b.payload_.stream;
+  }
+  return false;
 }
 
 bool PdfObject::is_name(std::string_view text) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -7,7 +8,6 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "core/object_id.hpp"
@@ -16,7 +16,7 @@ namespace corvane::pdf {
 
 using core::PdfObjectId;
 
-struct PdfObject;
+class PdfObject;
 struct DictionaryEntry;
 
 struct PdfNull {
@@ -120,32 +120,100 @@ enum class ObjectKind : std::uint8_t {
   Reference
 };
 
-// One PDF value. Reals are 32-bit floats, as the value-limit checks read them.
-struct PdfObject {
-  using Value = std::variant<PdfNull, bool, std::int64_t, float, PdfName, PdfString, PdfArray,
-                             PdfDictionary, PdfStream, PdfObjectId>;
-  Value value;
+// The scalar types a PdfObject takes directly (this formatter misreads concepts).
+// clang-format off
+template <class T>
+concept BooleanValue = std::is_same_v<std::remove_cvref_t<T>, bool>;
+// Any integer type whose every value fits a signed 64-bit integer.
+template <class T>
+concept IntegerValue = std::integral<std::remove_cvref_t<T>> && !BooleanValue<T> &&
+                       (std::signed_integral<std::remove_cvref_t<T>> ||
+                        sizeof(std::remove_cvref_t<T>) < sizeof(std::int64_t));
+template <class T>
+concept RealValue = std::is_same_v<std::remove_cvref_t<T>, float>;
+// clang-format on
 
-  PdfObject() = default;
-  template <class T>
-  requires std::is_constructible_v<Value, T&&> PdfObject(T&& v)
-      : value(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
+// One PDF value, in 16 bytes: the kind and an 8-byte payload. Scalars and references
+// sit in the payload; a name, string, array, dictionary or stream lives behind one
+// pointer that the object owns, so an array of numbers costs 16 bytes per element and
+// no allocation for any of them. Copies are deep. Every accessor points into storage
+// the object owns, which stays where it is when the object itself is moved.
+// Reals are 32-bit floats, as the value-limit checks read them.
+class PdfObject {
+ public:
+  PdfObject() noexcept : payload_{.integer = 0} {}
+  PdfObject(PdfNull) noexcept : PdfObject() {}  // NOLINT(google-explicit-constructor)
+  // Booleans, integers and floats each take their own kind; a conversion that narrows
+  // (a double, an unsigned 64-bit number, a pointer to bool) does not compile.
+  template <BooleanValue T>
+  PdfObject(T value) noexcept  // NOLINT(google-explicit-constructor)
+      : kind_(ObjectKind::Boolean), payload_{.boolean = value} {}
+  template <IntegerValue T>
+  PdfObject(T value) noexcept  // NOLINT(google-explicit-constructor)
+      : kind_(ObjectKind::Integer), payload_{.integer = value} {}
+  template <RealValue T>
+  PdfObject(T value) noexcept  // NOLINT(google-explicit-constructor)
+      : kind_(ObjectKind::Real), payload_{.real = value} {}
+  PdfObject(PdfObjectId id) noexcept  // NOLINT(google-explicit-constructor)
+      : kind_(ObjectKind::Reference), payload_{.reference = id} {}
+  PdfObject(PdfName name);              // NOLINT(google-explicit-constructor)
+  PdfObject(PdfString string);          // NOLINT(google-explicit-constructor)
+  PdfObject(PdfArray array);            // NOLINT(google-explicit-constructor)
+  PdfObject(PdfDictionary dictionary);  // NOLINT(google-explicit-constructor)
+  PdfObject(PdfStream stream);          // NOLINT(google-explicit-constructor)
 
-  ObjectKind kind() const { return static_cast<ObjectKind>(value.index()); }
-  bool is_null() const { return std::holds_alternative<PdfNull>(value); }
-  const bool* boolean() const { return std::get_if<bool>(&value); }
-  const std::int64_t* integer() const { return std::get_if<std::int64_t>(&value); }
-  const float* real() const { return std::get_if<float>(&value); }
-  const PdfName* name() const { return std::get_if<PdfName>(&value); }
-  const PdfString* string() const { return std::get_if<PdfString>(&value); }
-  const PdfArray* array() const { return std::get_if<PdfArray>(&value); }
-  const PdfDictionary* dictionary() const { return std::get_if<PdfDictionary>(&value); }
-  const PdfStream* stream() const { return std::get_if<PdfStream>(&value); }
-  const PdfObjectId* reference() const { return std::get_if<PdfObjectId>(&value); }
+  PdfObject(const PdfObject& other);
+  PdfObject(PdfObject&& other) noexcept : kind_(other.kind_), payload_(other.payload_) {
+    other.kind_ = ObjectKind::Null;
+  }
+  PdfObject& operator=(const PdfObject& other);
+  PdfObject& operator=(PdfObject&& other) noexcept;
+  ~PdfObject() { release(); }
+
+  ObjectKind kind() const { return kind_; }
+  bool is_null() const { return kind_ == ObjectKind::Null; }
+  const bool* boolean() const { return when(ObjectKind::Boolean, &payload_.boolean); }
+  const std::int64_t* integer() const { return when(ObjectKind::Integer, &payload_.integer); }
+  const float* real() const { return when(ObjectKind::Real, &payload_.real); }
+  const PdfName* name() const { return when(ObjectKind::Name, payload_.name); }
+  const PdfString* string() const { return when(ObjectKind::String, payload_.string); }
+  const PdfArray* array() const { return when(ObjectKind::Array, payload_.array); }
+  const PdfDictionary* dictionary() const {
+    return when(ObjectKind::Dictionary, payload_.dictionary);
+  }
+  const PdfStream* stream() const { return when(ObjectKind::Stream, payload_.stream); }
+  const PdfObjectId* reference() const { return when(ObjectKind::Reference, &payload_.reference); }
+  // The same, for changing a value in place (decryption, the loader).
+  PdfString* string() { return when(ObjectKind::String, payload_.string); }
+  PdfArray* array() { return when(ObjectKind::Array, payload_.array); }
+  PdfDictionary* dictionary() { return when(ObjectKind::Dictionary, payload_.dictionary); }
+  PdfStream* stream() { return when(ObjectKind::Stream, payload_.stream); }
   // True for a Name whose bytes are exactly `text`.
   bool is_name(std::string_view text) const;
 
-  friend bool operator==(const PdfObject&, const PdfObject&) = default;
+  friend bool operator==(const PdfObject& a, const PdfObject& b);
+
+ private:
+  template <class P>
+  P when(ObjectKind kind, P value) const {
+    return kind_ == kind ? value : nullptr;
+  }
+  void release() noexcept;
+
+  // Whichever member `kind_` names is live; the pointers own what they point to.
+  union Payload {
+    bool boolean;
+    std::int64_t integer;
+    float real;
+    PdfObjectId reference;
+    PdfName* name;
+    PdfString* string;
+    PdfArray* array;
+    PdfDictionary* dictionary;
+    PdfStream* stream;
+  };
+  ObjectKind kind_ = ObjectKind::Null;
+  Payload payload_;
 };
 
 struct DictionaryEntry {
@@ -153,6 +221,8 @@ struct DictionaryEntry {
   PdfObject value;
   friend bool operator==(const DictionaryEntry&, const DictionaryEntry&) = default;
 };
+
+static_assert(sizeof(PdfObject) == 16);
 
 // Defined here, where DictionaryEntry is complete.
 inline std::size_t PdfDictionary::size() const { return entries_.size(); }

@@ -69,7 +69,7 @@ RecoveredObjects recover_objects(std::string_view bytes) {
       try {
         PdfObject trailer = parser.parse_object();
         if (trailer.dictionary() != nullptr) {
-          trailers.push_back({std::move(std::get<PdfDictionary>(trailer.value)), false});
+          trailers.push_back({std::move(*trailer.dictionary()), false});
           position = parser.position();
         }
       } catch (const Error&) {

@@ -142,7 +142,7 @@ Section read_classic_strict(std::string_view bytes, std::size_t offset, ObjectBu
   ObjectParser parser(bytes, position, true);
   PdfObject trailer = parser.parse_object();
   if (trailer.dictionary() == nullptr) malformed_table(position, "trailer is not a dictionary");
-  section.trailer = std::move(std::get<PdfDictionary>(trailer.value));
+  section.trailer = std::move(*trailer.dictionary());
   return section;
 }
 
@@ -181,7 +181,7 @@ Section read_classic_lenient(std::string_view bytes, std::size_t offset, ObjectB
   }
   PdfObject trailer = parser.parse_object();
   if (trailer.dictionary() == nullptr) malformed_table(offset, "trailer is not a dictionary");
-  section.trailer = std::move(std::get<PdfDictionary>(trailer.value));
+  section.trailer = std::move(*trailer.dictionary());
   return section;
 }
 

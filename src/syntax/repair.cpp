@@ -45,11 +45,13 @@ std::string ten_digits(std::uint64_t value) {
 }
 
 // Writes `text` over the bytes at `position`, noting whether anything differed.
-void overwrite(std::string& bytes, std::size_t position, std::string_view text, bool& changed) {
+void overwrite(RepairBuffer& buffer, std::size_t position, std::string_view text, bool& changed) {
+  const std::string_view bytes = buffer.view();
   if (position > bytes.size() || text.size() > bytes.size() - position) return;
   if (bytes.compare(position, text.size(), text) != 0) {
     // Same length: the bytes after it never move.
-    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(position));
+    std::string& copy = buffer.edit();
+    std::copy(text.begin(), text.end(), copy.begin() + static_cast<std::ptrdiff_t>(position));
     changed = true;
   }
 }
@@ -70,20 +72,20 @@ std::optional<std::size_t> final_xref_keyword(std::string_view bytes) {
 }
 
 // Replaces `length` bytes at `position` by `text`, recording the edit when it moves bytes.
-void replace_bytes(std::string& bytes, std::size_t position, std::size_t length,
+void replace_bytes(RepairBuffer& buffer, std::size_t position, std::size_t length,
                    std::string_view text, core::OffsetMap* offsets) {
-  bytes.replace(position, length, text);
+  buffer.edit().replace(position, length, text);
   if (offsets != nullptr && length != text.size()) offsets->apply({position, length, text.size()});
 }
 
-void replace_startxref_digits(std::string& bytes, std::size_t value, bool& changed,
+void replace_startxref_digits(RepairBuffer& buffer, std::size_t value, bool& changed,
                               core::OffsetMap* offsets) {
-  const auto startxref = final_startxref_parts(bytes);
+  const auto startxref = final_startxref_parts(buffer.view());
   if (!startxref) return;
   const std::string digits = std::to_string(value);
   const std::size_t length = startxref->digits_end - startxref->digits_start;
-  if (bytes.compare(startxref->digits_start, length, digits) != 0) {
-    replace_bytes(bytes, startxref->digits_start, length, digits, offsets);
+  if (buffer.view().compare(startxref->digits_start, length, digits) != 0) {
+    replace_bytes(buffer, startxref->digits_start, length, digits, offsets);
     changed = true;
   }
 }
@@ -117,17 +119,18 @@ std::optional<LooseSubsectionHeader> loose_subsection_header(std::size_t line_st
 
 }  // namespace
 
-bool repair_header_syntax(std::string& bytes, core::OffsetMap* offsets) {
+bool repair_header_syntax(RepairBuffer& buffer, core::OffsetMap* offsets) {
   bool changed = false;
-  const std::size_t header = bytes.find("%PDF-");
+  const std::size_t header = buffer.view().find("%PDF-");
   if (header == std::string::npos) return false;
   if (header > 0) {
-    replace_bytes(bytes, 0, header, "", offsets);
+    replace_bytes(buffer, 0, header, "", offsets);
     changed = true;
   }
+  const std::string_view bytes = buffer.view();
   if (bytes.size() >= 8 && bytes[6] == '.' && is_digit(bytes[7]) &&
       !is_digit(bytes[5])) {
-    bytes[5] = '1';
+    buffer.edit()[5] = '1';
     changed = true;
   }
   const std::size_t line_end = bytes.find_first_of("\r\n", 5);
@@ -135,28 +138,32 @@ bool repair_header_syntax(std::string& bytes, core::OffsetMap* offsets) {
   for (std::size_t i = 8; i < line_end; ++i) {
     if (bytes[i] != '\t' && bytes[i] != ' ') return changed;
   }
-  bytes[8] = '\n';
+  buffer.edit()[8] = '\n';
   return true;
 }
 
-bool repair_offsets_for_header(std::string& bytes, std::size_t header_offset,
+bool repair_offsets_for_header(RepairBuffer& buffer, std::size_t header_offset,
                                core::OffsetMap* offsets) {
   if (header_offset == 0) return false;
   bool changed = false;
   bool in_table = false;
-  for (std::size_t position = 0; position < bytes.size();) {
-    const Line line = read_line(bytes, position);
+  // Entries are rewritten at their own width, so positions stay valid while walking.
+  for (std::size_t position = 0; position < buffer.view().size();) {
+    const Line line = read_line(buffer.view(), position);
     if (line.text == "xref") {
       in_table = true;
     } else if (line.text == "trailer") {
       in_table = false;
     } else if (in_table && has_entry_form(line.text)) {
       const std::uint64_t offset = digits_value(line.text.substr(0, ENTRY_OFFSET_DIGITS));
-      if (offset >= header_offset) overwrite(bytes, position, ten_digits(offset - header_offset), changed);
+      if (offset >= header_offset) {
+        overwrite(buffer, position, ten_digits(offset - header_offset), changed);
+      }
     }
     position = line.next;
   }
 
+  const std::string_view bytes = buffer.view();
   const std::size_t keyword = bytes.rfind("startxref");
   if (keyword == std::string::npos) return changed;
   const std::size_t digits_start = skip_whitespace(bytes, keyword + 9);
@@ -164,30 +171,32 @@ bool repair_offsets_for_header(std::string& bytes, std::size_t header_offset,
   while (digits_end < bytes.size() && is_digit(bytes[digits_end])) ++digits_end;
   if (digits_end == digits_start) return changed;
   const std::uint64_t value =
-      digits_value(std::string_view(bytes).substr(digits_start, digits_end - digits_start));
+      digits_value(bytes.substr(digits_start, digits_end - digits_start));
   if (value >= header_offset) {
     const std::string lowered = std::to_string(value - header_offset);
-    replace_bytes(bytes, digits_start, digits_end - digits_start, lowered, offsets);
+    replace_bytes(buffer, digits_start, digits_end - digits_start, lowered, offsets);
     changed = true;
   }
   return changed;
 }
 
-bool repair_startxref_whitespace(std::string& bytes) {
+bool repair_startxref_whitespace(RepairBuffer& buffer) {
+  const std::string_view bytes = buffer.view();
   const auto startxref = final_startxref_parts(bytes);
   if (!startxref || startxref->value >= bytes.size()) return false;
   const auto pointed = static_cast<std::size_t>(startxref->value);
   if (!is_whitespace(bytes[pointed])) return false;
   const std::size_t keyword = skip_whitespace(bytes, pointed);
-  if (!std::string_view(bytes).substr(keyword).starts_with("xref")) return false;
+  if (!bytes.substr(keyword).starts_with("xref")) return false;
   const std::string digits = std::to_string(keyword);
   // Same width only, so that nothing after the number moves.
   if (digits.size() != startxref->digits_end - startxref->digits_start) return false;
-  bytes.replace(startxref->digits_start, digits.size(), digits);
+  buffer.edit().replace(startxref->digits_start, digits.size(), digits);
   return true;
 }
 
-bool repair_xref_entry_eols(std::string& bytes, core::OffsetMap* offsets) {
+bool repair_xref_entry_eols(RepairBuffer& buffer, core::OffsetMap* offsets) {
+  const std::string_view bytes = buffer.view();
   const auto keyword = final_xref_keyword(bytes);
   if (!keyword) return false;
   std::vector<std::size_t> insertions;  // EOL positions that need a space before them
@@ -212,7 +221,7 @@ bool repair_xref_entry_eols(std::string& bytes, core::OffsetMap* offsets) {
     copied = eol;
   }
   repaired.append(bytes, copied, std::string::npos);
-  bytes = std::move(repaired);
+  buffer.edit() = std::move(repaired);
   if (offsets != nullptr) {
     std::vector<core::OffsetMap::Edit> edits;
     edits.reserve(insertions.size());
@@ -220,11 +229,18 @@ bool repair_xref_entry_eols(std::string& bytes, core::OffsetMap* offsets) {
     offsets->apply(edits);
   }
   bool changed = true;
-  replace_startxref_digits(bytes, *keyword, changed, offsets);
+  replace_startxref_digits(buffer, *keyword, changed, offsets);
   return changed;
 }
 
-bool repair_xref_syntax(std::string& bytes) {
+bool repair_xref_syntax(RepairBuffer& buffer) {
+  // Every edit here keeps the length, so the view taken here keeps its positions; it is
+  // taken again after each edit all the same, since the first one makes the copy.
+  std::string_view bytes = buffer.view();
+  const auto write = [&](std::size_t position, std::string_view text, bool& changed) {
+    overwrite(buffer, position, text, changed);
+    bytes = buffer.view();
+  };
   const auto startxref = final_startxref_parts(bytes);
   if (!startxref) return false;
   bool changed = false;
@@ -232,7 +248,7 @@ bool repair_xref_syntax(std::string& bytes) {
   std::size_t offset = skip_whitespace(bytes, static_cast<std::size_t>(
                                                   std::min<std::uint64_t>(startxref->value, bytes.size())));
   while (offset < bytes.size() && visited.insert(offset).second) {
-    if (!std::string_view(bytes).substr(offset).starts_with("xref")) return changed;
+    if (!bytes.substr(offset).starts_with("xref")) return changed;
     // Blank lines after the keyword, in any end-of-line form: every marker but the last
     // becomes spaces, so that the keyword is followed by exactly one end of line.
     const std::size_t after = offset + 4;
@@ -241,7 +257,7 @@ bool repair_xref_syntax(std::string& bytes) {
       last_marker = position;
       position += eol_length_at(bytes, position);
     }
-    for (std::size_t i = after; i < last_marker; ++i) overwrite(bytes, i, " ", changed);
+    for (std::size_t i = after; i < last_marker; ++i) write(i, " ", changed);
     std::size_t position = read_line(bytes, after).next;
     std::optional<std::size_t> previous;
     while (true) {
@@ -256,13 +272,13 @@ bool repair_xref_syntax(std::string& bytes) {
       if (!line.has_eol) return changed;
       const auto header = loose_subsection_header(position, line.text);
       if (!header) return changed;
-      for (std::size_t i = position; i < header->first_digit; ++i) overwrite(bytes, i, "0", changed);
+      for (std::size_t i = position; i < header->first_digit; ++i) write(i, "0", changed);
       if (header->separator_end - header->separator_start != 1 ||
           bytes[header->separator_start] != ' ') {
         // One space, then zeros that read as leading zeros of the count.
-        overwrite(bytes, header->separator_start, " ", changed);
+        write(header->separator_start, " ", changed);
         for (std::size_t i = header->separator_start + 1; i < header->separator_end; ++i) {
-          overwrite(bytes, i, "0", changed);
+          write(i, "0", changed);
         }
       }
       position = line.next;
@@ -278,7 +294,8 @@ bool repair_xref_syntax(std::string& bytes) {
   return changed;
 }
 
-bool repair_xref_offsets(std::string& bytes) {
+bool repair_xref_offsets(RepairBuffer& buffer) {
+  std::string_view bytes = buffer.view();
   // Where each object's header line really is; stream data is skipped by the index.
   RawScanIndex scan;
   scan.keyword_positions = index_raw_keyword_positions(bytes);
@@ -316,7 +333,9 @@ bool repair_xref_offsets(std::string& bytes) {
             all_digits(first)) {
           const std::vector<std::size_t>& positions = found->second;
           if (std::find(positions.begin(), positions.end(), digits_value(first)) == positions.end()) {
-            overwrite(bytes, offset_start, ten_digits(positions.back()), changed);  // the newest
+            // The newest; same width, so positions stay valid.
+            overwrite(buffer, offset_start, ten_digits(positions.back()), changed);
+            bytes = buffer.view();
           }
         }
         ++number;
@@ -327,7 +346,8 @@ bool repair_xref_offsets(std::string& bytes) {
   return changed;
 }
 
-bool repair_hex_strings(std::string& bytes) {
+bool repair_hex_strings(RepairBuffer& buffer) {
+  const std::string_view bytes = buffer.view();
   bool changed = false;
   std::size_t position = 0;
   while (position < bytes.size()) {
@@ -354,8 +374,10 @@ bool repair_hex_strings(std::string& bytes) {
       const std::size_t close = bytes.find('>', position + 1);
       if (close == std::string::npos) break;
       for (std::size_t i = position + 1; i < close; ++i) {
+        // Only the copy changes; the view is read for bytes not yet visited, which
+        // are the same in both.
         if (hex_value(bytes[i]) < 0 && !is_whitespace(bytes[i])) {
-          bytes[i] = '0';
+          buffer.edit()[i] = '0';
           changed = true;
         }
       }

@@ -12,7 +12,7 @@ namespace {
 
 PdfDictionary dictionary(std::string_view text) {
   ObjectParser parser(text, 0, true);
-  return std::get<PdfDictionary>(parser.parse_object().value);
+  return *parser.parse_object().dictionary();
 }
 
 std::string decode_with(std::string_view data, std::string_view stream_dictionary,

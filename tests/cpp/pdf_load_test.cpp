@@ -70,7 +70,8 @@ TEST(PdfLoad, ObjectsChangeInPlaceAsDecryptionNeeds) {
   ParsedDocument document = load_text(simple_file());
   PdfObject* object = document.objects.object(PdfObjectId{3, 0});
   ASSERT_NE(object, nullptr);
-  auto& stream = std::get<PdfStream>(object->value);
+  ASSERT_NE(object->stream(), nullptr);
+  auto& stream = *object->stream();
   const PdfStream before = stream;
   stream.replace_raw_data("414243>");
   stream.dictionary().value_at(0) = PdfObject(PdfName{"ASCIIHexDecode"});

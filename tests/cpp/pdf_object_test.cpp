@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 #include "pdf/error.hpp"
 #include "pdf/object.hpp"
@@ -59,6 +61,85 @@ TEST(PdfObjectSyntax, ParsesTrickyTokens) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parse(c.text), c.expected);
   }
+}
+
+// Each kind answers through its own accessor only; scalars of any integer width that
+// fits take the Integer kind, and conversions that would narrow do not compile.
+TEST(PdfObjectValue, EachKindAnswersThroughItsOwnAccessor) {
+  static_assert(!std::is_constructible_v<PdfObject, double>);
+  static_assert(!std::is_constructible_v<PdfObject, const char*>);
+  static_assert(!std::is_constructible_v<PdfObject, std::uint64_t>);
+  const PdfObject objects[] = {
+      PdfObject(),
+      PdfObject(true),
+      PdfObject(7),
+      PdfObject(2.5f),
+      PdfObject(PdfName{"N"}),
+      PdfObject(PdfString{"s", true}),
+      PdfObject(PdfArray{PdfObject(1)}),
+      PdfObject(PdfDictionary::from_entries({{"K", PdfObject(1)}})),
+      PdfObject(PdfStream(PdfDictionary(), "data", 3)),
+      PdfObject(PdfObjectId{4, 1}),
+  };
+  for (std::size_t i = 0; i < std::size(objects); ++i) {
+    const PdfObject& o = objects[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(static_cast<std::size_t>(o.kind()), i);
+    EXPECT_EQ(o.is_null(), i == 0);
+    EXPECT_EQ(o.boolean() != nullptr, i == 1);
+    EXPECT_EQ(o.integer() != nullptr, i == 2);
+    EXPECT_EQ(o.real() != nullptr, i == 3);
+    EXPECT_EQ(o.name() != nullptr, i == 4);
+    EXPECT_EQ(o.string() != nullptr, i == 5);
+    EXPECT_EQ(o.array() != nullptr, i == 6);
+    EXPECT_EQ(o.dictionary() != nullptr, i == 7);
+    EXPECT_EQ(o.stream() != nullptr, i == 8);
+    EXPECT_EQ(o.reference() != nullptr, i == 9);
+    for (std::size_t j = 0; j < std::size(objects); ++j) EXPECT_EQ(o == objects[j], i == j) << j;
+  }
+  EXPECT_EQ(*objects[2].integer(), 7);
+  EXPECT_EQ(*PdfObject(std::uint32_t{4000000000}).integer(), 4000000000);
+  EXPECT_EQ(objects[5].string()->bytes, "s");
+  EXPECT_TRUE(objects[5].string()->hex);
+  EXPECT_EQ(objects[8].stream()->raw_data(), "data");
+  EXPECT_EQ(*objects[9].reference(), (PdfObjectId{4, 1}));
+}
+
+TEST(PdfObjectValue, CopiesAreDeepAndMovesKeepPointersValid) {
+  PdfObject original = parse("<< /A [1 /B (c)] /D << /E 2 >> >>");
+  PdfObject copy = original;
+  EXPECT_EQ(copy, original);
+  copy.dictionary()->set("F", PdfObject(3));
+  (*copy.dictionary()->get("A")->array())[0] = PdfObject(9);
+  EXPECT_FALSE(original.dictionary()->contains("F"));
+  EXPECT_EQ(*(*original.dictionary()->get("A")->array())[0].integer(), 1);
+
+  // What an accessor points to is owned through the object, not stored in it: moving
+  // the object leaves the pointer valid and the source null.
+  const PdfDictionary* inner = original.dictionary();
+  PdfObject moved = std::move(original);
+  EXPECT_TRUE(original.is_null());  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(moved.dictionary(), inner);
+  std::vector<PdfObject> grown;
+  grown.push_back(parse("/Name"));
+  const PdfName* name = grown[0].name();
+  for (int i = 0; i < 100; ++i) grown.push_back(PdfObject(i));
+  EXPECT_EQ(grown[0].name(), name);
+  EXPECT_EQ(name->bytes, "Name");
+}
+
+// Assigning one of an object's own elements to it must not read what it is releasing.
+TEST(PdfObjectValue, AssigningAnOwnElementIsSafe) {
+  PdfObject copied = parse("[[1 2] 3]");
+  copied = (*copied.array())[0];
+  EXPECT_EQ(copied, parse("[1 2]"));
+  PdfObject moved = parse("[<< /K (v) >> 3]");
+  moved = std::move((*moved.array())[0]);
+  EXPECT_EQ(moved, parse("<< /K (v) >>"));
+  PdfObject self = parse("[1]");
+  const PdfObject& alias = self;
+  self = alias;
+  EXPECT_EQ(self, parse("[1]"));
 }
 
 TEST(PdfObjectSyntax, RealsSaturateAndUnderflow) {

@@ -19,6 +19,15 @@ std::string replaced(std::string bytes, std::string_view from, std::string_view 
 TEST(Repair, CleanFileNeedsNoRepair) {
   EXPECT_EQ(model::repair_for_reader(minimal_pdf()), std::nullopt);
   EXPECT_EQ(model::repair_for_reader(""), std::nullopt);
+  // No step even copies a clean input.
+  const std::string clean = minimal_pdf();
+  RepairBuffer buffer(clean);
+  EXPECT_FALSE(repair_header_syntax(buffer) || repair_offsets_for_header(buffer, 0) ||
+               repair_startxref_whitespace(buffer) || repair_xref_entry_eols(buffer) ||
+               repair_xref_syntax(buffer) || repair_xref_offsets(buffer) ||
+               repair_hex_strings(buffer));
+  EXPECT_FALSE(buffer.copied());
+  EXPECT_EQ(buffer.view().data(), clean.data());
 }
 
 TEST(Repair, OlderSectionsOfAnUpdateKeepTheirOffsets) {
@@ -45,9 +54,10 @@ TEST(Repair, HeaderSyntax) {
       {"no header", "no header"},
   };
   for (const auto& c : cases) {
-    std::string bytes(c.input);
+    RepairBuffer bytes(c.input);
     EXPECT_EQ(repair_header_syntax(bytes), c.input != c.expected) << c.input;
-    EXPECT_EQ(bytes, c.expected) << c.input;
+    EXPECT_EQ(bytes.view(), c.expected) << c.input;
+    EXPECT_EQ(bytes.copied(), c.input != c.expected) << c.input;
   }
 }
 
@@ -110,8 +120,11 @@ TEST(Repair, EntryEolsRepointStartxrefAtXref) {
   const std::string original = minimal_pdf();
   const std::size_t xref = original.find("xref\n");
   // startxref now lands on the blank line inserted before "xref".
-  std::string bytes = replaced(replaced(original, "65535 f \n", "65535 f\n"), "xref\n", "\nxref\n");
-  EXPECT_TRUE(repair_xref_entry_eols(bytes));
+  const std::string damaged =
+      replaced(replaced(original, "65535 f \n", "65535 f\n"), "xref\n", "\nxref\n");
+  RepairBuffer buffer(damaged);
+  EXPECT_TRUE(repair_xref_entry_eols(buffer));
+  const std::string_view bytes = buffer.view();
   EXPECT_NE(bytes.find("0000000000 65535 f \n"), std::string::npos);
   EXPECT_NE(bytes.find("startxref\n" + std::to_string(xref + 1) + "\n"), std::string::npos);
 }
@@ -129,32 +142,33 @@ TEST(Repair, StartxrefOnWhitespaceKeepsItsWidth) {
       {"%PDF-1.7\n%aaaaaaaaa\n\n", "10", "10"},  // not whitespace there
   };
   for (const auto& c : cases) {
-    std::string bytes = c.prefix + section + c.startxref + "\n%%EOF\n";
+    const std::string input = c.prefix + section + c.startxref + "\n%%EOF\n";
+    RepairBuffer bytes(input);
     EXPECT_EQ(repair_startxref_whitespace(bytes), c.startxref != c.expected) << c.startxref;
-    EXPECT_TRUE(bytes.ends_with("startxref\n" + c.expected + "\n%%EOF\n")) << c.startxref;
+    EXPECT_TRUE(bytes.view().ends_with("startxref\n" + c.expected + "\n%%EOF\n")) << c.startxref;
   }
 }
 
 TEST(Repair, SubsectionHeadersAlongThePrevChain) {
   const std::string older = "xref\n\n0  1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>\n";
   const std::string newer = "xref\n  0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 /Prev 9 >>\n";
-  std::string bytes =
+  const std::string input =
       "%PDF-1.7\n" + older + newer + "startxref\n" + std::to_string(9 + older.size()) + "\n%%EOF\n";
-  const std::size_t size = bytes.size();
+  RepairBuffer bytes(input);
   EXPECT_TRUE(repair_xref_syntax(bytes));
-  EXPECT_EQ(bytes.size(), size);
-  EXPECT_NE(bytes.find("xref \n0 01\n"), std::string::npos);
-  EXPECT_NE(bytes.find("xref\n000 1\n"), std::string::npos);
+  EXPECT_EQ(bytes.view().size(), input.size());
+  EXPECT_NE(bytes.view().find("xref \n0 01\n"), std::string::npos);
+  EXPECT_NE(bytes.view().find("xref\n000 1\n"), std::string::npos);
 }
 
 TEST(Repair, SpacingRepairKeepsValuesAndLength) {
-  std::string bytes =
+  const std::string input =
       "xref\n12  3\n0000000000 65535 f \n0000000000 65535 f \n"
       "0000000000 65535 f \ntrailer\n<< >>\nstartxref\n0\n%%EOF\n";
-  const std::size_t size = bytes.size();
+  RepairBuffer bytes(input);
   EXPECT_TRUE(repair_xref_syntax(bytes));
-  EXPECT_TRUE(bytes.starts_with("xref\n12 03\n"));
-  EXPECT_EQ(bytes.size(), size);
+  EXPECT_TRUE(bytes.view().starts_with("xref\n12 03\n"));
+  EXPECT_EQ(bytes.view().size(), input.size());
 }
 
 TEST(Repair, HexStringsInStreamsAndLiteralStringsAreLeftAlone) {
@@ -163,9 +177,10 @@ TEST(Repair, HexStringsInStreamsAndLiteralStringsAreLeftAlone) {
   writer.stream(2, "", "<G>");
   writer.raw("% comment <G>\n");
   writer.xref("");
-  std::string bytes = writer.bytes();
+  const std::string input = writer.bytes();
+  RepairBuffer bytes(input);
   EXPECT_TRUE(repair_hex_strings(bytes));
-  EXPECT_EQ(bytes, replaced(writer.bytes(), "<4G>", "<40>"));
+  EXPECT_EQ(bytes.view(), replaced(writer.bytes(), "<4G>", "<40>"));
 }
 
 TEST(Repair, WithoutEofOnlyHeaderAndHexRepairsApply) {
