@@ -37,6 +37,7 @@ struct InspectionSummary {
   syntax::ObjectLimitsSummary object_limits;
   content::ContentExecutionSummary content;
   syntax::StreamSafetySummary stream_safety;
+  fonts::UnicodeNameSummary unicode_names;
   fonts::FontEmbeddingSummary font_embedding;
 };
 
