@@ -208,7 +208,7 @@ std::optional<char32_t> glyph_unicode(std::string_view name) {
   if (found != GLYPH_UNICODE.end() && found->first == name) return found->second;
   std::optional<char32_t> value;
   if (name.size() == 7 && name.starts_with("uni")) value = hex_value(name.substr(3));
-  if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') value = hex_value(name.substr(1));
+  else if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') value = hex_value(name.substr(1));
   if (value && is_scalar_value(*value)) return value;
   return std::nullopt;
 }
