@@ -11,7 +11,7 @@ import pytest
 
 import corvane
 from corvane import cli
-from tests.fixtures.pdf_builder import Defects, PdfBuilder, minimal_document
+from tests.fixtures.pdf_builder import Defects, PdfBuilder, minimal_document, one_page_document
 
 BINARY_HEADER = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"
 
@@ -19,24 +19,6 @@ BINARY_HEADER = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"
 def rule_suffixes(report: corvane.ValidationReport) -> List[str]:
     """Rule ids without their profile prefix ("PDFA1B-XREF-EOL-001" -> "XREF-EOL-001")."""
     return [failure.rule_id.split("-", 1)[1] for failure in report.failures]
-
-
-def document_with(extra_object: bytes, *, metadata_dictionary: str = "", metadata: bytes = b"") -> bytes:
-    """One empty page, one further object, and optionally a metadata stream."""
-    builder = PdfBuilder()
-    catalog = builder.reserve()
-    pages = builder.reserve()
-    content = builder.add_stream("", b"")
-    page = builder.add(
-        f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 612 792] /Contents {content} 0 R >>"
-    )
-    builder.set(pages, f"<< /Type /Pages /Kids [{page} 0 R] /Count 1 >>")
-    builder.add(extra_object)
-    entries = f"/Type /Catalog /Pages {pages} 0 R"
-    if metadata_dictionary:
-        entries += f" /Metadata {builder.add_stream(metadata_dictionary, metadata)} 0 R"
-    builder.set(catalog, f"<< {entries} >>")
-    return builder.build(root=catalog)
 
 
 def fastest(run: Callable[[], Any], repeats: int = 3) -> float:
@@ -67,7 +49,7 @@ def test_unterminated_strings_cost_linear_time(unit: bytes) -> None:
 
 def test_predictor_rows_wider_than_the_bound_are_a_decode_failure() -> None:
     parameters = "/Predictor 12 /Columns 4294967295 /Colors 32 /BitsPerComponent 16"
-    data = document_with(
+    data = one_page_document(
         b"null",
         metadata_dictionary=f"/Type /Metadata /Subtype /XML /Filter /FlateDecode /DecodeParms << {parameters} >>",
         metadata=zlib.compress(b"\x02" * 16),
@@ -113,7 +95,7 @@ MILLION = 1_000_000
     ids=["arrays", "dictionaries", "xmp-elements"],
 )
 def test_million_deep_nesting_without_limits_does_not_crash(extra_object: bytes, metadata: bytes) -> None:
-    data = document_with(
+    data = one_page_document(
         extra_object,
         metadata_dictionary="/Type /Metadata /Subtype /XML" if metadata else "",
         metadata=metadata,

@@ -8,25 +8,14 @@ from typing import List, Optional
 import pytest
 
 import corvane
-from tests.fixtures.pdf_builder import Defects, PdfBuilder
+from tests.fixtures.pdf_builder import Defects, one_page_document
 
 
 def rules_fired(extra_object: Optional[bytes] = None, *, defects: Optional[Defects] = None,
                 table_edit: Optional[bytes] = None) -> List[str]:
     """The failed rules (without profile prefix) of a one-page document with an optional
     further object; `table_edit` replaces the subsection header line of the table."""
-    builder = PdfBuilder()
-    catalog = builder.reserve()
-    pages = builder.reserve()
-    content = builder.add_stream("", b"")
-    page = builder.add(
-        f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 612 792] /Contents {content} 0 R >>"
-    )
-    builder.set(pages, f"<< /Type /Pages /Kids [{page} 0 R] /Count 1 >>")
-    if extra_object is not None:
-        builder.add(extra_object)
-    builder.set(catalog, f"<< /Type /Catalog /Pages {pages} 0 R >>")
-    data = builder.build(root=catalog, defects=defects)
+    data = one_page_document(extra_object, defects=defects)
     if table_edit is not None:
         header_start = data.rindex(b"\nxref\n") + 6
         header_end = data.index(b"\n", header_start)
