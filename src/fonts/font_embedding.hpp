@@ -196,7 +196,9 @@ class Scanner {
   std::shared_ptr<const FontProgram> type1_program(const pdf::PdfDictionary& font);
   bool differences_are_unicode_compliant(const pdf::PdfDictionary& encoding,
                                          const pdf::PdfDictionary& font);
-  bool notdef_in(const FontUse& use, const pdf::PdfDictionary& font, std::string_view bytes);
+  bool notdef_in(const FontUse& use, const pdf::PdfDictionary& font,
+                 const std::optional<SimpleFontEncoding>& encoding, std::string_view bytes);
+  void inspect_notdef_glyphs(std::vector<RuleFailure>& list, bool pdfua);
   bool unicode_mapping_exception(const pdf::PdfDictionary& font, const FontUse& use);
   // The Type 1 glyph and width steps over one program ("Type1" or "Type1C").
   void check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& font,

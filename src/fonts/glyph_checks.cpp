@@ -305,52 +305,48 @@ void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const Fo
 // -- .notdef -----------------------------------------------------------------------------
 
 bool Scanner::notdef_in(const FontUse& use, const pdf::PdfDictionary& font,
-                        std::string_view bytes) {
+                        const std::optional<SimpleFontEncoding>& encoding, std::string_view bytes) {
   if (use.subtype == "Type0") {
-    const pdf::PdfObject* encoding = font.get("Encoding");
-    if (encoding == nullptr) return false;
-    const auto cids = cmap_decoder(*encoding)->decode(bytes);
+    const pdf::PdfObject* cmap = font.get("Encoding");
+    if (cmap == nullptr) return false;
+    const auto cids = cmap_decoder(*cmap)->decode(bytes);
     return cids && std::find(cids->begin(), cids->end(), 0) != cids->end();
   }
-  if (use.subtype != "Type1" && use.subtype != "MMType1" && use.subtype != "Type3" &&
-      use.subtype != "TrueType")
-    return false;
-  const auto encoding = simple_font_encoding(document, font, limits.max_reference_depth);
-  if (!encoding) return false;
-  return std::any_of(bytes.begin(), bytes.end(), [&](char byte) {
-    return encoding->glyph_name(static_cast<std::uint8_t>(byte)) == ".notdef";
-  });
+  return encoding && std::any_of(bytes.begin(), bytes.end(), [&](char byte) {
+           return encoding->glyph_name(static_cast<std::uint8_t>(byte)) == ".notdef";
+         });
 }
 
-void Scanner::inspect_rendered_notdef_glyphs() {
+void Scanner::inspect_notdef_glyphs(std::vector<RuleFailure>& list, bool pdfua) {
   // Every showing counts, invisible text included: a .notdef reference is one whatever
   // the rendering mode.
   for (const auto& [key, use] : uses) {
+    const bool simple = use.subtype == "Type1" || use.subtype == "MMType1" ||
+                        use.subtype == "Type3" || use.subtype == "TrueType";
+    if (!simple && use.subtype != "Type0") continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
+    const std::optional<SimpleFontEncoding> encoding =
+        simple ? simple_font_encoding(document, *font, limits.max_reference_depth) : std::nullopt;
+    if (simple && !encoding) continue;
     for (const content::FontTextRun& run : use.shown_text_actual_text) {
-      if (!notdef_in(use, *font, run.shown_bytes)) continue;
-      findings.notdef_glyphs.push_back(font_failure(
-          use.object_id, use.description,
-          use.subtype == "Type0" ? "references the .notdef glyph for a rendered CID"
-                                 : "references the .notdef glyph for a rendered byte"));
+      if (!notdef_in(use, *font, encoding, run.shown_bytes)) continue;
+      const char* phrase =
+          pdfua    ? "references the .notdef glyph from a PDF/UA-1 text showing operator"
+          : simple ? "references the .notdef glyph for a rendered byte"
+                   : "references the .notdef glyph for a rendered CID";
+      list.push_back(font_failure(use.object_id, use.description, phrase));
       break;
     }
   }
 }
 
+void Scanner::inspect_rendered_notdef_glyphs() {
+  inspect_notdef_glyphs(findings.notdef_glyphs, false);
+}
+
 void Scanner::inspect_pdfua1_notdef_glyphs() {
-  for (const auto& [key, use] : uses) {
-    const pdf::PdfDictionary* font = font_dictionary(use);
-    if (font == nullptr) continue;
-    for (const content::FontTextRun& run : use.shown_text_actual_text) {
-      if (!notdef_in(use, *font, run.shown_bytes)) continue;
-      findings.notdef_glyphs_pdfua1.push_back(
-          font_failure(use.object_id, use.description,
-                       "references the .notdef glyph from a PDF/UA-1 text showing operator"));
-      break;
-    }
-  }
+  inspect_notdef_glyphs(findings.notdef_glyphs_pdfua1, true);
 }
 
 // -- Glyphs and widths -------------------------------------------------------------------
