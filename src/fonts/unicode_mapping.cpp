@@ -140,7 +140,8 @@ bool Scanner::unicode_mapping_exception(const pdf::PdfDictionary& font, const Fo
 }
 
 void Scanner::inspect_rendered_unicode_mappings() {
-  for (const auto& [key, use] : uses) {
+  for (const auto& recorded : uses) {
+    const FontUse& use = recorded.second;
     if (!use.visible || use.shown_bytes.empty()) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
