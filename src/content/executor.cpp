@@ -365,6 +365,7 @@ class ContentExecutor {
 
   void execute_page(const model::PageEntry& entry, std::uint32_t number) {
     current_page_ = number;
+    expanded_images_.clear();
     current_page_object_id_ = entry.object_id();
     active_.clear();
     memo_.clear();
@@ -1115,13 +1116,18 @@ class ContentExecutor {
     if (form) {
       execute_form(object, *resolved, *dictionary, invoker, state, marked, place, depth);
     } else if (subtype != nullptr && subtype->is_name("Image")) {
-      execute_image(*dictionary, kind, invoker, state, marked, place, depth);
+      const bool first_on_page = expanded_images_.insert(key).second;
+      execute_image(*dictionary, kind, invoker, state, marked, place, depth, first_on_page);
     }
   }
 
+  // An image's masks and alternates are the same objects however the image is reached,
+  // so they are followed once per page: images that mask each other in a lattice would
+  // otherwise be walked along every one of exponentially many paths.
   void execute_image(const PdfDictionary& image, XObjectUseKind kind,
                      const ResourceContext& invoker, const GraphicsState& state,
-                     MarkedContentStack& marked, const std::string& place, std::uint64_t depth) {
+                     MarkedContentStack& marked, const std::string& place, std::uint64_t depth,
+                     bool follow_dependents) {
     if (invoker.inspect_pdfua_content && kind == XObjectUseKind::Painted) {
       record_untagged_content("image XObject", marked, place, std::nullopt);
     }
@@ -1136,6 +1142,7 @@ class ContentExecutor {
           record_color_space(*space, invoker, place, nullptr);
       }
     }
+    if (!follow_dependents) return;
     if (const PdfObject* mask = image.get("Mask")) {
       execute_xobject(*mask, XObjectUseKind::ExplicitMask, invoker, state, marked, place + "/Mask",
                       depth + 1);
@@ -1266,6 +1273,8 @@ class ContentExecutor {
   std::optional<PdfObjectId> current_page_object_id_;
   std::set<PdfObjectId> active_;
   std::set<MemoKey> memo_;
+  // Images of the current page whose masks and alternates have been followed.
+  std::set<ResourceKey> expanded_images_;
 };
 
 }  // namespace

@@ -66,37 +66,4 @@ void validate_pdfa_content_language(core::ValidationProfile profile,
       "PDFA1A-LANG-001", failures);
 }
 
-void validate_content_graphics(core::ValidationProfile profile,
-                               const ContentExecutionSummary& summary,
-                               core::ValidationFailures& failures) {
-  if (core::is_pdfa_2_or_3(profile)) {
-    core::aggregate_failures(summary.icc_cmyk_overprint, "PDFA1B-ICCBased-CMYK-OVERPRINT-001",
-                             failures);
-    core::aggregate_failures(summary.inherited_resources, "PDFA1B-CONTENT-RESOURCES-001", failures);
-  }
-  const auto single = [&](const char* rule_id, std::string message) {
-    failures.push(core::failure(rule_id, std::move(message), std::nullopt,
-                                core::FailureCategory::Conformance));
-  };
-  if (!summary.undefined_operators.empty()) {
-    std::string message = "content uses operators not defined by PDF 1.4: ";
-    bool first = true;
-    for (const auto& [name, context] : summary.undefined_operators) {
-      if (!first) message += "; ";
-      message += context + ": " + name;
-      first = false;
-    }
-    single("PDFA1B-CONTENT-OPERATOR-001", std::move(message));
-  }
-  if (summary.inline_image_lzw_context) {
-    single("PDFA1B-INLINE-IMAGE-LZW-001",
-           *summary.inline_image_lzw_context + " declares the forbidden LZW inline-image filter");
-  }
-  if (summary.inline_image_interpolate_context) {
-    single("PDFA1B-IMAGE-INTERPOLATE-001",
-           *summary.inline_image_interpolate_context +
-               " sets the forbidden true inline-image interpolation flag");
-  }
-}
-
 }  // namespace corvane::content

@@ -35,9 +35,4 @@ void validate_pdfa_content_language(core::ValidationProfile profile,
                                     const ContentExecutionSummary& summary,
                                     core::ValidationFailures& failures);
 
-// Overprinting, inherited resources, undefined operators and inline-image flags (PDF/A).
-void validate_content_graphics(core::ValidationProfile profile,
-                               const ContentExecutionSummary& summary,
-                               core::ValidationFailures& failures);
-
 }  // namespace corvane::content

@@ -453,19 +453,37 @@ std::string decode(std::string_view data, const std::vector<FilterStage>& stages
   return current;
 }
 
-std::string decode_stream(const PdfStream& stream, const ObjectTable& objects,
-                          std::uint64_t limit) {
+namespace {
+
+// The stream's stages as its data needs them: a decrypted stream's own Crypt filter has
+// been applied already, and one that failed to decrypt cannot be decoded at all.
+std::vector<FilterStage> stages_to_apply(const PdfStream& stream, const ObjectTable& objects) {
   std::vector<FilterStage> stages = filter_chain(stream.dictionary(), objects);
   switch (stream.crypt_state()) {
     case StreamCryptState::AsStored:
       break;
     case StreamCryptState::Decrypted:
-      // The security handler has applied the stream's own crypt filter already.
       std::erase_if(stages, [](const FilterStage& stage) { return stage.name == "Crypt"; });
       break;
     case StreamCryptState::Undecryptable:
       throw Error::malformed("stream data could not be decrypted");
   }
+  return stages;
+}
+
+}  // namespace
+
+std::string decode_stream(const PdfStream& stream, const ObjectTable& objects,
+                          std::uint64_t limit) {
+  return decode(stream.raw_data(), stages_to_apply(stream, objects), limit);
+}
+
+std::string decode_stream_until(const PdfStream& stream, const ObjectTable& objects,
+                                std::string_view filter, std::uint64_t limit) {
+  std::vector<FilterStage> stages = stages_to_apply(stream, objects);
+  const auto stop = std::find_if(stages.begin(), stages.end(),
+                                 [&](const FilterStage& stage) { return stage.name == filter; });
+  stages.erase(stop, stages.end());
   return decode(stream.raw_data(), stages, limit);
 }
 

@@ -33,4 +33,9 @@ std::string decode(std::string_view data, const std::vector<FilterStage>& stages
 // (Malformed).
 std::string decode_stream(const PdfStream& stream, const ObjectTable& objects, std::uint64_t limit);
 
+// As decode_stream, stopping before the first stage named `filter`: the data as that
+// filter would receive it (all stages applied when there is none).
+std::string decode_stream_until(const PdfStream& stream, const ObjectTable& objects,
+                                std::string_view filter, std::uint64_t limit);
+
 }  // namespace corvane::pdf

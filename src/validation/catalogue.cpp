@@ -5,6 +5,7 @@
 #include "colour/api.hpp"
 #include "content/api.hpp"
 #include "fonts/api.hpp"
+#include "graphics/api.hpp"
 #include "metadata/api.hpp"
 #include "structure/api.hpp"
 #include "syntax/api.hpp"
@@ -172,6 +173,20 @@ bool device_colour_rules(const CatalogueInput& input, core::ValidationFailures& 
   return true;
 }
 
+// -- Graphics state and XObjects ---------------------------------------------------
+
+bool xobject_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  graphics::validate_xobjects(input.profile, input.inspections.xobjects, failures);
+  return true;
+}
+
+bool graphics_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  graphics::validate_graphics(
+      input.profile, input.inspections.graphics, input.inspections.content,
+      colour::pdfa_output_color_space(input.document.output_intents_summary.entries), failures);
+  return true;
+}
+
 // -- Logical structure ----------------------------------------------------------------
 
 bool level_a_structure_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
@@ -233,11 +248,6 @@ bool pdfa_language_rule(const CatalogueInput& input, core::ValidationFailures& f
   structure::validate_pdfa_document_language(input.profile, input.inspections.document_features,
                                              failures);
   content::validate_pdfa_content_language(input.profile, input.inspections.content, failures);
-  return true;
-}
-
-bool content_graphics_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
-  content::validate_content_graphics(input.profile, input.inspections.content, failures);
   return true;
 }
 
@@ -307,8 +317,8 @@ const Block PDFA_ORDER[] = {
     {output_intent_rules, {Content}},
     {color_space_rules},
     {device_colour_rules, {IccBased}},
-    {nullptr, {XObjects}},
-    {content_graphics_rules, {Graphics}},
+    {xobject_rules, {XObjects}},
+    {graphics_rules, {Graphics}},
     {nullptr, {Annotations}},
     {nullptr, {Actions}},
     {nullptr, {Forms}},

@@ -67,10 +67,10 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
       structure::inspect_document_features(preparation.document, limits, plan.document_features);
   summary.object_limits = syntax.object_limits;
   if (stop_after(DocumentFeatures)) return summary;
+  const std::vector<model::PageEntry> no_pages;
   {
     // Decoded content lives until every inspector that reads content streams has run.
     content::DecodedStreamCache cache;
-    const std::vector<model::PageEntry> no_pages;
     summary.content = content::execute_content(
         preparation.document, preparation.pages ? *preparation.pages : no_pages, cache,
         summary.document_features.structure_tree.tagged_text_language, limits);
@@ -78,7 +78,13 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   if (stop_after(Content)) return summary;
   summary.icc_based = colour::inspect(preparation.document, summary.content, limits);
   if (stop_after(IccBased)) return summary;
+  const InspectionNeed xobjects =
+      InspectionPlan::after_fact(plan.xobjects, !summary.content.xobjects.empty());
+  summary.xobjects = graphics::inspect(preparation.document, summary.content, limits,
+                                       should_run(xobjects));
   if (stop_after(XObjects)) return summary;
+  summary.graphics = graphics::inspect(preparation.document, summary.content,
+                                       preparation.pages ? *preparation.pages : no_pages, limits);
   if (stop_after(Graphics)) return summary;
   if (stop_after(Actions)) return summary;
   if (stop_after(Forms)) return summary;

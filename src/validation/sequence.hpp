@@ -9,6 +9,7 @@
 #include "content/api.hpp"
 #include "core/limits.hpp"
 #include "fonts/api.hpp"
+#include "graphics/api.hpp"
 #include "model/api.hpp"
 #include "pdf/document.hpp"
 #include "structure/api.hpp"
@@ -34,6 +35,8 @@ struct InspectionSummary {
   syntax::HeaderSummary header;
   structure::DocumentFeatureSummary document_features;
   colour::IccBasedSummary icc_based;
+  graphics::XObjectSummary xobjects;
+  graphics::GraphicsSummary graphics;
   syntax::ObjectLimitsSummary object_limits;
   content::ContentExecutionSummary content;
   syntax::StreamSafetySummary stream_safety;

@@ -6,6 +6,7 @@
 
 #include "content/api.hpp"
 #include "core/error.hpp"
+#include "graphics/api.hpp"
 #include "model/page_tree.hpp"
 #include "model_test_support.hpp"
 #include "pdf_writer.hpp"
@@ -412,7 +413,8 @@ TEST(ContentExecutor, RendersIntentsAndOperators) {
       (std::map<std::string, std::string>{{"Bar", "page 1/inline image"}, {"Foo", "page 1"}}));
   EXPECT_EQ(summary.undefined_operators, (std::map<std::string, std::string>{{"xyz", "page 1"}}));
   core::ValidationFailures failures;
-  validate_content_graphics(core::ValidationProfile::PdfA1b, summary, failures);
+  graphics::validate_graphics(core::ValidationProfile::PdfA1b, {}, summary, std::nullopt,
+                              failures);
   ASSERT_EQ(failures.entries.size(), 1u);
   EXPECT_EQ(failures.entries[0].message,
             "content uses operators not defined by PDF 1.4: page 1: xyz");

@@ -1,0 +1,50 @@
+#pragma once
+
+// The XObject inspector: the image dictionaries, JPEG 2000 code streams and form and
+// PostScript XObjects that content invoked. It trusts the content summary's record of
+// each XObject's roles and reads an image's data only as far as its JPEG 2000 headers.
+#include <array>
+#include <vector>
+
+#include "content/summary.hpp"
+#include "core/failures.hpp"
+#include "core/limits.hpp"
+#include "pdf/document.hpp"
+
+namespace corvane::graphics {
+
+using core::RuleFailure;
+
+// The JPEG 2000 findings, one list per check.
+enum class Jpeg2000Check : std::uint8_t {
+  Channels = 0,
+  ColorSpecCount = 1,
+  ColorMethod = 2,
+  ColorSpace = 3,
+  BitDepth = 4,
+};
+
+struct XObjectSummary {
+  std::vector<RuleFailure> image_alternates;
+  std::vector<RuleFailure> image_opi;
+  std::vector<RuleFailure> image_interpolate;
+  // BitsPerComponent outside {1, 2, 4, 8}, and outside {1, 2, 4, 8, 16}.
+  std::vector<RuleFailure> image_bits_per_component;
+  std::vector<RuleFailure> image_bits_per_component_pdfa2;
+  // Indexed by Jpeg2000Check.
+  std::array<std::vector<RuleFailure>, 5> jpeg2000_failures;
+  std::vector<RuleFailure> mask_bits_per_component;
+  std::vector<RuleFailure> form_opi;
+  std::vector<RuleFailure> form_postscript;
+  std::vector<RuleFailure> form_reference;
+  std::vector<RuleFailure> postscript_xobject;
+};
+
+// Runs once per validation, after the colour inspection; returns the empty summary at
+// once when `should_run` is false. Throws PdfError: ReferenceDepth, and
+// ContentDecodeLimit when a JPEG 2000 image's data exceeds max_decoded_stream_size.
+XObjectSummary inspect(const pdf::ParsedDocument& document,
+                       const content::ContentExecutionSummary& execution,
+                       const core::SafetyLimits& limits, bool should_run);
+
+}  // namespace corvane::graphics
