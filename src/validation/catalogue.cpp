@@ -187,7 +187,41 @@ bool graphics_rules(const CatalogueInput& input, core::ValidationFailures& failu
   return true;
 }
 
-// -- Logical structure ----------------------------------------------------------------
+// -- Logical structure and document features ----------------------------------------
+
+// Findings of inspectors that have not reported yet read as none.
+const std::vector<core::RuleFailure> NO_FINDINGS;
+
+bool level_a_tagged_document_rule(const CatalogueInput& input,
+                                  core::ValidationFailures& failures) {
+  if (core::requires_tagged_structure(input.profile)) {
+    structure::validate_mark_info(input.inspections.document_features, failures,
+                                  "PDFA1A-TAGGED-DOCUMENT-001");
+  }
+  return true;
+}
+
+bool document_feature_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  // The action inspection's file specifications without /F or /UF follow the document's.
+  structure::validate_document_features(input.profile, input.inspections.document_features,
+                                        NO_FINDINGS, failures);
+  return true;
+}
+
+bool ua_document_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  const structure::DocumentFeatureSummary& features = input.inspections.document_features;
+  structure::validate_viewer_preferences(features, failures);
+  structure::validate_mark_info(features, failures, "PDFUA1-TAGGED-DOCUMENT-001");
+  structure::validate_suspects(features, failures);
+  return true;
+}
+
+bool ua_optional_content_and_file_spec_rules(const CatalogueInput& input,
+                                             core::ValidationFailures& failures) {
+  structure::validate_optional_content_and_file_specs_pdfua(input.inspections.document_features,
+                                                            NO_FINDINGS, failures);
+  return true;
+}
 
 bool level_a_structure_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   if (core::requires_tagged_structure(input.profile)) {
@@ -312,6 +346,7 @@ const Block PDFA_ORDER[] = {
     {catalog_rule},
     {pdfa_metadata_rules},
     {info_consistency_rules},
+    {level_a_tagged_document_rule},
     {level_a_structure_rules},
     {pdfa_language_rule},
     {output_intent_rules, {Content}},
@@ -322,7 +357,7 @@ const Block PDFA_ORDER[] = {
     {nullptr, {Annotations}},
     {nullptr, {Actions}},
     {nullptr, {Forms}},
-    {nullptr, {DocumentFeaturesComplete}},
+    {document_feature_rules, {DocumentFeaturesComplete}},
     {unicode_name_rule},
     {object_limit_rules},
     {stream_safety_rules, {StreamSafety, UnicodeNames}},
@@ -336,11 +371,12 @@ const Block PDFUA_ORDER[] = {
     {ua_header_rule},
     {ua_encryption_permissions_rule},
     {pdfua_metadata_rules},
+    {ua_document_rules},
     {ua_structure_tree_rules},
     {ua_structure_element_rules},
     {ua_alternative_text_and_note_rules},
-    {ua_heading_rules},
-    {nullptr, {DocumentFeatures}},
+    {ua_optional_content_and_file_spec_rules},
+    {ua_heading_rules, {DocumentFeatures}},
     {ua_content_tagging_rules, {Content}},
     {ua_language_tag_rule},
     {ua_structure_text_language_rules},

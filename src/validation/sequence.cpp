@@ -52,27 +52,29 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
                                           std::string_view bytes, const core::SafetyLimits& limits,
                                           const syntax::SyntaxSummary& syntax,
                                           const InspectionPlan& plan,
-                                          const StageCallback& callback) {
+                                          const StageCallback& callback,
+                                          const structure::EmbeddedRuns& embedded_runs) {
   using enum InspectionStage;
   InspectionSummary summary;
   summary.header = syntax.header;
   const model::PdfDocument& document = preparation.normalized;
   if (document.encrypted_content_unavailable) return summary;
   const auto stop_after = [&](InspectionStage stage) { return callback(stage, summary, document); };
+  const std::vector<model::PageEntry> no_pages;
+  const std::vector<model::PageEntry>& pages = preparation.pages ? *preparation.pages : no_pages;
 
   // Inspectors run in this order; each one stores its summary before its stage is
   // announced. Actions and forms run before annotations although the catalogue
   // evaluates them after, hence the stage values out of order.
-  summary.document_features =
-      structure::inspect_document_features(preparation.document, limits, plan.document_features);
+  summary.document_features = structure::inspect_document_features(
+      preparation.document, pages, limits, plan.document_features, embedded_runs);
   summary.object_limits = syntax.object_limits;
   if (stop_after(DocumentFeatures)) return summary;
-  const std::vector<model::PageEntry> no_pages;
   {
     // Decoded content lives until every inspector that reads content streams has run.
     content::DecodedStreamCache cache;
     summary.content = content::execute_content(
-        preparation.document, preparation.pages ? *preparation.pages : no_pages, cache,
+        preparation.document, pages, cache,
         summary.document_features.structure_tree.tagged_text_language, limits);
   }
   if (stop_after(Content)) return summary;
@@ -83,8 +85,7 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   summary.xobjects = graphics::inspect(preparation.document, summary.content, limits,
                                        should_run(xobjects));
   if (stop_after(XObjects)) return summary;
-  summary.graphics = graphics::inspect(preparation.document, summary.content,
-                                       preparation.pages ? *preparation.pages : no_pages, limits);
+  summary.graphics = graphics::inspect(preparation.document, summary.content, pages, limits);
   if (stop_after(Graphics)) return summary;
   if (stop_after(Actions)) return summary;
   if (stop_after(Forms)) return summary;
@@ -106,11 +107,13 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
 }
 
 InspectionSummary into_inspections(const ValidationPreparation& preparation, std::string_view bytes,
-                                   const core::SafetyLimits& limits, const InspectionPlan& plan) {
+                                   const core::SafetyLimits& limits, const InspectionPlan& plan,
+                                   const structure::EmbeddedRuns& embedded_runs) {
   const syntax::SyntaxSummary syntax = with_syntax(preparation, bytes, limits);
   return into_inspections_staged(
       preparation, bytes, limits, syntax, plan,
-      [](InspectionStage, const InspectionSummary&, const model::PdfDocument&) { return false; });
+      [](InspectionStage, const InspectionSummary&, const model::PdfDocument&) { return false; },
+      embedded_runs);
 }
 
 }  // namespace corvane::validation

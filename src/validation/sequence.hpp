@@ -67,15 +67,18 @@ void check_content_limits(const ValidationPreparation& preparation,
 syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std::string_view bytes,
                                   const core::SafetyLimits& limits);
 
-// The inspectors in their fixed order, calling `callback` after every stage.
+// The inspectors in their fixed order, calling `callback` after every stage; embedded
+// files are judged through `embedded_runs`.
 InspectionSummary into_inspections_staged(const ValidationPreparation& preparation,
                                           std::string_view bytes, const core::SafetyLimits& limits,
                                           const syntax::SyntaxSummary& syntax,
                                           const InspectionPlan& plan,
-                                          const StageCallback& callback);
+                                          const StageCallback& callback,
+                                          const structure::EmbeddedRuns& embedded_runs);
 
 // The syntax pass, then every inspector.
 InspectionSummary into_inspections(const ValidationPreparation& preparation, std::string_view bytes,
-                                   const core::SafetyLimits& limits, const InspectionPlan& plan);
+                                   const core::SafetyLimits& limits, const InspectionPlan& plan,
+                                   const structure::EmbeddedRuns& embedded_runs);
 
 }  // namespace corvane::validation

@@ -49,7 +49,7 @@ StructureTreeSummary inspect_table(const std::vector<std::string>& rows, Objects
   for (const auto& [number, body] : objects) writer.object(number, body);
   writer.xref("/Root 1 0 R");
   const pdf::ParsedDocument document = testing::loaded(writer.bytes(), limits);
-  return inspect_document_features(document, limits, demand).structure_tree;
+  return inspect_document_features(document, {}, limits, demand, {}).structure_tree;
 }
 
 struct SpanFlags {

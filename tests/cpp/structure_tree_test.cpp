@@ -39,7 +39,7 @@ std::string tagged_pdf(const Tagged& tagged) {
 DocumentFeatureSummary inspect(const Tagged& tagged, FeatureDemand demand = UA,
                                const core::SafetyLimits& limits = {}) {
   const pdf::ParsedDocument document = testing::loaded(tagged_pdf(tagged), limits);
-  return inspect_document_features(document, limits, demand);
+  return inspect_document_features(document, {}, limits, demand, {});
 }
 
 std::vector<std::string> descriptions(const std::vector<core::RuleFailure>& findings) {
@@ -109,7 +109,7 @@ TEST(StructureTree, RootAndRoleMapFacts) {
     writer.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     writer.xref("/Root 1 0 R");
     const pdf::ParsedDocument document = testing::loaded(writer.bytes());
-    return inspect_document_features(document, {}, UA);
+    return inspect_document_features(document, {}, {}, UA, {});
   }();
   EXPECT_FALSE(missing.structure_tree.present);
   EXPECT_TRUE(missing.catalog_contains_lang);
@@ -463,7 +463,7 @@ TEST(StructureTree, LanguageTagsOfElementsThenTheCatalog) {
     return found;
   };
   using Ids = std::vector<std::optional<core::PdfObjectId>>;
-  const DocumentFeatureSummary ua = inspect_document_features(document, {}, UA);
+  const DocumentFeatureSummary ua = inspect_document_features(document, {}, {}, UA, {});
   EXPECT_TRUE(ua.language_failures.empty());  // the PDF/A grammars are not asked for
   EXPECT_EQ(ids(ua.language_failures_pdfua1),
             (Ids{core::PdfObjectId{3, 0}, core::PdfObjectId{1, 0}}));
@@ -473,7 +473,7 @@ TEST(StructureTree, LanguageTagsOfElementsThenTheCatalog) {
             "document catalog /Lang is not an RFC 1766 language identifier");
 
   const DocumentFeatureSummary a = inspect_document_features(
-      document, {}, FeatureDemand::for_profile(core::ValidationProfile::PdfA1a));
+      document, {}, {}, FeatureDemand::for_profile(core::ValidationProfile::PdfA1a), {});
   EXPECT_EQ(ids(a.language_failures), (Ids{core::PdfObjectId{3, 0}, core::PdfObjectId{4, 0}}));
   EXPECT_EQ(ids(a.language_failures_pdfa23), (Ids{core::PdfObjectId{3, 0}}));
   EXPECT_TRUE(a.catalog_contains_lang);

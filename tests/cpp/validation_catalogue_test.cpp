@@ -72,8 +72,11 @@ InspectionSummary clean_summary() {
   summary.header.has_valid_header = summary.header.has_valid_pdfa23_header = true;
   summary.header.has_binary_comment = true;
   summary.header.last_trailer_id = "0123";
-  summary.document_features.structure_tree.present = true;
-  summary.document_features.structure_tree.valid = true;
+  structure::DocumentFeatureSummary& features = summary.document_features;
+  features.structure_tree.present = true;
+  features.structure_tree.valid = true;
+  features.mark_info_is_dictionary = features.viewer_preferences_is_dictionary = true;
+  features.marked = features.display_doc_title = true;
   return summary;
 }
 
@@ -202,6 +205,33 @@ TEST(Catalogue, StagedEvaluationReturnsAfterTheStagesBlock) {
                                               ValidationMode::Lazy, stage)),
               std::vector<std::string>{"PDFUA1-HEADER-001"});
   }
+}
+
+TEST(Catalogue, DocumentFeatureRulesAtTheirStages) {
+  // PDF/UA-1 judges the catalog's features with the structure, before content runs.
+  model::PdfDocument ua = clean_document();
+  declare(ua, ValidationProfile::PdfUa1);
+  InspectionSummary untitled = clean_summary();
+  untitled.document_features.display_doc_title = false;
+  EXPECT_EQ(
+      ids(collect_validation_failures(ua, untitled, ValidationProfile::PdfUa1, ValidationMode::Lazy,
+                                      InspectionStage::DocumentFeatures)),
+      std::vector<std::string>{"PDFUA1-VIEWER-PREFERENCES-001"});
+
+  // PDF/A reports them after the annotation, action and form rules; level A reports the
+  // tagged-document rule with the structure rules.
+  model::PdfDocument a = clean_document();
+  declare(a, ValidationProfile::PdfA2a);
+  InspectionSummary summary = clean_summary();
+  summary.document_features.pages_with_pres_steps.push_back({"page 1 contains /PresSteps", {}});
+  summary.document_features.marked = false;
+  const auto at = [&](InspectionStage stage) {
+    return ids(collect_validation_failures(a, summary, ValidationProfile::PdfA2a,
+                                           ValidationMode::Exhaustive, stage));
+  };
+  EXPECT_EQ(at(InspectionStage::Forms), std::vector<std::string>{"PDFA1A-TAGGED-DOCUMENT-001"});
+  EXPECT_EQ(at(InspectionStage::DocumentFeaturesComplete),
+            (std::vector<std::string>{"PDFA1A-TAGGED-DOCUMENT-001", "PDFA1B-PRES-STEPS-001"}));
 }
 
 TEST(Preflight, ConformanceLevelsAndParts) {

@@ -30,7 +30,7 @@ def tagged_document(element_bodies, *, declare="ua1"):
     builder.set(
         catalog,
         f"<< /Type /Catalog /Pages {pages} 0 R /Metadata {metadata} 0 R /StructTreeRoot {root} 0 R "
-        "/MarkInfo << /Marked true >> /Lang (en) >>",
+        "/MarkInfo << /Marked true >> /ViewerPreferences << /DisplayDocTitle true >> /Lang (en) >>",
     )
     return builder.build(root=catalog)
 

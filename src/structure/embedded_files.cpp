@@ -1,0 +1,321 @@
+#include "structure/embedded_files.hpp"
+
+#include <map>
+#include <string>
+
+#include "core/error.hpp"
+#include "interactive/file_spec.hpp"
+#include "model/resolution.hpp"
+#include "pdf/error.hpp"
+#include "structure/document_features.hpp"
+
+namespace corvane::structure {
+namespace {
+
+using core::PdfObjectId;
+using core::RuleFailure;
+
+constexpr const char* MISSING_OR_EMPTY_F_OR_UF =
+    "embedded-file specification is missing or has an empty /F or /UF";
+
+bool is_mime_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '-' || c == '.' || c == '_';
+}
+
+bool has_both_names(const pdf::ParsedDocument& document, const pdf::PdfDictionary& spec,
+                    std::uint64_t max_depth) {
+  return model::has_non_empty_string_entry(document, spec, "F", max_depth) &&
+         model::has_non_empty_string_entry(document, spec, "UF", max_depth);
+}
+
+// The walk of one EmbeddedFiles name tree. A node shared by several parents is read
+// once; a node that is its own ancestor ends the walk.
+class NameTreeWalk {
+ public:
+  NameTreeWalk(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
+               FeatureDemand demand, DocumentFeatureSummary& summary)
+      : document_(document),
+        limits_(limits),
+        embedded_files_(demand.contains(FeatureDemand::EMBEDDED_FILES_NAME_TREE)),
+        file_names_(demand.contains(FeatureDemand::EMBEDDED_FILE_NAMES)),
+        summary_(summary) {}
+
+  void node(const pdf::PdfObject& stored, std::uint64_t depth) {
+    if (depth > limits_.max_reference_depth) {
+      throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+    }
+    if (++nodes_ > limits_.max_object_count) {
+      throw core::PdfError(core::pdf_errors::TooManyObjects{nodes_, limits_.max_object_count});
+    }
+    const PdfObjectId* id = stored.reference();
+    if (id == nullptr) {
+      node_body(stored, depth);
+      return;
+    }
+    if (path_.contains(*id)) {
+      throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+    }
+    if (!done_.insert(*id).second) return;
+    path_.insert(*id);
+    node_body(stored, depth);
+    path_.erase(*id);
+  }
+
+ private:
+  const pdf::PdfObject* resolved(const pdf::PdfObject& value) const {
+    return model::resolve_optional(document_, value, limits_.max_reference_depth);
+  }
+
+  void node_body(const pdf::PdfObject& stored, std::uint64_t depth) {
+    const pdf::PdfObject* resolved_node = resolved(stored);
+    const pdf::PdfDictionary* dictionary =
+        resolved_node ? model::dictionary_based(*resolved_node) : nullptr;
+    if (dictionary == nullptr) return;
+    if (const pdf::PdfObject* names = resolved_entry(*dictionary, "Names")) {
+      if (const pdf::PdfArray* array = names->array()) {
+        for (std::size_t i = 1; i < array->size(); i += 2) value((*array)[i]);
+      }
+    }
+    if (const pdf::PdfObject* kids = resolved_entry(*dictionary, "Kids")) {
+      if (const pdf::PdfArray* array = kids->array()) {
+        for (const pdf::PdfObject& kid : *array) node(kid, depth + 1);
+      }
+    }
+  }
+
+  const pdf::PdfObject* resolved_entry(const pdf::PdfDictionary& dictionary,
+                                       std::string_view key) const {
+    const pdf::PdfObject* value = dictionary.get(key);
+    return value == nullptr ? nullptr : resolved(*value);
+  }
+
+  void value(const pdf::PdfObject& stored) {
+    // An indirect specification's names are judged by the document-wide walk, under its id.
+    if (file_names_ && stored.reference() == nullptr) {
+      const pdf::PdfDictionary* spec = model::dictionary_based(stored);
+      if (spec != nullptr && model::contains_key(*spec, "EF") &&
+          !has_both_names(document_, *spec, limits_.max_reference_depth)) {
+        summary_.file_specs_missing_or_empty_f_or_uf.push_back({MISSING_OR_EMPTY_F_OR_UF, {}});
+      }
+    }
+    if (embedded_files_) {
+      if (auto finding = interactive::inspect_file_specification(
+              document_, stored, limits_, "file specification in the EmbeddedFiles name tree")) {
+        summary_.file_specs_with_embedded_files.push_back(std::move(*finding));
+      }
+    }
+  }
+
+  const pdf::ParsedDocument& document_;
+  const core::SafetyLimits& limits_;
+  bool embedded_files_;
+  bool file_names_;
+  DocumentFeatureSummary& summary_;
+  std::set<PdfObjectId> path_;
+  std::set<PdfObjectId> done_;
+  std::uint64_t nodes_ = 0;
+};
+
+// Whether embedded file streams are PDF/A-1 or PDF/A-2 documents, each stream judged once
+// per inspection however many specifications and keys name it.
+class EmbeddedPdfCheck {
+ public:
+  EmbeddedPdfCheck(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
+                   const EmbeddedRuns& runs)
+      : document_(document), limits_(limits), runs_(runs) {}
+
+  bool conforms(const pdf::PdfObject& value) {
+    const pdf::PdfStream* stream = value.stream();
+    if (stream == nullptr) return false;
+    const auto [known, inserted] = verdicts_.try_emplace(stream, false);
+    if (!inserted) return known->second;
+    known->second = judge(*stream);
+    return known->second;
+  }
+
+ private:
+  bool judge(const pdf::PdfStream& stream) {
+    std::string data;
+    try {
+      data = document_.decode(stream, limits_.max_decoded_stream_size);
+    } catch (const pdf::Error& error) {
+      if (error.kind() == pdf::ErrorKind::DecodeLimit) {
+        throw core::PdfError(core::pdf_errors::ContentDecodeLimit{limits_.max_decoded_stream_size});
+      }
+      return false;
+    }
+    charge(data.size());
+    if (data.size() < 5 || data.compare(0, 5, "%PDF-") != 0) return false;
+    return complies(data, core::ValidationProfile::PdfA1b) ||
+           complies(data, core::ValidationProfile::PdfA2b);
+  }
+
+  // Every decoded embedded file counts against the one budget of the outer validation,
+  // so that many small streams that inflate far cannot add up to unbounded work.
+  void charge(std::uint64_t size) {
+    DecodedBudget& budget = *runs_.budget;
+    if (size > budget.limit - budget.used) {
+      throw core::PdfError(core::pdf_errors::TotalDecodedStreamLimit{budget.limit});
+    }
+    budget.used += size;
+  }
+
+  // A nested run that cannot read the data counts as not compliant; a safety limit or
+  // another error of the run ends this validation too.
+  bool complies(std::string_view data, core::ValidationProfile profile) const {
+    try {
+      return runs_.query(data, profile).is_compliant;
+    } catch (const core::ValidationError& error) {
+      const core::PdfError* pdf_error = std::get_if<core::PdfError>(&error.value());
+      if (pdf_error == nullptr) return false;
+      if (const auto* parse = std::get_if<core::pdf_errors::Parse>(&pdf_error->value())) {
+        if (!parse->error.decompression_limit) return false;
+      } else if (std::holds_alternative<core::pdf_errors::UnexpectedObject>(pdf_error->value())) {
+        return false;
+      }
+      throw *pdf_error;
+    }
+  }
+
+  const pdf::ParsedDocument& document_;
+  const core::SafetyLimits& limits_;
+  const EmbeddedRuns& runs_;
+  // Keyed by the stream object itself, which outlives the inspection.
+  std::map<const pdf::PdfStream*, bool> verdicts_;
+};
+
+void collect_associated_ids(const pdf::ParsedDocument& document, const pdf::PdfDictionary& catalog,
+                            const std::vector<model::PageEntry>& pages, std::uint64_t max_depth,
+                            std::set<PdfObjectId>& ids) {
+  collect_associated_file_spec_ids(document, catalog.get("AF"), max_depth, ids);
+  std::set<PdfObjectId> seen_pages;
+  for (const model::PageEntry& entry : pages) {
+    if (const auto id = entry.object_id(); id && !seen_pages.insert(*id).second) continue;
+    const pdf::PdfDictionary* page = entry.resolve(document);
+    if (page == nullptr) continue;
+    collect_associated_file_spec_ids(document, page->get("AF"), max_depth, ids);
+    const pdf::PdfObject* annots = page->get("Annots");
+    const pdf::PdfObject* resolved =
+        annots ? model::resolve_optional(document, *annots, max_depth) : nullptr;
+    if (resolved == nullptr || resolved->array() == nullptr) continue;
+    for (const pdf::PdfObject& element : *resolved->array()) {
+      const pdf::PdfObject* annotation = model::resolve_optional(document, element, max_depth);
+      const pdf::PdfDictionary* dictionary =
+          annotation ? model::dictionary_based(*annotation) : nullptr;
+      if (dictionary != nullptr) {
+        collect_associated_file_spec_ids(document, dictionary->get("AF"), max_depth, ids);
+      }
+    }
+  }
+  for (const pdf::TableEntry& entry : document.objects.entries()) {
+    if (const pdf::PdfDictionary* dictionary = model::dictionary_based(entry.object)) {
+      collect_associated_file_spec_ids(document, dictionary->get("AF"), max_depth, ids);
+    }
+  }
+}
+
+void inspect_file_specifications(const pdf::ParsedDocument& document,
+                                 const std::vector<model::PageEntry>& pages,
+                                 const pdf::PdfDictionary& catalog,
+                                 const core::SafetyLimits& limits, FeatureDemand demand,
+                                 const EmbeddedRuns& runs, DocumentFeatureSummary& summary) {
+  const std::uint64_t max_depth = limits.max_reference_depth;
+  const bool streams = demand.contains(FeatureDemand::EMBEDDED_FILE_STREAMS);
+  const bool names = demand.contains(FeatureDemand::EMBEDDED_FILE_NAMES);
+  const bool associated = demand.contains(FeatureDemand::ASSOCIATED_FILES);
+  const bool conforming = demand.contains(FeatureDemand::EMBEDDED_FILES_CONFORM);
+  std::set<PdfObjectId> associated_ids;
+  if (associated) collect_associated_ids(document, catalog, pages, max_depth, associated_ids);
+  EmbeddedPdfCheck pdf_check(document, limits, runs);
+
+  for (const pdf::TableEntry& entry : document.objects.entries()) {
+    const pdf::PdfDictionary* spec = model::dictionary_based(entry.object);
+    if (spec == nullptr || !model::contains_key(*spec, "EF")) continue;
+    const PdfObjectId id = entry.id;
+    if (streams && !(model::contains_key(*spec, "F") && model::contains_key(*spec, "UF"))) {
+      summary.file_specs_missing_f_or_uf.push_back(
+          {"embedded-file specification is missing /F or /UF", id});
+    }
+    if (names && !has_both_names(document, *spec, max_depth)) {
+      summary.file_specs_missing_or_empty_f_or_uf.push_back({MISSING_OR_EMPTY_F_OR_UF, id});
+    }
+    if (associated) {
+      if (!model::resolved_name(document, *spec, "AFRelationship", max_depth)) {
+        summary.file_specs_missing_af_relationship.push_back(
+            {"associated-file specification is missing /AFRelationship", id});
+      }
+      if (!associated_ids.contains(id)) {
+        summary.file_specs_not_associated.push_back(
+            {"embedded-file specification is not referenced by an /AF association", id});
+      }
+    }
+    if (!streams) continue;
+    const pdf::PdfObject* ef = model::resolve_optional(document, *spec->get("EF"), max_depth);
+    const pdf::PdfDictionary* files = ef ? model::dictionary_based(*ef) : nullptr;
+    if (files == nullptr) continue;
+    for (const char* key : {"F", "UF"}) {
+      const pdf::PdfObject* stored = files->get(key);
+      const pdf::PdfObject* file =
+          stored ? model::resolve_optional(document, *stored, max_depth) : nullptr;
+      if (file == nullptr) continue;
+      if (associated) {
+        const pdf::PdfObject* subtype =
+            file->stream() ? file->stream()->dictionary().get("Subtype") : nullptr;
+        if (subtype == nullptr || subtype->name() == nullptr ||
+            !is_mime_type(subtype->name()->bytes)) {
+          summary.embedded_files_with_invalid_mime.push_back(
+              {std::string("embedded-file stream /") + key + " has no valid MIME /Subtype", id});
+        }
+      }
+      if (conforming && !pdf_check.conforms(*file)) {
+        summary.embedded_files_not_pdfa.push_back(
+            {std::string("embedded-file stream /") + key +
+                 " is not a valid PDF/A-1 or PDF/A-2 document",
+             id});
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool is_mime_type(std::string_view bytes) {
+  const std::size_t slash = bytes.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == bytes.size()) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i != slash && !is_mime_byte(bytes[i])) return false;
+  }
+  return true;
+}
+
+void collect_associated_file_spec_ids(const pdf::ParsedDocument& document,
+                                      const pdf::PdfObject* value, std::uint64_t max_depth,
+                                      std::set<PdfObjectId>& ids) {
+  if (value == nullptr) return;
+  if (const PdfObjectId* id = value->reference()) ids.insert(*id);
+  const pdf::PdfObject* resolved = model::resolve_optional(document, *value, max_depth);
+  if (resolved == nullptr || resolved->array() == nullptr) return;
+  for (const pdf::PdfObject& element : *resolved->array()) {
+    if (const PdfObjectId* id = element.reference()) ids.insert(*id);
+  }
+}
+
+void inspect_embedded_files(const pdf::ParsedDocument& document, const pdf::PdfDictionary& catalog,
+                            const pdf::PdfDictionary* names,
+                            const std::vector<model::PageEntry>& pages,
+                            const core::SafetyLimits& limits, FeatureDemand demand,
+                            const EmbeddedRuns& runs, DocumentFeatureSummary& summary) {
+  if ((demand.contains(FeatureDemand::EMBEDDED_FILES_NAME_TREE) ||
+       demand.contains(FeatureDemand::EMBEDDED_FILE_NAMES)) &&
+      names != nullptr) {
+    if (const pdf::PdfObject* tree = names->get("EmbeddedFiles")) {
+      NameTreeWalk(document, limits, demand, summary).node(*tree, 0);
+    }
+  }
+  if (demand.contains(FeatureDemand::EMBEDDED_FILE_OBJECT_WALK)) {
+    inspect_file_specifications(document, pages, catalog, limits, demand, runs, summary);
+  }
+}
+
+}  // namespace corvane::structure

@@ -1,0 +1,62 @@
+#pragma once
+
+// Embedded files: the EmbeddedFiles name tree, the file specifications that carry /EF,
+// their associations and MIME types, and whether embedded PDF data is itself a PDF/A
+// document. It trusts bounded resolution and the compliance query the engine hands in,
+// and holds the nested runs to one shared decoded-size budget and a bounded depth.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "core/failures.hpp"
+#include "core/limits.hpp"
+#include "core/object_id.hpp"
+#include "core/profile.hpp"
+#include "model/page_tree.hpp"
+#include "pdf/document.hpp"
+#include "structure/feature_demand.hpp"
+
+namespace corvane::structure {
+
+struct DocumentFeatureSummary;
+
+// Whether bytes conform to a profile, answered as the compliance query answers: the
+// result, or the query's ValidationError.
+using ComplianceQuery =
+    std::function<core::ComplianceResult(std::string_view bytes, core::ValidationProfile)>;
+
+// Bytes decoded for embedded files by one validation and every run nested in it.
+struct DecodedBudget {
+  std::uint64_t limit = core::DEFAULT_MAX_TOTAL_DECODED_CONTENT_SIZE;
+  std::uint64_t used = 0;
+};
+
+// What the checks of embedded files share with the nested runs they start.
+struct EmbeddedRuns {
+  ComplianceQuery query;
+  std::shared_ptr<DecodedBudget> budget = std::make_shared<DecodedBudget>();
+};
+
+// A MIME type: "type/subtype", both non-empty, of letters, digits, "+", "-", "." and "_".
+bool is_mime_type(std::string_view bytes);
+
+// Adds the file specifications an /AF value names: the value itself when it is a
+// reference, and the references in the array it resolves to. Throws PdfError::ReferenceDepth.
+void collect_associated_file_spec_ids(const pdf::ParsedDocument& document,
+                                      const pdf::PdfObject* value, std::uint64_t max_depth,
+                                      std::set<core::PdfObjectId>& ids);
+
+// The EmbeddedFiles name tree (demand 0x0080 and 0x0100) and the document-wide walk over
+// the file specifications with /EF (demand 0x0200 and what it gates). Throws PdfError:
+// ReferenceDepth, TooManyObjects (name tree nodes), ContentDecodeLimit and
+// TotalDecodedStreamLimit (embedded data), and what a nested run ends with.
+void inspect_embedded_files(const pdf::ParsedDocument& document, const pdf::PdfDictionary& catalog,
+                            const pdf::PdfDictionary* names,
+                            const std::vector<model::PageEntry>& pages,
+                            const core::SafetyLimits& limits, FeatureDemand demand,
+                            const EmbeddedRuns& runs, DocumentFeatureSummary& summary);
+
+}  // namespace corvane::structure
