@@ -12,6 +12,7 @@ system_packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libxxhash-dev
   clang libclang-rt-dev llvm
   ccache qpdf python3-dev python3-venv
+  fonts-dejavu-core fonts-urw-base35
   chromium chromium-driver
 )
 

@@ -236,20 +236,7 @@ class ContentExecutor {
   }
 
   const PdfDictionary* inherited_page_resources(const PdfDictionary& page) const {
-    const PdfDictionary* node = &page;
-    model::Visited visited;
-    for (std::uint64_t steps = 0;; ++steps) {
-      if (const PdfObject* resources = node->get("Resources"))
-        return as_dictionary(resolve(*resources));
-      const PdfObject* parent = node->get("Parent");
-      if (parent == nullptr) return nullptr;
-      if (steps >= limits_.max_reference_depth ||
-          (parent->reference() != nullptr && !visited.insert(*parent->reference()))) {
-        throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
-      }
-      node = as_dictionary(resolve(*parent));
-      if (node == nullptr) return nullptr;
-    }
+    return content::inherited_page_resources(document_, page, limits_.max_reference_depth);
   }
 
   // -- Colour spaces ------------------------------------------------------------------
@@ -1380,6 +1367,24 @@ class ContentExecutor {
 };
 
 }  // namespace
+
+const PdfDictionary* inherited_page_resources(const pdf::ParsedDocument& document,
+                                             const PdfDictionary& page, std::uint64_t max_depth) {
+  const PdfDictionary* node = &page;
+  model::Visited visited;
+  for (std::uint64_t steps = 0;; ++steps) {
+    if (const PdfObject* resources = node->get("Resources"))
+      return as_dictionary(model::resolve_optional(document, *resources, max_depth));
+    const PdfObject* parent = node->get("Parent");
+    if (parent == nullptr) return nullptr;
+    if (steps >= max_depth ||
+        (parent->reference() != nullptr && !visited.insert(*parent->reference()))) {
+      throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
+    }
+    node = as_dictionary(model::resolve_optional(document, *parent, max_depth));
+    if (node == nullptr) return nullptr;
+  }
+}
 
 bool is_uncolored_type3_glyph(std::string_view bytes) {
   std::size_t at = 0;

@@ -32,6 +32,12 @@ ContentExecutionSummary execute_content(const pdf::ParsedDocument& document,
                                         const core::SafetyLimits& limits,
                                         bool pdfua_content = true);
 
+// The page's /Resources or the nearest one its /Parent chain holds, resolved; none when
+// that is not a dictionary. Throws PdfError::ReferenceDepth on a long or cyclic chain.
+const pdf::PdfDictionary* inherited_page_resources(const pdf::ParsedDocument& document,
+                                                   const pdf::PdfDictionary& page,
+                                                   std::uint64_t max_depth);
+
 // Glyph content that starts with "wx wy llx lly urx ury d1": its colour comes from the
 // text that shows it.
 bool is_uncolored_type3_glyph(std::string_view bytes);

@@ -40,8 +40,6 @@ std::pair<std::size_t, bool> skip_literal_string(std::string_view bytes, std::si
   return {bytes.size(), false};
 }
 
-bool is_utf8(std::string_view bytes) { return core::utf8_lossy(bytes) == bytes; }
-
 std::optional<double> parse_decimal(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
@@ -397,7 +395,7 @@ void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
                                             std::to_string(token->bytes.size()) +
                                             " bytes, exceeding the 127-byte limit",
                                         object_id});
-    } else if (token->kind == ContentTokenKind::Bare && is_utf8(token->bytes)) {
+    } else if (token->kind == ContentTokenKind::Bare && core::is_valid_utf8(token->bytes)) {
       const std::optional<double> value = parse_decimal(token->bytes);
       if (value && std::isfinite(*value) && *value != 0.0 && std::fabs(*value) < 1.175e-38) {
         summary.underflow_reals_pdfa_2.push_back({context + " contains nonzero real value " +

@@ -89,3 +89,12 @@ std::string quoted_list(std::span<const std::string> texts) {
 }
 
 }  // namespace corvane::core
+
+namespace corvane::core {
+
+bool is_valid_utf8(std::string_view bytes) {
+  // A replacement only appears where the input was ill-formed, or where it held one.
+  return utf8_lossy(bytes) == bytes;
+}
+
+}  // namespace corvane::core

@@ -7,3 +7,4 @@
 #include "fonts/font_embedding.hpp"
 #include "fonts/font_rules.hpp"
 #include "fonts/predefined_cmaps.hpp"
+#include "fonts/unicode_names.hpp"

@@ -652,6 +652,28 @@ bool valid_unicode_bytes(std::string_view bytes) {
   return true;
 }
 
+bool UnicodeCmap::maps_usable(const std::string& code) const {
+  const auto found = mappings.find(code);
+  return found != mappings.end() && valid_unicode_bytes(found->second);
+}
+
+bool UnicodeCmap::maps_pua(const std::string& code) const {
+  const auto found = mappings.find(code);
+  if (found == mappings.end() || !valid_unicode_bytes(found->second)) return false;
+  const std::string_view bytes = found->second;
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    std::uint32_t value = big_endian(bytes.substr(i, 2));
+    if (value >= 0xD800 && value <= 0xDBFF) {
+      value = 0x10000 + ((value - 0xD800) << 10) + (big_endian(bytes.substr(i + 2, 2)) - 0xDC00);
+      i += 2;
+    }
+    if ((value >= 0xE000 && value <= 0xF8FF) || (value >= 0xF0000 && value <= 0xFFFFD) ||
+        (value >= 0x100000 && value <= 0x10FFFD))
+      return true;
+  }
+  return false;
+}
+
 std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view program,
                                               std::uint64_t mapping_limit) {
   const std::vector<std::string_view> tokens = cmap_tokens(program);

@@ -168,6 +168,11 @@ struct UnicodeCmap {
   // None when the program is unusable. Throws PdfError::UnicodeCmapMappingLimit when it
   // holds more than `mapping_limit` mappings.
   static std::optional<UnicodeCmap> parse(std::string_view program, std::uint64_t mapping_limit);
+
+  // The code has a mapping whose destination is usable Unicode.
+  bool maps_usable(const std::string& code) const;
+  // The code's destination decodes and holds a Private Use Area code point.
+  bool maps_pua(const std::string& code) const;
 };
 
 // Non-empty UTF-16BE of even length without an unpaired surrogate.

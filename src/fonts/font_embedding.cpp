@@ -29,20 +29,6 @@ bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
 
-// Stable order by object (findings without one first), then description; exact
-// duplicates of their predecessor are dropped.
-void sort_and_deduplicate(std::vector<RuleFailure>& findings) {
-  std::stable_sort(
-      findings.begin(), findings.end(), [](const RuleFailure& a, const RuleFailure& b) {
-        return std::tie(a.object_id, a.description) < std::tie(b.object_id, b.description);
-      });
-  findings.erase(std::unique(findings.begin(), findings.end(),
-                             [](const RuleFailure& a, const RuleFailure& b) {
-                               return a.object_id == b.object_id && a.description == b.description;
-                             }),
-                 findings.end());
-}
-
 const pdf::PdfArray* resolved_array(const pdf::ParsedDocument& document,
                                     const pdf::PdfDictionary& dictionary, std::string_view key,
                                     std::uint64_t depth_limit) {
@@ -72,6 +58,20 @@ const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
 }  // namespace
 
 // -- Helpers --------------------------------------------------------------------------
+
+// Stable order by object (findings without one first), then description; exact
+// duplicates of their predecessor are dropped.
+void sort_and_deduplicate(std::vector<RuleFailure>& findings) {
+  std::stable_sort(
+      findings.begin(), findings.end(), [](const RuleFailure& a, const RuleFailure& b) {
+        return std::tie(a.object_id, a.description) < std::tie(b.object_id, b.description);
+      });
+  findings.erase(std::unique(findings.begin(), findings.end(),
+                             [](const RuleFailure& a, const RuleFailure& b) {
+                               return a.object_id == b.object_id && a.description == b.description;
+                             }),
+                 findings.end());
+}
 
 bool is_subset_font_name(std::string_view name) {
   return name.size() >= 7 &&

@@ -19,7 +19,9 @@
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "fonts/cmap.hpp"
+#include "fonts/font_encodings.hpp"
 #include "fonts/font_program.hpp"
+#include "fonts/program_readers.hpp"
 #include "model/resource_key.hpp"
 #include "pdf/document.hpp"
 
@@ -53,6 +55,8 @@ struct FontEmbeddingSummary {
   std::vector<RuleFailure> invalid_cmap_references;
   std::vector<RuleFailure> oversized_cmap_cids;
   std::vector<RuleFailure> invalid_type1_subset_charsets;
+  // The same without the missing /CharSet findings, which only PDF/A-1 requires.
+  std::vector<RuleFailure> invalid_type1_subset_charsets_pdfa2;
   std::vector<RuleFailure> invalid_type1_charsets_pdfua1;
   std::vector<RuleFailure> invalid_cid_subset_cidsets;
   std::vector<RuleFailure> invalid_cid_subset_cidsets_pdfua1;
@@ -133,6 +137,10 @@ class Scanner {
   // FontDecodeLimit, TotalDecodedStreamLimit.
   std::shared_ptr<const std::string> cached_font_stream(const pdf::PdfObject& value,
                                                         const pdf::PdfStream& stream);
+  // The program of a font-file stream opened as `kind`, once per stream object; null
+  // when FreeType rejects it. Throws PdfError: FontDecodeLimit, TotalDecodedStreamLimit.
+  std::shared_ptr<const FontProgram> cached_font_program(const pdf::PdfObject& value,
+                                                         FontProgramKind kind);
   // The parsed ToUnicode CMap of an indirect /ToUnicode value. Throws PdfError:
   // UnicodeCmapMappingLimit and the decode limits.
   std::shared_ptr<const UnicodeCmap> cached_unicode_cmap(const pdf::PdfObject& value);
@@ -165,6 +173,7 @@ class Scanner {
   std::map<PdfObjectId, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
   // Whether each font-file stream holds a valid program.
   std::map<PdfObjectId, bool> valid_programs;
+  std::map<PdfObjectId, std::shared_ptr<const FontProgram>> font_programs;
   std::map<ResourceKey, FontUse> uses;
   // Every list but `failures`, which inspect() fills last.
   FontEmbeddingSummary findings;
@@ -180,6 +189,30 @@ class Scanner {
                                 const std::optional<CidSystemInfo>& cmap_info);
   bool valid_font_file(const pdf::PdfObject& entry, std::string_view key);
   std::shared_ptr<const CmapDecoder> cmap_decoder(const pdf::PdfObject& encoding);
+  // Glyph check helpers.
+  const pdf::PdfDictionary* font_dictionary(const FontUse& use);
+  std::shared_ptr<const FontProgram> descriptor_program(const pdf::PdfDictionary& font,
+                                                        std::string_view key, FontProgramKind kind);
+  std::shared_ptr<const FontProgram> type1_program(const pdf::PdfDictionary& font);
+  bool differences_are_unicode_compliant(const pdf::PdfDictionary& encoding,
+                                         const pdf::PdfDictionary& font);
+  bool notdef_in(const FontUse& use, const pdf::PdfDictionary& font,
+                 const std::optional<SimpleFontEncoding>& encoding, std::string_view bytes);
+  void inspect_notdef_glyphs(std::vector<RuleFailure>& list, bool pdfua);
+  bool unicode_mapping_exception(const pdf::PdfDictionary& font, const FontUse& use);
+  // The Type 1 glyph and width steps over one program ("Type1" or "Type1C").
+  void check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& font,
+                          const FontProgram& program, std::string_view label);
+  void inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
+                                           const pdf::PdfDictionary& descendant);
+  CidToGidMap cid_to_gid_map(const pdf::PdfDictionary& descendant);
+  std::optional<std::string> subset_cid_set(const FontUse& use,
+                                            const pdf::PdfDictionary*& descendant);
+  // The CIDs the descendant's embedded program has a glyph for.
+  std::set<std::uint32_t> cid_font_program_cids(const pdf::PdfDictionary& descendant);
+  std::optional<std::vector<std::string>> codes_of(const FontUse& use,
+                                                   const pdf::PdfDictionary& font,
+                                                   std::string_view bytes);
   std::optional<CidSystemInfo> predefined_system_info(const std::string& name);
   // Decoded and read once per CMap stream however many fonts share it.
   CmapProgramFacts cmap_program_facts(const pdf::PdfObject& entry, const pdf::PdfStream& stream);
@@ -195,6 +228,10 @@ class Scanner {
 FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
                              const content::ContentExecutionSummary& content,
                              const core::SafetyLimits& limits, bool fonts_in_use);
+
+// Stable order by object (findings without one first), then description; exact
+// duplicates of their predecessor are dropped.
+void sort_and_deduplicate(std::vector<RuleFailure>& findings);
 
 // Font dictionary helpers.
 const pdf::PdfDictionary* font_descriptor_dictionary(const pdf::ParsedDocument& document,

@@ -11,6 +11,10 @@ void validate_font_dictionaries(core::ValidationProfile profile,
                                 const FontEmbeddingSummary& summary,
                                 core::ValidationFailures& failures);
 
+// The PDF/A Unicode mapping, Unicode value, Private Use Area and .notdef rules.
+void validate_unicode_mappings(core::ValidationProfile profile, const FontEmbeddingSummary& summary,
+                               core::ValidationFailures& failures);
+
 // The PDF/A embedding rule over the fonts whose program is missing; the last font rule.
 void validate_font_embedding(const std::vector<RuleFailure>& unembedded,
                              core::ValidationFailures& failures);

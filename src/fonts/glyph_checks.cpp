@@ -1,26 +1,719 @@
-// The checks that read the embedded font programs and the ToUnicode maps: glyph
-// presence, .notdef, widths, TrueType encodings and cmaps, Unicode values, Type 1
-// charsets and CIDSets. They are not written yet; each step below records nothing, and
-// the inspection calls them in their final order so that filling one in changes no
-// caller.
+// The checks that read the embedded font programs: glyph presence, .notdef, widths,
+// TrueType encodings and cmaps, Type 1 charsets and CIDSets. Programs come from the
+// Scanner's caches, so a program shared by many fonts is decoded and opened once.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "fonts/font_embedding.hpp"
+#include "fonts/program_readers.hpp"
+#include "model/resolution.hpp"
 
 namespace corvane::fonts {
+namespace {
 
-void Scanner::inspect_truetype_font(const pdf::PdfDictionary&, const FontUse&) {}
-void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary&, const FontUse&) {}
-void Scanner::inspect_rendered_notdef_glyphs() {}
-void Scanner::inspect_pdfua1_notdef_glyphs() {}
-void Scanner::inspect_rendered_truetype_glyphs() {}
-void Scanner::inspect_rendered_type1_glyphs() {}
-void Scanner::inspect_rendered_type3_glyphs() {}
-void Scanner::inspect_rendered_cff_type1_glyphs() {}
-void Scanner::inspect_rendered_cidfont_glyphs() {}
-void Scanner::inspect_rendered_unicode_mappings() {}
-void Scanner::inspect_unicode_values() {}
-void Scanner::inspect_unicode_pua_actual_text() {}
-void Scanner::inspect_rendered_type1_subset_charsets() {}
-void Scanner::inspect_rendered_cid_subset_sets() {}
-void Scanner::inspect_cid_subset_sets_pdfua1() {}
+constexpr double WIDTH_TOLERANCE = 1.0;
+
+// Three decimals, as widths are reported.
+std::string width_text(double width) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.3f", width);
+  return buffer;
+}
+
+const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
+                                     const pdf::PdfDictionary& dictionary, std::string_view key,
+                                     std::uint64_t depth_limit) {
+  const pdf::PdfObject* entry = dictionary.get(key);
+  return entry != nullptr ? model::resolve_optional(document, *entry, depth_limit) : nullptr;
+}
+
+bool is_symbolic(const pdf::ParsedDocument& document, const pdf::PdfDictionary* descriptor,
+                 std::uint64_t depth_limit) {
+  if (descriptor == nullptr) return false;
+  const auto flags = model::resolved_integer(document, *descriptor, "Flags", depth_limit);
+  return flags && (*flags & 4) != 0;
+}
+
+// The /Encoding of a TrueType font as the encoding rules see it.
+struct TrueTypeEncoding {
+  std::optional<std::string> base;
+  bool differences = false;
+  bool compliant = true;
+};
+
+struct CmapSummary {
+  std::size_t subtables = 0;
+  bool has_symbol = false;
+  bool has_unicode = false;
+};
+
+bool is_truetype_standard_base(const std::optional<std::string>& base) {
+  return base == "WinAnsiEncoding" || base == "MacRomanEncoding";
+}
+
+// /FirstChar and /Widths of a simple font.
+struct SimpleWidths {
+  std::optional<std::int64_t> first_char;
+  const pdf::PdfArray* widths = nullptr;
+
+  // The /Widths entry of `code` when it is inside the array and a number.
+  std::optional<double> entry(const pdf::ParsedDocument& document, std::uint8_t code,
+                              std::uint64_t depth_limit) const {
+    if (!first_char || widths == nullptr || code < *first_char) return std::nullopt;
+    const auto index = static_cast<std::uint64_t>(code - *first_char);
+    if (index >= widths->size()) return std::nullopt;
+    const pdf::PdfObject* value = model::resolve_optional(document, (*widths)[index], depth_limit);
+    return value != nullptr ? model::object_number(*value) : std::nullopt;
+  }
+};
+
+SimpleWidths simple_widths(const pdf::ParsedDocument& document, const pdf::PdfDictionary& font,
+                           std::uint64_t depth_limit) {
+  SimpleWidths widths;
+  widths.first_char = model::resolved_integer(document, font, "FirstChar", depth_limit);
+  const pdf::PdfObject* value = resolved_entry(document, font, "Widths", depth_limit);
+  widths.widths = value != nullptr ? value->array() : nullptr;
+  return widths;
+}
+
+bool widths_differ(double program, double dictionary) {
+  return std::fabs(program - dictionary) > WIDTH_TOLERANCE;
+}
+
+// Bit 0x80 >> (cid mod 8) of byte cid / 8.
+bool cid_set_has(std::string_view cid_set, std::uint32_t cid) {
+  const std::size_t byte = cid / 8;
+  if (byte >= cid_set.size()) return false;
+  return (static_cast<unsigned char>(cid_set[byte]) & (0x80u >> (cid % 8))) != 0;
+}
+
+}  // namespace
+
+// -- Shared lookups ----------------------------------------------------------------------
+
+const pdf::PdfDictionary* Scanner::font_dictionary(const FontUse& use) {
+  const pdf::PdfObject* value =
+      model::resolve_optional(document, use.object, limits.max_reference_depth);
+  return value != nullptr ? value->dictionary() : nullptr;
+}
+
+std::shared_ptr<const FontProgram> Scanner::cached_font_program(const pdf::PdfObject& value,
+                                                                FontProgramKind kind) {
+  const PdfObjectId* id = value.reference();
+  if (id != nullptr) {
+    const auto known = font_programs.find(*id);
+    if (known != font_programs.end() && (known->second == nullptr || known->second->kind() == kind))
+      return known->second;
+  }
+  const pdf::PdfObject* resolved =
+      model::resolve_optional(document, value, limits.max_reference_depth);
+  const pdf::PdfStream* stream = resolved != nullptr ? resolved->stream() : nullptr;
+  if (stream == nullptr) return nullptr;
+  auto program = reader_.open(cached_font_stream(value, *stream), kind);
+  if (id != nullptr) font_programs.insert_or_assign(*id, program);
+  return program;
+}
+
+std::shared_ptr<const FontProgram> Scanner::descriptor_program(const pdf::PdfDictionary& font,
+                                                               std::string_view key,
+                                                               FontProgramKind kind) {
+  const pdf::PdfDictionary* descriptor =
+      font_descriptor_dictionary(document, font, limits.max_reference_depth);
+  const pdf::PdfObject* entry = descriptor != nullptr ? descriptor->get(key) : nullptr;
+  if (entry == nullptr) return nullptr;
+  if (key == "FontFile3") {
+    const pdf::PdfObject* value =
+        model::resolve_optional(document, *entry, limits.max_reference_depth);
+    const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
+    if (stream == nullptr) return nullptr;
+    const auto subtype =
+        model::resolved_name(document, stream->dictionary(), "Subtype", limits.max_reference_depth);
+    if (subtype != "Type1C" && subtype != "CIDFontType0C") return nullptr;
+  }
+  return cached_font_program(*entry, kind);
+}
+
+// The program behind a Type 1 font: /FontFile, else a Type1C /FontFile3.
+std::shared_ptr<const FontProgram> Scanner::type1_program(const pdf::PdfDictionary& font) {
+  if (auto program = descriptor_program(font, "FontFile", FontProgramKind::Type1)) return program;
+  return descriptor_program(font, "FontFile3", FontProgramKind::BareCff);
+}
+
+namespace {
+
+// The glyph name a simple Type 1 font gives a byte: its own encoding, then the program's.
+std::string type1_glyph_name(const std::optional<SimpleFontEncoding>& encoding,
+                             const FontProgram* program, std::uint8_t code) {
+  if (encoding) {
+    if (const auto name = encoding->glyph_name(code)) return std::string(*name);
+  }
+  if (program != nullptr) {
+    if (const auto found = program->encoding_names().find(code);
+        found != program->encoding_names().end())
+      return found->second;
+    if (program->standard_encoding()) {
+      if (const auto name = font_encodings::glyph_name(PredefinedEncoding::Standard, code))
+        return std::string(*name);
+    }
+  }
+  return ".notdef";
+}
+
+}  // namespace
+
+// -- TrueType encodings and cmaps ----------------------------------------------------------
+
+bool Scanner::differences_are_unicode_compliant(const pdf::PdfDictionary& encoding,
+                                                const pdf::PdfDictionary& font) {
+  const std::uint64_t depth = limits.max_reference_depth;
+  const pdf::PdfObject* entry = encoding.get("Differences");
+  if (entry == nullptr) return true;
+  const pdf::PdfObject* differences = model::resolve_optional(document, *entry, depth);
+  if (differences == nullptr || differences->is_null()) return true;
+  if (differences->array() == nullptr) return false;
+  bool named = false;
+  for (const pdf::PdfObject& element : *differences->array()) {
+    const pdf::PdfObject* item = model::resolve_optional(document, element, depth);
+    if (item != nullptr && item->integer() != nullptr) continue;
+    const pdf::PdfName* name = item != nullptr ? item->name() : nullptr;
+    if (name == nullptr) return false;
+    if (!font_encodings::is_predefined_glyph_name(name->bytes) &&
+        !font_encodings::is_symbol_glyph_name(name->bytes) && name->bytes != ".notdef")
+      return false;
+    named = true;
+  }
+  if (!named) return false;
+  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth);
+  const pdf::PdfObject* file =
+      descriptor != nullptr ? resolved_entry(document, *descriptor, "FontFile2", depth) : nullptr;
+  if (file == nullptr || file->stream() == nullptr) return true;
+  const auto program = cached_font_program(*descriptor->get("FontFile2"), FontProgramKind::Sfnt);
+  if (program == nullptr || !program->true_type() || !program->true_type()->cmap) return false;
+  const auto& records = *program->true_type()->cmap;
+  return std::find(records.begin(), records.end(), CmapRecord{3, 1}) != records.end();
+}
+
+void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUse& use) {
+  const std::uint64_t depth = limits.max_reference_depth;
+  const auto finding = [&](std::vector<RuleFailure>& list, std::string_view phrase) {
+    list.push_back(font_failure(use.object_id, use.description, phrase));
+  };
+  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth);
+  const bool symbolic = is_symbolic(document, descriptor, depth);
+
+  TrueTypeEncoding encoding;
+  if (const pdf::PdfObject* value = resolved_entry(document, font, "Encoding", depth)) {
+    if (const pdf::PdfName* name = value->name()) {
+      encoding.base = name->bytes;
+    } else if (const pdf::PdfDictionary* dictionary = value->dictionary()) {
+      encoding.base = model::resolved_name(document, *dictionary, "BaseEncoding", depth);
+      encoding.differences = dictionary->contains("Differences");
+      encoding.compliant = differences_are_unicode_compliant(*dictionary, font);
+    }
+  }
+
+  std::optional<CmapSummary> summary;
+  if (const auto program = descriptor_program(font, "FontFile2", FontProgramKind::Sfnt);
+      program != nullptr && program->true_type() && program->true_type()->cmap) {
+    CmapSummary facts;
+    for (const CmapRecord& record : *program->true_type()->cmap) {
+      ++facts.subtables;
+      facts.has_symbol = facts.has_symbol || record == CmapRecord{3, 0};
+      facts.has_unicode = facts.has_unicode || record == CmapRecord{3, 1};
+    }
+    summary = facts;
+  }
+
+  if (symbolic) {
+    if (encoding.base) {
+      finding(findings.invalid_symbolic_truetype_encodings,
+              "is symbolic but specifies an /Encoding");
+    }
+    if (summary && summary->subtables != 1) {
+      const std::string phrase = "is symbolic but its embedded TrueType program contains " +
+                                 std::to_string(summary->subtables) + " cmap subtables";
+      finding(findings.invalid_symbolic_truetype_cmaps, phrase);
+      if (!summary->has_symbol) finding(findings.invalid_symbolic_truetype_cmaps_pdfa2, phrase);
+    }
+    return;
+  }
+
+  const bool embedded = font_is_embedded(font);
+  if (embedded && summary) {
+    const char* suffix = nullptr;
+    if (summary->has_symbol && summary->subtables < 2)
+      suffix = " including a Microsoft Symbol cmap";
+    if (!summary->has_symbol && summary->subtables == 0) suffix = " and no Microsoft Symbol cmap";
+    if (suffix != nullptr) {
+      finding(findings.invalid_nonsymbolic_truetype_cmaps,
+              "is non-symbolic but its embedded TrueType program has " +
+                  std::to_string(summary->subtables) + " cmap subtables" + suffix);
+    }
+  }
+  constexpr std::string_view LACKS =
+      "is non-symbolic but lacks an unmodified MacRomanEncoding or WinAnsiEncoding";
+  constexpr std::string_view UNMAPPED =
+      "is non-symbolic but does not define a correct MacRomanEncoding or WinAnsiEncoding mapping "
+      "to the Adobe Glyph List and Microsoft Unicode cmap";
+  if (is_truetype_standard_base(encoding.base)) {
+    if (encoding.differences) {
+      finding(findings.invalid_nonsymbolic_truetype_encodings, LACKS);
+      if (!encoding.compliant) {
+        finding(findings.invalid_nonsymbolic_truetype_encodings_pdfa2, LACKS);
+        finding(findings.invalid_nonsymbolic_truetype_encodings_pdfua1, UNMAPPED);
+        return;
+      }
+    }
+    if (embedded && !(summary && summary->has_unicode)) {
+      finding(findings.invalid_nonsymbolic_truetype_encodings_pdfua1, UNMAPPED);
+    }
+    return;
+  }
+  finding(findings.invalid_nonsymbolic_truetype_encodings, LACKS);
+  finding(findings.invalid_nonsymbolic_truetype_encodings_pdfa2, LACKS);
+  finding(findings.invalid_nonsymbolic_truetype_encodings_pdfua1, UNMAPPED);
+}
+
+// -- Type 1 /CharSet --------------------------------------------------------------------
+
+void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const FontUse& use) {
+  const std::uint64_t depth = limits.max_reference_depth;
+  const auto base_font = model::resolved_name(document, font, "BaseFont", depth);
+  if (!base_font || !is_subset_font_name(*base_font)) return;
+  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth);
+  const pdf::PdfObject* charset =
+      descriptor != nullptr ? resolved_entry(document, *descriptor, "CharSet", depth) : nullptr;
+  if (charset == nullptr || charset->string() == nullptr) {
+    findings.invalid_type1_subset_charsets.push_back(font_failure(
+        use.object_id, use.description, "is a Type1 subset without a descriptor /CharSet string"));
+    return;
+  }
+  const auto program = type1_program(font);
+  if (program == nullptr || program->glyph_names().empty()) return;
+  std::set<std::string> listed = type1_charset_names(charset->string()->bytes);
+  std::set<std::string> present = program->glyph_names();
+  listed.erase(".notdef");
+  present.erase(".notdef");
+  if (listed != present) {
+    findings.invalid_type1_charsets_pdfua1.push_back(font_failure(
+        use.object_id, use.description,
+        "has a descriptor /CharSet that omits a glyph from its embedded Type1 program"));
+  }
+}
+
+// -- .notdef -----------------------------------------------------------------------------
+
+bool Scanner::notdef_in(const FontUse& use, const pdf::PdfDictionary& font,
+                        const std::optional<SimpleFontEncoding>& encoding, std::string_view bytes) {
+  if (use.subtype == "Type0") {
+    const pdf::PdfObject* cmap = font.get("Encoding");
+    if (cmap == nullptr) return false;
+    const auto cids = cmap_decoder(*cmap)->decode(bytes);
+    return cids && std::find(cids->begin(), cids->end(), 0) != cids->end();
+  }
+  return encoding && std::any_of(bytes.begin(), bytes.end(), [&](char byte) {
+           return encoding->glyph_name(static_cast<std::uint8_t>(byte)) == ".notdef";
+         });
+}
+
+void Scanner::inspect_notdef_glyphs(std::vector<RuleFailure>& list, bool pdfua) {
+  // Every showing counts, invisible text included: a .notdef reference is one whatever
+  // the rendering mode.
+  for (const auto& [key, use] : uses) {
+    const bool simple = use.subtype == "Type1" || use.subtype == "MMType1" ||
+                        use.subtype == "Type3" || use.subtype == "TrueType";
+    if (!simple && use.subtype != "Type0") continue;
+    const pdf::PdfDictionary* font = font_dictionary(use);
+    if (font == nullptr) continue;
+    const std::optional<SimpleFontEncoding> encoding =
+        simple ? simple_font_encoding(document, *font, limits.max_reference_depth) : std::nullopt;
+    if (simple && !encoding) continue;
+    for (const content::FontTextRun& run : use.shown_text_actual_text) {
+      if (!notdef_in(use, *font, encoding, run.shown_bytes)) continue;
+      const char* phrase =
+          pdfua    ? "references the .notdef glyph from a PDF/UA-1 text showing operator"
+          : simple ? "references the .notdef glyph for a rendered byte"
+                   : "references the .notdef glyph for a rendered CID";
+      list.push_back(font_failure(use.object_id, use.description, phrase));
+      break;
+    }
+  }
+}
+
+void Scanner::inspect_rendered_notdef_glyphs() {
+  inspect_notdef_glyphs(findings.notdef_glyphs, false);
+}
+
+void Scanner::inspect_pdfua1_notdef_glyphs() {
+  inspect_notdef_glyphs(findings.notdef_glyphs_pdfua1, true);
+}
+
+// -- Glyphs and widths -------------------------------------------------------------------
+
+void Scanner::inspect_rendered_truetype_glyphs() {
+  const std::uint64_t depth = limits.max_reference_depth;
+  for (const auto& [key, use] : uses) {
+    if (!use.embedded || use.subtype != "TrueType" || use.unique_shown_bytes.empty()) continue;
+    const pdf::PdfDictionary* font = font_dictionary(use);
+    if (font == nullptr) continue;
+    const bool symbolic =
+        is_symbolic(document, font_descriptor_dictionary(document, *font, depth), depth);
+    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, *font, depth);
+    std::optional<std::string> base_name;
+    bool compliant = true;
+    if (const pdf::PdfObject* value = resolved_entry(document, *font, "Encoding", depth)) {
+      if (const pdf::PdfName* name = value->name()) {
+        base_name = name->bytes;
+      } else if (const pdf::PdfDictionary* dictionary = value->dictionary()) {
+        base_name = model::resolved_name(document, *dictionary, "BaseEncoding", depth);
+        compliant = differences_are_unicode_compliant(*dictionary, *font);
+      }
+    }
+    if (symbolic ? base_name.has_value() : !(is_truetype_standard_base(base_name) && compliant))
+      continue;
+    const auto program = descriptor_program(*font, "FontFile2", FontProgramKind::Sfnt);
+    if (program == nullptr || !program->true_type()) continue;
+    const RawTrueType& facts = *program->true_type();
+    const SimpleWidths widths = simple_widths(document, *font, depth);
+
+    for (const std::uint8_t byte : use.unique_shown_bytes) {
+      std::optional<std::uint32_t> glyph;
+      if (symbolic) {
+        for (const CmapRecord& record : facts.cmap.value_or(std::vector<CmapRecord>{})) {
+          if (record == CmapRecord{3, 0}) glyph = program->cmap_glyph_index(record, 0xF000u + byte);
+          if (!glyph) glyph = program->cmap_glyph_index(record, byte);
+          if (glyph) break;
+        }
+      } else {
+        // The glyph rendered is the one the font's encoding names, Differences first: by
+        // its Unicode value in a Unicode subtable, by its Mac Roman code in a (1,0) one.
+        const auto name = encoding ? encoding->glyph_name(byte) : std::nullopt;
+        const auto unicode = name ? font_encodings::glyph_unicode(*name) : std::nullopt;
+        const auto mac_code = name ? font_encodings::mac_roman_code(*name) : std::nullopt;
+        for (const CmapRecord& record : facts.cmap.value_or(std::vector<CmapRecord>{})) {
+          const bool unicode_table =
+              record.platform == 0 || record == CmapRecord{3, 1} || record == CmapRecord{3, 10};
+          if (unicode_table && unicode) glyph = program->cmap_glyph_index(record, *unicode);
+          if (record == CmapRecord{1, 0} && mac_code)
+            glyph = program->cmap_glyph_index(record, *mac_code);
+          if (glyph) break;
+        }
+      }
+      if (!glyph) {
+        findings.missing_truetype_glyphs.push_back(font_failure(
+            use.object_id, use.description,
+            "has no embedded TrueType glyph for rendered byte " + std::to_string(byte)));
+        continue;
+      }
+      const auto advance = facts.glyph_hor_advance(*glyph);
+      const auto dictionary_width = widths.entry(document, byte, depth);
+      if (!facts.units_per_em || !advance || !dictionary_width) continue;
+      const double program_width = *advance * 1000.0 / *facts.units_per_em;
+      if (widths_differ(program_width, *dictionary_width)) {
+        findings.inconsistent_truetype_widths.push_back(
+            font_failure(use.object_id, use.description,
+                         "has rendered byte " + std::to_string(byte) + " width " +
+                             width_text(program_width) + " in its embedded TrueType program but " +
+                             width_text(*dictionary_width) + " in /Widths"));
+      }
+    }
+  }
+}
+
+void Scanner::inspect_rendered_type1_glyphs() {
+  for (const auto& [key, use] : uses) {
+    if ((use.subtype != "Type1" && use.subtype != "MMType1") || use.unique_shown_bytes.empty())
+      continue;
+    const pdf::PdfDictionary* font = font_dictionary(use);
+    if (font == nullptr) continue;
+    const auto program = descriptor_program(*font, "FontFile", FontProgramKind::Type1);
+    if (program == nullptr || program->glyph_names().empty()) continue;
+    check_type1_glyphs(use, *font, *program, "Type1");
+  }
+}
+
+void Scanner::inspect_rendered_cff_type1_glyphs() {
+  for (const auto& [key, use] : uses) {
+    if ((use.subtype != "Type1" && use.subtype != "MMType1") || use.unique_shown_bytes.empty())
+      continue;
+    const pdf::PdfDictionary* font = font_dictionary(use);
+    if (font == nullptr) continue;
+    const auto program = descriptor_program(*font, "FontFile3", FontProgramKind::BareCff);
+    if (program == nullptr || program->glyph_names().empty()) continue;
+    check_type1_glyphs(use, *font, *program, "Type1C");
+  }
+}
+
+void Scanner::check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& font,
+                                 const FontProgram& program, std::string_view label) {
+  const std::uint64_t depth = limits.max_reference_depth;
+  const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, font, depth);
+  const SimpleWidths widths = simple_widths(document, font, depth);
+  // Codes outside /Widths take the descriptor's /MissingWidth, 0 by default.
+  double missing_width = 0;
+  if (const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth)) {
+    if (const pdf::PdfObject* value = resolved_entry(document, *descriptor, "MissingWidth", depth))
+      missing_width = model::object_number(*value).value_or(0);
+  }
+  const std::string kind(label);
+  for (const std::uint8_t byte : use.unique_shown_bytes) {
+    const std::string name = type1_glyph_name(encoding, &program, byte);
+    if (name == ".notdef") {
+      findings.notdef_glyphs.push_back(font_failure(
+          use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+      continue;
+    }
+    const auto glyph = program.glyph_by_name(name);
+    if (!glyph) {
+      findings.missing_type1_glyphs.push_back(font_failure(
+          use.object_id, use.description,
+          "has no embedded " + kind + " glyph for rendered byte " + std::to_string(byte)));
+      continue;
+    }
+    if (!widths.first_char || widths.widths == nullptr) continue;
+    const auto program_width = program.glyph_width(*glyph);
+    if (!program_width) continue;
+    const double dictionary_width = widths.entry(document, byte, depth).value_or(missing_width);
+    if (widths_differ(*program_width, dictionary_width)) {
+      findings.inconsistent_truetype_widths.push_back(
+          font_failure(use.object_id, use.description,
+                       "has rendered byte " + std::to_string(byte) + " width " +
+                           width_text(*program_width) + " in its embedded " + kind +
+                           " program but " + width_text(dictionary_width) + " in /Widths"));
+    }
+  }
+}
+
+void Scanner::inspect_rendered_type3_glyphs() {
+  const std::uint64_t depth = limits.max_reference_depth;
+  for (const auto& [key, use] : uses) {
+    if (use.subtype != "Type3" || use.unique_shown_bytes.empty()) continue;
+    const pdf::PdfDictionary* font = font_dictionary(use);
+    if (font == nullptr) continue;
+    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, *font, depth);
+    const pdf::PdfObject* procedures_value = resolved_entry(document, *font, "CharProcs", depth);
+    const pdf::PdfDictionary* procedures =
+        procedures_value != nullptr ? procedures_value->dictionary() : nullptr;
+    const SimpleWidths widths = simple_widths(document, *font, depth);
+    for (const std::uint8_t byte : use.unique_shown_bytes) {
+      const auto name = encoding ? encoding->glyph_name(byte) : std::nullopt;
+      if (!name) continue;
+      if (*name == ".notdef") {
+        findings.notdef_glyphs.push_back(font_failure(
+            use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+        continue;
+      }
+      const pdf::PdfObject* procedure = procedures != nullptr ? procedures->get(*name) : nullptr;
+      if (procedure == nullptr) {
+        findings.missing_type1_glyphs.push_back(font_failure(
+            use.object_id, use.description,
+            "has no Type3 /CharProcs entry for rendered byte " + std::to_string(byte)));
+        continue;
+      }
+      const pdf::PdfObject* value = model::resolve_optional(document, *procedure, depth);
+      const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
+      const auto dictionary_width = widths.entry(document, byte, depth);
+      if (stream == nullptr || !dictionary_width) continue;
+      const auto program_width =
+          type3_glyph_width(decode_font_stream(document, *stream, limits.max_decoded_stream_size));
+      if (program_width && widths_differ(*program_width, *dictionary_width)) {
+        findings.inconsistent_truetype_widths.push_back(
+            font_failure(use.object_id, use.description,
+                         "has rendered Type3 byte " + std::to_string(byte) + " width " +
+                             width_text(*program_width) + " in its /CharProc but " +
+                             width_text(*dictionary_width) + " in /Widths"));
+      }
+    }
+  }
+}
+
+CidToGidMap Scanner::cid_to_gid_map(const pdf::PdfDictionary& descendant) {
+  CidToGidMap map;
+  const pdf::PdfObject* entry = descendant.get("CIDToGIDMap");
+  const pdf::PdfObject* value =
+      entry != nullptr ? model::resolve_optional(document, *entry, limits.max_reference_depth)
+                       : nullptr;
+  if (value == nullptr) return map;
+  if (value->is_name("Identity")) {
+    map.kind = CidToGidMap::Kind::Identity;
+  } else if (const pdf::PdfStream* stream = value->stream()) {
+    map.kind = CidToGidMap::Kind::Table;
+    map.table = *cached_font_stream(*entry, *stream);
+  }
+  return map;
+}
+
+void Scanner::inspect_rendered_cidfont_glyphs() {
+  const std::uint64_t depth = limits.max_reference_depth;
+  for (const auto& [key, use] : uses) {
+    if (use.subtype != "Type0" || use.rendered_cids_state != RenderedCids::Decoded) continue;
+    const pdf::PdfDictionary* font = font_dictionary(use);
+    const pdf::PdfDictionary* descendant =
+        font != nullptr ? first_descendant_dictionary(document, *font, depth) : nullptr;
+    if (descendant == nullptr) continue;
+    const auto subtype = model::resolved_name(document, *descendant, "Subtype", depth);
+    if (subtype == "CIDFontType2") {
+      const auto program = descriptor_program(*descendant, "FontFile2", FontProgramKind::Sfnt);
+      if (program == nullptr || !program->true_type()) continue;
+      const RawTrueType& facts = *program->true_type();
+      const CidToGidMap map = cid_to_gid_map(*descendant);
+      const CidWidths widths = parse_cid_widths(document, *descendant, depth);
+      for (const std::uint16_t cid : use.unique_rendered_cids) {
+        if (cid == 0) continue;
+        const auto glyph = map.glyph_for(cid);
+        if (!glyph) continue;
+        if (*glyph == 0) {
+          findings.notdef_glyphs.push_back(font_failure(
+              use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
+        } else if (facts.glyph_count && *glyph >= *facts.glyph_count) {
+          findings.missing_truetype_glyphs.push_back(font_failure(
+              use.object_id, use.description,
+              "has no embedded CIDFontType2 glyph for rendered CID " + std::to_string(cid)));
+          continue;
+        }
+        const auto advance = facts.glyph_hor_advance(*glyph);
+        const auto width = widths.width_for(cid);
+        if (!facts.units_per_em || !advance || !width) continue;
+        const double program_width = *advance * 1000.0 / *facts.units_per_em;
+        if (widths_differ(program_width, *width)) {
+          findings.inconsistent_truetype_widths.push_back(font_failure(
+              use.object_id, use.description,
+              "has rendered CID " + std::to_string(cid) + " width " + width_text(program_width) +
+                  " in its embedded CIDFontType2 program but " + width_text(*width) + " in /DW"));
+        }
+      }
+    } else if (subtype == "CIDFontType0") {
+      inspect_rendered_cff_cidfont_glyphs(use, *descendant);
+    }
+  }
+}
+
+void Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
+                                                  const pdf::PdfDictionary& descendant) {
+  const auto program = descriptor_program(descendant, "FontFile3", FontProgramKind::BareCff);
+  if (program == nullptr || !program->cid_keyed()) return;
+  const CidWidths widths = parse_cid_widths(document, descendant, limits.max_reference_depth);
+  for (const std::uint16_t cid : use.unique_rendered_cids) {
+    if (!program->glyph_by_cid().contains(cid)) {
+      findings.missing_truetype_glyphs.push_back(font_failure(
+          use.object_id, use.description,
+          "has no embedded CIDFontType0C glyph for rendered CID " + std::to_string(cid)));
+      continue;
+    }
+    const auto width = widths.width_for(cid);
+    const auto program_width = program->glyph_width(cid);
+    if (!width || !program_width || !widths_differ(*program_width, *width)) continue;
+    findings.inconsistent_truetype_widths.push_back(font_failure(
+        use.object_id, use.description,
+        "has rendered CID " + std::to_string(cid) + " width " + width_text(*program_width) +
+            " in its embedded CIDFontType0C program but " + width_text(*width) + " in /W or /DW"));
+  }
+}
+
+// -- Subset sets -------------------------------------------------------------------------
+
+void Scanner::inspect_rendered_type1_subset_charsets() {
+  const std::uint64_t depth = limits.max_reference_depth;
+  for (const auto& [key, use] : uses) {
+    if (use.subtype != "Type1" && use.subtype != "MMType1") continue;
+    const pdf::PdfDictionary* font = font_dictionary(use);
+    if (font == nullptr) continue;
+    const auto base_font = model::resolved_name(document, *font, "BaseFont", depth);
+    if (!base_font || !is_subset_font_name(*base_font)) continue;
+    const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, *font, depth);
+    const pdf::PdfObject* charset =
+        descriptor != nullptr ? resolved_entry(document, *descriptor, "CharSet", depth) : nullptr;
+    if (charset == nullptr || charset->string() == nullptr) continue;
+    const std::set<std::string> names = type1_charset_names(charset->string()->bytes);
+    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, *font, depth);
+    const auto program = type1_program(*font);
+    const bool absent = std::any_of(
+        use.unique_shown_bytes.begin(), use.unique_shown_bytes.end(), [&](std::uint8_t byte) {
+          return !names.contains(type1_glyph_name(encoding, program.get(), byte));
+        });
+    if (absent) {
+      const RuleFailure failure =
+          font_failure(use.object_id, use.description,
+                       "has a rendered Type1 glyph absent from its descriptor /CharSet");
+      findings.invalid_type1_subset_charsets.push_back(failure);
+      findings.invalid_type1_subset_charsets_pdfa2.push_back(failure);
+    }
+  }
+}
+
+// The /CIDSet bytes of a Type 0 font's subset descendant; none without one.
+std::optional<std::string> Scanner::subset_cid_set(const FontUse& use,
+                                                   const pdf::PdfDictionary*& descendant) {
+  const std::uint64_t depth = limits.max_reference_depth;
+  descendant = nullptr;
+  if (use.subtype != "Type0" || use.rendered_cids_state != RenderedCids::Decoded)
+    return std::nullopt;
+  const pdf::PdfDictionary* font = font_dictionary(use);
+  descendant = font != nullptr ? first_descendant_dictionary(document, *font, depth) : nullptr;
+  if (descendant == nullptr) return std::nullopt;
+  const auto base_font = model::resolved_name(document, *descendant, "BaseFont", depth);
+  if (!base_font || !is_subset_font_name(*base_font)) return std::nullopt;
+  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, *descendant, depth);
+  const pdf::PdfObject* entry = descriptor != nullptr ? descriptor->get("CIDSet") : nullptr;
+  const pdf::PdfObject* value =
+      entry != nullptr ? model::resolve_optional(document, *entry, depth) : nullptr;
+  if (value == nullptr || value->stream() == nullptr) return std::nullopt;
+  return *cached_font_stream(*entry, *value->stream());
+}
+
+void Scanner::inspect_rendered_cid_subset_sets() {
+  for (const auto& [key, use] : uses) {
+    const pdf::PdfDictionary* descendant = nullptr;
+    const auto cid_set = subset_cid_set(use, descendant);
+    if (!cid_set) continue;
+    const bool absent =
+        std::any_of(use.rendered_cids.begin(), use.rendered_cids.end(),
+                    [&](std::uint16_t cid) { return cid != 0 && !cid_set_has(*cid_set, cid); });
+    if (absent) {
+      findings.invalid_cid_subset_cidsets.push_back(font_failure(
+          use.object_id, use.description, "has a rendered CID absent from its descriptor /CIDSet"));
+    }
+  }
+}
+
+std::set<std::uint32_t> Scanner::cid_font_program_cids(const pdf::PdfDictionary& descendant) {
+  std::set<std::uint32_t> cids;
+  if (const auto cff = descriptor_program(descendant, "FontFile3", FontProgramKind::BareCff);
+      cff != nullptr && cff->cid_keyed()) {
+    for (const auto& [cid, glyph] : cff->glyph_by_cid()) cids.insert(cid);
+    return cids;
+  }
+  const auto program = descriptor_program(descendant, "FontFile2", FontProgramKind::Sfnt);
+  if (program == nullptr || !program->true_type() || !program->true_type()->glyph_count)
+    return cids;
+  const std::size_t glyph_count = *program->true_type()->glyph_count;
+  const CidToGidMap map = cid_to_gid_map(descendant);
+  if (map.kind == CidToGidMap::Kind::Identity) {
+    for (std::uint32_t cid = 0; cid < glyph_count && cid <= 0xFFFF; ++cid) cids.insert(cid);
+  } else if (map.kind == CidToGidMap::Kind::Table) {
+    // A CID that the table sends to glyph 0 is not in the program: it shows .notdef.
+    for (std::uint32_t cid = 0; cid < map.table.size() / 2 && cid <= 0xFFFF; ++cid) {
+      const auto glyph = map.glyph_for(cid);
+      if (glyph && *glyph < glyph_count && (*glyph != 0 || cid == 0)) cids.insert(cid);
+    }
+  }
+  return cids;
+}
+
+void Scanner::inspect_cid_subset_sets_pdfua1() {
+  for (const auto& [key, use] : uses) {
+    const pdf::PdfDictionary* descendant = nullptr;
+    const auto cid_set = subset_cid_set(use, descendant);
+    if (!cid_set) continue;
+    const std::set<std::uint32_t> cids = cid_font_program_cids(*descendant);
+    if (std::any_of(cids.begin(), cids.end(),
+                    [&](std::uint32_t cid) { return !cid_set_has(*cid_set, cid); })) {
+      findings.invalid_cid_subset_cidsets_pdfua1.push_back(
+          font_failure(use.object_id, use.description,
+                       "does not identify every CID present in its embedded font program"));
+    }
+  }
+}
 
 }  // namespace corvane::fonts

@@ -379,6 +379,20 @@ bool font_dictionary_rules(const CatalogueInput& input, core::ValidationFailures
   return true;
 }
 
+bool unicode_name_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
+  if (core::is_pdfa_2_or_3(input.profile)) {
+    fonts::validate_unicode_names(input.inspections.unicode_names,
+                                  input.inspections.document_features.structure_tree.invalid_unicode_structure_types,
+                                  failures);
+  }
+  return true;
+}
+
+bool unicode_mapping_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
+  fonts::validate_unicode_mappings(input.profile, input.inspections.font_embedding, failures);
+  return true;
+}
+
 bool font_embedding_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   fonts::validate_font_embedding(input.inspections.font_embedding.failures, failures);
   return true;
@@ -413,11 +427,12 @@ const Block PDFA_ORDER[] = {
     {action_rules, {Actions}},
     {form_rules, {Forms}},
     {document_feature_rules, {DocumentFeaturesComplete}},
+    {unicode_name_rule},
     {embedded_file_specification_rule},
     {object_limit_rules},
     {stream_safety_rules, {StreamSafety, UnicodeNames}},
-    // The Unicode mapping and .notdef rules join between these two.
     {font_dictionary_rules},
+    {unicode_mapping_rules},
     {font_embedding_rule, {Complete}},
 };
 

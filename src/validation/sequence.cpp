@@ -109,6 +109,9 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   summary.stream_safety = syntax::stream_safety::inspect(preparation.document, preparation.raw_scan,
                                                          syntax, bytes, limits);
   if (stop_after(StreamSafety)) return summary;
+  summary.unicode_names = fonts::inspect_unicode_names(
+      preparation.document, preparation.pages ? *preparation.pages : std::vector<model::PageEntry>{},
+      limits, plan.unicode_names == InspectionNeed::Required);
   if (stop_after(UnicodeNames)) return summary;
   // Without a font in use the font inspection reduces to the document-wide CMap scan.
   const InspectionNeed font_details =

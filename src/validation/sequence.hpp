@@ -42,6 +42,7 @@ struct InspectionSummary {
   content::ContentExecutionSummary content;
   interactive::ActionSummary actions;
   syntax::StreamSafetySummary stream_safety;
+  fonts::UnicodeNameSummary unicode_names;
   fonts::FontEmbeddingSummary font_embedding;
   interactive::AnnotationSummary annotations;
   interactive::FormSummary forms;

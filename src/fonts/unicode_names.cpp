@@ -1,0 +1,115 @@
+#include "fonts/unicode_names.hpp"
+
+#include <set>
+#include <string>
+
+#include "content/executor.hpp"
+#include "core/aggregation.hpp"
+#include "core/error.hpp"
+#include "core/text.hpp"
+#include "fonts/font_embedding.hpp"
+#include "model/resolution.hpp"
+
+namespace corvane::fonts {
+namespace {
+
+class NameInspection {
+ public:
+  NameInspection(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
+      : document_(document), limits_(limits) {}
+
+  void inspect_object(const pdf::PdfObject& object, std::optional<core::PdfObjectId> context,
+                      std::uint64_t depth) {
+    if (limits_.max_reference_depth < depth) {
+      throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+    }
+    if (const core::PdfObjectId* id = object.reference()) {
+      if (!visited_.insert(*id).second) return;
+      if (const pdf::PdfObject* value = resolve(object)) inspect_object(*value, *id, depth + 1);
+      return;
+    }
+    if (const pdf::PdfDictionary* dictionary = model::dictionary_based(object)) {
+      const pdf::PdfObject* type = entry(*dictionary, "Type");
+      const pdf::PdfObject* base_font = entry(*dictionary, "BaseFont");
+      if (type != nullptr && type->is_name("Font") && base_font != nullptr &&
+          base_font->name() != nullptr && !core::is_valid_utf8(base_font->name()->bytes)) {
+        failures.push_back({"a font /BaseFont name is not valid UTF-8", context});
+      }
+      for (const pdf::DictionaryEntry& item : dictionary->entries())
+        inspect_object(item.value, context, depth + 1);
+      return;
+    }
+    if (const pdf::PdfArray* items = object.array()) {
+      inspect_color_space(*items, context);
+      for (const pdf::PdfObject& item : *items) inspect_object(item, context, depth + 1);
+    }
+  }
+
+  std::vector<core::RuleFailure> failures;
+
+ private:
+  const pdf::PdfObject* resolve(const pdf::PdfObject& object) const {
+    return model::resolve_optional(document_, object, limits_.max_reference_depth);
+  }
+  const pdf::PdfObject* entry(const pdf::PdfDictionary& dictionary, std::string_view key) const {
+    const pdf::PdfObject* value = dictionary.get(key);
+    return value != nullptr ? resolve(*value) : nullptr;
+  }
+
+  void inspect_color_space(const pdf::PdfArray& items, std::optional<core::PdfObjectId> context) {
+    if (items.empty()) return;
+    if (items[0].is_name("DeviceN") && items.size() > 1) {
+      const pdf::PdfObject* names = resolve(items[1]);
+      if (names != nullptr && names->array() != nullptr) {
+        for (const pdf::PdfObject& name : *names->array())
+          inspect_name(name, context, "DeviceN colourant");
+      }
+    } else if (items[0].is_name("Separation") && items.size() > 1) {
+      inspect_name(items[1], context, "Separation colourant");
+    }
+  }
+
+  void inspect_name(const pdf::PdfObject& value, std::optional<core::PdfObjectId> context,
+                    std::string_view label) {
+    const pdf::PdfObject* resolved = resolve(value);
+    if (resolved == nullptr || resolved->name() == nullptr ||
+        core::is_valid_utf8(resolved->name()->bytes))
+      return;
+    failures.push_back({"a " + std::string(label) + " name is not valid UTF-8", context});
+  }
+
+  const pdf::ParsedDocument& document_;
+  const core::SafetyLimits& limits_;
+  std::set<core::PdfObjectId> visited_;
+};
+
+}  // namespace
+
+UnicodeNameSummary inspect_unicode_names(const pdf::ParsedDocument& document,
+                                         const std::vector<model::PageEntry>& pages,
+                                         const core::SafetyLimits& limits, bool required) {
+  UnicodeNameSummary summary;
+  if (!required) return summary;
+  NameInspection inspection(document, limits);
+  for (const model::PageEntry& page : pages) {
+    const pdf::PdfDictionary* dictionary = page.resolve(document);
+    if (dictionary == nullptr) continue;
+    const pdf::PdfDictionary* resources =
+        content::inherited_page_resources(document, *dictionary, limits.max_reference_depth);
+    if (resources == nullptr) continue;
+    inspection.inspect_object(pdf::PdfObject{*resources}, page.object_id(), 0);
+  }
+  summary.failures = std::move(inspection.failures);
+  sort_and_deduplicate(summary.failures);
+  return summary;
+}
+
+void validate_unicode_names(const UnicodeNameSummary& summary,
+                            const std::vector<core::RuleFailure>& invalid_structure_types,
+                            core::ValidationFailures& failures) {
+  std::vector<core::RuleFailure> all = summary.failures;
+  all.insert(all.end(), invalid_structure_types.begin(), invalid_structure_types.end());
+  core::aggregate_failures(all, "PDFA1B-UNICODE-NAME-001", failures);
+}
+
+}  // namespace corvane::fonts
