@@ -207,8 +207,10 @@ std::optional<char32_t> glyph_unicode(std::string_view name) {
                                          std::string_view key) { return entry.first < key; });
   if (found != GLYPH_UNICODE.end() && found->first == name) return found->second;
   std::optional<char32_t> value;
-  if (name.size() == 7 && name.starts_with("uni")) value = hex_value(name.substr(3));
-  else if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') value = hex_value(name.substr(1));
+  if (name.size() == 7 && name.starts_with("uni"))
+    value = hex_value(name.substr(3));
+  else if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u')
+    value = hex_value(name.substr(1));
   if (value && is_scalar_value(*value)) return value;
   return std::nullopt;
 }
@@ -252,20 +254,21 @@ std::optional<SimpleFontEncoding> simple_font_encoding(const pdf::ParsedDocument
           : nullptr;
   if (differences == nullptr || differences->array() == nullptr) return encoding;
   encoding.has_differences_array = true;
-  std::optional<std::int64_t> code;
+  // The code the next name applies to; none before the first number, or once the count
+  // would pass the largest integer.
+  std::int64_t code = 0;
+  bool has_code = false;
   for (const pdf::PdfObject& element : *differences->array()) {
     const pdf::PdfObject* item = model::resolve_optional(document, element, depth_limit);
     if (item == nullptr) continue;
     if (const std::int64_t* number = item->integer()) {
       code = *number;
-    } else if (const pdf::PdfName* name = item->name(); name != nullptr && code) {
-      if (*code >= 0 && *code <= 255)
-        encoding.differences[static_cast<std::uint8_t>(*code)] = name->bytes;
-      if (*code == std::numeric_limits<std::int64_t>::max()) {
-        code.reset();
-      } else {
-        ++*code;
-      }
+      has_code = true;
+    } else if (const pdf::PdfName* name = item->name(); name != nullptr && has_code) {
+      if (code >= 0 && code <= 255)
+        encoding.differences[static_cast<std::uint8_t>(code)] = name->bytes;
+      has_code = code != std::numeric_limits<std::int64_t>::max();
+      if (has_code) ++code;
     }
   }
   return encoding;
