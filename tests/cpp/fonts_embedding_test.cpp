@@ -15,34 +15,15 @@
 namespace corvane::fonts {
 namespace {
 
-using Objects = std::vector<std::pair<std::uint32_t, std::string>>;
+using testing::document_with;
+using testing::Objects;
+using testing::stream;
 using Findings = std::vector<std::string>;
 
 const std::string TYPE1_PROGRAM =
     "%!PS-AdobeFont-1.0: Test 001\n/FontName /Test def\neexec\x01\x02";
 // An embedded Type 1 program behind descriptor 20.
 const Objects TYPE1_DESCRIPTOR = {{20, "<< /Type /FontDescriptor /FontFile 21 0 R >>"}};
-
-// A document with the given objects; objects whose body starts with "stream:" become
-// streams of that data, with the dictionary entries after the "|".
-pdf::ParsedDocument document_with(const Objects& objects) {
-  testing::PdfWriter writer;
-  writer.object(1, "<< /Type /Catalog >>");
-  for (const auto& [number, body] : objects) {
-    if (body.starts_with("stream:")) {
-      const std::size_t bar = body.find('|');
-      writer.stream(number, body.substr(bar + 1), body.substr(7, bar - 7));
-    } else {
-      writer.object(number, body);
-    }
-  }
-  writer.xref("/Root 1 0 R");
-  return testing::load_text(writer.bytes());
-}
-
-std::string stream(std::string_view data, std::string_view entries = "") {
-  return "stream:" + std::string(data) + "|" + std::string(entries);
-}
 
 content::FontUse used(std::uint32_t number, std::int64_t mode = 0, std::string shown = "A") {
   content::FontUse use;

@@ -19,7 +19,9 @@
 namespace corvane::fonts {
 namespace {
 
-using Objects = std::vector<std::pair<std::uint32_t, std::string>>;
+using testing::document_with;
+using testing::Objects;
+using testing::stream;
 using testing::TestCmap;
 
 // Free fonts that Debian's fonts-dejavu-core and fonts-urw-base35 install.
@@ -53,25 +55,6 @@ std::shared_ptr<const std::string> cff_table(const std::string& font) {
           font.substr(be32(font, record + 8), be32(font, record + 12)));
   }
   return nullptr;
-}
-
-pdf::ParsedDocument document_with(const Objects& objects) {
-  testing::PdfWriter writer;
-  writer.object(1, "<< /Type /Catalog >>");
-  for (const auto& [number, body] : objects) {
-    if (body.starts_with("stream:")) {
-      const std::size_t bar = body.rfind('|');
-      writer.stream(number, body.substr(bar + 1), body.substr(7, bar - 7));
-    } else {
-      writer.object(number, body);
-    }
-  }
-  writer.xref("/Root 1 0 R");
-  return testing::load_text(writer.bytes());
-}
-
-std::string stream(std::string_view data, std::string_view entries = "") {
-  return "stream:" + std::string(data) + "|" + std::string(entries);
 }
 
 // Font 10 showing `shown` once, visibly unless `mode` is 3.

@@ -4,10 +4,38 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "pdf_writer.hpp"
+
 namespace corvane::testing {
+
+using Objects = std::vector<std::pair<std::uint32_t, std::string>>;
+
+// A stream body for `document_with`: the data, then the dictionary entries after the
+// last "|" (so that binary data may hold the character).
+inline std::string stream(std::string_view data, std::string_view entries = "") {
+  return "stream:" + std::string(data) + "|" + std::string(entries);
+}
+
+// A document whose catalog is object 1 and whose other objects are the given bodies;
+// bodies made by `stream` become streams.
+inline pdf::ParsedDocument document_with(const Objects& objects) {
+  PdfWriter writer;
+  writer.object(1, "<< /Type /Catalog >>");
+  for (const auto& [number, body] : objects) {
+    if (body.starts_with("stream:")) {
+      const std::size_t bar = body.rfind('|');
+      writer.stream(number, body.substr(bar + 1), body.substr(7, bar - 7));
+    } else {
+      writer.object(number, body);
+    }
+  }
+  writer.xref("/Root 1 0 R");
+  return load_text(writer.bytes());
+}
 
 // One cmap subtable of a test font: format 0 for platform 1, format 4 otherwise.
 struct TestCmap {

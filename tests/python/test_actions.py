@@ -4,7 +4,7 @@ report under the profiles that read them, and large outlines validate in bounded
 import pytest
 
 import corvane
-from tests.fixtures.pdf_builder import PdfBuilder, xmp_packet
+from tests.fixtures.pdf_builder import PdfBuilder, declaration_packet
 
 
 def document(catalog_entries="", *, declare="2b", objects=None, lang=True):
@@ -13,17 +13,11 @@ def document(catalog_entries="", *, declare="2b", objects=None, lang=True):
     builder = PdfBuilder()
     catalog = builder.reserve()
     pages = builder.reserve()
-    content = builder.add_stream("", b"")
-    page = builder.add(
-        f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 612 792] /Contents {content} 0 R /Resources << >> >>"
-    )
+    page = builder.add_empty_page(pages)
     builder.set(pages, f"<< /Type /Pages /Kids [{page} 0 R] /Count 1 >>")
     for placeholder, add in (objects or {}).items():
         catalog_entries = catalog_entries.replace(placeholder, str(add(builder)))
-    if declare.startswith("ua"):
-        packet = xmp_packet(ua_part=declare[2:])
-    else:
-        packet = xmp_packet(part=declare[0], conformance=declare[1].upper())
+    packet = declaration_packet(declare)
     metadata = builder.add_stream("/Type /Metadata /Subtype /XML", packet)
     entries = f"/Type /Catalog /Pages {pages} 0 R /Metadata {metadata} 0 R {catalog_entries}"
     if lang:

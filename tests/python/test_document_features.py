@@ -16,10 +16,7 @@ def with_attachments(attachments, *, declare="2b", name_tree=True, compress=Fals
     builder = PdfBuilder()
     catalog = builder.reserve()
     pages = builder.reserve()
-    content = builder.add_stream("", b"")
-    page = builder.add(
-        f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 612 792] /Contents {content} 0 R /Resources << >> >>"
-    )
+    page = builder.add_empty_page(pages)
     builder.set(pages, f"<< /Type /Pages /Kids [{page} 0 R] /Count 1 >>")
     names = []
     for index, data in enumerate(attachments):
@@ -61,9 +58,10 @@ def test_attachments_are_judged_as_pdfa_documents():
     assert "PDFA3B-EMBEDDED-FILE-PDFA-001" not in rule_ids(
         corvane.validate_pdf_bytes(with_attachments([b"plain text"], declare="3b"))
     )
-    assert rule_ids(corvane.validate_pdf_bytes(with_attachments([minimal_document(declare="1b")], declare="1b"))) == [
-        "PDFA1B-NAMES-EMBEDDED-FILES-001"
-    ]
+    # PDF/A-1 forbids the name tree and, once more, each file specification that embeds a file.
+    assert sorted(rule_ids(corvane.validate_pdf_bytes(
+        with_attachments([minimal_document(declare="1b")], declare="1b")
+    ))) == ["PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", "PDFA1B-NAMES-EMBEDDED-FILES-001"]
 
 
 def nested(levels):

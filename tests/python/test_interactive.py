@@ -5,7 +5,7 @@ annotation and form structures are judged in bounded work."""
 import pytest
 
 import corvane
-from tests.fixtures.pdf_builder import PdfBuilder, xmp_packet
+from tests.fixtures.pdf_builder import PdfBuilder, declaration_packet
 
 
 def annotated_document(
@@ -22,17 +22,10 @@ def annotated_document(
         annots = " ".join(annotations)
     else:
         annots = " ".join(f"{builder.add(body.format(*extras))} 0 R" for body in annotations)
-    content = builder.add_stream("", b"")
-    page = builder.add(
-        f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 612 792] /Contents {content} 0 R "
-        f"/Resources << >> /Annots [{annots}] /Tabs /S >>"
-    )
+    page = builder.add_empty_page(pages, f"/Resources << >> /Annots [{annots}] /Tabs /S")
     kids = " ".join([f"{page} 0 R"] * page_repeats)
     builder.set(pages, f"<< /Type /Pages /Kids [{kids}] /Count {page_repeats} >>")
-    if declare.startswith("ua"):
-        packet = xmp_packet(ua_part=declare[2:])
-    else:
-        packet = xmp_packet(part=declare[0], conformance=declare[1].upper())
+    packet = declaration_packet(declare)
     metadata = builder.add_stream("/Type /Metadata /Subtype /XML", packet)
     entries = f"/Type /Catalog /Pages {pages} 0 R /Metadata {metadata} 0 R /Lang (en)"
     if acro_form is not None:

@@ -4,7 +4,7 @@ under the profiles that read them, and table limits end only the runs that read 
 import pytest
 
 import corvane
-from tests.fixtures.pdf_builder import PdfBuilder, xmp_packet
+from tests.fixtures.pdf_builder import PdfBuilder, declaration_packet
 
 
 def tagged_document(element_bodies, *, declare="ua1"):
@@ -14,18 +14,12 @@ def tagged_document(element_bodies, *, declare="ua1"):
     catalog = builder.reserve()
     pages = builder.reserve()
     root = builder.reserve()
-    content = builder.add_stream("", b"")
-    page = builder.add(
-        f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 612 792] /Contents {content} 0 R /Resources << >> >>"
-    )
+    page = builder.add_empty_page(pages)
     builder.set(pages, f"<< /Type /Pages /Kids [{page} 0 R] /Count 1 >>")
     elements = [builder.add(body.replace("{root}", str(root))) for body in element_bodies]
     kids = " ".join(f"{number} 0 R" for number in elements)
     builder.set(root, f"<< /Type /StructTreeRoot /K [{kids}] >>")
-    if declare.startswith("ua"):
-        packet = xmp_packet(ua_part=declare[2:])
-    else:
-        packet = xmp_packet(part=declare[0], conformance=declare[1].upper())
+    packet = declaration_packet(declare)
     metadata = builder.add_stream("/Type /Metadata /Subtype /XML", packet)
     builder.set(
         catalog,
