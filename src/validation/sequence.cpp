@@ -51,8 +51,7 @@ syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std:
 InspectionSummary into_inspections_staged(const ValidationPreparation& preparation,
                                           std::string_view bytes, const core::SafetyLimits& limits,
                                           const syntax::SyntaxSummary& syntax,
-                                          const InspectionPlan& plan,
-                                          const StageCallback& callback,
+                                          const InspectionPlan& plan, const StageCallback& callback,
                                           const structure::EmbeddedRuns& embedded_runs) {
   using enum InspectionStage;
   InspectionSummary summary;
@@ -75,26 +74,24 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
     content::DecodedStreamCache cache;
     summary.content = content::execute_content(
         preparation.document, pages, cache,
-        summary.document_features.structure_tree.tagged_text_language, limits,
-        plan.pdfua_content);
+        summary.document_features.structure_tree.tagged_text_language, limits, plan.pdfua_content);
   }
   if (stop_after(Content)) return summary;
-  summary.icc_based = colour::inspect(preparation.document, summary.content, limits);
-  if (stop_after(IccBased)) return summary;
-  const InspectionNeed xobjects =
-      InspectionPlan::after_fact(plan.xobjects, !summary.content.xobjects.empty());
-  summary.xobjects = graphics::inspect(preparation.document, summary.content, limits,
-                                       should_run(xobjects));
-  if (stop_after(XObjects)) return summary;
-  summary.graphics = graphics::inspect(preparation.document, summary.content, pages, limits);
-  if (stop_after(Graphics)) return summary;
   const content::ContentExecutionSummary& content = summary.content;
   const structure::DocumentFeatureSummary& features = summary.document_features;
-  summary.actions = interactive::inspect_actions(
-      preparation.document, pages, limits,
-      should_run(InspectionPlan::after_fact(
-          plan.actions,
-          features.catalog_has_action_candidates || content.has_page_or_annotation_actions)));
+  summary.icc_based = colour::inspect(preparation.document, content, limits);
+  if (stop_after(IccBased)) return summary;
+  const InspectionNeed xobjects =
+      InspectionPlan::after_fact(plan.xobjects, !content.xobjects.empty());
+  summary.xobjects = graphics::inspect(preparation.document, content, limits, should_run(xobjects));
+  if (stop_after(XObjects)) return summary;
+  summary.graphics = graphics::inspect(preparation.document, content, pages, limits);
+  if (stop_after(Graphics)) return summary;
+  summary.actions =
+      interactive::inspect_actions(preparation.document, pages, limits,
+                                   should_run(InspectionPlan::after_fact(
+                                       plan.actions, features.catalog_has_action_candidates ||
+                                                         content.has_page_or_annotation_actions)));
   if (stop_after(Actions)) return summary;
   summary.forms = interactive::inspect_forms(
       preparation.document, pages, limits,
@@ -110,14 +107,13 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
                                                          syntax, bytes, limits);
   if (stop_after(StreamSafety)) return summary;
   summary.unicode_names = fonts::inspect_unicode_names(
-      preparation.document, preparation.pages ? *preparation.pages : std::vector<model::PageEntry>{},
-      limits, plan.unicode_names == InspectionNeed::Required);
+      preparation.document, pages, limits, plan.unicode_names == InspectionNeed::Required);
   if (stop_after(UnicodeNames)) return summary;
   // Without a font in use the font inspection reduces to the document-wide CMap scan.
   const InspectionNeed font_details =
-      InspectionPlan::after_fact(plan.font_details, !summary.content.fonts.empty());
-  summary.font_embedding = fonts::inspect(preparation.document, summary.content, limits,
-                                          should_run(font_details));
+      InspectionPlan::after_fact(plan.font_details, !content.fonts.empty());
+  summary.font_embedding =
+      fonts::inspect(preparation.document, content, limits, should_run(font_details));
   stop_after(Complete);
   return summary;
 }
