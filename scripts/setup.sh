@@ -11,7 +11,7 @@ system_packages=(
   zlib1g-dev libssl-dev libexpat1-dev libpugixml-dev libfreetype-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libxxhash-dev
   clang libclang-rt-dev llvm
-  ccache qpdf python3-dev python3-venv
+  ccache qpdf python3-dev python3-venv clang-format
   fonts-dejavu-core fonts-urw-base35
   chromium chromium-driver
 )

@@ -15,7 +15,7 @@ struct Jpeg2000Facts {
   std::optional<std::uint16_t> channels;
   // One per component of a code stream, or the single depth of a JP2 image header.
   std::vector<std::uint8_t> depths;
-  // The METH byte of every colour specification box.
+  // The METH byte of every colour box (colr).
   std::vector<std::uint8_t> color_methods;
   // Colour specifications with APPROX 1.
   std::size_t approx_one = 0;
@@ -28,7 +28,7 @@ struct Jpeg2000Facts {
 // truncated or short segment teaches nothing.
 Jpeg2000Facts parse_j2k_siz(std::string_view bytes);
 
-// A JP2 file: the image header and colour specification boxes at the top level and
+// A JP2 file: the image header and colour (colr) boxes at the top level and
 // inside a top-level JP2 header box. The walk ends at the first box whose length is
 // below 8 (the open-ended and 64-bit forms included) or runs past the data.
 Jpeg2000Facts parse_jp2_boxes(std::string_view bytes);

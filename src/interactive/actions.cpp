@@ -7,7 +7,7 @@
 #include "core/aggregation.hpp"
 #include "core/error.hpp"
 #include "interactive/annotations.hpp"
-#include "interactive/file_spec.hpp"
+#include "interactive/file_specification.hpp"
 #include "interactive/forms.hpp"
 #include "model/resolution.hpp"
 
@@ -146,25 +146,28 @@ void ActionWalk::file_specification(const pdf::PdfDictionary& action, const std:
                                     std::optional<PdfObjectId> action_id) {
   const pdf::PdfObject* entry = action.get("F");
   if (entry == nullptr) return;
-  const std::string spec_context = context + " /F";
-  if (const pdf::PdfDictionary* spec = resolved_dictionary(document_, *entry, limits_, true);
-      spec != nullptr && model::contains_key(*spec, "EF")) {
-    if (!model::contains_key(*spec, "F") || !model::contains_key(*spec, "UF")) {
+  const std::string specification_context = context + " /F";
+  if (const pdf::PdfDictionary* file_specification =
+          resolved_dictionary(document_, *entry, limits_, true);
+      file_specification != nullptr && model::contains_key(*file_specification, "EF")) {
+    if (!model::contains_key(*file_specification, "F") ||
+        !model::contains_key(*file_specification, "UF")) {
       summary_.file_specs_missing_f_or_uf.push_back(
-          {spec_context + " embedded-file specification is missing /F or /UF", action_id});
+          {specification_context + " embedded-file specification is missing /F or /UF", action_id});
     }
     // An indirect specification is judged by the document-wide check of file specifications.
     const std::uint64_t depth = limits_.max_reference_depth;
     if (entry->reference() == nullptr &&
-        (!model::has_non_empty_string_entry(document_, *spec, "F", depth) ||
-         !model::has_non_empty_string_entry(document_, *spec, "UF", depth))) {
+        (!model::has_non_empty_string_entry(document_, *file_specification, "F", depth) ||
+         !model::has_non_empty_string_entry(document_, *file_specification, "UF", depth))) {
       summary_.file_specs_missing_or_empty_f_or_uf.push_back(
-          {spec_context + " embedded-file specification is missing or has an empty /F or /UF",
+          {specification_context +
+               " embedded-file specification is missing or has an empty /F or /UF",
            action_id});
     }
   }
   if (std::optional<RuleFailure> finding =
-          inspect_file_specification(document_, *entry, limits_, spec_context)) {
+          inspect_file_specification(document_, *entry, limits_, specification_context)) {
     summary_.file_specs_with_embedded_files.push_back(std::move(*finding));
   }
 }

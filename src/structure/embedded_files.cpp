@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/error.hpp"
-#include "interactive/file_spec.hpp"
+#include "interactive/file_specification.hpp"
 #include "model/resolution.hpp"
 #include "pdf/error.hpp"
 #include "structure/document_features.hpp"
@@ -23,10 +23,10 @@ bool is_mime_byte(char c) {
          c == '-' || c == '.' || c == '_';
 }
 
-bool has_both_names(const pdf::ParsedDocument& document, const pdf::PdfDictionary& spec,
-                    std::uint64_t max_depth) {
-  return model::has_non_empty_string_entry(document, spec, "F", max_depth) &&
-         model::has_non_empty_string_entry(document, spec, "UF", max_depth);
+bool has_both_names(const pdf::ParsedDocument& document,
+                    const pdf::PdfDictionary& file_specification, std::uint64_t max_depth) {
+  return model::has_non_empty_string_entry(document, file_specification, "F", max_depth) &&
+         model::has_non_empty_string_entry(document, file_specification, "UF", max_depth);
 }
 
 // The walk of one EmbeddedFiles name tree. A node shared by several parents is read
@@ -93,9 +93,9 @@ class NameTreeWalk {
   void value(const pdf::PdfObject& stored) {
     // An indirect specification's names are judged by the document-wide walk, under its id.
     if (file_names_ && stored.reference() == nullptr) {
-      const pdf::PdfDictionary* spec = model::dictionary_based(stored);
-      if (spec != nullptr && model::contains_key(*spec, "EF") &&
-          !has_both_names(document_, *spec, limits_.max_reference_depth)) {
+      const pdf::PdfDictionary* file_specification = model::dictionary_based(stored);
+      if (file_specification != nullptr && model::contains_key(*file_specification, "EF") &&
+          !has_both_names(document_, *file_specification, limits_.max_reference_depth)) {
         summary_.file_specs_missing_or_empty_f_or_uf.push_back({MISSING_OR_EMPTY_F_OR_UF, {}});
       }
     }
@@ -188,13 +188,13 @@ class EmbeddedPdfCheck {
 void collect_associated_ids(const pdf::ParsedDocument& document, const pdf::PdfDictionary& catalog,
                             const std::vector<model::PageEntry>& pages, std::uint64_t max_depth,
                             std::set<PdfObjectId>& ids) {
-  collect_associated_file_spec_ids(document, catalog.get("AF"), max_depth, ids);
+  collect_associated_file_specification_ids(document, catalog.get("AF"), max_depth, ids);
   std::set<PdfObjectId> seen_pages;
   for (const model::PageEntry& entry : pages) {
     if (const auto id = entry.object_id(); id && !seen_pages.insert(*id).second) continue;
     const pdf::PdfDictionary* page = entry.resolve(document);
     if (page == nullptr) continue;
-    collect_associated_file_spec_ids(document, page->get("AF"), max_depth, ids);
+    collect_associated_file_specification_ids(document, page->get("AF"), max_depth, ids);
     const pdf::PdfObject* annots = page->get("Annots");
     const pdf::PdfObject* resolved =
         annots ? model::resolve_optional(document, *annots, max_depth) : nullptr;
@@ -204,13 +204,13 @@ void collect_associated_ids(const pdf::ParsedDocument& document, const pdf::PdfD
       const pdf::PdfDictionary* dictionary =
           annotation ? model::dictionary_based(*annotation) : nullptr;
       if (dictionary != nullptr) {
-        collect_associated_file_spec_ids(document, dictionary->get("AF"), max_depth, ids);
+        collect_associated_file_specification_ids(document, dictionary->get("AF"), max_depth, ids);
       }
     }
   }
   for (const pdf::TableEntry& entry : document.objects.entries()) {
     if (const pdf::PdfDictionary* dictionary = model::dictionary_based(entry.object)) {
-      collect_associated_file_spec_ids(document, dictionary->get("AF"), max_depth, ids);
+      collect_associated_file_specification_ids(document, dictionary->get("AF"), max_depth, ids);
     }
   }
 }
@@ -230,18 +230,19 @@ void inspect_file_specifications(const pdf::ParsedDocument& document,
   EmbeddedPdfCheck pdf_check(document, limits, runs);
 
   for (const pdf::TableEntry& entry : document.objects.entries()) {
-    const pdf::PdfDictionary* spec = model::dictionary_based(entry.object);
-    if (spec == nullptr || !model::contains_key(*spec, "EF")) continue;
+    const pdf::PdfDictionary* file_specification = model::dictionary_based(entry.object);
+    if (file_specification == nullptr || !model::contains_key(*file_specification, "EF")) continue;
     const PdfObjectId id = entry.id;
-    if (streams && !(model::contains_key(*spec, "F") && model::contains_key(*spec, "UF"))) {
+    if (streams && !(model::contains_key(*file_specification, "F") &&
+                     model::contains_key(*file_specification, "UF"))) {
       summary.file_specs_missing_f_or_uf.push_back(
           {"embedded-file specification is missing /F or /UF", id});
     }
-    if (names && !has_both_names(document, *spec, max_depth)) {
+    if (names && !has_both_names(document, *file_specification, max_depth)) {
       summary.file_specs_missing_or_empty_f_or_uf.push_back({MISSING_OR_EMPTY_F_OR_UF, id});
     }
     if (associated) {
-      if (!model::resolved_name(document, *spec, "AFRelationship", max_depth)) {
+      if (!model::resolved_name(document, *file_specification, "AFRelationship", max_depth)) {
         summary.file_specs_missing_af_relationship.push_back(
             {"associated-file specification is missing /AFRelationship", id});
       }
@@ -251,7 +252,8 @@ void inspect_file_specifications(const pdf::ParsedDocument& document,
       }
     }
     if (!streams) continue;
-    const pdf::PdfObject* ef = model::resolve_optional(document, *spec->get("EF"), max_depth);
+    const pdf::PdfObject* ef =
+        model::resolve_optional(document, *file_specification->get("EF"), max_depth);
     const pdf::PdfDictionary* files = ef ? model::dictionary_based(*ef) : nullptr;
     if (files == nullptr) continue;
     for (const char* key : {"F", "UF"}) {
@@ -289,9 +291,9 @@ bool is_mime_type(std::string_view bytes) {
   return true;
 }
 
-void collect_associated_file_spec_ids(const pdf::ParsedDocument& document,
-                                      const pdf::PdfObject* value, std::uint64_t max_depth,
-                                      std::set<PdfObjectId>& ids) {
+void collect_associated_file_specification_ids(const pdf::ParsedDocument& document,
+                                               const pdf::PdfObject* value, std::uint64_t max_depth,
+                                               std::set<PdfObjectId>& ids) {
   if (value == nullptr) return;
   if (const PdfObjectId* id = value->reference()) ids.insert(*id);
   const pdf::PdfObject* resolved = model::resolve_optional(document, *value, max_depth);

@@ -45,9 +45,9 @@ bool is_mime_type(std::string_view bytes);
 
 // Adds the file specifications an /AF value names: the value itself when it is a
 // reference, and the references in the array it resolves to. Throws PdfError::ReferenceDepth.
-void collect_associated_file_spec_ids(const pdf::ParsedDocument& document,
-                                      const pdf::PdfObject* value, std::uint64_t max_depth,
-                                      std::set<core::PdfObjectId>& ids);
+void collect_associated_file_specification_ids(const pdf::ParsedDocument& document,
+                                               const pdf::PdfObject* value, std::uint64_t max_depth,
+                                               std::set<core::PdfObjectId>& ids);
 
 // The EmbeddedFiles name tree (demand 0x0080 and 0x0100) and the document-wide walk over
 // the file specifications with /EF (demand 0x0200 and what it gates). Throws PdfError:

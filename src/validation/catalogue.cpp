@@ -190,8 +190,7 @@ bool graphics_rules(const CatalogueInput& input, core::ValidationFailures& failu
 
 // -- Logical structure and document features ----------------------------------------
 
-bool level_a_tagged_document_rule(const CatalogueInput& input,
-                                  core::ValidationFailures& failures) {
+bool level_a_tagged_document_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   if (core::requires_tagged_structure(input.profile)) {
     structure::validate_mark_info(input.inspections.document_features, failures,
                                   "PDFA1A-TAGGED-DOCUMENT-001");
@@ -215,8 +214,8 @@ bool ua_document_rules(const CatalogueInput& input, core::ValidationFailures& fa
   return true;
 }
 
-bool ua_optional_content_and_file_spec_rules(const CatalogueInput& input,
-                                             core::ValidationFailures& failures) {
+bool ua_optional_content_and_file_specification_rules(const CatalogueInput& input,
+                                                      core::ValidationFailures& failures) {
   structure::validate_optional_content_and_file_specs_pdfua(
       input.inspections.document_features,
       input.inspections.actions.file_specs_missing_or_empty_f_or_uf, failures);
@@ -254,8 +253,7 @@ bool ua_heading_rules(const CatalogueInput& input, core::ValidationFailures& fai
 
 bool ua_structure_text_language_rules(const CatalogueInput& input,
                                       core::ValidationFailures& failures) {
-  structure::validate_structure_text_language_pdfua(input.inspections.document_features,
-                                                    failures);
+  structure::validate_structure_text_language_pdfua(input.inspections.document_features, failures);
   return true;
 }
 
@@ -318,8 +316,9 @@ bool ua_content_tagging_rules(const CatalogueInput& input, core::ValidationFailu
 }
 
 bool ua_language_tag_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
-  content::validate_pdfua_language_tags(input.inspections.document_features.language_failures_pdfua1,
-                                        input.inspections.content, failures);
+  content::validate_pdfua_language_tags(
+      input.inspections.document_features.language_failures_pdfua1, input.inspections.content,
+      failures);
   return true;
 }
 
@@ -334,8 +333,8 @@ bool ua_text_language_rules(const CatalogueInput& input, core::ValidationFailure
 
 bool annotation_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   interactive::validate_annotations(
-      colour::pdfa_output_color_space(input.document.output_intents_summary.entries),
-      input.profile, input.inspections.annotations, failures);
+      colour::pdfa_output_color_space(input.document.output_intents_summary.entries), input.profile,
+      input.inspections.annotations, failures);
   return true;
 }
 
@@ -381,9 +380,10 @@ bool font_dictionary_rules(const CatalogueInput& input, core::ValidationFailures
 
 bool unicode_name_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   if (core::is_pdfa_2_or_3(input.profile)) {
-    fonts::validate_unicode_names(input.inspections.unicode_names,
-                                  input.inspections.document_features.structure_tree.invalid_unicode_structure_types,
-                                  failures);
+    fonts::validate_unicode_names(
+        input.inspections.unicode_names,
+        input.inspections.document_features.structure_tree.invalid_unicode_structure_types,
+        failures);
   }
   return true;
 }
@@ -445,7 +445,7 @@ const Block PDFUA_ORDER[] = {
     {ua_structure_tree_rules},
     {ua_structure_element_rules},
     {ua_alternative_text_and_note_rules},
-    {ua_optional_content_and_file_spec_rules},
+    {ua_optional_content_and_file_specification_rules},
     {ua_heading_rules, {DocumentFeatures}},
     {ua_content_tagging_rules, {Content}},
     {ua_language_tag_rule},

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "interactive/api.hpp"
-#include "interactive/file_spec.hpp"
+#include "interactive/file_specification.hpp"
 #include "model_test_support.hpp"
 
 namespace corvane::interactive {
@@ -198,9 +198,9 @@ TEST(Actions, LongNextArraysAreHandedOutOneElementAtATime) {
 }
 
 TEST(Actions, FileSpecificationsOfRemoteAndSubmitActions) {
-  const char* spec = "<< /Type /Filespec /F (a.pdf) /UF () /EF << /F 9 0 R >> >>";
+  const char* file_specification = "<< /Type /Filespec /F (a.pdf) /UF () /EF << /F 9 0 R >> >>";
   const auto direct =
-      document_with("/OpenAction 4 0 R", {{4, "<< /S /GoToR /F " + std::string(spec) + " >>"}});
+      document_with("/OpenAction 4 0 R", {{4, "<< /S /GoToR /F " + std::string(file_specification) + " >>"}});
   ActionSummary summary = inspect(direct);
   EXPECT_TRUE(summary.file_specs_missing_f_or_uf.empty());
   EXPECT_EQ(texts(summary.file_specs_missing_or_empty_f_or_uf),
@@ -222,7 +222,7 @@ TEST(Actions, FileSpecificationsOfRemoteAndSubmitActions) {
             (std::vector<std::string>{"catalog /OpenAction /F contains an EF entry @6"}));
 
   // Other action types, and an /EF that is a direct null, say nothing.
-  EXPECT_TRUE(inspect(document_with("/OpenAction << /S /Launch /F " + std::string(spec) + " >>"))
+  EXPECT_TRUE(inspect(document_with("/OpenAction << /S /Launch /F " + std::string(file_specification) + " >>"))
                   .file_specs_with_embedded_files.empty());
   EXPECT_TRUE(inspect(document_with("/OpenAction << /S /GoToR /F << /EF null >> >>"))
                   .file_specs_with_embedded_files.empty());

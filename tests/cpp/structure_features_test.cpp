@@ -314,8 +314,8 @@ TEST(EmbeddedFiles, MimeTypes) {
 }
 
 TEST(EmbeddedFiles, FileNamesUnderEachProfile) {
-  const auto doc = [](const std::string& spec) {
-    return Doc{"/Names << /EmbeddedFiles << /Names [(a) 20 0 R (b) " + spec + "] >> >>",
+  const auto doc = [](const std::string& file_specification) {
+    return Doc{"/Names << /EmbeddedFiles << /Names [(a) 20 0 R (b) " + file_specification + "] >> >>",
                {},
                {{20, "<< /Type /Filespec /F (a.pdf) /EF << /F 21 0 R >> >>"},
                 {21, "<< /Length 0 >>\nstream\n\nendstream"}}};

@@ -24,10 +24,10 @@ def with_attachments(attachments, *, declare="2b", name_tree=True, compress=Fals
             stream = builder.add_stream("/Type /EmbeddedFile /Filter /FlateDecode", zlib.compress(data))
         else:
             stream = builder.add_stream("/Type /EmbeddedFile", data)
-        spec = builder.add(
+        file_specification = builder.add(
             f"<< /Type /Filespec /F (f{index}.pdf) /UF (f{index}.pdf) /EF << /F {stream} 0 R /UF {stream} 0 R >> >>"
         )
-        names.append(f"(f{index}) {spec} 0 R")
+        names.append(f"(f{index}) {file_specification} 0 R")
     metadata = builder.add_stream(
         "/Type /Metadata /Subtype /XML", xmp_packet(part=declare[0], conformance=declare[1].upper())
     )

@@ -1,4 +1,4 @@
-#include "interactive/file_spec.hpp"
+#include "interactive/file_specification.hpp"
 
 #include <string>
 
