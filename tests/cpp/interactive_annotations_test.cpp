@@ -311,6 +311,23 @@ TEST(Annotations, PdfuaStructureFacts) {
                   .contents_language_failures.empty());
 }
 
+TEST(Annotations, ContentsLanguageInheritedFromAncestorElements) {
+  // Element 32 sits under element 33; the ancestor's language covers the annotation's text
+  // unless it has none, and a /P loop ends the search.
+  const std::string square =
+      "<< /Subtype /Square /Contents (c) /Rect [10 10 20 20] /StructParent 0 >>";
+  const std::pair<std::string, bool> cases[] = {
+      {"<< /Type /StructElem /S /Document /Lang (en) /P 30 0 R >>", false},
+      {"<< /Type /StructElem /S /Document /P 30 0 R >>", true},
+      {"<< /Type /StructElem /S /Document /P 32 0 R >>", true},
+  };
+  for (const auto& [ancestor, fails] : cases) {
+    Pages pages = tagged(square, "Annot", "/P 33 0 R");
+    pages.objects.emplace_back(33, ancestor);
+    EXPECT_EQ(inspect(pages).contents_language_failures.size(), fails ? 1u : 0u) << ancestor;
+  }
+}
+
 TEST(Annotations, ManyAnnotationsShareOneParentTreeWalk) {
   // 8,000 annotations, each found in its own leaf of a wide parent tree: searching the
   // tree afresh for each one would visit some 3 * 10^7 nodes.
