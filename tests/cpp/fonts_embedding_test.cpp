@@ -161,8 +161,9 @@ TEST(FontDictionaries, ChecksOfSimpleFonts) {
        {{10, "<< /Type /Font /Subtype /Type2 >>"}},
        {"invalid_subtypes: font object 10 0 has a missing or invalid /Subtype"}},
       {"misspelt font subtype",
-       {{10, "<< /Type /Font /Subtype /TrueTyp /BaseFont /Arial /FirstChar 65 /LastChar 65 "
-             "/Widths [500] >>"}},
+       {{10,
+         "<< /Type /Font /Subtype /TrueTyp /BaseFont /Arial /FirstChar 65 /LastChar 65 "
+         "/Widths [500] >>"}},
        {"invalid_subtypes: font object 10 0 has a missing or invalid /Subtype"}},
       {"missing font subtype",
        {{10, "<< /Type /Font /BaseFont /Arial >>"}},
