@@ -174,8 +174,9 @@ TEST(ContentExecutor, SpanAndTextLanguage) {
                   .span_actual_text_language_failures.empty());
 
   const auto text = run(document({"(a) Tj /P << /MCID 7 >> BDC (b) Tj EMC"}), {}, tagged);
-  EXPECT_EQ(descriptions(text.text_language_failures),
-            std::vector<std::string>{"page 1 text has no local, inherited, or catalog /Lang"});
+  EXPECT_EQ(text.text_language_failures.size(), 1u);
+  EXPECT_EQ(text.text_language_failures.first().description,
+            "page 1 text has no local, inherited, or catalog /Lang");
 }
 
 TEST(ContentExecutor, PropertyListLanguageTags) {
