@@ -285,16 +285,14 @@ TEST(Actions, MediaClipsOfRenditions) {
     const auto document =
         document_with("/OpenAction << /S /Rendition /R << /S /MR /C 7 0 R >> >>", {{7, c.clip}});
     const ActionSummary summary = inspect(document);
+    const std::vector<std::string> missing_ct = {"catalog /OpenAction media clip is missing /CT @7",
+                                                 "x1"};
+    const std::vector<std::string> bad_alt = {
+        "catalog /OpenAction media clip is missing /Alt or /Alt has an incorrect value @7", "x1"};
     EXPECT_EQ(texts(summary.media_clips_missing_ct),
-              c.missing_ct ? std::vector<std::string>{"catalog /OpenAction media clip is "
-                                                      "missing /CT @7",
-                                                      "x1"}
-                           : std::vector<std::string>{});
+              c.missing_ct ? missing_ct : std::vector<std::string>{});
     EXPECT_EQ(texts(summary.media_clips_missing_alt),
-              c.bad_alt ? std::vector<std::string>{"catalog /OpenAction media clip is missing "
-                                                   "/Alt or /Alt has an incorrect value @7",
-                                                   "x1"}
-                        : std::vector<std::string>{});
+              c.bad_alt ? bad_alt : std::vector<std::string>{});
   }
   // Only media renditions are looked into.
   EXPECT_TRUE(inspect(document_with("/OpenAction << /S /Rendition /R << /S /SR /C << >> >> >>"))
