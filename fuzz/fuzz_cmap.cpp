@@ -18,9 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto parsed = fonts::parse_cmap(bytes)) {
     const auto decoder = fonts::CmapDecoder::parsed(std::move(*parsed));
     const auto cids = decoder.decode(shown);
-    const auto codes = decoder.codes(shown);
+    std::size_t codes = 0;
+    std::size_t code_bytes = 0;
+    const bool split = decoder.for_each_code(shown, [&](std::string_view code) {
+      ++codes;
+      code_bytes += code.size();
+    });
     if (cids && cids->size() > shown.size()) std::abort();
-    if (codes && codes->size() > shown.size()) std::abort();
+    if (split && (codes > shown.size() || code_bytes != shown.size())) std::abort();
   }
   (void)fonts::cmap_usecmap_name(bytes);
   (void)fonts::cmap_content_wmode(bytes);

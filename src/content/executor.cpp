@@ -666,10 +666,9 @@ class ContentExecutor {
       const std::size_t before = run.stack.size();
       run.stack.push_back(state);
       if (before >= 28) {
-        summary_.excessive_graphics_state_nesting.push_back(
-            {run.place + " reaches graphics-state nesting depth " +
-                 std::to_string(run.stack.size()),
-             std::nullopt});
+        summary_.excessive_graphics_state_nesting.add(
+            std::nullopt, {run.place, " reaches graphics-state nesting depth ",
+                           std::to_string(run.stack.size())});
       }
     } else if (is_operator(op, "Q")) {
       if (!operands.empty() || run.stack.empty()) return;
@@ -955,8 +954,8 @@ class ContentExecutor {
   void record_untagged_content(const char* kind, const MarkedContentStack& marked,
                                const std::string& place, std::optional<PdfObjectId> id) {
     if (marked.any_artifact() || marked.any_tagged()) return;
-    summary_.untagged_content.push_back(
-        {place + " contains " + kind + " that is neither /Artifact nor tagged real content", id});
+    summary_.untagged_content.add(
+        id, {place, " contains ", kind, " that is neither /Artifact nor tagged real content"});
   }
   void record_untagged_content(const char* kind, const StreamRun& run) {
     record_untagged_content(kind, run.marked, run.place, run.id);
@@ -982,8 +981,8 @@ class ContentExecutor {
     if (shown.empty()) return;
     if (run.context.inspect_pdfua_content) {
       if (!run.marked.any_lang() && !run.marked.any_language_covered()) {
-        summary_.text_language_failures.push_back(
-            {run.place + " text has no local, inherited, or catalog /Lang", run.id});
+        summary_.text_language_failures.add(
+            run.id, {run.place, " text has no local, inherited, or catalog /Lang"});
       }
       record_untagged_content("text", run);
     }
@@ -1369,7 +1368,7 @@ class ContentExecutor {
 }  // namespace
 
 const PdfDictionary* inherited_page_resources(const pdf::ParsedDocument& document,
-                                             const PdfDictionary& page, std::uint64_t max_depth) {
+                                              const PdfDictionary& page, std::uint64_t max_depth) {
   const PdfDictionary* node = &page;
   model::Visited visited;
   for (std::uint64_t steps = 0;; ++steps) {

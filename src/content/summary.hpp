@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/object_id.hpp"
 #include "model/resource_key.hpp"
@@ -94,28 +95,29 @@ struct FontUse {
   std::vector<FontTextRun> text_runs;
 };
 
+// Findings that can repeat once per operation are tallies: a first finding and a count.
 struct ContentExecutionSummary {
   std::vector<SelectedColorSpace> selected_color_spaces;
   std::vector<ExtGStateUse> extgstates;
   std::vector<FontUse> fonts;
-  std::vector<RuleFailure> excessive_graphics_state_nesting;
-  std::vector<RuleFailure> out_of_range_integers;
-  std::vector<RuleFailure> out_of_range_reals;
-  std::vector<RuleFailure> out_of_range_reals_pdfa_2;
-  std::vector<RuleFailure> underflow_reals_pdfa_2;
-  std::vector<RuleFailure> overlong_names;
-  std::vector<RuleFailure> overlong_strings;
-  std::vector<RuleFailure> overlong_strings_pdfa_2;
+  core::FindingTally excessive_graphics_state_nesting;
+  core::FindingTally out_of_range_integers;
+  core::FindingTally out_of_range_reals;
+  core::FindingTally out_of_range_reals_pdfa_2;
+  core::FindingTally underflow_reals_pdfa_2;
+  core::FindingTally overlong_names;
+  core::FindingTally overlong_strings;
+  core::FindingTally overlong_strings_pdfa_2;
   std::vector<RuleFailure> language_failures;
   std::vector<RuleFailure> language_failures_pdfa23;
   std::vector<RuleFailure> language_failures_pdfua1;
-  std::vector<RuleFailure> text_language_failures;
+  core::FindingTally text_language_failures;
   std::vector<RuleFailure> span_actual_text_language_failures;
   std::vector<RuleFailure> span_alt_text_language_failures;
   std::vector<RuleFailure> span_expansion_text_language_failures;
   std::vector<RuleFailure> artifacts_inside_tagged_content;
   std::vector<RuleFailure> tagged_content_inside_artifacts;
-  std::vector<RuleFailure> untagged_content;
+  core::FindingTally untagged_content;
   std::vector<RuleFailure> inherited_resources;
   std::vector<RuleFailure> icc_cmyk_overprint;
   std::optional<std::string> inline_image_lzw_context;

@@ -360,12 +360,12 @@ void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
       }
       if (depth == 0) {
         if (length > 65535) {
-          summary.overlong_strings.push_back(
-              {context + " contains a literal string longer than 65535 bytes", object_id});
+          summary.overlong_strings.add(
+              object_id, {context, " contains a literal string longer than 65535 bytes"});
         }
         if (length > 32767) {
-          summary.overlong_strings_pdfa_2.push_back(
-              {context + " contains a literal string longer than 32767 bytes", object_id});
+          summary.overlong_strings_pdfa_2.add(
+              object_id, {context, " contains a literal string longer than 32767 bytes"});
         }
       }
     } else if (c == '<') {
@@ -391,26 +391,23 @@ void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
   while (const auto token = next_content_token(bytes, at)) {
     at = token->end;
     if (token->kind == ContentTokenKind::Name && token->bytes.size() > 127) {
-      summary.overlong_names.push_back({context + " contains a name of " +
-                                            std::to_string(token->bytes.size()) +
-                                            " bytes, exceeding the 127-byte limit",
-                                        object_id});
+      summary.overlong_names.add(
+          object_id, {context, " contains a name of ", std::to_string(token->bytes.size()),
+                      " bytes, exceeding the 127-byte limit"});
     } else if (token->kind == ContentTokenKind::Bare && core::is_valid_utf8(token->bytes)) {
       const std::optional<double> value = parse_decimal(token->bytes);
       if (value && std::isfinite(*value) && *value != 0.0 && std::fabs(*value) < 1.175e-38) {
-        summary.underflow_reals_pdfa_2.push_back({context + " contains nonzero real value " +
-                                                      plain_decimal(*value) +
-                                                      " below the PDF/A-2/3 minimum",
-                                                  object_id});
+        summary.underflow_reals_pdfa_2.add(
+            object_id, {context, " contains nonzero real value ", plain_decimal(*value),
+                        " below the PDF/A-2/3 minimum"});
       }
       // Operands are read as 32-bit floats, which cannot hold a real beyond the PDF/A-2/3
       // maximum; the token as written can. Integers have their own limit.
       if (value && std::isfinite(*value) && std::fabs(*value) > 3.403e38 &&
           token->bytes.find('.') != std::string_view::npos) {
-        summary.out_of_range_reals_pdfa_2.push_back({context + " contains real value " +
-                                                         plain_decimal(*value) +
-                                                         " outside the PDF/A-2/3 range",
-                                                     object_id});
+        summary.out_of_range_reals_pdfa_2.add(
+            object_id,
+            {context, " contains real value ", plain_decimal(*value), " outside the PDF/A-2/3 range"});
       }
     }
   }
@@ -423,23 +420,21 @@ void collect_content_object_limit_findings(const pdf::PdfObject& operand,
   if (const std::int64_t* integer = operand.integer()) {
     if (*integer < std::numeric_limits<std::int32_t>::min() ||
         *integer > std::numeric_limits<std::int32_t>::max()) {
-      summary.out_of_range_integers.push_back({context + " contains integer value " +
-                                                   std::to_string(*integer) +
-                                                   " outside the PDF/A range",
-                                               object_id});
+      summary.out_of_range_integers.add(
+          object_id, {context, " contains integer value ", std::to_string(*integer),
+                      " outside the PDF/A range"});
     }
   } else if (const float* real = operand.real()) {
     if (!std::isfinite(*real) || std::fabs(*real) > 32767.0F) {
-      summary.out_of_range_reals.push_back({context + " contains real value " +
-                                                plain_decimal(static_cast<double>(*real)) +
-                                                " outside the PDF/A-1 range",
-                                            object_id});
+      summary.out_of_range_reals.add(
+          object_id, {context, " contains real value ", plain_decimal(static_cast<double>(*real)),
+                      " outside the PDF/A-1 range"});
     }
   } else if (const pdf::PdfString* string = operand.string()) {
     const std::size_t length = string->bytes.size();
     const std::string text = context + " contains a string of " + std::to_string(length) + " bytes";
-    if (length > 65535) summary.overlong_strings.push_back({text, object_id});
-    if (length > 32767) summary.overlong_strings_pdfa_2.push_back({text, object_id});
+    if (length > 65535) summary.overlong_strings.add({text, object_id});
+    if (length > 32767) summary.overlong_strings_pdfa_2.add({text, object_id});
   } else if (const pdf::PdfArray* array = operand.array()) {
     for (const pdf::PdfObject& element : *array) {
       collect_content_object_limit_findings(element, object_id, context, summary);

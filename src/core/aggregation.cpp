@@ -1,11 +1,12 @@
 #include "core/aggregation.hpp"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace corvane::core {
 
-std::pair<std::string, std::optional<PdfObjectId>> joined_failure(const std::vector<RuleFailure>& findings) {
+std::pair<std::string, std::optional<PdfObjectId>> joined_failure(
+    const std::vector<RuleFailure>& findings) {
   if (findings.empty()) {
     // Every caller checks for emptiness first; reaching this is a programming error.
     std::fputs("failure aggregation requires at least one entry\n", stderr);
@@ -22,6 +23,57 @@ std::pair<std::string, std::optional<PdfObjectId>> joined_failure(const std::vec
   return {first.description, uniform ? first.object_id : std::nullopt};
 }
 
+void FindingTally::add(RuleFailure finding) {
+  if (count_ == 0) {
+    first_ = std::move(finding);
+  } else if (uniform_ &&
+             (finding.object_id != first_.object_id || finding.description != first_.description)) {
+    uniform_ = false;
+  }
+  count_ = saturating_add(count_, 1);
+}
+
+void FindingTally::add(std::optional<PdfObjectId> object_id,
+                       std::initializer_list<std::string_view> parts) {
+  if (count_ == 0) {
+    std::string description;
+    for (const std::string_view part : parts) description += part;
+    add(RuleFailure{std::move(description), object_id});
+    return;
+  }
+  count_ = saturating_add(count_, 1);
+  if (!uniform_) return;
+  std::string_view rest = first_.description;
+  bool same = object_id == first_.object_id;
+  for (const std::string_view part : parts) {
+    if (!same) break;
+    same = rest.starts_with(part);
+    rest.remove_prefix(same ? part.size() : 0);
+  }
+  uniform_ = same && rest.empty();
+}
+
+void FindingTally::add_all(const FindingTally& other) {
+  if (other.empty()) return;
+  if (empty()) {
+    *this = other;
+    return;
+  }
+  uniform_ = uniform_ && other.uniform_ && other.first_.object_id == first_.object_id &&
+             other.first_.description == first_.description;
+  count_ = saturating_add(count_, other.count_);
+}
+
+void aggregate_failures(const FindingTally& findings, const char* rule_id,
+                        ValidationFailures& failures) {
+  if (findings.empty()) return;
+  const RuleFailure& first = findings.first();
+  failures.push_with_check_count(
+      failure(rule_id, first.description, findings.uniform() ? first.object_id : std::nullopt,
+              FailureCategory::Conformance),
+      findings.size());
+}
+
 void aggregate_failures_with_location(const std::vector<RuleFailure>& findings, const char* rule_id,
                                       const char* location, ValidationFailures& failures) {
   if (findings.empty()) return;
@@ -29,8 +81,9 @@ void aggregate_failures_with_location(const std::vector<RuleFailure>& findings, 
   if (location != nullptr && !findings.front().object_id) {
     message = std::string(location) + ": " + message;
   }
-  failures.push_with_check_count(failure(rule_id, std::move(message), object_id, FailureCategory::Conformance),
-                                 findings.size());
+  failures.push_with_check_count(
+      failure(rule_id, std::move(message), object_id, FailureCategory::Conformance),
+      findings.size());
 }
 
 void aggregate_failures(const std::vector<RuleFailure>& findings, const char* rule_id,

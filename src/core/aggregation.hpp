@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -9,12 +12,54 @@
 
 namespace corvane::core {
 
+// Findings of one kind that can repeat once per operation or per visit, kept as a record
+// per fact rather than per occurrence: the first finding, how many there were, and
+// whether every one repeated the first in description and object. That is all a joined
+// failure reports, so a description is only put together while it can still matter.
+class FindingTally {
+ public:
+  void add(RuleFailure finding);
+  // The description is the concatenation of `parts`, compared in place.
+  void add(std::optional<PdfObjectId> object_id, std::initializer_list<std::string_view> parts);
+  // The description is what `describe()` returns, called for the first finding and while
+  // every finding so far repeats it.
+  template <typename Describe>
+  void add_described(std::optional<PdfObjectId> object_id, Describe&& describe) {
+    if (count_ == 0) {
+      add(RuleFailure{describe(), object_id});
+      return;
+    }
+    count_ = saturating_add(count_, 1);
+    if (uniform_ && (object_id != first_.object_id || describe() != first_.description)) {
+      uniform_ = false;
+    }
+  }
+  // Every finding of `other` after those held here.
+  void add_all(const FindingTally& other);
+
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  // The first finding; only when not empty.
+  const RuleFailure& first() const { return first_; }
+  // Every finding repeats the first.
+  bool uniform() const { return uniform_; }
+
+ private:
+  RuleFailure first_;
+  std::size_t count_ = 0;
+  bool uniform_ = true;
+};
+
 // The message and object of many findings reported as one failure: the first
 // description, and the first object only when every finding agrees on both.
-std::pair<std::string, std::optional<PdfObjectId>> joined_failure(const std::vector<RuleFailure>& findings);
+std::pair<std::string, std::optional<PdfObjectId>> joined_failure(
+    const std::vector<RuleFailure>& findings);
 
 // One failure for a rule however many objects fail it; every finding counts as a check.
 void aggregate_failures(const std::vector<RuleFailure>& findings, const char* rule_id,
+                        ValidationFailures& failures);
+
+void aggregate_failures(const FindingTally& findings, const char* rule_id,
                         ValidationFailures& failures);
 
 // As aggregate_failures; a finding without an object is prefixed with `location`.

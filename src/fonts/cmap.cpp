@@ -475,24 +475,24 @@ std::optional<std::vector<std::uint16_t>> CmapDecoder::decode(std::string_view b
   return cids;
 }
 
-std::optional<std::vector<std::string>> CmapDecoder::codes(std::string_view bytes) const {
-  std::vector<std::string> codes;
+bool CmapDecoder::for_each_code(std::string_view bytes,
+                                const std::function<void(std::string_view code)>& visit) const {
   switch (kind_) {
     case Kind::Unavailable:
-      return std::nullopt;
+      return false;
     case Kind::IdentityBytes:
-      for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) codes.emplace_back(bytes.substr(i, 2));
-      return codes;
+      for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) visit(bytes.substr(i, 2));
+      return true;
     case Kind::Parsed:
       break;
   }
   while (!bytes.empty()) {
     const auto code = next_code(bytes);
-    if (!code) return std::nullopt;
-    codes.emplace_back(bytes.substr(0, code->first));
+    if (!code) return false;
+    visit(bytes.substr(0, code->first));
     bytes.remove_prefix(code->first);
   }
-  return codes;
+  return true;
 }
 
 std::string decode_font_stream(const pdf::ParsedDocument& document, const pdf::PdfStream& stream,
@@ -636,41 +636,107 @@ std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view program) {
 
 // -- ToUnicode ----------------------------------------------------------------------
 
-bool valid_unicode_bytes(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() % 2 != 0) return false;
-  for (std::size_t i = 0; i < bytes.size(); i += 2) {
-    const std::uint32_t unit = big_endian(bytes.substr(i, 2));
-    if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 3 >= bytes.size()) return false;
-      const std::uint32_t low = big_endian(bytes.substr(i + 2, 2));
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      i += 2;
+namespace {
+
+// A destination judged one 16-bit unit at a time, so that the destinations of a range,
+// which share all but their last units, share the judgement of what they share.
+class DestinationScan {
+ public:
+  void feed(std::uint32_t unit) {
+    ++units_;
+    if (unit == 0x0000 || unit == 0xFFFE || unit == 0xFEFF) reserved_ = true;
+    if (awaiting_low_) {
+      if (unit < 0xDC00 || unit > 0xDFFF) {
+        valid_ = false;
+      } else {
+        note_code_point(0x10000 + ((high_ - 0xD800) << 10) + (unit - 0xDC00));
+      }
+      awaiting_low_ = false;
+    } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+      high_ = unit;
+      awaiting_low_ = true;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      valid_ = false;
+    } else {
+      note_code_point(unit);
     }
   }
-  return true;
-}
+  void feed(std::string_view bytes) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) feed(big_endian(bytes.substr(i, 2)));
+  }
+  UnicodeDestination finish() const {
+    const bool valid = valid_ && units_ > 0 && !awaiting_low_;
+    return {valid, reserved_, valid && private_use_};
+  }
 
-bool UnicodeCmap::maps_usable(const std::string& code) const {
-  const auto found = mappings.find(code);
-  return found != mappings.end() && valid_unicode_bytes(found->second);
-}
-
-bool UnicodeCmap::maps_pua(const std::string& code) const {
-  const auto found = mappings.find(code);
-  if (found == mappings.end() || !valid_unicode_bytes(found->second)) return false;
-  const std::string_view bytes = found->second;
-  for (std::size_t i = 0; i < bytes.size(); i += 2) {
-    std::uint32_t value = big_endian(bytes.substr(i, 2));
-    if (value >= 0xD800 && value <= 0xDBFF) {
-      value = 0x10000 + ((value - 0xD800) << 10) + (big_endian(bytes.substr(i + 2, 2)) - 0xDC00);
-      i += 2;
-    }
+ private:
+  void note_code_point(std::uint32_t value) {
     if ((value >= 0xE000 && value <= 0xF8FF) || (value >= 0xF0000 && value <= 0xFFFFD) ||
         (value >= 0x100000 && value <= 0x10FFFD))
-      return true;
+      private_use_ = true;
   }
-  return false;
+
+  std::size_t units_ = 0;
+  // A high surrogate waiting for its pair.
+  bool awaiting_low_ = false;
+  std::uint32_t high_ = 0;
+  bool valid_ = true;
+  bool reserved_ = false;
+  bool private_use_ = false;
+};
+
+// The destinations of a range: the first, counted up by each code's offset as a
+// big-endian byte string. An offset only reaches the last four bytes and, through a
+// carry, at most once the rest, so the rest is judged twice, not once per code.
+class CountingDestination {
+ public:
+  explicit CountingDestination(std::string_view first)
+      : odd_(first.size() % 2 != 0), tail_size_(std::min<std::size_t>(first.size(), 4)) {
+    const std::string_view head = first.substr(0, first.size() - tail_size_);
+    head_.feed(head);
+    std::string carried(head);
+    increment_bytes(carried);
+    carried_head_.feed(carried);
+    tail_ = big_endian(first.substr(head.size()));
+  }
+
+  UnicodeDestination at(std::uint32_t offset) const {
+    if (odd_) return {};
+    const std::uint64_t sum = std::uint64_t{tail_} + offset;
+    const std::uint64_t modulus = std::uint64_t{1} << (8 * tail_size_);
+    DestinationScan scan = sum >= modulus ? carried_head_ : head_;
+    const std::uint64_t tail = sum % modulus;
+    for (std::size_t unit = tail_size_ / 2; unit > 0; --unit) {
+      scan.feed(static_cast<std::uint32_t>((tail >> (16 * (unit - 1))) & 0xFFFF));
+    }
+    return scan.finish();
+  }
+
+ private:
+  bool odd_;
+  std::size_t tail_size_;
+  DestinationScan head_;
+  DestinationScan carried_head_;
+  std::uint32_t tail_ = 0;
+};
+
+}  // namespace
+
+UnicodeDestination judge_unicode_destination(std::string_view bytes) {
+  if (bytes.size() % 2 != 0) return {};
+  DestinationScan scan;
+  scan.feed(bytes);
+  return scan.finish();
+}
+
+bool UnicodeCmap::maps_usable(std::string_view code) const {
+  const auto found = mappings.find(code);
+  return found != mappings.end() && found->second.valid;
+}
+
+bool UnicodeCmap::maps_pua(std::string_view code) const {
+  const auto found = mappings.find(code);
+  return found != mappings.end() && found->second.private_use;
 }
 
 std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view program,
@@ -702,7 +768,7 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view program,
         auto destination = parse_cmap_bytes(tokens[i + 1]);
         if (!source || !destination) return std::nullopt;
         add_to_count(1);
-        cmap.mappings[std::move(*source)] = std::move(*destination);
+        cmap.mappings[std::move(*source)] = judge_unicode_destination(*destination);
         i += 2;
         continue;
       }
@@ -741,26 +807,20 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view program,
       }
       add_to_count(std::uint64_t{span} + 1);
       std::string source = std::move(*low);
-      std::string destination = destinations.front();
+      const CountingDestination counting(destinations.front());
       for (std::uint32_t offset = 0; offset <= span; ++offset) {
-        if (array) {
-          if (offset >= destinations.size()) break;
-          destination = destinations[offset];
-        }
-        cmap.mappings[source] = destination;
+        if (array && offset >= destinations.size()) break;
+        cmap.mappings[source] =
+            array ? judge_unicode_destination(destinations[offset]) : counting.at(offset);
         increment_bytes(source);
-        if (!array) increment_bytes(destination);
       }
     }
   }
 
   if (cmap.mappings.empty()) return std::nullopt;
   for (const auto& [source, destination] : cmap.mappings) {
-    if (!valid_unicode_bytes(destination)) return std::nullopt;
-    for (std::size_t k = 0; k + 1 < destination.size(); k += 2) {
-      const std::uint32_t unit = big_endian(std::string_view(destination).substr(k, 2));
-      if (unit == 0x0000 || unit == 0xFFFE || unit == 0xFEFF) cmap.has_reserved_values = true;
-    }
+    if (!destination.valid) return std::nullopt;
+    if (destination.reserved) cmap.has_reserved_values = true;
   }
   return cmap;
 }

@@ -7,6 +7,7 @@
 // ToUnicode reader stops at the run's mapping limit.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -113,8 +114,11 @@ class CmapDecoder {
   // The CIDs of `bytes`; none when the decoder is unavailable or a code lies in no code
   // space. A code inside a code space that nothing maps is CID 0.
   std::optional<std::vector<std::uint16_t>> decode(std::string_view bytes) const;
-  // `bytes` split into codes, without requiring a mapping.
-  std::optional<std::vector<std::string>> codes(std::string_view bytes) const;
+  // Calls `visit` with each code of `bytes` in turn, without requiring a mapping; false
+  // when the decoder is unavailable or the bytes do not split into codes, which can
+  // become known only after some codes were visited.
+  bool for_each_code(std::string_view bytes,
+                     const std::function<void(std::string_view code)>& visit) const;
 
  private:
   struct Index;
@@ -158,10 +162,26 @@ std::optional<std::int64_t> cmap_content_wmode(std::string_view program);
 std::optional<std::uint32_t> cmap_maximal_cid(std::string_view program);
 std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view program);
 
+// What the rules ask of one UTF-16BE destination of a ToUnicode CMap.
+struct UnicodeDestination {
+  // Non-empty, of even length, without an unpaired surrogate.
+  bool valid = false;
+  // A 16-bit unit is 0x0000, 0xFFFE or 0xFEFF.
+  bool reserved = false;
+  // Valid and holds a Private Use Area code point.
+  bool private_use = false;
+
+  friend bool operator==(const UnicodeDestination&, const UnicodeDestination&) = default;
+};
+
+UnicodeDestination judge_unicode_destination(std::string_view bytes);
+
 // A parsed ToUnicode CMap.
 struct UnicodeCmap {
-  // Source code bytes to UTF-16BE destination bytes.
-  std::map<std::string, std::string> mappings;
+  // Source code bytes to what their destination is. A range's destinations are judged as
+  // they count up from the first and are never spelled out: a long destination over a
+  // wide range would otherwise be copied once per code.
+  std::map<std::string, UnicodeDestination, std::less<>> mappings;
   // Some destination holds 0x0000, 0xFFFE or 0xFEFF as a 16-bit unit.
   bool has_reserved_values = false;
 
@@ -170,12 +190,9 @@ struct UnicodeCmap {
   static std::optional<UnicodeCmap> parse(std::string_view program, std::uint64_t mapping_limit);
 
   // The code has a mapping whose destination is usable Unicode.
-  bool maps_usable(const std::string& code) const;
+  bool maps_usable(std::string_view code) const;
   // The code's destination decodes and holds a Private Use Area code point.
-  bool maps_pua(const std::string& code) const;
+  bool maps_pua(std::string_view code) const;
 };
-
-// Non-empty UTF-16BE of even length without an unpaired surrogate.
-bool valid_unicode_bytes(std::string_view bytes);
 
 }  // namespace corvane::fonts

@@ -7,6 +7,7 @@
 // depth-bounded and every decode is bounded per stream and in total.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "content/summary.hpp"
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "fonts/cmap.hpp"
@@ -78,7 +80,7 @@ struct FontEmbeddingSummary {
   std::vector<RuleFailure> missing_truetype_glyphs;
   std::vector<RuleFailure> missing_type1_glyphs;
   std::vector<RuleFailure> inconsistent_truetype_widths;
-  std::vector<RuleFailure> excessive_graphics_state_nesting;
+  core::FindingTally excessive_graphics_state_nesting;
 };
 
 // A font handed to record_font: its key, the resource as found, and its description.
@@ -210,9 +212,10 @@ class Scanner {
                                             const pdf::PdfDictionary*& descendant);
   // The CIDs the descendant's embedded program has a glyph for.
   std::set<std::uint32_t> cid_font_program_cids(const pdf::PdfDictionary& descendant);
-  std::optional<std::vector<std::string>> codes_of(const FontUse& use,
-                                                   const pdf::PdfDictionary& font,
-                                                   std::string_view bytes);
+  // Calls `visit` with each code of the shown `bytes` in place; false when they do not
+  // split into codes.
+  bool for_each_code(const FontUse& use, const pdf::PdfDictionary& font, std::string_view bytes,
+                     const std::function<void(std::string_view code)>& visit);
   std::optional<CidSystemInfo> predefined_system_info(const std::string& name);
   // Decoded and read once per CMap stream however many fonts share it.
   CmapProgramFacts cmap_program_facts(const pdf::PdfObject& entry, const pdf::PdfStream& stream);

@@ -63,8 +63,6 @@ const FontRule PDFA_FONT_RULES[] = {
      &FontEmbeddingSummary::missing_type1_glyphs},
     {"PDFA1B-TRUETYPE-GLYPH-WIDTH-001", &FontEmbeddingSummary::inconsistent_truetype_widths,
      &FontEmbeddingSummary::inconsistent_truetype_widths},
-    {"PDFA1B-GRAPHICS-STATE-NESTING-001", &FontEmbeddingSummary::excessive_graphics_state_nesting,
-     &FontEmbeddingSummary::excessive_graphics_state_nesting},
 };
 
 }  // namespace
@@ -77,6 +75,8 @@ void validate_font_dictionaries(core::ValidationProfile profile,
     const List list = pdfa1 ? rule.pdfa1 : rule.pdfa23;
     if (list != nullptr) core::aggregate_failures(summary.*list, rule.rule_id, failures);
   }
+  core::aggregate_failures(summary.excessive_graphics_state_nesting,
+                           "PDFA1B-GRAPHICS-STATE-NESTING-001", failures);
   if (pdfa1) {
     // PDF/A-1 has a second failure under two rule ids, one per list.
     core::aggregate_failures(summary.missing_cid_subset_cidsets, "PDFA1B-CID-SUBSET-CIDSET-001",

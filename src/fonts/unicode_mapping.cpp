@@ -65,18 +65,15 @@ ActualTextCoverage actual_text_mcid_coverage(const pdf::ParsedDocument& document
 
 }  // namespace
 
-std::optional<std::vector<std::string>> Scanner::codes_of(const FontUse& use,
-                                                          const pdf::PdfDictionary& font,
-                                                          std::string_view bytes) {
+bool Scanner::for_each_code(const FontUse& use, const pdf::PdfDictionary& font,
+                            std::string_view bytes,
+                            const std::function<void(std::string_view code)>& visit) {
   if (use.subtype == "Type0") {
     const pdf::PdfObject* encoding = font.get("Encoding");
-    if (encoding == nullptr) return std::nullopt;
-    return cmap_decoder(*encoding)->codes(bytes);
+    return encoding != nullptr && cmap_decoder(*encoding)->for_each_code(bytes, visit);
   }
-  std::vector<std::string> codes;
-  codes.reserve(bytes.size());
-  for (const char byte : bytes) codes.emplace_back(1, byte);
-  return codes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) visit(bytes.substr(i, 1));
+  return true;
 }
 
 bool Scanner::unicode_mapping_exception(const pdf::PdfDictionary& font, const FontUse& use) {
@@ -195,10 +192,11 @@ void Scanner::inspect_rendered_unicode_mappings() {
       findings.invalid_unicode_values_pdfua1.push_back(reserved);
     }
     if (excepted) continue;
-    const auto codes = codes_of(use, *font, use.shown_bytes);
-    if (!codes) continue;
-    if (!std::all_of(codes->begin(), codes->end(),
-                     [&](const std::string& code) { return cmap->maps_usable(code); })) {
+    bool all_usable = true;
+    const bool split = for_each_code(use, *font, use.shown_bytes, [&](std::string_view code) {
+      all_usable = all_usable && cmap->maps_usable(code);
+    });
+    if (split && !all_usable) {
       mapping_finding("has rendered character codes missing from or invalid in its ToUnicode CMap",
                       false);
     }
@@ -234,10 +232,11 @@ void Scanner::inspect_unicode_pua_actual_text() {
       if (run.page_object_id && run.marked_content_id &&
           coverage->contains(PageMcid{*run.page_object_id, *run.marked_content_id}))
         continue;
-      const auto codes = codes_of(use, *font, run.shown_bytes);
-      if (!codes) continue;
-      if (std::any_of(codes->begin(), codes->end(),
-                      [&](const std::string& code) { return cmap->maps_pua(code); })) {
+      bool private_use = false;
+      const bool split = for_each_code(use, *font, run.shown_bytes, [&](std::string_view code) {
+        private_use = private_use || cmap->maps_pua(code);
+      });
+      if (split && private_use) {
         findings.unicode_pua_without_actual_text.push_back(font_failure(
             use.object_id, use.description,
             "maps rendered text to the Unicode Private Use Area without enclosing /ActualText"));

@@ -65,56 +65,80 @@ void ActionWalk::ensure_depth(std::uint64_t depth) const {
   }
 }
 
-void ActionWalk::action(const pdf::PdfObject& value, const std::string& context,
+void ActionWalk::action(const pdf::PdfObject& value, const LazyContext& context,
                         std::uint64_t depth, bool dictionary_based) {
   // The Next chain is walked with a stack of its own, in the order of a depth-first walk:
   // element 0 of a Next array with its whole chain before element 1. An array stays one
   // entry that hands out its elements in turn, so the stack holds one entry per step of
-  // the chain however long the arrays are.
+  // the chain however long the arrays are. Places are steps below `context` (" /Next" or
+  // " /Next[i]"), each with the index of the step it extends; step 0 is `context` itself.
+  struct Step {
+    std::size_t parent = 0;
+    std::optional<std::size_t> element;
+  };
+  std::vector<Step> steps(1);
+  const auto text = [&](std::size_t step, std::optional<std::size_t> element) {
+    std::vector<const Step*> path;
+    for (std::size_t at = step; at != 0; at = steps[at].parent) path.push_back(&steps[at]);
+    std::string out = context();
+    const auto append = [&](std::optional<std::size_t> index) {
+      out += index ? " /Next[" + std::to_string(*index) + "]" : std::string(" /Next");
+    };
+    for (auto it = path.rbegin(); it != path.rend(); ++it) append((*it)->element);
+    if (element) append(element);
+    return out;
+  };
   struct Pending {
     const pdf::PdfObject* action = nullptr;  // one action, or
     const pdf::PdfArray* array = nullptr;    // the rest of a Next array, from `index` on
     std::size_t index = 0;
-    std::string context;  // of the action, or of the action whose Next the array is
+    std::size_t step = 0;  // of the action, or of the action whose Next the array is
     std::uint64_t depth = 0;
   };
   std::vector<Pending> pending;
-  pending.push_back({&value, nullptr, 0, context, depth});
+  pending.push_back({&value, nullptr, 0, 0, depth});
   bool first = true;
   while (!pending.empty()) {
     Pending& top = pending.back();
     const pdf::PdfObject* current = top.action;
-    std::string current_context;
+    const std::size_t step = top.step;
+    std::optional<std::size_t> element;
     const std::uint64_t current_depth = top.depth;
     if (top.array != nullptr) {
       if (top.index == top.array->size()) {
         pending.pop_back();
         continue;
       }
-      const std::size_t i = top.index++;
-      current = &(*top.array)[i];
-      current_context = top.context + " /Next[" + std::to_string(i) + "]";
+      element = top.index++;
+      current = &(*top.array)[*element];
     } else {
-      current_context = std::move(top.context);
       pending.pop_back();
     }
-    const pdf::PdfObject* next =
-        one_action(*current, current_context, current_depth, first && dictionary_based);
+    const pdf::PdfObject* next = one_action(
+        *current, [&] { return text(step, element); }, current_depth, first && dictionary_based);
     first = false;
     if (next == nullptr) continue;
     const pdf::PdfObject* resolved =
         model::resolve_optional(document_, *next, limits_.max_reference_depth);
     if (resolved == nullptr) continue;
+    // An array element becomes a step of its own only once its chain goes on: one per
+    // action entered, which the visit budget bounds.
+    std::size_t current_step = step;
+    if (element) {
+      steps.push_back({step, element});
+      current_step = steps.size() - 1;
+    }
     if (resolved->dictionary() != nullptr) {
-      pending.push_back({next, nullptr, 0, current_context + " /Next", current_depth + 1});
+      steps.push_back({current_step, std::nullopt});
+      pending.push_back({next, nullptr, 0, steps.size() - 1, current_depth + 1});
     } else if (const pdf::PdfArray* array = resolved->array()) {
-      pending.push_back({nullptr, array, 0, std::move(current_context), current_depth + 1});
+      pending.push_back({nullptr, array, 0, current_step, current_depth + 1});
     }
   }
 }
 
 const pdf::PdfObject* ActionWalk::one_action(const pdf::PdfObject& value,
-                                             const std::string& context, std::uint64_t depth,
+                                             const LazyContext& context, std::uint64_t depth,
                                              bool dictionary_based) {
   ensure_depth(depth);
   const std::optional<PdfObjectId> id = reference_of(value);
@@ -126,27 +150,28 @@ const pdf::PdfObject* ActionWalk::one_action(const pdf::PdfObject& value,
   const std::optional<std::string> type =
       model::resolved_name(document_, *action, "S", limits_.max_reference_depth);
   if (type == "Rendition") media_clip(*action, context);
+  const auto forbidden_type = [&] { return context() + " has a missing or forbidden /S"; };
   if (!is_one_of(type, PDFA1_ACTION_TYPES)) {
-    summary_.invalid_action_types.push_back({context + " has a missing or forbidden /S", id});
+    summary_.invalid_action_types.add_described(id, forbidden_type);
   }
   if (!is_one_of(type, PDFA2_ACTION_TYPES)) {
-    summary_.invalid_action_types_pdfa2.push_back({context + " has a missing or forbidden /S", id});
+    summary_.invalid_action_types_pdfa2.add_described(id, forbidden_type);
   }
   if (type == "Named" &&
       !is_one_of(model::resolved_name(document_, *action, "N", limits_.max_reference_depth),
                  NAMED_ACTIONS)) {
-    summary_.invalid_named_actions.push_back(
-        {context + " has a missing or forbidden named action /N", id});
+    summary_.invalid_named_actions.add_described(
+        id, [&] { return context() + " has a missing or forbidden named action /N"; });
   }
   if (type == "SubmitForm" || type == "GoToR") file_specification(*action, context, id);
   return action->get("Next");
 }
 
-void ActionWalk::file_specification(const pdf::PdfDictionary& action, const std::string& context,
+void ActionWalk::file_specification(const pdf::PdfDictionary& action, const LazyContext& context,
                                     std::optional<PdfObjectId> action_id) {
   const pdf::PdfObject* entry = action.get("F");
   if (entry == nullptr) return;
-  const std::string specification_context = context + " /F";
+  const std::string specification_context = context() + " /F";
   if (const pdf::PdfDictionary* file_specification =
           resolved_dictionary(document_, *entry, limits_, true);
       file_specification != nullptr && model::contains_key(*file_specification, "EF")) {
@@ -172,7 +197,7 @@ void ActionWalk::file_specification(const pdf::PdfDictionary& action, const std:
   }
 }
 
-void ActionWalk::media_clip(const pdf::PdfDictionary& action, const std::string& context) {
+void ActionWalk::media_clip(const pdf::PdfDictionary& action, const LazyContext& context) {
   const pdf::PdfObject* rendition_entry = action.get("R");
   if (rendition_entry == nullptr) return;
   const pdf::PdfDictionary* rendition =
@@ -191,11 +216,13 @@ void ActionWalk::media_clip(const pdf::PdfDictionary& action, const std::string&
   const bool alt_is_correct = media_clip_alt_is_correct(*clip);
   if (!first_visit(seen_media_clips_, clip_id)) return;
   if (!has_content_type) {
-    summary_.media_clips_missing_ct.push_back({context + " media clip is missing /CT", clip_id});
+    summary_.media_clips_missing_ct.add_described(
+        clip_id, [&] { return context() + " media clip is missing /CT"; });
   }
   if (!alt_is_correct) {
-    summary_.media_clips_missing_alt.push_back(
-        {context + " media clip is missing /Alt or /Alt has an incorrect value", clip_id});
+    summary_.media_clips_missing_alt.add_described(clip_id, [&] {
+      return context() + " media clip is missing /Alt or /Alt has an incorrect value";
+    });
   }
 }
 
@@ -219,7 +246,7 @@ bool ActionWalk::media_clip_alt_is_correct(const pdf::PdfDictionary& clip) {
 
 void ActionWalk::additional_actions(const pdf::PdfObject* value,
                                     std::initializer_list<std::string_view> keys,
-                                    const std::string& context, std::uint64_t depth,
+                                    const LazyContext& context, std::uint64_t depth,
                                     bool dictionary_based) {
   if (value == nullptr) return;
   const pdf::PdfDictionary* actions =
@@ -227,7 +254,8 @@ void ActionWalk::additional_actions(const pdf::PdfObject* value,
   if (actions == nullptr) return;
   for (const std::string_view key : keys) {
     if (const pdf::PdfObject* entry = actions->get(key)) {
-      action(*entry, context + " /" + std::string(key), depth);
+      action(
+          *entry, [&] { return context() + " /" + std::string(key); }, depth);
     }
   }
 }
@@ -247,9 +275,13 @@ void ActionWalk::annotation(const pdf::PdfObject& value, const std::string& cont
           {context + " is a Widget containing /AA", id});
     }
   }
-  if (const pdf::PdfObject* entry = annotation->get("A")) action(*entry, context + " /A", 0);
-  additional_actions(annotation->get("AA"),
-                     {"E", "X", "D", "U", "Fo", "Bl", "PO", "PC", "PV", "PI"}, context + " /AA", 0);
+  if (const pdf::PdfObject* entry = annotation->get("A")) {
+    action(
+        *entry, [&] { return context + " /A"; }, 0);
+  }
+  additional_actions(
+      annotation->get("AA"), {"E", "X", "D", "U", "Fo", "Bl", "PO", "PC", "PV", "PI"},
+      [&] { return context + " /AA"; }, 0);
 }
 
 void ActionWalk::outlines(const pdf::PdfObject& first) {
@@ -273,10 +305,11 @@ void ActionWalk::outlines(const pdf::PdfObject& first) {
     visits_.spend();
     path.resize(item.level + 1);
     path[item.level] = item.index;
-    const std::string context = outline_context(path);
-    summary_.outline_entries.push_back({context + " is an outline entry", id});
+    summary_.outline_entries.add_described(
+        id, [&] { return outline_context(path) + " is an outline entry"; });
     if (const pdf::PdfObject* entry = outline->get("A")) {
-      action(*entry, context + " /A", item.level, true);
+      action(
+          *entry, [&] { return outline_context(path) + " /A"; }, item.level, true);
     }
     if (const pdf::PdfObject* next = outline->get("Next")) {
       pending.push_back({next, item.level, item.index + 1});
@@ -321,9 +354,11 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
         {"document catalog contains /AA", catalog->object_id});
   }
   if (const pdf::PdfObject* open_action = root.get("OpenAction")) {
-    walk.action(*open_action, "catalog /OpenAction", 0);
+    walk.action(
+        *open_action, [] { return std::string("catalog /OpenAction"); }, 0);
   }
-  walk.additional_actions(root.get("AA"), {"WC", "WS", "DS", "WP", "DP"}, "catalog /AA", 0);
+  walk.additional_actions(
+      root.get("AA"), {"WC", "WS", "DS", "WP", "DP"}, [] { return std::string("catalog /AA"); }, 0);
 
   if (const pdf::PdfObject* entry = root.get("Outlines")) {
     const pdf::PdfDictionary* outlines = resolved_dictionary(document, *entry, limits, true);
@@ -340,7 +375,8 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
           summary.pages_with_additional_actions.push_back(
               {"page " + number + " contains /AA", entry.object_id()});
         }
-        walk.additional_actions(page.get("AA"), {"O", "C"}, "page " + number + " /AA", 0);
+        walk.additional_actions(
+            page.get("AA"), {"O", "C"}, [&] { return "page " + number + " /AA"; }, 0);
         const pdf::PdfObject* annots_entry = page.get("Annots");
         const pdf::PdfObject* annots =
             annots_entry == nullptr
@@ -356,16 +392,17 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
 
   if (const pdf::PdfObject* entry = root.get("AcroForm")) {
     if (const pdf::PdfDictionary* acro_form = resolved_dictionary(document, *entry, limits, true)) {
-      for_each_form_field(
-          document, *acro_form, limits,
-          [&](const pdf::PdfDictionary& field, const std::string& context,
-              std::optional<PdfObjectId> id, std::uint64_t depth) {
-            if (model::contains_key(field, "AA")) {
-              summary.fields_with_additional_actions.push_back({context + " contains /AA", id});
-            }
-            walk.additional_actions(field.get("AA"), {"K", "F", "V", "C"}, context + " /AA", depth,
-                                    true);
-          });
+      for_each_form_field(document, *acro_form, limits,
+                          [&](const pdf::PdfDictionary& field, const LazyContext& context,
+                              std::optional<PdfObjectId> id, std::uint64_t depth) {
+                            if (model::contains_key(field, "AA")) {
+                              summary.fields_with_additional_actions.add_described(
+                                  id, [&] { return context() + " contains /AA"; });
+                            }
+                            walk.additional_actions(
+                                field.get("AA"), {"K", "F", "V", "C"},
+                                [&] { return context() + " /AA"; }, depth, true);
+                          });
     }
   }
   return summary;

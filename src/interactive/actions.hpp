@@ -12,31 +12,34 @@
 #include <string_view>
 #include <vector>
 
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "core/profile.hpp"
+#include "interactive/forms.hpp"
 #include "model/page_tree.hpp"
 #include "pdf/document.hpp"
 #include "structure/work_budget.hpp"
 
 namespace corvane::interactive {
 
-// The action inspection's findings; each list keeps the order of the walk.
+// The action inspection's findings; each list keeps the order of the walk. What can
+// repeat once per visit of a shared action, field or outline item is a tally.
 struct ActionSummary {
-  std::vector<core::RuleFailure> invalid_action_types;
-  std::vector<core::RuleFailure> invalid_action_types_pdfa2;
-  std::vector<core::RuleFailure> invalid_named_actions;
+  core::FindingTally invalid_action_types;
+  core::FindingTally invalid_action_types_pdfa2;
+  core::FindingTally invalid_named_actions;
   std::vector<core::RuleFailure> widgets_with_actions;
   std::vector<core::RuleFailure> widgets_with_additional_actions;
-  std::vector<core::RuleFailure> fields_with_additional_actions;
+  core::FindingTally fields_with_additional_actions;
   std::vector<core::RuleFailure> catalog_with_additional_actions;
   std::vector<core::RuleFailure> pages_with_additional_actions;
-  std::vector<core::RuleFailure> outline_entries;
+  core::FindingTally outline_entries;
   std::vector<core::RuleFailure> file_specs_with_embedded_files;
   std::vector<core::RuleFailure> file_specs_missing_f_or_uf;
   std::vector<core::RuleFailure> file_specs_missing_or_empty_f_or_uf;
-  std::vector<core::RuleFailure> media_clips_missing_ct;
-  std::vector<core::RuleFailure> media_clips_missing_alt;
+  core::FindingTally media_clips_missing_ct;
+  core::FindingTally media_clips_missing_alt;
 };
 
 // The walk over actions that one inspection shares: an indirect action, annotation,
@@ -50,11 +53,11 @@ class ActionWalk {
 
   // An action entry (unresolved), its Next chain and its file specification and media
   // clip. `dictionary_based` also accepts a stream's dictionary as the action.
-  void action(const pdf::PdfObject& value, const std::string& context, std::uint64_t depth,
+  void action(const pdf::PdfObject& value, const LazyContext& context, std::uint64_t depth,
               bool dictionary_based = false);
   // The actions an /AA entry (unresolved) holds under `keys`, in that order.
   void additional_actions(const pdf::PdfObject* value, std::initializer_list<std::string_view> keys,
-                          const std::string& context, std::uint64_t depth,
+                          const LazyContext& context, std::uint64_t depth,
                           bool dictionary_based = false);
   // One element of a page's /Annots: its Widget facts, /A and /AA.
   void annotation(const pdf::PdfObject& value, const std::string& context);
@@ -64,11 +67,11 @@ class ActionWalk {
  private:
   void ensure_depth(std::uint64_t depth) const;
   // One action without its Next chain; the Next entry when there is one to follow.
-  const pdf::PdfObject* one_action(const pdf::PdfObject& value, const std::string& context,
+  const pdf::PdfObject* one_action(const pdf::PdfObject& value, const LazyContext& context,
                                    std::uint64_t depth, bool dictionary_based);
-  void media_clip(const pdf::PdfDictionary& action, const std::string& context);
+  void media_clip(const pdf::PdfDictionary& action, const LazyContext& context);
   bool media_clip_alt_is_correct(const pdf::PdfDictionary& clip);
-  void file_specification(const pdf::PdfDictionary& action, const std::string& context,
+  void file_specification(const pdf::PdfDictionary& action, const LazyContext& context,
                           std::optional<core::PdfObjectId> action_id);
   std::string outline_context(const std::vector<std::uint64_t>& path) const;
 

@@ -48,12 +48,13 @@ void inspect_acro_form(const pdf::ParsedDocument& document, const core::SafetyLi
   const bool catalog_language = model::contains_key(*catalog->dictionary, "Lang");
   for_each_form_field(
       document, *acro_form, limits,
-      [&](const pdf::PdfDictionary& field, const std::string& context,
+      [&](const pdf::PdfDictionary& field, const LazyContext& context,
           std::optional<core::PdfObjectId> field_id, std::uint64_t) {
         if (!model::has_non_null_entry(document, field, "TU", limits.max_reference_depth)) return;
         if (catalog_language || structure.has_language(field)) return;
-        summary.tu_language_failures.push_back(
-            {context + " has /TU without an associated structure or catalog /Lang", field_id});
+        summary.tu_language_failures.add_described(field_id, [&] {
+          return context() + " has /TU without an associated structure or catalog /Lang";
+        });
       });
 }
 
@@ -102,17 +103,23 @@ void for_each_form_field(const pdf::ParsedDocument& document, const pdf::PdfDict
 
   std::set<core::PdfObjectId> seen;
   std::uint64_t visits = 0;
-  // The open fields of the walk: the kids still to visit and the context they extend.
+  // The open fields of the walk: the kids still to visit. They are also the path to the
+  // field being visited: each frame's last kid taken is the next step of its context.
   struct Frame {
     const pdf::PdfArray* kids = nullptr;
     std::size_t next = 0;
-    std::string context;
   };
   std::vector<Frame> open;
+  std::size_t top_index = 0;
+  const LazyContext context = [&] {
+    std::string text = "AcroForm field " + std::to_string(top_index);
+    for (const Frame& frame : open) text += " child " + std::to_string(frame.next - 1);
+    return text;
+  };
 
   // Returns the kids of the field when they are to be walked.
-  const auto visit = [&](const pdf::PdfObject& value, const std::string& context,
-                         std::uint64_t depth, bool top_level) -> const pdf::PdfArray* {
+  const auto visit = [&](const pdf::PdfObject& value, std::uint64_t depth,
+                         bool top_level) -> const pdf::PdfArray* {
     if (depth > max_depth) throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
     // Shared Kids arrays can list the same direct fields along many paths; the walk counts
     // every entry it looks at so that such sharing cannot multiply the work unbounded.
@@ -131,20 +138,16 @@ void for_each_form_field(const pdf::ParsedDocument& document, const pdf::PdfDict
   };
 
   const pdf::PdfArray& top = *fields->array();
-  for (std::size_t i = 0; i < top.size(); ++i) {
-    std::string context = "AcroForm field " + std::to_string(i);
-    if (const pdf::PdfArray* kids = visit(top[i], context, 0, true))
-      open.push_back({kids, 0, std::move(context)});
+  for (top_index = 0; top_index < top.size(); ++top_index) {
+    if (const pdf::PdfArray* kids = visit(top[top_index], 0, true)) open.push_back({kids, 0});
     while (!open.empty()) {
       Frame& frame = open.back();
       if (frame.next >= frame.kids->size()) {
         open.pop_back();
         continue;
       }
-      const std::size_t j = frame.next++;
-      std::string kid_context = frame.context + " child " + std::to_string(j);
-      const pdf::PdfArray* kids = visit((*frame.kids)[j], kid_context, open.size(), false);
-      if (kids != nullptr) open.push_back({kids, 0, std::move(kid_context)});
+      const pdf::PdfArray* kids = visit((*frame.kids)[frame.next++], open.size(), false);
+      if (kids != nullptr) open.push_back({kids, 0});
     }
   }
 }

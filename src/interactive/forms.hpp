@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "model/page_tree.hpp"
@@ -24,14 +25,19 @@ struct FormSummary {
   std::vector<RuleFailure> widgets_without_appearances;
   std::vector<RuleFailure> widgets_missing_tu_or_alt;
   std::vector<RuleFailure> widgets_not_nested_in_form;
-  std::vector<RuleFailure> tu_language_failures;
+  core::FindingTally tu_language_failures;
   std::vector<RuleFailure> dynamic_xfa_forms;
 };
+
+// The text of a place in a walk, put together only when a finding is reported, from the
+// walk's own path: a visit never copies the text of the places above it. Valid while the
+// call it is handed to runs.
+using LazyContext = std::function<std::string()>;
 
 // Called with a field, its context ("AcroForm field 0 child 1"), its id when reached
 // through a reference, and its depth below /Fields.
 using FormFieldCallback =
-    std::function<void(const pdf::PdfDictionary& field, const std::string& context,
+    std::function<void(const pdf::PdfDictionary& field, const LazyContext& context,
                        std::optional<core::PdfObjectId> object_id, std::uint64_t depth)>;
 
 // Every field of `acro_form`'s /Fields in document order, an indirect one once. Below the

@@ -72,9 +72,13 @@ const Objects FONT_OBJECT = [](PdfWriter& w) {
 
 TEST(ContentExecutor, GraphicsStateNesting) {
   EXPECT_TRUE(run(document({repeated("q ", 28)})).excessive_graphics_state_nesting.empty());
-  EXPECT_EQ(descriptions(run(document({repeated("q ", 29)})).excessive_graphics_state_nesting),
-            std::vector<std::string>{"page 1 reaches graphics-state nesting depth 29"});
-  EXPECT_EQ(run(document({repeated("q ", 30)})).excessive_graphics_state_nesting.size(), 2u);
+  const auto deep = run(document({repeated("q ", 29)})).excessive_graphics_state_nesting;
+  EXPECT_EQ(deep.size(), 1u);
+  EXPECT_EQ(deep.first().description, "page 1 reaches graphics-state nesting depth 29");
+  const auto deeper = run(document({repeated("q ", 30)})).excessive_graphics_state_nesting;
+  EXPECT_EQ(deeper.size(), 2u);
+  EXPECT_EQ(deeper.first().description, "page 1 reaches graphics-state nesting depth 29");
+  EXPECT_FALSE(deeper.uniform());
   // Q pops, a Q too many does nothing, and q with operands is no q.
   EXPECT_TRUE(
       run(document({repeated("q Q ", 40) + "Q Q " + repeated("1 q ", 40) + "q 1 0 0 1 0 0 cm Q"}))
@@ -102,11 +106,10 @@ TEST(ContentExecutor, ArtifactsAndTaggedContentNesting) {
 
 TEST(ContentExecutor, UntaggedContentOnPagesOnly) {
   const auto page = run(document({"BT /F1 1 Tf (a) Tj ET 0 0 1 1 re f"}, FONT, FONT_OBJECT));
-  EXPECT_EQ(
-      descriptions(page.untagged_content),
-      (std::vector<std::string>{
-          "page 1 contains text that is neither /Artifact nor tagged real content",
-          "page 1 contains path painting that is neither /Artifact nor tagged real content"}));
+  EXPECT_EQ(page.untagged_content.size(), 2u);
+  EXPECT_EQ(page.untagged_content.first().description,
+            "page 1 contains text that is neither /Artifact nor tagged real content");
+  EXPECT_FALSE(page.untagged_content.uniform());
   EXPECT_TRUE(run(document({"/Artifact BMC 0 0 1 1 re f EMC /P <</MCID 1>> BDC (a) Tj EMC"}))
                   .untagged_content.empty());
   // The same text in an annotation appearance or a tiling pattern is not judged.
@@ -171,8 +174,9 @@ TEST(ContentExecutor, SpanAndTextLanguage) {
                   .span_actual_text_language_failures.empty());
 
   const auto text = run(document({"(a) Tj /P << /MCID 7 >> BDC (b) Tj EMC"}), {}, tagged);
-  EXPECT_EQ(descriptions(text.text_language_failures),
-            std::vector<std::string>{"page 1 text has no local, inherited, or catalog /Lang"});
+  EXPECT_EQ(text.text_language_failures.size(), 1u);
+  EXPECT_EQ(text.text_language_failures.first().description,
+            "page 1 text has no local, inherited, or catalog /Lang");
 }
 
 TEST(ContentExecutor, PropertyListLanguageTags) {
@@ -452,8 +456,7 @@ TEST(ContentExecutor, RendersIntentsAndOperators) {
       (std::map<std::string, std::string>{{"Bar", "page 1/inline image"}, {"Foo", "page 1"}}));
   EXPECT_EQ(summary.undefined_operators, (std::map<std::string, std::string>{{"xyz", "page 1"}}));
   core::ValidationFailures failures;
-  graphics::validate_graphics(core::ValidationProfile::PdfA1b, {}, summary, std::nullopt,
-                              failures);
+  graphics::validate_graphics(core::ValidationProfile::PdfA1b, {}, summary, std::nullopt, failures);
   ASSERT_EQ(failures.entries.size(), 1u);
   EXPECT_EQ(failures.entries[0].message,
             "content uses operators not defined by PDF 1.4: page 1: xyz");

@@ -172,10 +172,10 @@ TEST(ContentSyntaxLimits, StringNameAndRealBoundaries) {
   ContentExecutionSummary summary;
   inspect_content_syntax_limits("1e-39 /" + std::string(128, 'n'), std::nullopt, "page 2", summary);
   ASSERT_EQ(summary.underflow_reals_pdfa_2.size(), 1u);
-  EXPECT_EQ(summary.underflow_reals_pdfa_2[0].description,
+  EXPECT_EQ(summary.underflow_reals_pdfa_2.first().description,
             "page 2 contains nonzero real value 0.000000000000000000000000000000000000001 below "
             "the PDF/A-2/3 minimum");
-  EXPECT_EQ(summary.overlong_names[0].description,
+  EXPECT_EQ(summary.overlong_names.first().description,
             "page 2 contains a name of 128 bytes, exceeding the 127-byte limit");
 }
 
@@ -194,9 +194,28 @@ TEST(ContentSyntaxLimits, RealsBeyondThePdfa2Maximum) {
   ContentExecutionSummary summary;
   inspect_content_syntax_limits("-3.4039e38 Tc", std::nullopt, "page 2", summary);
   ASSERT_EQ(summary.out_of_range_reals_pdfa_2.size(), 1u);
-  EXPECT_EQ(summary.out_of_range_reals_pdfa_2[0].description,
+  EXPECT_EQ(summary.out_of_range_reals_pdfa_2.first().description,
             "page 2 contains real value -340389999999999966452938592156894887936 outside the "
             "PDF/A-2/3 range");
+}
+
+TEST(ContentSyntaxLimits, RepeatedFindingsAreCountedNotKept) {
+  // A repeated finding is one record with a count; a differing one only makes the record
+  // lose its object, as the joined failure does.
+  ContentExecutionSummary same;
+  std::string content;
+  for (int i = 0; i < 1000; ++i) content += "1e-39 ";
+  inspect_content_syntax_limits(content, PdfObjectId{4, 0}, "page 1", same);
+  EXPECT_EQ(same.underflow_reals_pdfa_2.size(), 1000u);
+  EXPECT_TRUE(same.underflow_reals_pdfa_2.uniform());
+  EXPECT_EQ(same.underflow_reals_pdfa_2.first().object_id, (PdfObjectId{4, 0}));
+
+  ContentExecutionSummary mixed;
+  inspect_content_syntax_limits(content + "1e-40", PdfObjectId{4, 0}, "page 1", mixed);
+  EXPECT_EQ(mixed.underflow_reals_pdfa_2.size(), 1001u);
+  EXPECT_FALSE(mixed.underflow_reals_pdfa_2.uniform());
+  EXPECT_EQ(mixed.underflow_reals_pdfa_2.first().description,
+            same.underflow_reals_pdfa_2.first().description);
 }
 
 TEST(ContentSyntaxLimits, HexStrings) {
@@ -249,7 +268,7 @@ TEST(ContentSyntaxLimits, OperandBoundaries) {
   ContentExecutionSummary summary;
   collect_content_object_limit_findings(PdfObject(std::int64_t{2147483648}), std::nullopt,
                                         "page 1/Tw", summary);
-  EXPECT_EQ(summary.out_of_range_integers[0].description,
+  EXPECT_EQ(summary.out_of_range_integers.first().description,
             "page 1/Tw contains integer value 2147483648 outside the PDF/A range");
 }
 

@@ -15,6 +15,15 @@ namespace {
 
 using Cids = std::vector<std::uint16_t>;
 
+std::optional<std::vector<std::string>> codes_of(const CmapDecoder& decoder,
+                                                 std::string_view bytes) {
+  std::vector<std::string> codes;
+  if (!decoder.for_each_code(bytes, [&](std::string_view code) { codes.emplace_back(code); })) {
+    return std::nullopt;
+  }
+  return codes;
+}
+
 CmapDecoder decoder_of(std::string_view program) {
   auto parsed = parse_cmap(program);
   return parsed ? CmapDecoder::parsed(std::move(*parsed)) : CmapDecoder::unavailable();
@@ -101,14 +110,15 @@ TEST(CmapDecoder, DecodesThroughCodeSpacesAndMappings) {
 TEST(CmapDecoder, IdentityAndUnavailable) {
   EXPECT_EQ(CmapDecoder::identity_bytes().decode(std::string("\x01\x02\x03", 3)),
             (Cids{0x0102, 3}));
-  EXPECT_EQ(CmapDecoder::identity_bytes().codes(std::string("\x01\x02\x03", 3)),
+  EXPECT_EQ(codes_of(CmapDecoder::identity_bytes(), std::string("\x01\x02\x03", 3)),
             (std::vector<std::string>{std::string("\x01\x02", 2)}));
   EXPECT_FALSE(CmapDecoder::unavailable().decode("a"));
   const auto split = decoder_of(
-                         "2 begincodespacerange <00> <80> <8140> <FEFE> endcodespacerange "
-                         "1 begincidchar <00> 1 endcidchar")
-                         .codes("A\x81\x40");
-  EXPECT_EQ(split, (std::vector<std::string>{"A", "\x81\x40"}));
+      "2 begincodespacerange <00> <80> <8140> <FEFE> endcodespacerange "
+      "1 begincidchar <00> 1 endcidchar");
+  EXPECT_EQ(codes_of(split, "A\x81\x40"), (std::vector<std::string>{"A", "\x81\x40"}));
+  EXPECT_FALSE(codes_of(split, "A\xFF"));
+  EXPECT_FALSE(codes_of(CmapDecoder::unavailable(), "a"));
 }
 
 TEST(CmapDecoder, ManyOverlappingRangesStayFast) {
@@ -244,20 +254,62 @@ TEST(UnicodeCmap, ParsesCharsRangesAndArrays) {
       "1 beginbfrange <30> <31> <0000000000FF> endbfrange",
       100);
   ASSERT_TRUE(cmap);
-  const std::map<std::string, std::string> expected = {
-      {"\x01", utf16(u"A")},
-      {"\x02", utf16(u"B")},
-      {"\x10", utf16(u"a")},
-      {"\x11", utf16(u"b")},
-      {"\x12", utf16(u"c")},
-      {"\x20", utf16(u"x")},
-      {"\x21", std::string("\xD8\x3D\xDE\x00", 4)},
-      // A destination longer than four bytes counts up as a byte string.
-      {"\x30", std::string("\x00\x00\x00\x00\x00\xFF", 6)},
-      {"\x31", std::string("\x00\x00\x00\x00\x01\x00", 6)},
-  };
-  EXPECT_EQ(cmap->mappings, expected);
+  EXPECT_EQ(cmap->mappings.size(), 9u);
+  for (const char* code :
+       {"\x01", "\x02", "\x10", "\x11", "\x12", "\x20", "\x21", "\x30", "\x31"}) {
+    EXPECT_TRUE(cmap->maps_usable(code)) << code;
+  }
+  EXPECT_FALSE(cmap->maps_usable("\x13"));
   EXPECT_TRUE(cmap->has_reserved_values);  // the 0x0000 units of the long destination
+}
+
+TEST(UnicodeCmap, RangeDestinationsCountUpAsByteStrings) {
+  // Each code's destination is judged as the first destination plus the code's offset,
+  // carries included, and agrees with judging the spelled-out destination.
+  const std::string spelled[] = {
+      utf16(u"a"),
+      std::string("\x00\x41\xD8\x3D\xDE\x00", 6),
+      std::string("\xD8\x3D\xDF\xFF", 4),
+      std::string("\x00\x00\xFF\xFF\xFF\xFF", 6),
+      std::string("\xDB\xFF\xFF\xFF\xFF\xFF", 6),
+      std::string("\xFF\xFF\xFF\xFF", 4),
+      std::string("\xE0\x00", 2),
+      std::string(600, 'A') + std::string("\xDB\xC0\xDB\xFF", 4),
+  };
+  for (const std::string& first : spelled) {
+    std::string hex;
+    for (const char c : first) {
+      char digits[3];
+      std::snprintf(digits, sizeof digits, "%02X", static_cast<std::uint8_t>(c));
+      hex += digits;
+    }
+    // Invalid destinations are kept by a CMap whose later entries replace them.
+    const auto cmap = UnicodeCmap::parse("1 beginbfrange <0000> <0FFF> <" + hex +
+                                             "> endbfrange 1 beginbfrange <0000> <0FFF> <0041> "
+                                             "endbfrange",
+                                         100000);
+    ASSERT_TRUE(cmap);
+    const auto ranged =
+        UnicodeCmap::parse("1 beginbfrange <0000> <0FFF> <" + hex + "> endbfrange", 100000);
+    std::string destination = first;
+    bool all_valid = true;
+    bool any_reserved = false;
+    for (std::uint32_t offset = 0; offset <= 0xFFF; ++offset) {
+      const UnicodeDestination judged = judge_unicode_destination(destination);
+      all_valid = all_valid && judged.valid;
+      any_reserved = any_reserved || judged.reserved;
+      if (ranged) {
+        const std::string code{static_cast<char>(offset >> 8), static_cast<char>(offset & 0xFF)};
+        EXPECT_EQ(ranged->mappings.at(code), judged) << hex.substr(0, 16) << " + " << offset;
+      }
+      for (auto it = destination.rbegin(); it != destination.rend(); ++it) {
+        *it = static_cast<char>(static_cast<std::uint8_t>(*it) + 1);
+        if (*it != 0) break;
+      }
+    }
+    EXPECT_EQ(ranged.has_value(), all_valid) << hex.substr(0, 16);
+    if (ranged) EXPECT_EQ(ranged->has_reserved_values, any_reserved) << hex.substr(0, 16);
+  }
 }
 
 TEST(UnicodeCmap, UnusablePrograms) {

@@ -430,7 +430,7 @@ TEST(FontInspection, WithoutFontsOnlyTheCmapScanRuns) {
       document_with({{10, "<< /Type /Font /Subtype /Type1 >>"},
                      {30, stream("1 begincidrange <00> <01> 65535 endcidrange", "/CMapName /X")}});
   content::ContentExecutionSummary content;
-  content.excessive_graphics_state_nesting = {{"page 1 nests too deep", std::nullopt}};
+  content.excessive_graphics_state_nesting.add({"page 1 nests too deep", std::nullopt});
   const FontEmbeddingSummary summary = inspect(document, content, {}, false);
   EXPECT_EQ(findings_of(summary),
             Findings{"oversized_cmap_cids: embedded CMap stream 30 0 contains a CID greater than "

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,16 @@ std::vector<std::string> texts(const std::vector<RuleFailure>& findings) {
   return out;
 }
 
+// A tally as what it reports: its first text, with the object when every finding repeats
+// it, and how many findings it stands for.
+std::vector<std::string> texts(const core::FindingTally& findings) {
+  if (findings.empty()) return {};
+  const RuleFailure& first = findings.first();
+  const bool object = findings.uniform() && first.object_id;
+  return {first.description + (object ? " @" + std::to_string(first.object_id->number) : ""),
+          "x" + std::to_string(findings.size())};
+}
+
 std::vector<std::string> rules(const core::ValidationFailures& failures) {
   std::vector<std::string> out;
   for (const auto& entry : failures.entries) out.push_back(entry.rule_id + " " + entry.message);
@@ -71,26 +82,17 @@ TEST(Actions, EveryEntryPointWithItsContext) {
 
   EXPECT_EQ(texts(summary.catalog_with_additional_actions),
             (std::vector<std::string>{"document catalog contains /AA @1"}));
-  EXPECT_EQ(
-      texts(summary.invalid_action_types),
-      (std::vector<std::string>{"catalog /OpenAction has a missing or forbidden /S",
-                                "outline item child sibling /A has a missing or forbidden /S",
-                                "page 1 /AA /O has a missing or forbidden /S",
-                                "annotation 0 on page 1 /AA /Fo has a missing or forbidden /S"}));
+  EXPECT_EQ(texts(summary.invalid_action_types),
+            (std::vector<std::string>{"catalog /OpenAction has a missing or forbidden /S", "x4"}));
   // GoToE is allowed from PDF/A-2 on; the shared Named action is inspected once, under
   // the catalog's /AA where it was first met.
-  EXPECT_EQ(
-      texts(summary.invalid_action_types_pdfa2),
-      (std::vector<std::string>{"catalog /OpenAction has a missing or forbidden /S",
-                                "outline item child sibling /A has a missing or forbidden /S",
-                                "annotation 0 on page 1 /AA /Fo has a missing or forbidden /S"}));
-  EXPECT_EQ(
-      texts(summary.invalid_named_actions),
-      (std::vector<std::string>{"catalog /AA /WC has a missing or forbidden named action /N @5"}));
+  EXPECT_EQ(texts(summary.invalid_action_types_pdfa2),
+            (std::vector<std::string>{"catalog /OpenAction has a missing or forbidden /S", "x3"}));
+  EXPECT_EQ(texts(summary.invalid_named_actions),
+            (std::vector<std::string>{
+                "catalog /AA /WC has a missing or forbidden named action /N @5", "x1"}));
   EXPECT_EQ(texts(summary.outline_entries),
-            (std::vector<std::string>{"outline item is an outline entry @6",
-                                      "outline item child is an outline entry @7",
-                                      "outline item child sibling is an outline entry"}));
+            (std::vector<std::string>{"outline item is an outline entry", "x3"}));
   EXPECT_EQ(texts(summary.pages_with_additional_actions),
             (std::vector<std::string>{"page 1 contains /AA @3"}));
   EXPECT_EQ(texts(summary.widgets_with_actions),
@@ -145,11 +147,33 @@ TEST(Actions, NextChainsArraysCyclesAndDepth) {
   // second visit.
   const auto document = document_with("/OpenAction << /S /GoTo /Next [5 0 R << /S /Launch >>] >>",
                                       {{5, "<< /S /Launch /Next << /S /Movie /Next 5 0 R >> >>"}});
-  EXPECT_EQ(
-      texts(inspect(document).invalid_action_types),
-      (std::vector<std::string>{"catalog /OpenAction /Next[0] has a missing or forbidden /S @5",
-                                "catalog /OpenAction /Next[0] /Next has a missing or forbidden /S",
-                                "catalog /OpenAction /Next[1] has a missing or forbidden /S"}));
+  EXPECT_EQ(texts(inspect(document).invalid_action_types),
+            (std::vector<std::string>{"catalog /OpenAction /Next[0] has a missing or forbidden /S",
+                                      "x3"}));
+
+  // Each place of a chain as the first finding, spelled out from the steps above it.
+  struct Case {
+    const char* open_action;
+    const char* expected;
+  };
+  const Case places[] = {
+      {"<< /S /GoTo /Next [5 0 R << /S /GoTo /Next << /S /Launch >> >>] >>",
+       "catalog /OpenAction /Next[1] /Next"},
+      {"<< /S /GoTo /Next [6 0 R] >>", "catalog /OpenAction /Next[0] /Next /Next[2]"},
+      {"<< /S /GoTo /Next << /S /GoTo /Next [5 0 R 5 0 R << /S /Movie >>] >> >>",
+       "catalog /OpenAction /Next /Next[2]"},
+  };
+  for (const Case& c : places) {
+    SCOPED_TRACE(c.open_action);
+    const auto chained = document_with(
+        "/OpenAction " + std::string(c.open_action),
+        {{5, "<< /S /GoTo >>"},
+         {6, "<< /S /GoTo /Next << /S /GoTo /Next [5 0 R 7 0 R << /S /Launch >>] >> >>"},
+         {7, "<< /S /GoTo >>"}});
+    EXPECT_EQ(texts(inspect(chained).invalid_action_types),
+              (std::vector<std::string>{std::string(c.expected) + " has a missing or forbidden /S",
+                                        "x1"}));
+  }
 
   // A chain of distinct indirect actions one longer than the depth limit.
   Objects chain;
@@ -199,8 +223,8 @@ TEST(Actions, LongNextArraysAreHandedOutOneElementAtATime) {
 
 TEST(Actions, FileSpecificationsOfRemoteAndSubmitActions) {
   const char* file_specification = "<< /Type /Filespec /F (a.pdf) /UF () /EF << /F 9 0 R >> >>";
-  const auto direct =
-      document_with("/OpenAction 4 0 R", {{4, "<< /S /GoToR /F " + std::string(file_specification) + " >>"}});
+  const auto direct = document_with(
+      "/OpenAction 4 0 R", {{4, "<< /S /GoToR /F " + std::string(file_specification) + " >>"}});
   ActionSummary summary = inspect(direct);
   EXPECT_TRUE(summary.file_specs_missing_f_or_uf.empty());
   EXPECT_EQ(texts(summary.file_specs_missing_or_empty_f_or_uf),
@@ -222,7 +246,8 @@ TEST(Actions, FileSpecificationsOfRemoteAndSubmitActions) {
             (std::vector<std::string>{"catalog /OpenAction /F contains an EF entry @6"}));
 
   // Other action types, and an /EF that is a direct null, say nothing.
-  EXPECT_TRUE(inspect(document_with("/OpenAction << /S /Launch /F " + std::string(file_specification) + " >>"))
+  EXPECT_TRUE(inspect(document_with("/OpenAction << /S /Launch /F " +
+                                    std::string(file_specification) + " >>"))
                   .file_specs_with_embedded_files.empty());
   EXPECT_TRUE(inspect(document_with("/OpenAction << /S /GoToR /F << /EF null >> >>"))
                   .file_specs_with_embedded_files.empty());
@@ -260,40 +285,45 @@ TEST(Actions, MediaClipsOfRenditions) {
     const auto document =
         document_with("/OpenAction << /S /Rendition /R << /S /MR /C 7 0 R >> >>", {{7, c.clip}});
     const ActionSummary summary = inspect(document);
+    const std::vector<std::string> missing_ct = {"catalog /OpenAction media clip is missing /CT @7",
+                                                 "x1"};
+    const std::vector<std::string> bad_alt = {
+        "catalog /OpenAction media clip is missing /Alt or /Alt has an incorrect value @7", "x1"};
     EXPECT_EQ(texts(summary.media_clips_missing_ct),
-              c.missing_ct ? std::vector<std::string>{"catalog /OpenAction media clip is "
-                                                      "missing /CT @7"}
-                           : std::vector<std::string>{});
+              c.missing_ct ? missing_ct : std::vector<std::string>{});
     EXPECT_EQ(texts(summary.media_clips_missing_alt),
-              c.bad_alt ? std::vector<std::string>{"catalog /OpenAction media clip is missing "
-                                                   "/Alt or /Alt has an incorrect value @7"}
-                        : std::vector<std::string>{});
+              c.bad_alt ? bad_alt : std::vector<std::string>{});
   }
   // Only media renditions are looked into.
   EXPECT_TRUE(inspect(document_with("/OpenAction << /S /Rendition /R << /S /SR /C << >> >> >>"))
                   .media_clips_missing_ct.empty());
 }
 
-// An outline of one level with `count` indirect items from object 10 on.
-pdf::ParsedDocument outline_level(std::uint32_t count, bool cyclic = false) {
+// An outline of one level with `count` indirect items from object 10 on; the item at
+// `launching` starts a forbidden action.
+pdf::ParsedDocument outline_level(std::uint32_t count, bool cyclic = false,
+                                  std::optional<std::uint32_t> launching = std::nullopt) {
   Objects items;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t next = i + 1 < count ? 10 + i + 1 : (cyclic ? 10 : 0);
-    items.emplace_back(10 + i,
-                       next == 0 ? "<< >>" : "<< /Next " + std::to_string(next) + " 0 R >>");
+    items.emplace_back(10 + i, "<< " +
+                                   (next == 0 ? "" : "/Next " + std::to_string(next) + " 0 R ") +
+                                   (launching == i ? "/A << /S /Launch >> " : "") + ">>");
   }
   return document_with("/Outlines << /First 10 0 R >>", items);
 }
 
 TEST(Actions, LongOutlineLevelsValidateWithLinearContexts) {
   const ActionSummary summary = inspect(outline_level(300));
-  ASSERT_EQ(summary.outline_entries.size(), 300U);
+  EXPECT_EQ(texts(summary.outline_entries),
+            (std::vector<std::string>{"outline item is an outline entry", "x300"}));
   std::string spelled_out = "outline item";
   for (int i = 0; i < 256; ++i) spelled_out += " sibling";
-  EXPECT_EQ(summary.outline_entries[256].description, spelled_out + " is an outline entry");
-  EXPECT_EQ(summary.outline_entries[257].description,
-            "outline item sibling[257] is an outline entry");
-  EXPECT_EQ(summary.outline_entries[299].object_id, (PdfObjectId{309, 0}));
+  EXPECT_EQ(texts(inspect(outline_level(300, false, 256)).invalid_action_types),
+            (std::vector<std::string>{spelled_out + " /A has a missing or forbidden /S", "x1"}));
+  EXPECT_EQ(texts(inspect(outline_level(300, false, 257)).invalid_action_types),
+            (std::vector<std::string>{"outline item sibling[257] /A has a missing or forbidden /S",
+                                      "x1"}));
 
   EXPECT_EQ(inspect(outline_level(5, true)).outline_entries.size(), 5U);
 
@@ -313,9 +343,11 @@ TEST(Actions, OutlineNestingCountsAgainstTheDepthLimit) {
   core::SafetyLimits limits;
   limits.max_reference_depth = 6;
   const ActionSummary summary = inspect(document, {}, limits);
-  EXPECT_EQ(summary.outline_entries.back().description,
-            "outline item child child child child child child is an outline entry");
-  EXPECT_EQ(summary.invalid_action_types.size(), 1U);
+  EXPECT_EQ(summary.outline_entries.size(), 7U);
+  EXPECT_EQ(texts(summary.invalid_action_types),
+            (std::vector<std::string>{
+                "outline item child child child child child child /A has a missing or forbidden /S",
+                "x1"}));
   limits.max_reference_depth = 5;
   const core::PdfError error = pdf_error_of([&] { inspect(document, {}, limits); });
   EXPECT_TRUE(std::holds_alternative<core::pdf_errors::ReferenceDepth>(error.value()));
@@ -331,7 +363,7 @@ TEST(Actions, PagesListedTwiceAreInspectedOnce) {
   EXPECT_EQ(texts(summary.pages_with_additional_actions),
             (std::vector<std::string>{"page 1 contains /AA @3", "page 2 contains /AA @4"}));
   EXPECT_EQ(texts(summary.invalid_action_types),
-            (std::vector<std::string>{"page 1 /AA /O has a missing or forbidden /S"}));
+            (std::vector<std::string>{"page 1 /AA /O has a missing or forbidden /S", "x1"}));
   EXPECT_EQ(texts(summary.widgets_with_actions),
             (std::vector<std::string>{"annotation 0 on page 1 is a Widget containing /A"}));
 }
@@ -344,12 +376,17 @@ TEST(Actions, FormFieldAdditionalActions) {
         "/AA << /V << /S /Launch >> >> >>] >>"}});
   const ActionSummary summary = inspect(document);
   EXPECT_EQ(texts(summary.fields_with_additional_actions),
-            (std::vector<std::string>{"AcroForm field 0 contains /AA @4",
-                                      "AcroForm field 0 child 0 contains /AA"}));
+            (std::vector<std::string>{"AcroForm field 0 contains /AA", "x2"}));
   EXPECT_EQ(
       texts(summary.invalid_action_types),
-      (std::vector<std::string>{"AcroForm field 0 /AA /K has a missing or forbidden /S",
-                                "AcroForm field 0 child 0 /AA /V has a missing or forbidden /S"}));
+      (std::vector<std::string>{"AcroForm field 0 /AA /K has a missing or forbidden /S", "x2"}));
+  // A kid's actions are reported under the kid's place.
+  const auto kid = document_with(
+      "/AcroForm << /Fields [4 0 R] >>",
+      {{4, "<< /T (a) /Kids [<< /T (b) >> << /T (c) /AA << /V << /S /Launch >> >> >>] >>"}});
+  EXPECT_EQ(texts(inspect(kid).invalid_action_types),
+            (std::vector<std::string>{
+                "AcroForm field 0 child 1 /AA /V has a missing or forbidden /S", "x1"}));
 }
 
 TEST(Actions, NothingRunsWithoutNeedOrCatalog) {
@@ -364,7 +401,7 @@ TEST(ActionRules, PerProfileFamily) {
   summary.widgets_with_actions = {{"annotation 0 on page 1 is a Widget containing /A", {{8, 0}}}};
   summary.widgets_with_additional_actions = {
       {"annotation 0 on page 1 is a Widget containing /AA", {{8, 0}}}};
-  summary.invalid_action_types = {{"catalog /OpenAction has a missing or forbidden /S", {}}};
+  summary.invalid_action_types.add({"catalog /OpenAction has a missing or forbidden /S", {}});
   summary.pages_with_additional_actions = {{"page 1 contains /AA", {{3, 0}}}};
   summary.file_specs_with_embedded_files = {{"catalog /OpenAction /F contains an EF entry", {}}};
 
@@ -402,10 +439,10 @@ TEST(ActionRules, PerProfileFamily) {
 
 TEST(ActionRules, OutlineLanguageAndMediaClips) {
   ActionSummary summary;
-  summary.outline_entries = {{"outline item is an outline entry", {{6, 0}}},
-                             {"outline item sibling is an outline entry", {{7, 0}}}};
-  summary.media_clips_missing_alt = {
-      {"catalog /OpenAction media clip is missing /Alt or /Alt has an incorrect value", {{9, 0}}}};
+  summary.outline_entries.add({"outline item is an outline entry", {{6, 0}}});
+  summary.outline_entries.add({"outline item sibling is an outline entry", {{7, 0}}});
+  summary.media_clips_missing_alt.add(
+      {"catalog /OpenAction media clip is missing /Alt or /Alt has an incorrect value", {{9, 0}}});
 
   core::ValidationFailures with_lang;
   validate_outline_language_pdfua(true, summary, with_lang);

@@ -146,9 +146,9 @@ std::vector<std::string> walk(const std::string& fields,
   const pdf::PdfDictionary& acro_form = *loaded.document.objects.object({40, 0})->dictionary();
   std::vector<std::string> met;
   for_each_form_field(loaded.document, acro_form, limits,
-                      [&](const pdf::PdfDictionary&, const std::string& context,
+                      [&](const pdf::PdfDictionary&, const LazyContext& context,
                           std::optional<core::PdfObjectId> id, std::uint64_t depth) {
-                        met.push_back(context + (id ? " #" + std::to_string(id->number) : "") +
+                        met.push_back(context() + (id ? " #" + std::to_string(id->number) : "") +
                                       " @" + std::to_string(depth));
                       });
   return met;
@@ -198,9 +198,9 @@ TEST(Forms, TooltipLanguage) {
       {50, "<< /T (a) /TU (Name) >>"}};
   const FormSummary without = inspect(with_form("<< /Fields " + field + " >>", objects));
   ASSERT_EQ(without.tu_language_failures.size(), 1u);
-  EXPECT_EQ(without.tu_language_failures[0].description,
+  EXPECT_EQ(without.tu_language_failures.first().description,
             "AcroForm field 0 has /TU without an associated structure or catalog /Lang");
-  EXPECT_EQ(without.tu_language_failures[0].object_id, (core::PdfObjectId{50, 0}));
+  EXPECT_EQ(without.tu_language_failures.first().object_id, (core::PdfObjectId{50, 0}));
 
   Pages with_lang = with_form("<< /Fields " + field + " >>", objects);
   with_lang.catalog_entries += " /Lang (en)";

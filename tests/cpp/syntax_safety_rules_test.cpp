@@ -32,8 +32,8 @@ TEST(SafetyRules, ObjectLimitsPerProfileFamily) {
   limits.oversized_dictionaries = {{9, 0}};
   limits.too_many_indirect_objects = true;
   ContentLimitFindings content;
-  content.out_of_range_integers = {{"content integer", std::nullopt}};
-  content.underflow_reals_pdfa_2 = {{"content real", PdfObjectId{11, 0}}};
+  content.out_of_range_integers.add({"content integer", std::nullopt});
+  content.underflow_reals_pdfa_2.add({"content real", PdfObjectId{11, 0}});
 
   ValidationFailures pdfa1;
   validate_object_limits(ValidationProfile::PdfA1b, limits, content, pdfa1);

@@ -35,7 +35,8 @@ TEST(Aggregation, JoinsFindingsIntoOneFailure) {
                                                 {"same", PdfObjectId{8, 0}}};
   EXPECT_FALSE(joined_failure(two_objects).second);
 
-  aggregate_failures({}, "PDFA1B-X-001", failures);
+  aggregate_failures(std::vector<RuleFailure>{}, "PDFA1B-X-001", failures);
+  aggregate_failures(core::FindingTally{}, "PDFA1B-X-001", failures);
   EXPECT_EQ(failures.entries.size(), 1u);
 }
 
