@@ -156,9 +156,9 @@ structure::EmbeddedRuns embedded_runs(const core::SafetyLimits& limits, std::uin
   runs.query = [limits, depth, budget](std::string_view bytes) -> structure::EmbeddedVerdict {
     using structure::EmbeddedVerdict;
     if (depth >= structure::MAX_EMBEDDED_NESTING) return EmbeddedVerdict::NestedTooDeep;
-    core::SafetyLimits nested = limits;
-    nested.max_total_decoded_content_size = budget->limit - budget->used;
     const auto run = [&](auto choose) {
+      core::SafetyLimits nested = limits;
+      nested.max_total_decoded_content_size = budget->limit - budget->used;
       try {
         return run_lazy(bytes, choose, nested, depth + 1, budget);
       } catch (const core::ValidationError& error) {
