@@ -418,7 +418,7 @@ TEST(EmbeddedFiles, EachStreamIsJudgedOncePerInspection) {
   const DocumentFeatureSummary capped =
       inspect(shared_stream_document("%PDF-1.7"), A2B, too_deep.runs());
   EXPECT_TRUE(capped.embedded_file_nesting_capped);
-  ASSERT_EQ(capped.embedded_files_not_pdfa.size(), 2u);
+  ASSERT_EQ(capped.embedded_files_not_pdfa.size(), 4u);
   EXPECT_EQ(capped.embedded_files_not_pdfa[0].description,
             "embedded-file stream /F: embedded file nested deeper than 4 levels was not checked");
 

@@ -218,7 +218,8 @@ TEST(Pipeline, FileControlledNestingEndsCleanlyWithoutLimits) {
   options.profile = ValidationProfile::PdfA2b;
   const ValidationError error = error_of([&] { validate_pdf_bytes(forms, options); });
   EXPECT_EQ(error.display(), "reference chain exceeds the configured depth of 1024");
-  EXPECT_THROW(is_pdf_compliant_bytes(forms, options), ValidationError);
+  EXPECT_FALSE(
+      is_pdf_compliant_bytes(forms, options));  // no declaration: settled before content runs
   for (const auto& [file, profile] : {std::pair{&resources, ValidationProfile::PdfA2b},
                                       std::pair{&name_tree, ValidationProfile::PdfUa1}}) {
     options.profile = profile;
