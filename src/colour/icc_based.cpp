@@ -10,6 +10,7 @@
 #include "colour/devicen.hpp"
 #include "colour/separation.hpp"
 #include "core/error.hpp"
+#include "core/recursion.hpp"
 #include "core/text.hpp"
 #include "model/icc_header.hpp"
 #include "model/resolution.hpp"
@@ -131,10 +132,10 @@ class Inspector {
   }
 
  private:
+  // Colour spaces nest by recursion here, so the walk stops at the recursion bound.
   void check_depth(std::uint64_t depth) const {
-    if (depth > limits_.max_reference_depth) {
-      throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
-    }
+    const std::uint64_t bound = core::recursion_depth_bound(limits_);
+    if (depth > bound) throw core::PdfError(core::pdf_errors::ReferenceDepth{bound});
   }
 
   const pdf::PdfObject* resolve(const pdf::PdfObject& object) const {

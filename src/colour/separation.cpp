@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "core/recursion.hpp"
 #include "model/display_text.hpp"
 #include "model/resolution.hpp"
 #include "pdf/error.hpp"
@@ -11,11 +12,12 @@ namespace corvane::colour {
 namespace {
 
 [[noreturn]] void depth_exceeded(const core::SafetyLimits& limits) {
-  throw core::PdfError(core::pdf_errors::ReferenceDepth{limits.max_reference_depth});
+  throw core::PdfError(core::pdf_errors::ReferenceDepth{core::recursion_depth_bound(limits)});
 }
 
+// The walks here recurse, so they stop at the recursion bound.
 void check_depth(std::uint64_t depth, const core::SafetyLimits& limits) {
-  if (depth > limits.max_reference_depth) depth_exceeded(limits);
+  if (depth > core::recursion_depth_bound(limits)) depth_exceeded(limits);
 }
 
 // Entries that describe how the data is stored rather than what it is.

@@ -1,6 +1,7 @@
 #include "content/decode_cache.hpp"
 
 #include "core/error.hpp"
+#include "core/recursion.hpp"
 #include "model/resolution.hpp"
 #include "pdf/error.hpp"
 
@@ -48,8 +49,8 @@ void release_decoded(DecodedStreamCache& cache, const core::PdfObjectId& object_
 void check_content_streams(const pdf::ParsedDocument& document, const pdf::PdfObject& contents,
                            DecodedStreamCache& cache, const core::SafetyLimits& limits,
                            std::uint64_t& running_total, std::uint64_t depth) {
-  if (limits.max_reference_depth < depth) {
-    throw core::PdfError(core::pdf_errors::ReferenceDepth{limits.max_reference_depth});
+  if (const std::uint64_t bound = core::recursion_depth_bound(limits); bound < depth) {
+    throw core::PdfError(core::pdf_errors::ReferenceDepth{bound});
   }
   const pdf::PdfObject* resolved =
       model::resolve_optional(document, contents, limits.max_reference_depth);

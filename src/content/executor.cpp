@@ -13,6 +13,7 @@
 
 #include "content/tokenizer.hpp"
 #include "core/error.hpp"
+#include "core/recursion.hpp"
 #include "core/text.hpp"
 #include "model/resolution.hpp"
 #include "pdf/content.hpp"
@@ -208,10 +209,11 @@ class ContentExecutor {
     const PdfObject* value = dictionary.get(key);
     return value == nullptr ? nullptr : resolve(*value);
   }
+  // Streams run inside one another (forms, patterns, glyph procedures, content arrays,
+  // colour spaces) by recursion.
   void check_depth(std::uint64_t depth) const {
-    if (limits_.max_reference_depth < depth) {
-      throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
-    }
+    const std::uint64_t bound = core::recursion_depth_bound(limits_);
+    if (bound < depth) throw core::PdfError(core::pdf_errors::ReferenceDepth{bound});
   }
 
   const PdfObject* resource_once(const PdfDictionary* resources, std::string_view category,

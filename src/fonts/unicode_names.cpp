@@ -1,5 +1,6 @@
 #include "fonts/unicode_names.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -18,30 +19,43 @@ class NameInspection {
   NameInspection(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
       : document_(document), limits_(limits) {}
 
-  void inspect_object(const pdf::PdfObject& object, std::optional<core::PdfObjectId> context,
-                      std::uint64_t depth) {
-    if (limits_.max_reference_depth < depth) {
-      throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
-    }
-    if (const core::PdfObjectId* id = object.reference()) {
-      if (!visited_.insert(*id).second) return;
-      if (const pdf::PdfObject* value = resolve(object)) inspect_object(*value, *id, depth + 1);
-      return;
-    }
-    if (const pdf::PdfDictionary* dictionary = model::dictionary_based(object)) {
-      const pdf::PdfObject* type = entry(*dictionary, "Type");
-      const pdf::PdfObject* base_font = entry(*dictionary, "BaseFont");
-      if (type != nullptr && type->is_name("Font") && base_font != nullptr &&
-          base_font->name() != nullptr && !core::is_valid_utf8(base_font->name()->bytes)) {
-        failures.push_back({"a font /BaseFont name is not valid UTF-8", context});
+  // Walks with an explicit stack, so that the nesting a file builds costs memory, not
+  // call depth; the depth of each value is still held against the reference depth limit.
+  void inspect_object(const pdf::PdfObject& root, std::optional<core::PdfObjectId> root_context) {
+    struct Pending {
+      const pdf::PdfObject* object;
+      std::optional<core::PdfObjectId> context;
+      std::uint64_t depth;
+    };
+    std::vector<Pending> pending{{&root, root_context, 0}};
+    while (!pending.empty()) {
+      const auto [object, context, depth] = pending.back();
+      pending.pop_back();
+      if (limits_.max_reference_depth < depth) {
+        throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
       }
-      for (const pdf::DictionaryEntry& item : dictionary->entries())
-        inspect_object(item.value, context, depth + 1);
-      return;
-    }
-    if (const pdf::PdfArray* items = object.array()) {
-      inspect_color_space(*items, context);
-      for (const pdf::PdfObject& item : *items) inspect_object(item, context, depth + 1);
+      const std::size_t first_child = pending.size();
+      if (const core::PdfObjectId* id = object->reference()) {
+        if (!visited_.insert(*id).second) continue;
+        if (const pdf::PdfObject* value = resolve(*object))
+          pending.push_back({value, *id, depth + 1});
+        continue;
+      }
+      if (const pdf::PdfDictionary* dictionary = model::dictionary_based(*object)) {
+        const pdf::PdfObject* type = entry(*dictionary, "Type");
+        const pdf::PdfObject* base_font = entry(*dictionary, "BaseFont");
+        if (type != nullptr && type->is_name("Font") && base_font != nullptr &&
+            base_font->name() != nullptr && !core::is_valid_utf8(base_font->name()->bytes)) {
+          failures.push_back({"a font /BaseFont name is not valid UTF-8", context});
+        }
+        for (const pdf::DictionaryEntry& item : dictionary->entries())
+          pending.push_back({&item.value, context, depth + 1});
+      } else if (const pdf::PdfArray* items = object->array()) {
+        inspect_color_space(*items, context);
+        for (const pdf::PdfObject& item : *items) pending.push_back({&item, context, depth + 1});
+      }
+      // Children are visited in the order they are stored, as a recursive walk would.
+      std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first_child), pending.end());
     }
   }
 
@@ -97,7 +111,8 @@ UnicodeNameSummary inspect_unicode_names(const pdf::ParsedDocument& document,
     const pdf::PdfDictionary* resources =
         content::inherited_page_resources(document, *dictionary, limits.max_reference_depth);
     if (resources == nullptr) continue;
-    inspection.inspect_object(pdf::PdfObject{*resources}, page.object_id(), 0);
+    const pdf::PdfObject root{*resources};
+    inspection.inspect_object(root, page.object_id());
   }
   summary.failures = std::move(inspection.failures);
   sort_and_deduplicate(summary.failures);

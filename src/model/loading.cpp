@@ -11,15 +11,15 @@
 namespace corvane::model {
 namespace {
 
-
 // One call of the reader: the document, or the reader's own error.
 struct Attempt {
   std::optional<pdf::ParsedDocument> document;
   std::optional<pdf::Error> error;
 
-  bool is_object_error() const {
-    return error && error->kind() == pdf::ErrorKind::UnreadableObject;
-  }
+  // Whether a lenient reading may still succeed: any failure but a decoding limit, which
+  // a scan of the objects would only meet again. A missing or unusable startxref is one
+  // of these, so that a damaged or truncated file is read again from its objects.
+  bool is_recoverable() const { return error && error->kind() != pdf::ErrorKind::DecodeLimit; }
 };
 
 // `input` is the run's own bytes, which outlive the document, or a repaired copy the
@@ -35,7 +35,8 @@ Attempt attempt(const Input& input, const core::SafetyLimits& limits, bool stric
     return Attempt{pdf::load(input, options), std::nullopt};
   } catch (const pdf::Error& error) {
     if (error.kind() == pdf::ErrorKind::TooManyObjects) {
-      throw core::PdfError(core::pdf_errors::TooManyObjects{error.count(), limits.max_object_count});
+      throw core::PdfError(
+          core::pdf_errors::TooManyObjects{error.count(), limits.max_object_count});
     }
     return Attempt{std::nullopt, error};
   }
@@ -76,7 +77,7 @@ pdf::ParsedDocument load_document(std::string_view bytes, const core::SafetyLimi
   if (!repaired_bytes) {
     Attempt strict = attempt(original, limits, true);
     if (strict.document) return std::move(*strict.document);
-    if (strict.is_object_error()) {
+    if (strict.is_recoverable()) {
       Attempt lenient = attempt(original, limits, false);
       if (lenient.document) return std::move(*lenient.document);
     }
@@ -108,7 +109,7 @@ pdf::ParsedDocument load_document(std::string_view bytes, const core::SafetyLimi
   }
   Attempt strict = attempt(original, limits, true);
   if (strict.document) return std::move(*strict.document);
-  if (strict.is_object_error()) {
+  if (strict.is_recoverable()) {
     if (Attempt lenient = attempt(original, limits, false); lenient.document) {
       return std::move(*lenient.document);
     }

@@ -39,7 +39,8 @@ std::string header_version(std::string_view bytes, bool strict) {
 }
 
 FirstPass read_stored(std::string_view bytes, bool strict, const LoadOptions& options) {
-  XrefData xref = read_xref(bytes, strict, options.max_decoded_stream_size, options.max_object_count);
+  XrefData xref =
+      read_xref(bytes, strict, options.max_decoded_stream_size, options.max_object_count);
   FirstPass pass;
   pass.trailer = std::move(xref.trailer);
   pass.xref_is_stream = xref.is_stream;
@@ -179,8 +180,47 @@ std::vector<TableEntry> read_all_object_streams(const ObjectTable& table,
   return entries;
 }
 
-ParsedDocument assemble(std::string_view input, std::string version,
-                        FirstPass pass, const LoadOptions& options) {
+bool has_type(const TableEntry& entry, std::string_view type) {
+  const PdfDictionary* dictionary = entry.object.dictionary();
+  const PdfObject* value = dictionary == nullptr ? nullptr : dictionary->get("Type");
+  return value != nullptr && value->is_name(type);
+}
+
+// A file cut short before its trailer mostly still holds its catalog among the objects
+// found: the last one serves as Root. Writers often put the catalog last, so a file cut
+// before it gets a catalog made up for the root of its page tree, placed at the end of
+// the input, where no object header stands. A file cut before that too is still read,
+// without a Root, so that the report says what is missing; only input without a single
+// readable object is refused.
+void name_recovered_root(ParsedDocument& document) {
+  const std::span<const TableEntry> entries = document.objects.entries();
+  if (entries.empty()) throw Error::malformed("no object found in the file");
+  const TableEntry* catalog = nullptr;
+  const TableEntry* page_tree = nullptr;
+  for (const TableEntry& entry : entries) {
+    if (has_type(entry, "Catalog")) catalog = &entry;
+    if (has_type(entry, "Pages") && !entry.object.dictionary()->contains("Parent"))
+      page_tree = &entry;
+  }
+  if (catalog != nullptr) {
+    document.trailer.set("Root", PdfObject(catalog->id));
+    return;
+  }
+  if (page_tree == nullptr || entries.back().id.number == std::numeric_limits<std::uint32_t>::max())
+    return;
+  PdfDictionary made_up;
+  made_up.set("Type", PdfObject(PdfName{"Catalog"}));
+  made_up.set("Pages", PdfObject(page_tree->id));
+  const PdfObjectId id{entries.back().id.number + 1, 0};
+  std::vector<TableEntry> added;
+  added.push_back(
+      TableEntry{id, PdfObject(std::move(made_up)), Uncompressed{document.input.size()}, true});
+  document.objects.merge(std::move(added));
+  document.trailer.set("Root", PdfObject(id));
+}
+
+ParsedDocument assemble(std::string_view input, std::string version, FirstPass pass,
+                        const LoadOptions& options) {
   ParsedDocument document;
   document.input = input;
   document.version = std::move(version);
@@ -193,6 +233,7 @@ ParsedDocument assemble(std::string_view input, std::string version,
 
   document.objects.merge(pass.recovered ? read_all_object_streams(document.objects, options)
                                         : read_compressed(pass, document.objects, options));
+  if (pass.recovered && !document.trailer.contains("Root")) name_recovered_root(document);
   return document;
 }
 
@@ -210,12 +251,10 @@ std::string ParsedDocument::decode(const PdfStream& stream, std::uint64_t limit)
 ParsedDocument load(std::string_view input, const LoadOptions& options) {
   std::string version = header_version(input, options.strict);
   if (options.strict) {
-    return assemble(input, std::move(version),
-                    read_stored(input, true, options), options);
+    return assemble(input, std::move(version), read_stored(input, true, options), options);
   }
   try {
-    return assemble(input, version, read_stored(input, false, options),
-                    options);
+    return assemble(input, version, read_stored(input, false, options), options);
   } catch (const Error& error) {
     if (error.kind() == ErrorKind::DecodeLimit || error.kind() == ErrorKind::TooManyObjects) throw;
   }

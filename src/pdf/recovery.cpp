@@ -1,17 +1,16 @@
-#include "pdf/characters.hpp"
 #include "pdf/recovery.hpp"
 
 #include <algorithm>
 #include <map>
 #include <optional>
 
+#include "pdf/characters.hpp"
 #include "pdf/error.hpp"
 #include "pdf/indirect.hpp"
 #include "pdf/parser.hpp"
 
 namespace corvane::pdf {
 namespace {
-
 
 // The start of "n g" before the "obj" keyword at `keyword`, when the bytes there form
 // an object header.
@@ -115,17 +114,17 @@ RecoveredObjects recover_objects(std::string_view bytes) {
     if (next_trailer < position) next_trailer = bytes.find("trailer", position);
   }
 
-  if (trailers.empty()) throw Error::malformed("no trailer found in the file");
+  RecoveredObjects recovered;
+  recovered.objects.reserve(latest.size());
+  for (auto& [number, entry] : latest) recovered.objects.push_back(std::move(entry));
+  if (trailers.empty()) return recovered;
   auto chosen = std::find_if(trailers.rbegin(), trailers.rend(), [](const TrailerCandidate& t) {
     return t.dictionary.contains("Root");
   });
   if (chosen == trailers.rend()) chosen = trailers.rbegin();
 
-  RecoveredObjects recovered;
   recovered.trailer = std::move(chosen->dictionary);
   recovered.trailer_is_stream = chosen->is_stream;
-  recovered.objects.reserve(latest.size());
-  for (auto& [number, entry] : latest) recovered.objects.push_back(std::move(entry));
   return recovered;
 }
 

@@ -13,14 +13,14 @@ struct RecoveredObjects {
   // The last uncompressed definition in the file of each object number, by number.
   std::vector<TableEntry> objects;
   // The newest trailer that names a Root (the newest of all when none does): a
-  // "trailer" dictionary or a cross-reference stream's dictionary.
+  // "trailer" dictionary or a cross-reference stream's dictionary; empty when the file
+  // holds none, as a file cut short before its end does not.
   PdfDictionary trailer;
   bool trailer_is_stream = false;
 };
 
 // Scans for "n g obj" headers and "trailer" keywords, reading every object found; the
-// data of a stream is skipped, so bytes inside it are never taken for headers. Throws
-// Error (Malformed) when the file holds no trailer at all.
+// data of a stream is skipped, so bytes inside it are never taken for headers.
 RecoveredObjects recover_objects(std::string_view bytes);
 
 }  // namespace corvane::pdf

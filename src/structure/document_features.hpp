@@ -59,6 +59,8 @@ struct DocumentFeatureSummary {
   std::vector<core::RuleFailure> file_specs_not_associated;
   std::vector<core::RuleFailure> embedded_files_with_invalid_mime;
   std::vector<core::RuleFailure> embedded_files_not_pdfa;
+  // Whether one of those was not checked for lying deeper than MAX_EMBEDDED_NESTING.
+  bool embedded_file_nesting_capped = false;
 };
 
 // Reads the catalog and what hangs from it as far as `demand` asks: mark information,

@@ -1,6 +1,7 @@
 #include "structure/embedded_files.hpp"
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "core/error.hpp"
@@ -41,25 +42,44 @@ class NameTreeWalk {
         file_names_(demand.contains(FeatureDemand::EMBEDDED_FILE_NAMES)),
         summary_(summary) {}
 
-  void node(const pdf::PdfObject& stored, std::uint64_t depth) {
-    if (depth > limits_.max_reference_depth) {
-      throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+  // Walks with an explicit stack of the nodes being read, so that the depth a file
+  // builds costs memory, not call depth.
+  void walk(const pdf::PdfObject& root) {
+    struct Open {
+      const pdf::PdfArray* kids;
+      std::size_t next = 0;
+      std::optional<PdfObjectId> id;
+    };
+    std::vector<Open> open;
+    const auto enter = [&](const pdf::PdfObject& stored) {
+      const std::uint64_t depth = open.size();
+      if (depth > limits_.max_reference_depth) {
+        throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+      }
+      if (++nodes_ > limits_.max_object_count) {
+        throw core::PdfError(core::pdf_errors::TooManyObjects{nodes_, limits_.max_object_count});
+      }
+      std::optional<PdfObjectId> id;
+      if (const PdfObjectId* reference = stored.reference()) {
+        if (path_.contains(*reference)) {
+          throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+        }
+        if (!done_.insert(*reference).second) return;
+        path_.insert(*reference);
+        id = *reference;
+      }
+      open.push_back({node_body(stored), 0, id});
+    };
+    enter(root);
+    while (!open.empty()) {
+      Open& top = open.back();
+      if (top.kids != nullptr && top.next < top.kids->size()) {
+        enter((*top.kids)[top.next++]);
+        continue;
+      }
+      if (top.id) path_.erase(*top.id);
+      open.pop_back();
     }
-    if (++nodes_ > limits_.max_object_count) {
-      throw core::PdfError(core::pdf_errors::TooManyObjects{nodes_, limits_.max_object_count});
-    }
-    const PdfObjectId* id = stored.reference();
-    if (id == nullptr) {
-      node_body(stored, depth);
-      return;
-    }
-    if (path_.contains(*id)) {
-      throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
-    }
-    if (!done_.insert(*id).second) return;
-    path_.insert(*id);
-    node_body(stored, depth);
-    path_.erase(*id);
   }
 
  private:
@@ -67,21 +87,19 @@ class NameTreeWalk {
     return model::resolve_optional(document_, value, limits_.max_reference_depth);
   }
 
-  void node_body(const pdf::PdfObject& stored, std::uint64_t depth) {
+  // Judges the node's values and returns its kids, if any.
+  const pdf::PdfArray* node_body(const pdf::PdfObject& stored) {
     const pdf::PdfObject* resolved_node = resolved(stored);
     const pdf::PdfDictionary* dictionary =
         resolved_node ? model::dictionary_based(*resolved_node) : nullptr;
-    if (dictionary == nullptr) return;
+    if (dictionary == nullptr) return nullptr;
     if (const pdf::PdfObject* names = resolved_entry(*dictionary, "Names")) {
       if (const pdf::PdfArray* array = names->array()) {
         for (std::size_t i = 1; i < array->size(); i += 2) value((*array)[i]);
       }
     }
-    if (const pdf::PdfObject* kids = resolved_entry(*dictionary, "Kids")) {
-      if (const pdf::PdfArray* array = kids->array()) {
-        for (const pdf::PdfObject& kid : *array) node(kid, depth + 1);
-      }
-    }
+    const pdf::PdfObject* kids = resolved_entry(*dictionary, "Kids");
+    return kids != nullptr ? kids->array() : nullptr;
   }
 
   const pdf::PdfObject* resolved_entry(const pdf::PdfDictionary& dictionary,
@@ -125,17 +143,17 @@ class EmbeddedPdfCheck {
                    const EmbeddedRuns& runs)
       : document_(document), limits_(limits), runs_(runs) {}
 
-  bool conforms(const pdf::PdfObject& value) {
+  EmbeddedVerdict verdict(const pdf::PdfObject& value) {
     const pdf::PdfStream* stream = value.stream();
-    if (stream == nullptr) return false;
-    const auto [known, inserted] = verdicts_.try_emplace(stream, false);
+    if (stream == nullptr) return EmbeddedVerdict::DoesNotConform;
+    const auto [known, inserted] = verdicts_.try_emplace(stream, EmbeddedVerdict::DoesNotConform);
     if (!inserted) return known->second;
     known->second = judge(*stream);
     return known->second;
   }
 
  private:
-  bool judge(const pdf::PdfStream& stream) {
+  EmbeddedVerdict judge(const pdf::PdfStream& stream) {
     std::string data;
     try {
       data = document_.decode(stream, limits_.max_decoded_stream_size);
@@ -143,12 +161,11 @@ class EmbeddedPdfCheck {
       if (error.kind() == pdf::ErrorKind::DecodeLimit) {
         throw core::PdfError(core::pdf_errors::ContentDecodeLimit{limits_.max_decoded_stream_size});
       }
-      return false;
+      return EmbeddedVerdict::DoesNotConform;
     }
     charge(data.size());
-    if (data.size() < 5 || data.compare(0, 5, "%PDF-") != 0) return false;
-    return complies(data, core::ValidationProfile::PdfA1b) ||
-           complies(data, core::ValidationProfile::PdfA2b);
+    if (data.size() < 5 || data.compare(0, 5, "%PDF-") != 0) return EmbeddedVerdict::DoesNotConform;
+    return query(data);
   }
 
   // Every decoded embedded file counts against the one budget of the outer validation,
@@ -163,16 +180,16 @@ class EmbeddedPdfCheck {
 
   // A nested run that cannot read the data counts as not compliant; a safety limit or
   // another error of the run ends this validation too.
-  bool complies(std::string_view data, core::ValidationProfile profile) const {
+  EmbeddedVerdict query(std::string_view data) const {
     try {
-      return runs_.query(data, profile).is_compliant;
+      return runs_.query(data);
     } catch (const core::ValidationError& error) {
       const core::PdfError* pdf_error = std::get_if<core::PdfError>(&error.value());
-      if (pdf_error == nullptr) return false;
+      if (pdf_error == nullptr) return EmbeddedVerdict::DoesNotConform;
       if (const auto* parse = std::get_if<core::pdf_errors::Parse>(&pdf_error->value())) {
-        if (!parse->error.decompression_limit) return false;
+        if (!parse->error.decompression_limit) return EmbeddedVerdict::DoesNotConform;
       } else if (std::holds_alternative<core::pdf_errors::UnexpectedObject>(pdf_error->value())) {
-        return false;
+        return EmbeddedVerdict::DoesNotConform;
       }
       throw *pdf_error;
     }
@@ -182,7 +199,7 @@ class EmbeddedPdfCheck {
   const core::SafetyLimits& limits_;
   const EmbeddedRuns& runs_;
   // Keyed by the stream object itself, which outlives the inspection.
-  std::map<const pdf::PdfStream*, bool> verdicts_;
+  std::map<const pdf::PdfStream*, EmbeddedVerdict> verdicts_;
 };
 
 void collect_associated_ids(const pdf::ParsedDocument& document, const pdf::PdfDictionary& catalog,
@@ -270,10 +287,18 @@ void inspect_file_specifications(const pdf::ParsedDocument& document,
               {std::string("embedded-file stream /") + key + " has no valid MIME /Subtype", id});
         }
       }
-      if (conforming && !pdf_check.conforms(*file)) {
+      if (!conforming) continue;
+      const EmbeddedVerdict verdict = pdf_check.verdict(*file);
+      if (verdict == EmbeddedVerdict::DoesNotConform) {
         summary.embedded_files_not_pdfa.push_back(
             {std::string("embedded-file stream /") + key +
                  " is not a valid PDF/A-1 or PDF/A-2 document",
+             id});
+      } else if (verdict == EmbeddedVerdict::NestedTooDeep) {
+        summary.embedded_file_nesting_capped = true;
+        summary.embedded_files_not_pdfa.push_back(
+            {std::string("embedded-file stream /") + key + ": embedded file nested deeper than " +
+                 std::to_string(MAX_EMBEDDED_NESTING) + " levels was not checked",
              id});
       }
     }
@@ -312,7 +337,7 @@ void inspect_embedded_files(const pdf::ParsedDocument& document, const pdf::PdfD
        demand.contains(FeatureDemand::EMBEDDED_FILE_NAMES)) &&
       names != nullptr) {
     if (const pdf::PdfObject* tree = names->get("EmbeddedFiles")) {
-      NameTreeWalk(document, limits, demand, summary).node(*tree, 0);
+      NameTreeWalk(document, limits, demand, summary).walk(*tree);
     }
   }
   if (demand.contains(FeatureDemand::EMBEDDED_FILE_OBJECT_WALK)) {

@@ -23,10 +23,23 @@ namespace corvane::structure {
 
 struct DocumentFeatureSummary;
 
-// Whether bytes conform to a profile, answered as the compliance query answers: the
-// result, or the query's ValidationError.
-using ComplianceQuery =
-    std::function<core::ComplianceResult(std::string_view bytes, core::ValidationProfile)>;
+// How many compliance queries on embedded files may nest inside one another. An embedded
+// file that would need a deeper query (a file that embeds itself, a deflate stream that
+// inflates to its own container) is not checked, and the finding says so.
+inline constexpr std::uint32_t MAX_EMBEDDED_NESTING = 4;
+
+// What the compliance query says of embedded PDF data.
+enum class EmbeddedVerdict : std::uint8_t {
+  Conforms,
+  DoesNotConform,
+  // The data, or a file embedded in it, lies deeper than MAX_EMBEDDED_NESTING, and the
+  // data does not conform as far as the query could check it.
+  NestedTooDeep,
+};
+
+// Whether embedded PDF data is a PDF/A-1 or PDF/A-2 document, judged under the profile
+// of those it declares: the verdict, or the query's ValidationError.
+using ComplianceQuery = std::function<EmbeddedVerdict(std::string_view bytes)>;
 
 // Bytes decoded for embedded files by one validation and every run nested in it.
 struct DecodedBudget {

@@ -21,14 +21,11 @@ bool has_preflight_failure(const model::PdfDocument& document, const syntax::Hea
 core::ComplianceResult validate_bytes_lazy(std::string_view bytes,
                                            std::optional<core::ValidationProfile> profile,
                                            const core::SafetyLimits& limits);
-// How many compliance queries on embedded files may nest inside one another. An embedded
-// file that would need a deeper query (a file that embeds itself, a deflate stream that
-// inflates to its own container) is not a conforming document as far as this run can tell.
-inline constexpr std::uint32_t MAX_EMBEDDED_NESTING = 4;
-
 // The compliance query that a run at nesting `depth` hands to the document features
 // inspection for its embedded files: each nested run charges its decoded content to
-// `budget`, which the whole validation shares.
+// `budget`, which the whole validation shares. Embedded data is judged under the PDF/A-1
+// or PDF/A-2 profile it declares, or, declaring neither, under PDF/A-1b and then
+// PDF/A-2b; queries nest at most structure::MAX_EMBEDDED_NESTING deep.
 structure::EmbeddedRuns embedded_runs(const core::SafetyLimits& limits, std::uint32_t depth,
                                       std::shared_ptr<structure::DecodedBudget> budget);
 // The same for an outer run, with a fresh budget of max_total_decoded_content_size.

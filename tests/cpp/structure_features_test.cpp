@@ -47,15 +47,15 @@ std::string pdf_of(const Doc& doc) {
   return writer.bytes();
 }
 
-// Stands in for the engine's compliance query: answers `compliant` and counts its calls.
+// Stands in for the engine's compliance query: answers `verdict` and counts its calls.
 struct FakeQuery {
-  bool compliant = true;
+  EmbeddedVerdict verdict = EmbeddedVerdict::Conforms;
   int calls = 0;
   EmbeddedRuns runs() {
     EmbeddedRuns embedded;
-    embedded.query = [this](std::string_view, ValidationProfile profile) {
+    embedded.query = [this](std::string_view) {
       ++calls;
-      return core::ComplianceResult{compliant, profile};
+      return verdict;
     };
     return embedded;
   }
@@ -315,10 +315,11 @@ TEST(EmbeddedFiles, MimeTypes) {
 
 TEST(EmbeddedFiles, FileNamesUnderEachProfile) {
   const auto doc = [](const std::string& file_specification) {
-    return Doc{"/Names << /EmbeddedFiles << /Names [(a) 20 0 R (b) " + file_specification + "] >> >>",
-               {},
-               {{20, "<< /Type /Filespec /F (a.pdf) /EF << /F 21 0 R >> >>"},
-                {21, "<< /Length 0 >>\nstream\n\nendstream"}}};
+    return Doc{
+        "/Names << /EmbeddedFiles << /Names [(a) 20 0 R (b) " + file_specification + "] >> >>",
+        {},
+        {{20, "<< /Type /Filespec /F (a.pdf) /EF << /F 21 0 R >> >>"},
+         {21, "<< /Length 0 >>\nstream\n\nendstream"}}};
   };
   const std::string direct = "<< /Type /Filespec /F (b.pdf) /UF () /EF << /F 21 0 R >> >>";
   const DocumentFeatureSummary a2 = inspect(doc(direct), A2B);
@@ -398,19 +399,28 @@ Doc shared_stream_document(const std::string& data, std::uint32_t count = 2) {
 }
 
 TEST(EmbeddedFiles, EachStreamIsJudgedOncePerInspection) {
-  FakeQuery rejecting{false};
+  FakeQuery rejecting{EmbeddedVerdict::DoesNotConform};
   const DocumentFeatureSummary summary =
       inspect(shared_stream_document("%PDF-1.7 body", 1000), A2B, rejecting.runs());
-  // Both profiles asked once for the one stream, yet every key still reports.
-  EXPECT_EQ(rejecting.calls, 2);
+  // Asked once for the one stream, yet every key still reports.
+  EXPECT_EQ(rejecting.calls, 1);
   EXPECT_EQ(summary.embedded_files_not_pdfa.size(), 2000u);
   EXPECT_EQ(summary.embedded_files_not_pdfa[1].description,
             "embedded-file stream /UF is not a valid PDF/A-1 or PDF/A-2 document");
+  EXPECT_FALSE(summary.embedded_file_nesting_capped);
 
-  FakeQuery accepting{true};
+  FakeQuery accepting;
   EXPECT_TRUE(inspect(shared_stream_document("%PDF-1.4"), A2B, accepting.runs())
                   .embedded_files_not_pdfa.empty());
-  EXPECT_EQ(accepting.calls, 1);  // PDF/A-1b sufficed
+  EXPECT_EQ(accepting.calls, 1);
+
+  FakeQuery too_deep{EmbeddedVerdict::NestedTooDeep};
+  const DocumentFeatureSummary capped =
+      inspect(shared_stream_document("%PDF-1.7"), A2B, too_deep.runs());
+  EXPECT_TRUE(capped.embedded_file_nesting_capped);
+  ASSERT_EQ(capped.embedded_files_not_pdfa.size(), 4u);
+  EXPECT_EQ(capped.embedded_files_not_pdfa[0].description,
+            "embedded-file stream /F: embedded file nested deeper than 4 levels was not checked");
 
   FakeQuery unasked;
   EXPECT_EQ(
@@ -458,9 +468,7 @@ TEST(EmbeddedFiles, ErrorsOfNestedRuns) {
   };
   for (const Case& c : cases) {
     EmbeddedRuns runs;
-    runs.query = [&](std::string_view, ValidationProfile) -> core::ComplianceResult {
-      throw c.error;
-    };
+    runs.query = [&](std::string_view) -> EmbeddedVerdict { throw c.error; };
     if (c.ends_inspection) {
       const PdfError error =
           pdf_error_of([&] { inspect(shared_stream_document("%PDF-1.7"), A2B, runs); });

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
@@ -160,6 +163,70 @@ TEST(Pipeline, MissingDeclarationWithoutProfile) {
   EXPECT_EQ(error.display(),
             "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile "
             "is required");
+}
+
+// A one-page document whose page has `resources` and `content`, with `catalog_entries`,
+// and objects from 10 on made by `chain` (the number of the object and of the next).
+template <class Link>
+std::string chained_document(std::uint32_t links, std::string_view resources,
+                             std::string_view content, std::string_view catalog_entries,
+                             Link link) {
+  testing::PdfWriter writer;
+  writer.object(1, "<< /Type /Catalog /Pages 2 0 R " + std::string(catalog_entries) + " >>");
+  writer.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  writer.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents 4 0 R /Resources " +
+                       std::string(resources) + " >>");
+  writer.stream(4, "", content);
+  for (std::uint32_t number = 10; number < 10 + links; ++number) {
+    link(writer, number, number + 1 < 10 + links ? std::optional(number + 1) : std::nullopt);
+  }
+  writer.xref("/Root 1 0 R");
+  return writer.bytes();
+}
+
+std::string next_reference(std::optional<std::uint32_t> next) {
+  return next ? std::to_string(*next) + " 0 R" : "";
+}
+
+// Nesting the file decides ends in a report or a ValidationError whatever the limits, and
+// never in a stack overflow: forms painting forms, resources referring on and on, and a
+// deep EmbeddedFiles name tree.
+TEST(Pipeline, FileControlledNestingEndsCleanlyWithoutLimits) {
+  const std::string forms = chained_document(
+      6000, "<< /XObject << /X 10 0 R >> >>", "/X Do", "",
+      [](testing::PdfWriter& writer, std::uint32_t number, std::optional<std::uint32_t> next) {
+        writer.stream(number,
+                      "/Type /XObject /Subtype /Form /BBox [0 0 1 1]" +
+                          (next ? " /Resources << /XObject << /X " + next_reference(next) + " >> >>"
+                                : std::string()),
+                      next ? "/X Do" : "");
+      });
+  const std::string resources = chained_document(
+      50000, "<< /Properties << /P 10 0 R >> >>", "", "",
+      [](testing::PdfWriter& writer, std::uint32_t number, std::optional<std::uint32_t> next) {
+        writer.object(number, "[" + next_reference(next) + "]");
+      });
+  const std::string name_tree = chained_document(
+      50000, "<< >>", "", "/Names << /EmbeddedFiles 10 0 R >>",
+      [](testing::PdfWriter& writer, std::uint32_t number, std::optional<std::uint32_t> next) {
+        writer.object(number,
+                      next ? "<< /Kids [" + next_reference(next) + "] >>" : "<< /Names [] >>");
+      });
+  ValidationOptions options;
+  options.limits = SafetyLimits::unlimited();
+
+  options.profile = ValidationProfile::PdfA2b;
+  const ValidationError error = error_of([&] { validate_pdf_bytes(forms, options); });
+  EXPECT_EQ(error.display(), "reference chain exceeds the configured depth of 1024");
+  EXPECT_FALSE(
+      is_pdf_compliant_bytes(forms, options));  // no declaration: settled before content runs
+  for (const auto& [file, profile] : {std::pair{&resources, ValidationProfile::PdfA2b},
+                                      std::pair{&name_tree, ValidationProfile::PdfUa1}}) {
+    options.profile = profile;
+    // Neither declares the profile, so both fail; what matters is the report.
+    EXPECT_FALSE(validate_pdf_bytes(*file, options).is_compliant);
+    EXPECT_FALSE(is_pdf_compliant_bytes(*file, options));
+  }
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ def rule_ids(report):
 
 def test_attachments_are_judged_as_pdfa_documents():
     assert with_attachments([]) and corvane.validate_pdf_bytes(with_attachments([])).is_compliant
-    for attachment in (minimal_document(declare="1b"), minimal_document(declare="2b")):
+    # Each is judged under the level it declares: a PDF/A-2u file is one PDF/A-2b refuses.
+    for attachment in (minimal_document(declare=level) for level in ("1b", "2b", "2u")):
         report = corvane.validate_pdf_bytes(with_attachments([attachment], compress=True))
         assert report.is_compliant, rule_ids(report)
     for attachment in (minimal_document(), b"plain text"):
@@ -73,11 +74,15 @@ def nested(levels):
 
 
 def test_nesting_is_bounded():
-    # Four embedded levels are judged in full; a fifth cannot be, and so a document that
-    # embeds itself, which would nest without end, is not a conforming attachment either.
+    # Four embedded levels are judged in full; a fifth is not checked, and the finding on
+    # the outermost attachment says so, so a document that embeds itself, which would nest
+    # without end, is not a conforming attachment either.
     assert corvane.validate_pdf_bytes(nested(4)).is_compliant
     deep = corvane.validate_pdf_bytes(nested(5))
     assert rule_ids(deep) == ["PDFA2B-EMBEDDED-FILE-PDFA-001"]
+    assert deep.failures[0].message == (
+        "embedded-file stream /F: embedded file nested deeper than 4 levels was not checked"
+    )
     assert not corvane.is_pdf_compliant_bytes(nested(5))
 
 

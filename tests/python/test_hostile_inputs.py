@@ -165,3 +165,95 @@ def test_offsets_map_back_through_repairs_that_shorten_numbers(xref_offset: int)
     fired = rule_suffixes(corvane.validate_pdf_bytes(data, profile="1b"))
     assert "HEADER-001" in fired
     assert "INDIRECT-OBJECT-SYNTAX-001" not in fired
+
+
+def page_with(builder: PdfBuilder, resources: str, content: bytes = b"", catalog_entries: str = "") -> int:
+    """The catalog, with further `catalog_entries`, of a one-page document under `builder`
+    whose page has `resources` and `content`."""
+    catalog = builder.reserve()
+    pages = builder.reserve()
+    stream = builder.add_stream("", content)
+    page = builder.add(
+        f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 612 792] /Contents {stream} 0 R /Resources {resources} >>"
+    )
+    builder.set(pages, f"<< /Type /Pages /Kids [{page} 0 R] /Count 1 >>")
+    return builder.set(catalog, f"<< /Type /Catalog /Pages {pages} 0 R {catalog_entries} >>")
+
+
+def form_chain(levels: int) -> bytes:
+    """A page painting a form that paints the next, `levels` deep."""
+    builder = PdfBuilder()
+    first = builder.reserve()
+    catalog = page_with(builder, f"<< /XObject << /X {first} 0 R >> >>", b"/X Do")
+    forms = [first] + [builder.reserve() for _ in range(levels - 1)]
+    for form, following in zip(forms, forms[1:] + [None]):
+        resources = f"/Resources << /XObject << /X {following} 0 R >> >>" if following else ""
+        content = b"/X Do" if following else b""
+        body = b"<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] %s /Length %d >>\nstream\n%s\nendstream" % (
+            resources.encode(), len(content), content)
+        builder.set(form, body)
+    return builder.build(root=catalog)
+
+
+def resource_reference_chain(links: int) -> bytes:
+    """A page whose resources hold a chain of `links` arrays, each referring to the next."""
+    builder = PdfBuilder()
+    first = builder.reserve()
+    catalog = page_with(builder, f"<< /Properties << /P {first} 0 R >> >>")
+    links_numbers = [first] + [builder.reserve() for _ in range(links - 1)]
+    for number, following in zip(links_numbers, links_numbers[1:] + [None]):
+        builder.set(number, f"[{following} 0 R]" if following else "[]")
+    return builder.build(root=catalog)
+
+
+def name_tree_chain(levels: int) -> bytes:
+    """An EmbeddedFiles name tree `levels` deep, each node the only kid of the one above."""
+    builder = PdfBuilder()
+    first = builder.reserve()
+    catalog = page_with(builder, "<< >>", catalog_entries=f"/Names << /EmbeddedFiles {first} 0 R >>")
+    nodes = [first] + [builder.reserve() for _ in range(levels - 1)]
+    for number, following in zip(nodes, nodes[1:] + [None]):
+        builder.set(number, f"<< /Kids [{following} 0 R] >>" if following else "<< /Names [] >>")
+    return builder.build(root=catalog)
+
+
+def test_file_controlled_nesting_ends_cleanly_without_limits() -> None:
+    unlimited = corvane.SafetyLimits.unlimited()
+    # Content streams stop nesting at a fixed depth, whatever the limits say.
+    with pytest.raises(corvane.SafetyLimitError, match="depth of 1024"):
+        corvane.validate_pdf_bytes(form_chain(6000), profile="2b", limits=unlimited)
+    assert corvane.validate_pdf_bytes(form_chain(1000), profile="2b", limits=unlimited).failures
+    # Walks of resources and name trees keep what remains to visit on the heap.
+    for data, profile in ((resource_reference_chain(50_000), "2b"), (name_tree_chain(50_000), "ua1")):
+        report = corvane.validate_pdf_bytes(data, profile=profile, limits=unlimited)
+        assert report.failures  # neither document declares its profile
+        corvane.is_pdf_compliant_bytes(data, profile=profile, limits=unlimited)
+    # The default depth limit still ends those walks.
+    with pytest.raises(corvane.SafetyLimitError, match="depth of 256"):
+        corvane.validate_pdf_bytes(name_tree_chain(300), profile="ua1")
+
+
+MINIMAL_WITHOUT_XREF = b"%PDF-1.7\n1 0 obj <</Type/Catalog>> endobj trailer <</Root 1 0 R>> %%EOF"
+
+
+def test_files_without_a_usable_startxref_are_read_from_their_objects() -> None:
+    report = corvane.validate_pdf_bytes(MINIMAL_WITHOUT_XREF, profile="1b")
+    assert report.document.object_count == 1
+    assert "TRAILER-ID-001" in rule_suffixes(report)
+    document = minimal_document(declare="1b", pages=3)
+    intact = corvane.validate_pdf_bytes(document, profile="1b")
+    broken_offset = document.replace(b"startxref\n", b"startxref\n9")
+    assert corvane.validate_pdf_bytes(broken_offset, profile="1b").document.object_count == 9
+    # Cut within "%%EOF" and before the trailer; and without a catalog, for which the root
+    # of the page tree then stands.
+    cut = document[: int(len(document) * 0.9)]
+    for damaged in (document[:-2], cut, cut.replace(b"/Type /Catalog", b"/Type /Catalug")):
+        report = corvane.validate_pdf_bytes(damaged, profile="1b")
+        assert report.document.page_count == 3
+        assert report.failures and not intact.failures
+    # Cut before both, the report says what is missing; input without a single readable
+    # object stays a parse error.
+    no_catalog = corvane.validate_pdf_bytes(b"%PDF-1.7\n1 0 obj <</A 1>> endobj\n%%EOF", profile="1b")
+    assert "CATALOG-001" in rule_suffixes(no_catalog)
+    with pytest.raises(corvane.ParseError, match="no startxref"):
+        corvane.validate_pdf_bytes(b"%PDF-1.7\n1 0 obj <</A (1>> endobj\n%%EOF", profile="1b")
