@@ -11,7 +11,6 @@
 namespace corvane::model {
 namespace {
 
-
 // One call of the reader: the document, or the reader's own error.
 struct Attempt {
   std::optional<pdf::ParsedDocument> document;
@@ -30,12 +29,14 @@ Attempt attempt(const Input& input, const core::SafetyLimits& limits, bool stric
   pdf::LoadOptions options;
   options.max_decoded_stream_size = limits.max_decoded_stream_size;
   options.max_object_count = limits.max_object_count;
+  options.max_total_decoded_size = limits.max_total_decoded_content_size;
   options.strict = strict;
   try {
     return Attempt{pdf::load(input, options), std::nullopt};
   } catch (const pdf::Error& error) {
     if (error.kind() == pdf::ErrorKind::TooManyObjects) {
-      throw core::PdfError(core::pdf_errors::TooManyObjects{error.count(), limits.max_object_count});
+      throw core::PdfError(
+          core::pdf_errors::TooManyObjects{error.count(), limits.max_object_count});
     }
     return Attempt{std::nullopt, error};
   }

@@ -39,7 +39,8 @@ std::string header_version(std::string_view bytes, bool strict) {
 }
 
 FirstPass read_stored(std::string_view bytes, bool strict, const LoadOptions& options) {
-  XrefData xref = read_xref(bytes, strict, options.max_decoded_stream_size, options.max_object_count);
+  XrefData xref =
+      read_xref(bytes, strict, options.max_decoded_stream_size, options.max_object_count);
   FirstPass pass;
   pass.trailer = std::move(xref.trailer);
   pass.xref_is_stream = xref.is_stream;
@@ -179,11 +180,12 @@ std::vector<TableEntry> read_all_object_streams(const ObjectTable& table,
   return entries;
 }
 
-ParsedDocument assemble(std::string_view input, std::string version,
-                        FirstPass pass, const LoadOptions& options) {
+ParsedDocument assemble(std::string_view input, std::string version, FirstPass pass,
+                        const LoadOptions& options) {
   ParsedDocument document;
   document.input = input;
   document.version = std::move(version);
+  document.decode_budget = std::make_shared<core::DecodeBudget>(options.max_total_decoded_size);
   document.trailer = std::move(pass.trailer);
   document.xref_is_stream = pass.xref_is_stream;
   document.objects = ObjectTable(std::move(pass.uncompressed));
@@ -204,18 +206,21 @@ const PdfObject* ParsedDocument::dereference(const PdfObject& object) const {
 }
 
 std::string ParsedDocument::decode(const PdfStream& stream, std::uint64_t limit) const {
-  return decode_stream(stream, objects, limit);
+  return decode_stream(stream, objects, limit, decode_budget.get());
+}
+
+std::string ParsedDocument::decode_until(const PdfStream& stream, std::string_view filter,
+                                         std::uint64_t limit) const {
+  return decode_stream_until(stream, objects, filter, limit, decode_budget.get());
 }
 
 ParsedDocument load(std::string_view input, const LoadOptions& options) {
   std::string version = header_version(input, options.strict);
   if (options.strict) {
-    return assemble(input, std::move(version),
-                    read_stored(input, true, options), options);
+    return assemble(input, std::move(version), read_stored(input, true, options), options);
   }
   try {
-    return assemble(input, version, read_stored(input, false, options),
-                    options);
+    return assemble(input, version, read_stored(input, false, options), options);
   } catch (const Error& error) {
     if (error.kind() == ErrorKind::DecodeLimit || error.kind() == ErrorKind::TooManyObjects) throw;
   }

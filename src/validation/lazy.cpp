@@ -80,9 +80,9 @@ bool has_preflight_failure(const model::PdfDocument& document, const syntax::Hea
 
 namespace {
 
-// The run of validate_bytes_lazy at a nesting depth, sharing the outer budget. The
-// content it decodes is charged to the budget; its limit of decoded content is what the
-// budget has left, so the whole validation stays within one total.
+// The run of validate_bytes_lazy at a nesting depth, sharing the outer budget. All it
+// decodes, however it ends, is charged to the budget; its limit of decoded content is
+// what the budget has left, so the whole validation stays within one total.
 core::ComplianceResult run_lazy(std::string_view bytes,
                                 std::optional<core::ValidationProfile> profile,
                                 const core::SafetyLimits& limits, std::uint32_t depth,
@@ -92,19 +92,26 @@ core::ComplianceResult run_lazy(std::string_view bytes,
         prepare_for_validation_without_font_summary(bytes, limits);
     const core::ValidationProfile decided = decide_profile(profile, preparation.normalized);
     const syntax::SyntaxSummary syntax = with_syntax(preparation, bytes, limits);
+    const auto charge_decoded = [&] {
+      if (depth == 0) return;
+      const std::uint64_t decoded = preparation.document.decode_budget->used();
+      if (decoded > budget->limit - budget->used) {
+        throw core::PdfError(core::pdf_errors::TotalDecodedStreamLimit{budget->limit});
+      }
+      budget->used += decoded;
+    };
     if (has_preflight_failure(preparation.normalized, syntax.header, decided)) {
       // The content-stream limits still apply here, so that a file a full run refuses
       // for its content is refused the same way.
       check_content_limits(preparation, limits);
+      charge_decoded();
       return {false, decided};
     }
     bool found_failure = false;
-    std::uint64_t decoded_content = 0;
     into_inspections_staged(
         preparation, bytes, limits, syntax, InspectionPlan::for_profile(decided),
         [&](InspectionStage stage, const InspectionSummary& summary,
             const model::PdfDocument& document) {
-          decoded_content = summary.content.decoded_content_bytes;
           if (!evaluates_at(stage, decided)) return found_failure;
           found_failure = !collect_validation_failures(document, summary, decided,
                                                        core::ValidationMode::Lazy, stage)
@@ -112,12 +119,7 @@ core::ComplianceResult run_lazy(std::string_view bytes,
           return found_failure;
         },
         embedded_runs(limits, depth, budget));
-    if (depth > 0) {
-      if (decoded_content > budget->limit - budget->used) {
-        throw core::PdfError(core::pdf_errors::TotalDecodedStreamLimit{budget->limit});
-      }
-      budget->used += decoded_content;
-    }
+    charge_decoded();
     return {!found_failure, decided};
   } catch (const core::PdfError& error) {
     throw core::ValidationError(error);
