@@ -9,7 +9,7 @@ from typing import Callable
 import pytest
 
 import corvane
-from tests.fixtures.pdf_builder import PdfBuilder
+from tests.fixtures.pdf_builder import PdfBuilder, declaration_packet
 
 INFLATED = 200_000
 TOTAL_LIMIT = 1_000_000
@@ -24,6 +24,9 @@ def one_page(add_page_entries: Callable[[PdfBuilder], str], catalog_entries: str
     catalog = builder.reserve()
     pages = builder.reserve()
     entries = add_page_entries(builder)
+    # Declared, so that the quick answer gets past its first look and inspects content.
+    metadata = builder.add_stream("/Type /Metadata /Subtype /XML", declaration_packet("2b"))
+    catalog_entries += f" /Metadata {metadata} 0 R"
     page = builder.add(f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 612 792] {entries} >>")
     builder.set(pages, f"<< /Type /Pages /Kids [{page} 0 R] /Count 1 >>")
     builder.set(catalog, f"<< /Type /Catalog /Pages {pages} 0 R {catalog_entries} >>")
@@ -48,8 +51,9 @@ def images_before_jpx(builder: PdfBuilder) -> str:
 
 
 def failing_contents(builder: PdfBuilder) -> str:
-    # Each stream inflates a long way before its data turns corrupt.
-    corrupt = BOMB[:-64] + b"\xff" * 64
+    # Each stream inflates a long way before a block of no valid type.
+    deflate = zlib.compressobj()
+    corrupt = deflate.compress(b"\0" * INFLATED) + deflate.flush(zlib.Z_SYNC_FLUSH) + b"\xff\xff"
     streams = [builder.add_stream("/Filter /FlateDecode", corrupt) for _ in range(10)]
     return "/Contents [" + " ".join(f"{stream} 0 R" for stream in streams) + "]"
 
@@ -61,7 +65,11 @@ def test_every_decode_draws_on_the_total(add_page_entries) -> None:
     data = one_page(add_page_entries)
     corvane.validate_pdf_bytes(data, profile="2b")
     limits = corvane.SafetyLimits(max_total_decoded_content_size=TOTAL_LIMIT)
-    for query in (corvane.validate_pdf_bytes, corvane.is_pdf_compliant_bytes):
+    # The quick answer stops at the first failure; unused CMaps it reads before any.
+    queries = [corvane.validate_pdf_bytes]
+    if add_page_entries is unused_cmaps:
+        queries.append(corvane.is_pdf_compliant_bytes)
+    for query in queries:
         with pytest.raises(corvane.SafetyLimitError, match=f"total decoded-size limit of {TOTAL_LIMIT} bytes"):
             query(data, profile="2b", limits=limits)
 
@@ -87,7 +95,7 @@ def test_content_run_again_counts_again(add_page_entries) -> None:
 
 def test_small_forms_painted_often_stay_under_the_invocation_limit() -> None:
     def page(builder: PdfBuilder) -> str:
-        form = builder.add_stream(FORM, b"0 0 1 1 re f")
+        form = builder.add_stream(FORM, b"q Q")
         return contents(builder, b"/Fm Do\n" * 20_000) + f" /Resources << /XObject << /Fm {form} 0 R >> >>"
 
     assert corvane.validate_pdf_bytes(one_page(page), profile="2b").is_compliant
@@ -115,7 +123,8 @@ def pattern_painted_twice(builder: PdfBuilder) -> str:
         f"/Resources << /XObject << /Fm {form} 0 R >> >>",
         b"/Fm Do",
     )
-    shown = b"/Pattern cs /P0 scn 0 0 1 1 re f 0 0 2 2 re f"
+    # The pattern runs where it is selected; the second time the memo serves it.
+    shown = b"/Pattern cs /P0 scn 0 0 1 1 re f /P0 scn 0 0 2 2 re f"
     return contents(builder, shown) + f" /Resources << /Pattern << /P0 {pattern} 0 R >> >>"
 
 
@@ -127,7 +136,7 @@ def glyph_shown_twice(builder: PdfBuilder) -> str:
         f"/CharProcs << /a {glyph} 0 R >> /Encoding << /Differences [97 /a] >> "
         f"/FirstChar 97 /LastChar 97 /Widths [1] /Resources << /XObject << /Fm {form} 0 R >> >> >>"
     )
-    return contents(builder, b"BT /T3 1 Tf (aa) Tj ET") + f" /Resources << /Font << /T3 {font} 0 R >> >>"
+    return contents(builder, b"BT /T3 1 Tf (a) Tj (a) Tj ET") + f" /Resources << /Font << /T3 {font} 0 R >> >>"
 
 
 @pytest.mark.parametrize("add_page_entries", [pattern_painted_twice, glyph_shown_twice], ids=lambda f: f.__name__)
