@@ -424,6 +424,8 @@ class ContentExecutor {
     }
     std::vector<std::pair<DecodedContent, std::optional<PdfObjectId>>> pieces;
     bool all_balanced = true;
+    // A stream the array names again is as balanced as the first time.
+    std::set<PdfObjectId> checked;
     for (const PdfObject& element : *array) {
       const PdfObject* piece = resolve(element);
       if (piece == nullptr || piece->stream() == nullptr) continue;
@@ -432,7 +434,7 @@ class ContentExecutor {
       DecodedContent bytes = decode_content_stream_cached(document_, *piece->stream(), id, cache_,
                                                           limits_, running_total_);
       if (id) page_content_ids_.push_back(*id);
-      if (all_balanced &&
+      if (all_balanced && (!id || checked.insert(*id).second) &&
           !content_syntax_is_balanced(tokenize_inline_images(*bytes).ordinary_content))
         all_balanced = false;
       pieces.emplace_back(std::move(bytes), id);
@@ -445,6 +447,10 @@ class ContentExecutor {
     }
     std::string joined;
     for (const auto& [bytes, id] : pieces) {
+      // The pieces run as one are counted when they run, and must fit what is left.
+      if (bytes->size() >= limits_.max_total_decoded_content_size - executed_bytes_ - joined.size())
+        throw core::PdfError(
+            core::pdf_errors::TotalContentDecodeLimit{limits_.max_total_decoded_content_size});
       joined.append(*bytes);
       joined.push_back('\n');
     }
