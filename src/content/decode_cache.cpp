@@ -1,9 +1,12 @@
 #include "content/decode_cache.hpp"
 
+#include <variant>
+
 #include "core/error.hpp"
 #include "core/recursion.hpp"
 #include "model/resolution.hpp"
 #include "pdf/error.hpp"
+#include "pdf/filters.hpp"
 
 namespace corvane::content {
 
@@ -20,20 +23,28 @@ DecodedContent decode_content_stream_cached(const pdf::ParsedDocument& document,
   const std::uint64_t limit = limits.max_decoded_stream_size;
   const core::PdfError too_large(core::pdf_errors::ContentDecodeLimit{limit});
   if (stream.raw_data().size() > limit) throw too_large;
+  const std::uint64_t total_limit = limits.max_total_decoded_content_size;
+  const bool released = object_id && cache.released.contains(*object_id);
   std::string decoded;
   try {
-    decoded = document.decode(stream, limit);
+    // A released stream decoded well once and is decoded again only to be run again,
+    // which the executed-bytes bound counts.
+    decoded = released ? pdf::decode_stream(stream, document.objects, limit)
+                       : document.decode(stream, limit);
   } catch (const pdf::Error& error) {
     if (error.kind() == pdf::ErrorKind::DecodeLimit) throw too_large;
     // Undecodable data stands in for the content as it is stored.
     decoded.assign(stream.raw_data());
+  } catch (const core::PdfError& error) {
+    if (std::holds_alternative<core::pdf_errors::TotalDecodedStreamLimit>(error.value()))
+      throw core::PdfError(core::pdf_errors::TotalContentDecodeLimit{total_limit});
+    throw;
   }
   if (decoded.size() > limit) throw too_large;
-  if (!object_id || !cache.released.contains(*object_id)) {
+  if (!released) {
     const std::uint64_t total = running_total + decoded.size();
-    if (total < running_total || total > limits.max_total_decoded_content_size) {
-      throw core::PdfError(
-          core::pdf_errors::TotalContentDecodeLimit{limits.max_total_decoded_content_size});
+    if (total < running_total || total > total_limit) {
+      throw core::PdfError(core::pdf_errors::TotalContentDecodeLimit{total_limit});
     }
     running_total = total;
   }

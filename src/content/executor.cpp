@@ -385,6 +385,7 @@ class ContentExecutor {
     current_page_object_id_ = entry.object_id();
     active_.clear();
     memo_.clear();
+    leaf_forms_.clear();
     color_space_places_.clear();
     const PdfDictionary* page = entry.resolve(document_);
     if (page == nullptr) {
@@ -425,6 +426,8 @@ class ContentExecutor {
     }
     std::vector<std::pair<DecodedContent, std::optional<PdfObjectId>>> pieces;
     bool all_balanced = true;
+    // A stream the array names again is as balanced as the first time.
+    std::set<PdfObjectId> checked;
     for (const PdfObject& element : *array) {
       const PdfObject* piece = resolve(element);
       if (piece == nullptr || piece->stream() == nullptr) continue;
@@ -433,7 +436,7 @@ class ContentExecutor {
       DecodedContent bytes = decode_content_stream_cached(document_, *piece->stream(), id, cache_,
                                                           limits_, running_total_);
       if (id) page_content_ids_.push_back(*id);
-      if (all_balanced &&
+      if (all_balanced && (!id || checked.insert(*id).second) &&
           !content_syntax_is_balanced(tokenize_inline_images(*bytes).ordinary_content))
         all_balanced = false;
       pieces.emplace_back(std::move(bytes), id);
@@ -446,6 +449,10 @@ class ContentExecutor {
     }
     std::string joined;
     for (const auto& [bytes, id] : pieces) {
+      // The pieces run as one are counted when they run, and must fit what is left.
+      if (bytes->size() >= limits_.max_total_decoded_content_size - executed_bytes_ - joined.size())
+        throw core::PdfError(
+            core::pdf_errors::TotalContentDecodeLimit{limits_.max_total_decoded_content_size});
       joined.append(*bytes);
       joined.push_back('\n');
     }
@@ -527,6 +534,7 @@ class ContentExecutor {
                      const ResourceContext& context, GraphicsState& state,
                      std::vector<GraphicsState>& stack, MarkedContentStack& marked,
                      const std::string& place, std::uint64_t depth) {
+    reserve_execution(bytes.size());
     std::set<std::string> inherited;
     const InlineImageTokenization tokenized = tokenize_inline_images(bytes);
     for (const InlineImage& image : tokenized.images) {
@@ -1123,11 +1131,31 @@ class ContentExecutor {
                         run.state.flags(),
                         run.marked.signature(),
                         form_stack_.empty() ? std::nullopt : std::optional(form_stack_.back())};
-      if (!memo_.insert(key).second) return;
+      const auto [memo, inserted] = memo_.try_emplace(key);
+      if (!inserted) {
+        // The run skipped would have referenced its forms again.
+        for (const auto& [form, count] : memo->second) add_form_references(form, count);
+        return;
+      }
       active_.insert(*id);
+      form_reference_records_.emplace_back();
+      execute(context);
+      memo->second = std::move(form_reference_records_.back());
+      form_reference_records_.pop_back();
+      active_.erase(*id);
+      return;
     }
     execute(context);
-    if (id != nullptr) active_.erase(*id);
+  }
+
+  // Counts `count` more references of a form, in the summary and in every memoised run
+  // under way.
+  void add_form_references(const PdfObjectId& form, std::size_t count) {
+    FormXObjectUse& use = summary_.form_xobjects[form];
+    use.references = core::saturating_add(use.references, count);
+    for (std::map<PdfObjectId, std::size_t>& record : form_reference_records_) {
+      record[form] = core::saturating_add(record[form], count);
+    }
   }
 
   // -- XObjects and patterns ----------------------------------------------------------
@@ -1218,24 +1246,43 @@ class ContentExecutor {
     }
   }
 
-  void reserve_form_invocation() {
+  // Decoded content is run from the cache as often as pages, forms, patterns and glyphs
+  // name it, so what is run counts against the total as well as what is decoded: a small
+  // file can buy no more than the total's worth of running content.
+  void reserve_execution(std::uint64_t bytes) {
+    const std::uint64_t limit = limits_.max_total_decoded_content_size;
+    if (bytes > limit - executed_bytes_)
+      throw core::PdfError(core::pdf_errors::TotalContentDecodeLimit{limit});
+    executed_bytes_ += bytes;
+  }
+
+  // The invocation limit is there for forms that invoke forms, whose invocations can
+  // multiply without end. A form that invoked none when it last ran on the page costs its
+  // content again and a fixed share of work, both counted as executed bytes, so a page
+  // may paint a small form very often without reaching the limit.
+  void reserve_form_invocation(const PdfObjectId* id) {
+    if (id != nullptr && leaf_forms_.contains(*id)) {
+      reserve_execution(LEAF_FORM_RUN_COST);
+      return;
+    }
     if (form_invocations_ >= limits_.max_form_invocations) {
       throw core::PdfError(core::pdf_errors::FormInvocationLimit{limits_.max_form_invocations});
     }
     ++form_invocations_;
   }
 
+  // What a run of a form costs beyond its content, in executed bytes.
+  static constexpr std::uint64_t LEAF_FORM_RUN_COST = 1024;
+
   void execute_form(const PdfObject& object, const PdfObject& resolved,
                     const PdfDictionary& dictionary, const ResourceContext& invoker,
                     const GraphicsState& state, MarkedContentStack& marked,
                     const std::string& place, std::uint64_t depth) {
+    ++form_calls_;
     const PdfObjectId* id = object.reference();
     const bool active = id != nullptr && active_.contains(*id);
-    if (!active) reserve_form_invocation();
-    if (id != nullptr) {
-      FormXObjectUse& use = summary_.form_xobjects[*id];
-      use.references = core::saturating_add(use.references, 1);
-    }
+    if (!active) reserve_form_invocation(id);
+    if (id != nullptr) add_form_references(*id, 1);
     if (transparency_group_present(dictionary))
       summary_.pages_with_transparency.insert(current_page_);
     if (active) return;
@@ -1255,8 +1302,14 @@ class ContentExecutor {
                                                               limits_, running_total_);
     GraphicsState copy = state;
     std::vector<GraphicsState> stack;
+    const std::uint64_t calls_before = form_calls_;
     execute_nested_bytes(*bytes, stream_id, context, copy, stack, marked, place, depth);
     if (id != nullptr) {
+      if (form_calls_ == calls_before) {
+        leaf_forms_.insert(*id);
+      } else {
+        leaf_forms_.erase(*id);
+      }
       form_stack_.pop_back();
       if (form_mcid_marked_ > form_stack_.size()) form_mcid_marked_ = form_stack_.size();
       active_.erase(*id);
@@ -1356,13 +1409,21 @@ class ContentExecutor {
   std::vector<PdfObjectId> form_stack_;
   std::size_t form_mcid_marked_ = 0;
   std::uint64_t form_invocations_ = 0;
+  // Forms met in content, invocations of a form in progress included.
+  std::uint64_t form_calls_ = 0;
+  // Forms of the current page that invoked no form when they last ran.
+  std::set<PdfObjectId> leaf_forms_;
   std::uint64_t running_total_ = 0;
+  std::uint64_t executed_bytes_ = 0;
   std::size_t kept_content_bytes_ = 0;
   std::vector<PdfObjectId> page_content_ids_;  // decoded for the current page's Contents
   std::uint32_t current_page_ = 0;
   std::optional<PdfObjectId> current_page_object_id_;
   std::set<PdfObjectId> active_;
-  std::set<MemoKey> memo_;
+  // Each memoised run with the form references it made, which a skipped run repeats.
+  std::map<MemoKey, std::map<PdfObjectId, std::size_t>> memo_;
+  // The form references of the memoised runs under way, innermost last.
+  std::vector<std::map<PdfObjectId, std::size_t>> form_reference_records_;
   // Images of the current page whose masks and alternates have been followed.
   std::set<ResourceKey> expanded_images_;
 };

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <optional>
 
 #include "fonts/font_embedding.hpp"
 #include "fonts/program_readers.hpp"
@@ -487,6 +489,8 @@ void Scanner::check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& f
 
 void Scanner::inspect_rendered_type3_glyphs() {
   const std::uint64_t depth = limits.max_reference_depth;
+  // One procedure may draw every code of every Type 3 font: each is decoded once.
+  std::map<const pdf::PdfStream*, std::optional<double>> procedure_widths;
   for (const auto& [key, use] : uses) {
     if (use.subtype != "Type3" || use.unique_shown_bytes.empty()) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
@@ -515,8 +519,12 @@ void Scanner::inspect_rendered_type3_glyphs() {
       const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
       const auto dictionary_width = widths.entry(document, byte, depth);
       if (stream == nullptr || !dictionary_width) continue;
-      const auto program_width =
-          type3_glyph_width(decode_font_stream(document, *stream, limits.max_decoded_stream_size));
+      auto [found, inserted] = procedure_widths.try_emplace(stream);
+      if (inserted) {
+        found->second = type3_glyph_width(
+            decode_font_stream(document, *stream, limits.max_decoded_stream_size));
+      }
+      const std::optional<double>& program_width = found->second;
       if (program_width && widths_differ(*program_width, *dictionary_width)) {
         findings.inconsistent_truetype_widths.push_back(
             font_failure(use.object_id, use.description,

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <limits>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "core/text.hpp"
 #include "model/resolution.hpp"
@@ -23,16 +26,59 @@ std::optional<double> parse_number(std::string_view token) {
   return value;
 }
 
+// Width lookups scan the groups below this many; above it, parsing indexes them.
+constexpr std::size_t INDEXED_GROUPS = 64;
+
+// The CIDs a group names, first..last (none when last < first).
+std::pair<std::int64_t, std::int64_t> cid_span(const WGroup& group) {
+  if (const auto* singles = std::get_if<WSingles>(&group)) {
+    return {singles->first, singles->first + static_cast<std::int64_t>(singles->widths.size()) - 1};
+  }
+  const auto& range = std::get<WRange>(group);
+  return {range.first, range.last};
+}
+
+std::optional<double> width_in(const WGroup& group, std::uint16_t cid) {
+  if (const auto* singles = std::get_if<WSingles>(&group))
+    return singles->widths[cid - singles->first];
+  return std::get<WRange>(group).width;
+}
+
+// The first group naming each CID. Each CID is assigned once: `next` leads from a CID to
+// the first one at or after it still unassigned, so that overlapping ranges cost nothing.
+std::vector<std::uint32_t> index_groups(const std::vector<WGroup>& groups) {
+  constexpr std::uint32_t CIDS = MAX_CID + 1;
+  std::vector<std::uint32_t> group_of_cid(CIDS, CidWidths::NO_GROUP);
+  std::vector<std::uint32_t> next(CIDS + 1);
+  for (std::uint32_t cid = 0; cid <= CIDS; ++cid) next[cid] = cid;
+  const auto find = [&](std::uint32_t cid) {
+    std::uint32_t root = cid;
+    while (next[root] != root) root = next[root];
+    while (next[cid] != root) cid = std::exchange(next[cid], root);
+    return root;
+  };
+  for (std::uint32_t index = 0; index < groups.size(); ++index) {
+    const auto [first, last] = cid_span(groups[index]);
+    if (first > last) continue;
+    for (std::uint32_t cid = find(static_cast<std::uint32_t>(first)); cid <= last;
+         cid = find(cid)) {
+      group_of_cid[cid] = index;
+      next[cid] = cid + 1;
+    }
+  }
+  return group_of_cid;
+}
+
 }  // namespace
 
 std::optional<double> CidWidths::width_for(std::uint16_t cid) const {
-  for (const WGroup& group : groups) {
-    if (const auto* singles = std::get_if<WSingles>(&group)) {
-      const auto offset = static_cast<std::size_t>(cid) - singles->first;
-      if (cid >= singles->first && offset < singles->widths.size()) return singles->widths[offset];
-    } else {
-      const auto& range = std::get<WRange>(group);
-      if (cid >= range.first && cid <= range.last) return range.width;
+  if (!group_of_cid.empty()) {
+    const std::uint32_t index = group_of_cid[cid];
+    if (index != NO_GROUP) return width_in(groups[index], cid);
+  } else {
+    for (const WGroup& group : groups) {
+      const auto [first, last] = cid_span(group);
+      if (cid >= first && cid <= last) return width_in(group, cid);
     }
   }
   if (truncated) return std::nullopt;
@@ -82,6 +128,7 @@ CidWidths parse_cid_widths(const pdf::ParsedDocument& document, const pdf::PdfDi
     i += 3;
   }
   widths.truncated = i < items.size();
+  if (widths.groups.size() > INDEXED_GROUPS) widths.group_of_cid = index_groups(widths.groups);
   return widths;
 }
 

@@ -33,6 +33,10 @@ struct CidWidths {
   std::vector<WGroup> groups;
   // /W held something that was not a group; CIDs after it have no width.
   bool truncated = false;
+  // For a /W of many groups: the first group naming each CID (NO_GROUP for none), so that
+  // a lookup does not scan them all.
+  static constexpr std::uint32_t NO_GROUP = 0xFFFFFFFF;
+  std::vector<std::uint32_t> group_of_cid;
 
   std::optional<double> width_for(std::uint16_t cid) const;
 };

@@ -151,7 +151,7 @@ class XObjectInspector {
   std::optional<std::string> decode_before_jpx(const pdf::PdfStream& stream) {
     const std::uint64_t limit = limits_.max_decoded_stream_size;
     try {
-      return pdf::decode_stream_until(stream, document_.objects, "JPXDecode", limit);
+      return document_.decode_until(stream, "JPXDecode", limit);
     } catch (const pdf::Error& error) {
       if (error.kind() == pdf::ErrorKind::DecodeLimit) {
         throw core::PdfError(core::pdf_errors::ContentDecodeLimit{limit});

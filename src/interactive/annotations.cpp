@@ -74,7 +74,8 @@ class AnnotationInspector {
         catalog_contains_lang_(catalog_contains_lang),
         limits_(limits),
         summary_(summary),
-        structure_(document, limits) {}
+        structure_(document, limits),
+        crop_box_(document, limits) {}
 
   void inspect(std::uint64_t page_number, std::size_t index, std::optional<core::PdfObjectId> id,
                const pdf::PdfDictionary& page, const pdf::PdfDictionary& annotation) {
@@ -94,8 +95,7 @@ class AnnotationInspector {
       record(summary_.invalid_subtypes, "has a missing or forbidden /Subtype");
 
     const bool hidden = flags && (*flags & HIDDEN) != 0;
-    const bool visible_inside =
-        !hidden && !annotation_is_outside_crop_box(document_, page, annotation, limits_);
+    const bool visible_inside = !hidden && !crop_box_.outside(page, annotation);
 
     if (is("PrinterMark") && visible_inside && structure_.element(annotation) != nullptr) {
       record(summary_.printer_mark_annotations,
@@ -214,6 +214,7 @@ class AnnotationInspector {
   const core::SafetyLimits& limits_;
   AnnotationSummary& summary_;
   StructureLookup structure_;
+  CropBoxTest crop_box_;
 };
 
 }  // namespace
@@ -313,24 +314,23 @@ const pdf::PdfDictionary* appearance_dictionary(const pdf::ParsedDocument& docum
   return value == nullptr ? nullptr : value->dictionary();
 }
 
-bool annotation_is_outside_crop_box(const pdf::ParsedDocument& document,
-                                    const pdf::PdfDictionary& page,
-                                    const pdf::PdfDictionary& annotation,
-                                    const core::SafetyLimits& limits) {
-  const std::uint64_t depth = limits.max_reference_depth;
-  const pdf::PdfObject* rect_value = resolved_entry(document, annotation, "Rect", limits);
+bool CropBoxTest::outside(const pdf::PdfDictionary& page, const pdf::PdfDictionary& annotation) {
+  const std::uint64_t depth = limits_.max_reference_depth;
+  const pdf::PdfObject* rect_value = resolved_entry(document_, annotation, "Rect", limits_);
   const std::optional<Rectangle> rect =
       rect_value == nullptr ? std::nullopt : rectangle(*rect_value);
   if (!rect) return false;
-  const pdf::PdfObject* box_value = inherited_value(document, page, "CropBox", limits);
-  if (box_value == nullptr) box_value = inherited_value(document, page, "MediaBox", limits);
-  const pdf::PdfObject* resolved =
-      box_value == nullptr ? nullptr : model::resolve_optional(document, *box_value, depth);
-  const std::optional<Rectangle> box_rect =
-      resolved == nullptr ? std::nullopt : rectangle(*resolved);
-  if (!box_rect) return false;
+  if (page_ != &page) {
+    page_ = &page;
+    const pdf::PdfObject* box_value = inherited_value(document_, page, "CropBox", limits_);
+    if (box_value == nullptr) box_value = inherited_value(document_, page, "MediaBox", limits_);
+    const pdf::PdfObject* resolved =
+        box_value == nullptr ? nullptr : model::resolve_optional(document_, *box_value, depth);
+    box_ = resolved == nullptr ? std::nullopt : rectangle(*resolved);
+  }
+  if (!box_) return false;
   const Box a = normalized(*rect);
-  const Box box = normalized(*box_rect);
+  const Box box = normalized(*box_);
   return a.min_x < box.min_x || a.max_x > box.max_x || a.min_y < box.min_y || a.max_y > box.max_y;
 }
 

@@ -108,12 +108,23 @@ const pdf::PdfDictionary* appearance_dictionary(const pdf::ParsedDocument& docum
                                                 const pdf::PdfDictionary& annotation,
                                                 const core::SafetyLimits& limits);
 
-// The annotation's /Rect sticks out of the page's crop box (its media box without one) on
-// some side; touching the edges is inside. False when either is no rectangle.
-bool annotation_is_outside_crop_box(const pdf::ParsedDocument& document,
-                                    const pdf::PdfDictionary& page,
-                                    const pdf::PdfDictionary& annotation,
-                                    const core::SafetyLimits& limits);
+// Whether an annotation's /Rect sticks out of its page's crop box (its media box without
+// one) on some side; touching the edges is inside. False when either is no rectangle. A
+// page's box is inherited through the page tree, so it is read once for the annotations
+// of a page that follow one another.
+class CropBoxTest {
+ public:
+  CropBoxTest(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
+      : document_(document), limits_(limits) {}
+
+  bool outside(const pdf::PdfDictionary& page, const pdf::PdfDictionary& annotation);
+
+ private:
+  const pdf::ParsedDocument& document_;
+  const core::SafetyLimits& limits_;
+  const pdf::PdfDictionary* page_ = nullptr;
+  std::optional<Rectangle> box_;
+};
 
 // Hidden flag (value 2) set in a present integer /F.
 bool annotation_is_hidden(const pdf::ParsedDocument& document, const pdf::PdfDictionary& annotation,

@@ -63,6 +63,7 @@ void inspect_page_widgets(const pdf::ParsedDocument& document,
                           const core::SafetyLimits& limits, StructureLookup& structure,
                           FormSummary& summary) {
   const std::uint64_t depth = limits.max_reference_depth;
+  CropBoxTest crop_box(document, limits);
   for_each_page_annotation(
       document, pages, limits,
       [&](std::uint64_t number, std::size_t index, std::optional<core::PdfObjectId> id,
@@ -71,7 +72,7 @@ void inspect_page_widgets(const pdf::ParsedDocument& document,
         const std::string context =
             "Widget annotation " + std::to_string(index) + " on page " + std::to_string(number);
         const bool visible = !annotation_is_hidden(document, annotation, limits) &&
-                             !annotation_is_outside_crop_box(document, page, annotation, limits);
+                             !crop_box.outside(page, annotation);
         const pdf::PdfDictionary* element = structure.element(annotation);
         if (visible && structure.standard_type(element) != "Form") {
           summary.widgets_not_nested_in_form.push_back(

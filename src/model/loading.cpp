@@ -30,6 +30,7 @@ Attempt attempt(const Input& input, const core::SafetyLimits& limits, bool stric
   pdf::LoadOptions options;
   options.max_decoded_stream_size = limits.max_decoded_stream_size;
   options.max_object_count = limits.max_object_count;
+  options.max_total_decoded_size = limits.max_total_decoded_content_size;
   options.strict = strict;
   try {
     return Attempt{pdf::load(input, options), std::nullopt};

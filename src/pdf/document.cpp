@@ -224,6 +224,7 @@ ParsedDocument assemble(std::string_view input, std::string version, FirstPass p
   ParsedDocument document;
   document.input = input;
   document.version = std::move(version);
+  document.decode_budget = std::make_shared<core::DecodeBudget>(options.max_total_decoded_size);
   document.trailer = std::move(pass.trailer);
   document.xref_is_stream = pass.xref_is_stream;
   document.objects = ObjectTable(std::move(pass.uncompressed));
@@ -245,7 +246,12 @@ const PdfObject* ParsedDocument::dereference(const PdfObject& object) const {
 }
 
 std::string ParsedDocument::decode(const PdfStream& stream, std::uint64_t limit) const {
-  return decode_stream(stream, objects, limit);
+  return decode_stream(stream, objects, limit, decode_budget.get());
+}
+
+std::string ParsedDocument::decode_until(const PdfStream& stream, std::string_view filter,
+                                         std::uint64_t limit) const {
+  return decode_stream_until(stream, objects, filter, limit, decode_budget.get());
 }
 
 ParsedDocument load(std::string_view input, const LoadOptions& options) {

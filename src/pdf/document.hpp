@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/decode_budget.hpp"
 #include "core/limits.hpp"
 #include "core/offset_map.hpp"
 #include "pdf/object.hpp"
@@ -23,6 +24,8 @@ struct LoadOptions {
   // Bound on the objects the cross-reference data may declare, checked before anything
   // is decoded or allocated for them.
   std::uint64_t max_object_count = core::DEFAULT_MAX_OBJECT_COUNT;
+  // What decode() may produce over the document's whole life.
+  std::uint64_t max_total_decoded_size = core::DEFAULT_MAX_TOTAL_DECODED_CONTENT_SIZE;
 };
 
 // What the security handler leaves behind once it has decrypted a document.
@@ -50,12 +53,19 @@ struct ParsedDocument {
   // The newest cross-reference section was a stream.
   bool xref_is_stream = false;
   std::optional<EncryptionState> encryption;
+  // What every decode() of the document draws on, shared by its copies; none means
+  // unbounded.
+  std::shared_ptr<core::DecodeBudget> decode_budget;
 
   // The object a reference names (none when it is not in the table); any other object
   // is returned as it is. One step only: no chains, no cycle handling.
   const PdfObject* dereference(const PdfObject& object) const;
-  // The stream's data through its filter chain, at most `limit` bytes.
+  // The stream's data through its filter chain, at most `limit` bytes. Throws Error as
+  // decode_stream, and PdfError (TotalDecodedStreamLimit) when the decode budget runs out.
   std::string decode(const PdfStream& stream, std::uint64_t limit) const;
+  // As decode, stopping before the first stage named `filter` (decode_stream_until).
+  std::string decode_until(const PdfStream& stream, std::string_view filter,
+                           std::uint64_t limit) const;
 };
 
 // Loads a document from `input`. Throws Error: UnreadableObject when an indirect object

@@ -16,10 +16,17 @@ namespace {
 // More stages than this is no real encoding, only a way to multiply work.
 constexpr std::size_t MAX_FILTER_STAGES = 32;
 
+// What one stage may produce: at most `limit` bytes, each also drawn from `budget`
+// when there is one.
+struct StageBound {
+  std::uint64_t limit;
+  core::DecodeBudget* budget;
+};
+
 // Output of one stage, refusing to grow past the caller's bound.
 class BoundedOutput {
  public:
-  explicit BoundedOutput(std::uint64_t limit) : limit_(limit) {}
+  explicit BoundedOutput(StageBound bound) : limit_(bound.limit), budget_(bound.budget) {}
 
   void append(const char* data, std::size_t size) {
     reserve_more(size);
@@ -38,9 +45,11 @@ class BoundedOutput {
  private:
   void reserve_more(std::size_t size) {
     if (size > limit_ || bytes_.size() > limit_ - size) throw Error::decode_limit(limit_);
+    if (budget_ != nullptr) budget_->charge(size);
   }
 
   std::uint64_t limit_;
+  core::DecodeBudget* budget_;
   std::string bytes_;
 };
 
@@ -56,7 +65,7 @@ std::int64_t integer_parameter(const PdfDictionary* parameters, std::string_view
   return *value->integer();
 }
 
-std::string flate(std::string_view data, std::uint64_t limit) {
+std::string flate(std::string_view data, StageBound bound) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw Error::malformed("could not start the Flate decoder");
   struct Cleanup {
@@ -64,7 +73,7 @@ std::string flate(std::string_view data, std::uint64_t limit) {
     ~Cleanup() { inflateEnd(s); }
   } cleanup{&stream};
 
-  BoundedOutput out(limit);
+  BoundedOutput out(bound);
   std::array<char, 65536> chunk{};
   std::size_t consumed = 0;
   while (true) {
@@ -93,7 +102,7 @@ std::string flate(std::string_view data, std::uint64_t limit) {
 
 // LZW as PDF uses it: 9- to 12-bit codes, 256 clears the table, 257 ends the data, and
 // with EarlyChange the code width grows one code early.
-std::string lzw(std::string_view data, std::int64_t early_change, std::uint64_t limit) {
+std::string lzw(std::string_view data, std::int64_t early_change, StageBound bound) {
   constexpr std::size_t TABLE_SIZE = 4096;
   std::vector<std::uint16_t> prefix(TABLE_SIZE);
   std::vector<char> suffix(TABLE_SIZE);
@@ -109,7 +118,7 @@ std::string lzw(std::string_view data, std::int64_t early_change, std::uint64_t 
   std::size_t previous = 0;
   bool has_previous = false;
   std::string entry;
-  BoundedOutput out(limit);
+  BoundedOutput out(bound);
 
   auto spell = [&](std::size_t code, std::string& into) {
     into.resize(length[code]);
@@ -165,8 +174,8 @@ std::string lzw(std::string_view data, std::int64_t early_change, std::uint64_t 
   return out.take();
 }
 
-std::string ascii_hex(std::string_view data, std::uint64_t limit) {
-  BoundedOutput out(limit);
+std::string ascii_hex(std::string_view data, StageBound bound) {
+  BoundedOutput out(bound);
   int high = -1;
   for (const char c : data) {
     if (c == '>') break;
@@ -184,8 +193,8 @@ std::string ascii_hex(std::string_view data, std::uint64_t limit) {
   return out.take();
 }
 
-std::string ascii85(std::string_view data, std::uint64_t limit) {
-  BoundedOutput out(limit);
+std::string ascii85(std::string_view data, StageBound bound) {
+  BoundedOutput out(bound);
   std::uint64_t group = 0;
   std::size_t count = 0;
   auto flush = [&](std::size_t bytes) {
@@ -221,8 +230,8 @@ std::string ascii85(std::string_view data, std::uint64_t limit) {
   return out.take();
 }
 
-std::string run_length(std::string_view data, std::uint64_t limit) {
-  BoundedOutput out(limit);
+std::string run_length(std::string_view data, StageBound bound) {
+  BoundedOutput out(bound);
   std::size_t i = 0;
   while (i < data.size()) {
     const auto code = static_cast<unsigned char>(data[i++]);
@@ -371,18 +380,19 @@ std::string apply_predictor(std::string data, const PdfDictionary* parameters,
   throw Error::malformed("unknown predictor " + std::to_string(predictor));
 }
 
-std::string decode_stage(std::string_view data, const FilterStage& stage, std::uint64_t limit) {
+std::string decode_stage(std::string_view data, const FilterStage& stage, StageBound bound) {
+  const std::uint64_t limit = bound.limit;
   const std::string& name = stage.name;
   if (name == "FlateDecode" || name == "Fl") {
-    return apply_predictor(flate(data, limit), stage.parameters, limit);
+    return apply_predictor(flate(data, bound), stage.parameters, limit);
   }
   if (name == "LZWDecode" || name == "LZW") {
-    return apply_predictor(lzw(data, integer_parameter(stage.parameters, "EarlyChange", 1), limit),
+    return apply_predictor(lzw(data, integer_parameter(stage.parameters, "EarlyChange", 1), bound),
                            stage.parameters, limit);
   }
-  if (name == "ASCIIHexDecode" || name == "AHx") return ascii_hex(data, limit);
-  if (name == "ASCII85Decode" || name == "A85") return ascii85(data, limit);
-  if (name == "RunLengthDecode" || name == "RL") return run_length(data, limit);
+  if (name == "ASCIIHexDecode" || name == "AHx") return ascii_hex(data, bound);
+  if (name == "ASCII85Decode" || name == "A85") return ascii85(data, bound);
+  if (name == "RunLengthDecode" || name == "RL") return run_length(data, bound);
   if (name == "DCTDecode" || name == "DCT" || name == "JPXDecode" || name == "CCITTFaxDecode" ||
       name == "CCF" || name == "JBIG2Decode") {
     throw Error(ErrorKind::NotDecodable, "filter /" + name + " is not decodable");
@@ -394,6 +404,7 @@ std::string decode_stage(std::string_view data, const FilterStage& stage, std::u
         stage.parameters != nullptr ? stage.parameters->get("Name") : nullptr;
     if (filter_name == nullptr || filter_name->is_name("Identity")) {
       if (data.size() > limit) throw Error::decode_limit(limit);
+      if (bound.budget != nullptr) bound.budget->charge(data.size());
       return std::string(data);
     }
     throw Error(ErrorKind::NotDecodable,
@@ -443,13 +454,15 @@ std::vector<FilterStage> filter_chain(const PdfDictionary& dictionary, const Obj
 }
 
 std::string decode(std::string_view data, const std::vector<FilterStage>& stages,
-                   std::uint64_t limit) {
+                   std::uint64_t limit, core::DecodeBudget* budget) {
   if (stages.empty()) {
     if (data.size() > limit) throw Error::decode_limit(limit);
+    if (budget != nullptr) budget->charge(data.size());
     return std::string(data);
   }
-  std::string current = decode_stage(data, stages.front(), limit);
-  for (std::size_t i = 1; i < stages.size(); ++i) current = decode_stage(current, stages[i], limit);
+  const StageBound bound{limit, budget};
+  std::string current = decode_stage(data, stages.front(), bound);
+  for (std::size_t i = 1; i < stages.size(); ++i) current = decode_stage(current, stages[i], bound);
   return current;
 }
 
@@ -473,18 +486,19 @@ std::vector<FilterStage> stages_to_apply(const PdfStream& stream, const ObjectTa
 
 }  // namespace
 
-std::string decode_stream(const PdfStream& stream, const ObjectTable& objects,
-                          std::uint64_t limit) {
-  return decode(stream.raw_data(), stages_to_apply(stream, objects), limit);
+std::string decode_stream(const PdfStream& stream, const ObjectTable& objects, std::uint64_t limit,
+                          core::DecodeBudget* budget) {
+  return decode(stream.raw_data(), stages_to_apply(stream, objects), limit, budget);
 }
 
 std::string decode_stream_until(const PdfStream& stream, const ObjectTable& objects,
-                                std::string_view filter, std::uint64_t limit) {
+                                std::string_view filter, std::uint64_t limit,
+                                core::DecodeBudget* budget) {
   std::vector<FilterStage> stages = stages_to_apply(stream, objects);
   const auto stop = std::find_if(stages.begin(), stages.end(),
                                  [&](const FilterStage& stage) { return stage.name == filter; });
   stages.erase(stop, stages.end());
-  return decode(stream.raw_data(), stages, limit);
+  return decode(stream.raw_data(), stages, limit, budget);
 }
 
 }  // namespace corvane::pdf

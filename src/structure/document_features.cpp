@@ -1,6 +1,8 @@
 #include "structure/document_features.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -135,6 +137,8 @@ void inspect_optional_content(const Inspection& inspection, const pdf::PdfDictio
   }
 
   std::set<std::string> names;
+  // Whether each /Order array omits an OCG, for the configurations that share one.
+  std::map<const pdf::PdfArray*, bool> omitting_orders;
   for (std::size_t i = 0; i < configurations.size(); ++i) {
     const pdf::PdfDictionary& configuration = *configurations[i];
     const std::string prefix = "optional-content configuration " + std::to_string(i);
@@ -157,13 +161,13 @@ void inspect_optional_content(const Inspection& inspection, const pdf::PdfDictio
     if (!groups || ocgs.empty()) continue;
     const pdf::PdfObject* order = inspection.resolved_entry(configuration, "Order");
     if (order == nullptr || order->array() == nullptr) continue;
-    const std::set<PdfObjectId> listed = order_references(*order->array());
-    for (const PdfObjectId& id : ocgs) {
-      if (!listed.contains(id)) {
-        summary.optional_content_invalid_orders.push_back({prefix + " /Order omits an OCG", {}});
-        break;
-      }
+    const auto [omits, inserted] = omitting_orders.try_emplace(order->array(), false);
+    if (inserted) {
+      const std::set<PdfObjectId> listed = order_references(*order->array());
+      omits->second = !std::ranges::includes(listed, ocgs);
     }
+    if (omits->second)
+      summary.optional_content_invalid_orders.push_back({prefix + " /Order omits an OCG", {}});
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/failures.hpp"
 #include "model/resolution.hpp"
 
 namespace corvane::structure {
@@ -24,17 +25,26 @@ ParentTreeIndex ParentTreeIndex::read(const pdf::ParsedDocument& document,
   std::vector<Frame> open;
   std::set<core::PdfObjectId> ancestors;
 
-  const auto enter = [&](const pdf::PdfDictionary& node, std::optional<core::PdfObjectId> id) {
-    if (open.size() > max_depth) throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
-    if (++steps > limits.max_object_count) {
+  // A node that several /Kids share adds nothing the first visit did not (the first
+  // entry for a key is kept), so each is read once.
+  std::set<core::PdfObjectId> visited;
+  const auto spend = [&](std::uint64_t count) {
+    steps = core::saturating_add(steps, count);
+    if (steps > limits.max_object_count) {
       throw core::PdfError(core::pdf_errors::TooManyObjects{steps, limits.max_object_count});
     }
+  };
+
+  const auto enter = [&](const pdf::PdfDictionary& node, std::optional<core::PdfObjectId> id) {
+    if (open.size() > max_depth) throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
+    spend(1);
     Frame frame{nullptr, 0, id};
     const pdf::PdfObject* nums = node.get("Nums");
     const pdf::PdfObject* resolved =
         nums == nullptr ? nullptr : model::resolve_optional(document, *nums, max_depth);
     if (resolved != nullptr && resolved->array() != nullptr) {
       const pdf::PdfArray& pairs = *resolved->array();
+      spend(pairs.size() / 2);
       for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
         if (const std::int64_t* key = pairs[i].integer())
           index.entries_.emplace(*key, &pairs[i + 1]);
@@ -62,6 +72,7 @@ ParentTreeIndex ParentTreeIndex::read(const pdf::ParsedDocument& document,
     const pdf::PdfObject* resolved = model::resolve_optional(document, kid, max_depth);
     if (resolved == nullptr || resolved->dictionary() == nullptr) continue;
     if (ancestors.contains(*id)) throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
+    if (!visited.insert(*id).second) continue;
     enter(*resolved->dictionary(), *id);
   }
   return index;

@@ -96,10 +96,10 @@ std::optional<core::ValidationProfile> declared_pdfa_1_or_2(const model::PdfDocu
   return std::nullopt;
 }
 
-// The run of validate_bytes_lazy at a nesting depth, sharing the outer budget. The
-// content it decodes is charged to the budget; its limit of decoded content is what the
-// budget has left, so the whole validation stays within one total. `choose` names the
-// profile once the document is read.
+// The run of validate_bytes_lazy at a nesting depth, sharing the outer budget. All it
+// decodes, however it ends, is charged to the budget; its limit of decoded content is
+// what the budget has left, so the whole validation stays within one total. `choose`
+// names the profile once the document is read.
 template <class Choose>
 LazyOutcome run_lazy(std::string_view bytes, Choose choose, const core::SafetyLimits& limits,
                      std::uint32_t depth, const std::shared_ptr<structure::DecodedBudget>& budget) {
@@ -108,19 +108,26 @@ LazyOutcome run_lazy(std::string_view bytes, Choose choose, const core::SafetyLi
         prepare_for_validation_without_font_summary(bytes, limits);
     const core::ValidationProfile decided = choose(preparation.normalized);
     const syntax::SyntaxSummary syntax = with_syntax(preparation, bytes, limits);
+    const auto charge_decoded = [&] {
+      if (depth == 0) return;
+      const std::uint64_t decoded = preparation.document.decode_budget->used();
+      if (decoded > budget->limit - budget->used) {
+        throw core::PdfError(core::pdf_errors::TotalDecodedStreamLimit{budget->limit});
+      }
+      budget->used += decoded;
+    };
     if (has_preflight_failure(preparation.normalized, syntax.header, decided)) {
       // The content-stream limits still apply here, so that a file a full run refuses
       // for its content is refused the same way.
       check_content_limits(preparation, limits);
+      charge_decoded();
       return {{false, decided}};
     }
     bool found_failure = false;
-    std::uint64_t decoded_content = 0;
     const InspectionSummary inspected = into_inspections_staged(
         preparation, bytes, limits, syntax, InspectionPlan::for_profile(decided),
         [&](InspectionStage stage, const InspectionSummary& summary,
             const model::PdfDocument& document) {
-          decoded_content = summary.content.decoded_content_bytes;
           if (!evaluates_at(stage, decided)) return found_failure;
           found_failure = !collect_validation_failures(document, summary, decided,
                                                        core::ValidationMode::Lazy, stage)
@@ -128,12 +135,7 @@ LazyOutcome run_lazy(std::string_view bytes, Choose choose, const core::SafetyLi
           return found_failure;
         },
         embedded_runs(limits, depth, budget));
-    if (depth > 0) {
-      if (decoded_content > budget->limit - budget->used) {
-        throw core::PdfError(core::pdf_errors::TotalDecodedStreamLimit{budget->limit});
-      }
-      budget->used += decoded_content;
-    }
+    charge_decoded();
     return {{!found_failure, decided},
             found_failure && inspected.document_features.embedded_file_nesting_capped};
   } catch (const core::PdfError& error) {

@@ -162,6 +162,31 @@ TEST(FontPrograms, SfntCountsAndAdvancesAreCheckedAgainstTheTables) {
   EXPECT_FALSE(raw_true_type("OTTO", SfntTables{}));
 }
 
+TEST(FontPrograms, ManyWidthGroupsAreIndexedWithTheFirstGroupWinning) {
+  // Overlapping ranges, an empty list at CID 0 and lists reaching the last CID.
+  std::string w = "<< /W [ 0 [ ] ";
+  for (int i = 0; i < 100; ++i) {
+    w += std::to_string(i * 600) + " " + std::to_string(i * 600 + 900) + " " +
+         std::to_string(i + 1) + " ";
+    if (i % 10 == 0) w += std::to_string(65530 - i) + " [ 7 8 9 10 11 12 13 14 ] ";
+  }
+  const auto document = document_with({{2, w + "] /DW 5 >>"}});
+  const CidWidths indexed =
+      parse_cid_widths(document, *document.objects.object({2, 0})->dictionary(), 32);
+  ASSERT_FALSE(indexed.group_of_cid.empty());
+  CidWidths scanned = indexed;
+  scanned.group_of_cid.clear();
+  std::size_t differing = 0;
+  for (std::uint32_t cid = 0; cid <= 65535; ++cid) {
+    const auto id = static_cast<std::uint16_t>(cid);
+    if (indexed.width_for(id) != scanned.width_for(id)) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_EQ(indexed.width_for(700), 1.0);     // in the ranges of groups 0 and 1
+  EXPECT_EQ(indexed.width_for(65535), 12.0);  // the list at 65530, cut at the last CID
+  EXPECT_EQ(indexed.width_for(61000), 5.0);
+}
+
 TEST(FontPrograms, WidthsMapsAndGlyphProcedures) {
   const auto document = document_with({{2, "<< /W [ 1 [ 500 600 ] 10 20 1000 ] >>"},
                                        {3, "<< /W [ 1 [ 500 600 ] 10 20 1000 /bad 40 ] /DW 700 >>"},
