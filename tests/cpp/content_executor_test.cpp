@@ -437,8 +437,13 @@ TEST(ContentExecutor, DecodeLimitsAndCache) {
   writer.stream(5, "", content);
   writer.xref("/Root 1 0 R");
   const std::string shared = writer.bytes();
-  limits.max_total_decoded_content_size = content.size();
+  // Each run of it counts against the total, so a stream shared by many pages cannot
+  // buy more work than the total allows.
+  limits.max_total_decoded_content_size = 2 * content.size();
   EXPECT_EQ(run(shared, limits).decoded_content_bytes, content.size());
+  limits.max_total_decoded_content_size = 2 * content.size() - 1;
+  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TotalContentDecodeLimit>(
+      error_of(shared, limits).value()));
 
   const pdf::ParsedDocument parsed = testing::loaded(shared);
   const auto pages =

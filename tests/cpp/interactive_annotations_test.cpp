@@ -446,16 +446,17 @@ TEST(ParentTreeIndex, LoopsDepthAndSizeEndTheRun) {
                        shallow),
             depth_index);
 
-  // Shared kids are searched along every path, and every node counts.
+  // Shared kids are read once however many paths lead to them; the /Nums pairs count.
   core::SafetyLimits small;
   small.max_object_count = 20;
-  EXPECT_EQ(error_kind({{2, "<< /Kids [3 0 R 3 0 R] >>"},
-                        {3, "<< /Kids [4 0 R 4 0 R] >>"},
-                        {4, "<< /Kids [5 0 R 5 0 R] >>"},
-                        {5, "<< /Kids [6 0 R 6 0 R] >>"},
-                        {6, "<< /Nums [] >>"}},
-                       small),
-            count_index);
+  const std::vector<std::pair<std::uint32_t, std::string>> shared = {
+      {2, "<< /Kids [3 0 R 3 0 R] >>"}, {3, "<< /Kids [4 0 R 4 0 R] >>"},
+      {4, "<< /Kids [5 0 R 5 0 R] >>"}, {5, "<< /Kids [6 0 R 6 0 R] >>"},
+      {6, "<< /Nums [1 (one) 2 (two)] >>"}};
+  EXPECT_NO_THROW(read_tree(shared, small));
+  std::string many_pairs = "<< /Nums [";
+  for (int key = 0; key < 21; ++key) many_pairs += std::to_string(key) + " (v) ";
+  EXPECT_EQ(error_kind({{2, "<< /Kids [3 0 R] >>"}, {3, many_pairs + "] >>"}}, small), count_index);
 }
 
 }  // namespace
