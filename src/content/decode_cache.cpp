@@ -1,8 +1,8 @@
 #include "content/decode_cache.hpp"
 
 #include "core/error.hpp"
-#include "model/resolution.hpp"
 #include "pdf/error.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::content {
 
@@ -52,7 +52,7 @@ void check_content_streams(const pdf::ParsedDocument& document, const pdf::PdfOb
     throw core::PdfError(core::pdf_errors::ReferenceDepth{limits.max_reference_depth});
   }
   const pdf::PdfObject* resolved =
-      model::resolve_optional(document, contents, limits.max_reference_depth);
+      pdf::resolve_optional(document, contents, limits.max_reference_depth);
   if (resolved == nullptr) return;
   if (const pdf::PdfArray* array = resolved->array()) {
     for (const pdf::PdfObject& element : *array) {

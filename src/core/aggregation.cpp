@@ -1,11 +1,12 @@
 #include "core/aggregation.hpp"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace corvane::core {
 
-std::pair<std::string, std::optional<PdfObjectId>> joined_failure(const std::vector<RuleFailure>& findings) {
+std::pair<std::string, std::optional<PdfObjectId>> joined_failure(
+    const std::vector<RuleFailure>& findings) {
   if (findings.empty()) {
     // Every caller checks for emptiness first; reaching this is a programming error.
     std::fputs("failure aggregation requires at least one entry\n", stderr);
@@ -22,20 +23,19 @@ std::pair<std::string, std::optional<PdfObjectId>> joined_failure(const std::vec
   return {first.description, uniform ? first.object_id : std::nullopt};
 }
 
-void aggregate_failures_with_location(const std::vector<RuleFailure>& findings, const char* rule_id,
+void aggregate_failures_with_location(const std::vector<RuleFailure>& findings, const Rule& rule,
                                       const char* location, ValidationFailures& failures) {
   if (findings.empty()) return;
   auto [message, object_id] = joined_failure(findings);
   if (location != nullptr && !findings.front().object_id) {
     message = std::string(location) + ": " + message;
   }
-  failures.push_with_check_count(failure(rule_id, std::move(message), object_id, FailureCategory::Conformance),
-                                 findings.size());
+  failures.report(rule, std::move(message), object_id, findings.size());
 }
 
-void aggregate_failures(const std::vector<RuleFailure>& findings, const char* rule_id,
+void aggregate_failures(const std::vector<RuleFailure>& findings, const Rule& rule,
                         ValidationFailures& failures) {
-  aggregate_failures_with_location(findings, rule_id, nullptr, failures);
+  aggregate_failures_with_location(findings, rule, nullptr, failures);
 }
 
 }  // namespace corvane::core

@@ -8,7 +8,8 @@
 #include "core/error.hpp"
 #include "core/text.hpp"
 #include "fonts/font_embedding.hpp"
-#include "model/resolution.hpp"
+#include "fonts/rule_rows.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
 namespace {
@@ -28,7 +29,7 @@ class NameInspection {
       if (const pdf::PdfObject* value = resolve(object)) inspect_object(*value, *id, depth + 1);
       return;
     }
-    if (const pdf::PdfDictionary* dictionary = model::dictionary_based(object)) {
+    if (const pdf::PdfDictionary* dictionary = pdf::dictionary_based(object)) {
       const pdf::PdfObject* type = entry(*dictionary, "Type");
       const pdf::PdfObject* base_font = entry(*dictionary, "BaseFont");
       if (type != nullptr && type->is_name("Font") && base_font != nullptr &&
@@ -49,7 +50,7 @@ class NameInspection {
 
  private:
   const pdf::PdfObject* resolve(const pdf::PdfObject& object) const {
-    return model::resolve_optional(document_, object, limits_.max_reference_depth);
+    return pdf::resolve_optional(document_, object, limits_.max_reference_depth);
   }
   const pdf::PdfObject* entry(const pdf::PdfDictionary& dictionary, std::string_view key) const {
     const pdf::PdfObject* value = dictionary.get(key);
@@ -109,7 +110,7 @@ void validate_unicode_names(const UnicodeNameSummary& summary,
                             core::ValidationFailures& failures) {
   std::vector<core::RuleFailure> all = summary.failures;
   all.insert(all.end(), invalid_structure_types.begin(), invalid_structure_types.end());
-  core::aggregate_failures(all, "PDFA1B-UNICODE-NAME-001", failures);
+  core::aggregate_failures(all, rows::UNICODE_NAME, failures);
 }
 
 }  // namespace corvane::fonts

@@ -4,13 +4,12 @@
 
 #include "core/error.hpp"
 #include "model/object_limits.hpp"
-#include "model/resolution.hpp"
 #include "pdf/error.hpp"
+#include "pdf/resolution.hpp"
 #include "syntax/repair.hpp"
 
 namespace corvane::model {
 namespace {
-
 
 // One call of the reader: the document, or the reader's own error.
 struct Attempt {
@@ -35,7 +34,8 @@ Attempt attempt(const Input& input, const core::SafetyLimits& limits, bool stric
     return Attempt{pdf::load(input, options), std::nullopt};
   } catch (const pdf::Error& error) {
     if (error.kind() == pdf::ErrorKind::TooManyObjects) {
-      throw core::PdfError(core::pdf_errors::TooManyObjects{error.count(), limits.max_object_count});
+      throw core::PdfError(
+          core::pdf_errors::TooManyObjects{error.count(), limits.max_object_count});
     }
     return Attempt{std::nullopt, error};
   }

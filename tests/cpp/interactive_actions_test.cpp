@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "interactive/api.hpp"
-#include "interactive/file_specification.hpp"
+#include "model/file_specification.hpp"
 #include "model_test_support.hpp"
 
 namespace corvane::interactive {
@@ -199,8 +199,8 @@ TEST(Actions, LongNextArraysAreHandedOutOneElementAtATime) {
 
 TEST(Actions, FileSpecificationsOfRemoteAndSubmitActions) {
   const char* file_specification = "<< /Type /Filespec /F (a.pdf) /UF () /EF << /F 9 0 R >> >>";
-  const auto direct =
-      document_with("/OpenAction 4 0 R", {{4, "<< /S /GoToR /F " + std::string(file_specification) + " >>"}});
+  const auto direct = document_with(
+      "/OpenAction 4 0 R", {{4, "<< /S /GoToR /F " + std::string(file_specification) + " >>"}});
   ActionSummary summary = inspect(direct);
   EXPECT_TRUE(summary.file_specs_missing_f_or_uf.empty());
   EXPECT_EQ(texts(summary.file_specs_missing_or_empty_f_or_uf),
@@ -222,7 +222,8 @@ TEST(Actions, FileSpecificationsOfRemoteAndSubmitActions) {
             (std::vector<std::string>{"catalog /OpenAction /F contains an EF entry @6"}));
 
   // Other action types, and an /EF that is a direct null, say nothing.
-  EXPECT_TRUE(inspect(document_with("/OpenAction << /S /Launch /F " + std::string(file_specification) + " >>"))
+  EXPECT_TRUE(inspect(document_with("/OpenAction << /S /Launch /F " +
+                                    std::string(file_specification) + " >>"))
                   .file_specs_with_embedded_files.empty());
   EXPECT_TRUE(inspect(document_with("/OpenAction << /S /GoToR /F << /EF null >> >>"))
                   .file_specs_with_embedded_files.empty());
@@ -231,13 +232,14 @@ TEST(Actions, FileSpecificationsOfRemoteAndSubmitActions) {
 TEST(Actions, FileSpecificationCheckOnItsOwn) {
   const auto document = document_with("", {{4, "<< /EF << >> >>"}, {5, "<< /F (x) >>"}});
   const core::SafetyLimits limits;
-  const auto finding = inspect_file_specification(document, obj("4 0 R"), limits, "names /x");
+  const auto finding =
+      model::inspect_file_specification(document, obj("4 0 R"), limits, "names /x");
   ASSERT_TRUE(finding);
   EXPECT_EQ(finding->description, "names /x contains an EF entry");
   EXPECT_EQ(finding->object_id, (PdfObjectId{4, 0}));
-  EXPECT_FALSE(inspect_file_specification(document, obj("5 0 R"), limits, "x"));
-  EXPECT_FALSE(inspect_file_specification(document, obj("77 0 R"), limits, "x"));
-  EXPECT_FALSE(inspect_file_specification(document, obj("(a.pdf)"), limits, "x"));
+  EXPECT_FALSE(model::inspect_file_specification(document, obj("5 0 R"), limits, "x"));
+  EXPECT_FALSE(model::inspect_file_specification(document, obj("77 0 R"), limits, "x"));
+  EXPECT_FALSE(model::inspect_file_specification(document, obj("(a.pdf)"), limits, "x"));
 }
 
 TEST(Actions, MediaClipsOfRenditions) {
