@@ -2,8 +2,9 @@
 """Fails when a source file includes a header from a folder above its own.
 
 The folders of src/ form layers, written once below from the ground up; a folder may
-include its own headers and those of any lower or equal layer. The engine and the binding
-sit on top and reach an area only through its one public header, `<area>/api.hpp`.
+include its own headers and those of any lower or equal layer, as long as the folders of
+one layer never include each other in a circle. The engine and the binding sit on top and
+reach an area only through its one public header, `<area>/api.hpp`.
 """
 import pathlib
 import re
@@ -31,8 +32,24 @@ def layer_of(folder):
     return None
 
 
+def sideways_cycles(edges):
+    """The circles among same-layer includes, each as a list of folders."""
+    cycles = []
+    for start in sorted(edges):
+        stack = [(start, [start])]
+        while stack:
+            folder, path = stack.pop()
+            for target in sorted(edges.get(folder, ())):
+                if target == start:
+                    cycles.append(path)
+                elif target not in path and target > start:
+                    stack.append((target, path + [target]))
+    return cycles
+
+
 def main(root):
     problems = []
+    sideways = {}
     src = pathlib.Path(root) / "src"
     for path in sorted(src.rglob("*")):
         if path.suffix not in {".cpp", ".hpp", ".inc"}:
@@ -53,10 +70,14 @@ def main(root):
                 problems.append(f"{where}, a folder that is not in a layer")
             elif theirs > own:
                 problems.append(f"{where} from a higher layer")
+            elif theirs == own and target != folder:
+                sideways.setdefault(folder, set()).add(target)
             elif folder in TOP and target in AREAS and header != "api.hpp":
                 problems.append(f"{where}; the engine reaches {target}/ through {target}/api.hpp")
             elif folder == "binding" and target == "validation" and header != "validation.hpp":
                 problems.append(f"{where}; the binding reaches the engine through validation/validation.hpp")
+    for cycle in sideways_cycles(sideways):
+        problems.append("folders of one layer include each other: " + " -> ".join(cycle + cycle[:1]))
     for problem in problems:
         print(problem)
     return 1 if problems else 0

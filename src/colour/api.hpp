@@ -5,4 +5,5 @@
 // colours. It trusts the content executor's record of the colour spaces selected and the
 // normalized document's reading of the output intents.
 #include "colour/icc_based.hpp"
+#include "colour/rule_rows.hpp"
 #include "colour/rules.hpp"

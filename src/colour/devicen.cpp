@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::colour {
 namespace {
@@ -19,7 +19,7 @@ const pdf::PdfArray* resolved_array(const pdf::ParsedDocument& document,
                                     const pdf::PdfObject& object,
                                     const core::SafetyLimits& limits) {
   const pdf::PdfObject* resolved =
-      model::resolve_optional(document, object, limits.max_reference_depth);
+      pdf::resolve_optional(document, object, limits.max_reference_depth);
   return resolved == nullptr ? nullptr : resolved->array();
 }
 
@@ -47,13 +47,13 @@ bool devicen_colorants_present(const pdf::ParsedDocument& document, const pdf::P
   const pdf::PdfDictionary* colorants = nullptr;
   if (items.size() >= 5) {
     const pdf::PdfObject* attributes =
-        model::resolve_optional(document, items[4], limits.max_reference_depth);
+        pdf::resolve_optional(document, items[4], limits.max_reference_depth);
     const pdf::PdfDictionary* dictionary =
         attributes == nullptr ? nullptr : attributes->dictionary();
     const pdf::PdfObject* entry = dictionary == nullptr ? nullptr : dictionary->get("Colorants");
     if (entry != nullptr) {
       const pdf::PdfObject* resolved =
-          model::resolve_optional(document, *entry, limits.max_reference_depth);
+          pdf::resolve_optional(document, *entry, limits.max_reference_depth);
       colorants = resolved == nullptr ? nullptr : resolved->dictionary();
     }
   }

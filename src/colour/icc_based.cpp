@@ -13,9 +13,9 @@
 #include "core/recursion.hpp"
 #include "core/text.hpp"
 #include "model/icc_header.hpp"
-#include "model/resolution.hpp"
 #include "model/resource_key.hpp"
 #include "pdf/error.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::colour {
 namespace {
@@ -139,7 +139,7 @@ class Inspector {
   }
 
   const pdf::PdfObject* resolve(const pdf::PdfObject& object) const {
-    return model::resolve_optional(document_, object, limits_.max_reference_depth);
+    return pdf::resolve_optional(document_, object, limits_.max_reference_depth);
   }
 
   void record_device_color(DeviceColorSpace kind, const std::string& context) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "colour/rule_rows.hpp"
 #include "core/aggregation.hpp"
 #include "core/text.hpp"
 
@@ -28,8 +29,9 @@ void validate_output_intent_profiles(core::ValidationProfile profile,
     if (!entry.is_dictionary_based || !entry.dest_output_profile_is_stream) continue;
     std::string text;
     if (const auto& header = entry.dest_output_profile_header) {
-      const bool conforms = core::is_pdfa_1(profile) ? header->conforms_to_pdfa_1_output_intent()
-                                                     : header->conforms_to_pdfa_2_output_intent();
+      const bool conforms = core::PDFA_1.contains(profile)
+                                ? header->conforms_to_pdfa_1_output_intent()
+                                : header->conforms_to_pdfa_2_output_intent();
       if (conforms) continue;
       text = icc_header_description("ICC output profile", *header);
     } else if (entry.dest_output_profile_decode_error) {
@@ -48,8 +50,7 @@ void validate_output_intent_profiles(core::ValidationProfile profile,
   }
   const std::optional<PdfObjectId> object_id =
       findings.size() == 1 ? findings.front().object_id : std::nullopt;
-  failures.push(core::failure("PDFA1B-OUTPUTINTENT-001", std::move(message), object_id,
-                              FailureCategory::Conformance));
+  failures.report(rows::OUTPUTINTENT, std::move(message), object_id);
 }
 
 void validate_output_intent_identity(const model::PdfDocument& document,
@@ -60,11 +61,10 @@ void validate_output_intent_identity(const model::PdfDocument& document,
     if (!first) {
       first = entry.dest_output_profile_id;
     } else if (*entry.dest_output_profile_id != *first) {
-      failures.push(core::failure(
-          "PDFA1B-OUTPUTINTENT-IDENTITY-001",
-          "output intents reference different indirect destination profiles: " + id_text(*first) +
-              " and " + id_text(*entry.dest_output_profile_id),
-          document.catalog_reference, FailureCategory::Conformance));
+      failures.report(rows::OUTPUTINTENT_IDENTITY,
+                      "output intents reference different indirect destination profiles: " +
+                          id_text(*first) + " and " + id_text(*entry.dest_output_profile_id),
+                      document.catalog_reference);
       return;
     }
   }
@@ -74,10 +74,9 @@ void validate_output_intent_profile_reference(const model::PdfDocument& document
                                               core::ValidationFailures& failures) {
   for (const model::OutputIntentSummary& entry : document.output_intents_summary.entries) {
     if (entry.subtype == "GTS_PDFX" && entry.dest_output_profile_ref_present) {
-      failures.push(
-          core::failure("PDFA1B-OUTPUTINTENT-PROFILE-REF-001",
-                        "a PDF/X OutputIntent contains the forbidden /DestOutputProfileRef entry",
-                        document.catalog_reference, FailureCategory::Conformance));
+      failures.report(rows::OUTPUTINTENT_PROFILE_REF,
+                      "a PDF/X OutputIntent contains the forbidden /DestOutputProfileRef entry",
+                      document.catalog_reference);
       return;
     }
   }
@@ -103,54 +102,51 @@ void validate_output_intents(core::ValidationProfile profile, const model::PdfDo
                              core::ValidationFailures& failures) {
   validate_output_intent_profiles(profile, document, failures);
   validate_output_intent_identity(document, failures);
-  if (core::is_pdfa_2_or_3(profile)) validate_output_intent_profile_reference(document, failures);
+  if (core::PDFA_2_3.contains(profile))
+    validate_output_intent_profile_reference(document, failures);
 }
 
 void validate_color_space_definitions(core::ValidationProfile profile,
                                       const IccBasedSummary& summary,
                                       core::ValidationFailures& failures) {
-  const bool pdfa_1 = core::is_pdfa_1(profile);
+  const bool pdfa_1 = core::PDFA_1.contains(profile);
   core::aggregate_failures_with_location(pdfa_1 ? summary.failures : summary.failures_pdfa2,
-                                         "PDFA1B-ICCBASED-001", "direct profile", failures);
-  core::aggregate_failures_with_location(
-      summary.component_failures, "PDFA1B-ICCBASED-COMPONENTS-001", "direct profile", failures);
+                                         rows::ICCBASED, "direct profile", failures);
+  core::aggregate_failures_with_location(summary.component_failures, rows::ICCBASED_COMPONENTS,
+                                         "direct profile", failures);
   core::aggregate_failures_with_location(
       pdfa_1 ? summary.invalid_devicen_components : summary.invalid_devicen_components_pdfa2,
-      "PDFA1B-DEVICEN-COMPONENTS-001", "direct DeviceN space", failures);
+      rows::DEVICEN_COMPONENTS, "direct DeviceN space", failures);
   if (pdfa_1) return;
-  core::aggregate_failures_with_location(summary.invalid_devicen_colorants,
-                                         "PDFA1B-DEVICEN-COLORANTS-001", "direct DeviceN space",
-                                         failures);
+  core::aggregate_failures_with_location(summary.invalid_devicen_colorants, rows::DEVICEN_COLORANTS,
+                                         "direct DeviceN space", failures);
   if (!summary.inconsistent_separations.empty()) {
     // A shared object's findings are kept once but counted for every use.
     auto [message, object_id] = core::joined_failure(summary.inconsistent_separations);
-    failures.push_with_check_count(
-        core::failure("PDFA1B-SEPARATION-CONSISTENCY-001", std::move(message), object_id,
-                      FailureCategory::Conformance),
-        summary.inconsistent_separation_checks);
+    failures.report(rows::SEPARATION_CONSISTENCY, std::move(message), object_id,
+                    summary.inconsistent_separation_checks);
   }
 }
 
 void validate_device_color_spaces(const std::optional<std::string>& output_color_space,
                                   const IccBasedSummary& summary,
                                   core::ValidationFailures& failures) {
-  const auto push = [&](const char* rule_id, std::string message) {
-    failures.push(
-        core::failure(rule_id, std::move(message), std::nullopt, FailureCategory::Conformance));
+  const auto push = [&](const core::Rule& rule, std::string message) {
+    failures.report(rule, std::move(message), std::nullopt);
   };
   if (summary.device_rgb_context && output_color_space != "RGB ") {
-    push("PDFA1B-DEVICE-RGB-001", "DeviceRGB is selected in " + *summary.device_rgb_context +
-                                      ", but the PDF/A-1 output colour space is " +
-                                      optional_text(output_color_space));
+    push(rows::DEVICE_RGB, "DeviceRGB is selected in " + *summary.device_rgb_context +
+                               ", but the PDF/A-1 output colour space is " +
+                               optional_text(output_color_space));
   }
   if (summary.device_cmyk_context && output_color_space != "CMYK") {
-    push("PDFA1B-DEVICE-CMYK-001", "DeviceCMYK is selected in " + *summary.device_cmyk_context +
-                                       ", but the PDF/A-1 output colour space is " +
-                                       optional_text(output_color_space));
+    push(rows::DEVICE_CMYK, "DeviceCMYK is selected in " + *summary.device_cmyk_context +
+                                ", but the PDF/A-1 output colour space is " +
+                                optional_text(output_color_space));
   }
   if (summary.device_gray_context && !output_color_space) {
-    push("PDFA1B-DEVICE-GRAY-001", "DeviceGray is selected in " + *summary.device_gray_context +
-                                       ", but no PDF/A-1 output colour space is defined");
+    push(rows::DEVICE_GRAY, "DeviceGray is selected in " + *summary.device_gray_context +
+                                ", but no PDF/A-1 output colour space is defined");
   }
 }
 

@@ -5,8 +5,8 @@
 #include "core/error.hpp"
 #include "core/recursion.hpp"
 #include "model/display_text.hpp"
-#include "model/resolution.hpp"
 #include "pdf/error.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::colour {
 namespace {
@@ -56,8 +56,8 @@ bool ObjectEquivalence::equivalent_resolved(const pdf::PdfObject& left_object,
                                             const pdf::PdfObject& right_object,
                                             std::uint64_t depth) {
   const std::uint64_t max_depth = limits_.max_reference_depth;
-  const pdf::PdfObject* left = model::resolve_optional(document_, left_object, max_depth);
-  const pdf::PdfObject* right = model::resolve_optional(document_, right_object, max_depth);
+  const pdf::PdfObject* left = pdf::resolve_optional(document_, left_object, max_depth);
+  const pdf::PdfObject* right = pdf::resolve_optional(document_, right_object, max_depth);
   if (left == nullptr) left = &left_object;
   if (right == nullptr) right = &right_object;
 
@@ -172,7 +172,7 @@ class SeparationCollector {
     if (!walking_.insert(id).second) depth_exceeded(limits_);
     const std::size_t before = result_.checks;
     if (const pdf::PdfObject* resolved =
-            model::resolve_optional(document_, reference, limits_.max_reference_depth)) {
+            pdf::resolve_optional(document_, reference, limits_.max_reference_depth)) {
       collect_separations(*resolved, depth + 1);
     }
     walking_.erase(id);

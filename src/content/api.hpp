@@ -5,5 +5,6 @@
 // decoder, both bounded by the run's limits, and the structure facts handed to it.
 #include "content/decode_cache.hpp"
 #include "content/executor.hpp"
+#include "content/rule_rows.hpp"
 #include "content/rules.hpp"
 #include "content/summary.hpp"

@@ -4,7 +4,7 @@
 
 #include "core/error.hpp"
 #include "core/recursion.hpp"
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 #include "pdf/error.hpp"
 #include "pdf/filters.hpp"
 
@@ -64,7 +64,7 @@ void check_content_streams(const pdf::ParsedDocument& document, const pdf::PdfOb
     throw core::PdfError(core::pdf_errors::ReferenceDepth{bound});
   }
   const pdf::PdfObject* resolved =
-      model::resolve_optional(document, contents, limits.max_reference_depth);
+      pdf::resolve_optional(document, contents, limits.max_reference_depth);
   if (resolved == nullptr) return;
   if (const pdf::PdfArray* array = resolved->array()) {
     for (const pdf::PdfObject& element : *array) {

@@ -15,9 +15,9 @@
 #include "core/error.hpp"
 #include "core/recursion.hpp"
 #include "core/text.hpp"
-#include "model/resolution.hpp"
 #include "pdf/content.hpp"
 #include "pdf/error.hpp"
+#include "pdf/resolution.hpp"
 #include "structure/language.hpp"
 
 namespace corvane::content {
@@ -142,7 +142,7 @@ class MarkedContentStack {
 };
 
 const PdfDictionary* as_dictionary(const PdfObject* object) {
-  return object == nullptr ? nullptr : model::dictionary_based(*object);
+  return object == nullptr ? nullptr : pdf::dictionary_based(*object);
 }
 
 std::string name_text(const pdf::PdfName& name) { return core::utf8_lossy(name.bytes); }
@@ -203,7 +203,7 @@ class ContentExecutor {
   // -- Resolution ---------------------------------------------------------------------
 
   const PdfObject* resolve(const PdfObject& object) const {
-    return model::resolve_optional(document_, object, limits_.max_reference_depth);
+    return pdf::resolve_optional(document_, object, limits_.max_reference_depth);
   }
   const PdfObject* resolve_entry(const PdfDictionary& dictionary, std::string_view key) const {
     const PdfObject* value = dictionary.get(key);
@@ -256,8 +256,8 @@ class ContentExecutor {
     if (family == nullptr || !family->is_name("ICCBased")) return false;
     const PdfObject* profile = resolve((*array)[1]);
     if (profile == nullptr || profile->stream() == nullptr) return false;
-    return model::resolved_integer(document_, profile->stream()->dictionary(), "N",
-                                   limits_.max_reference_depth) == 4;
+    return pdf::resolved_integer(document_, profile->stream()->dictionary(), "N",
+                                 limits_.max_reference_depth) == 4;
   }
 
   // `defaults_applied`: the value already came from a Default colour space, which is
@@ -367,7 +367,7 @@ class ContentExecutor {
     for (const char* key : {"CA", "ca"}) {
       const PdfObject* alpha = resolve_entry(dictionary, key);
       const std::optional<double> value =
-          alpha == nullptr ? std::nullopt : model::object_number(*alpha);
+          alpha == nullptr ? std::nullopt : pdf::object_number(*alpha);
       if (value && *value < 1.0) return true;
     }
     const PdfObject* mask = resolve_entry(dictionary, "SMask");
@@ -393,7 +393,7 @@ class ContentExecutor {
     }
     const PdfDictionary* resources = inherited_page_resources(*page);
     const bool inherited = !page->contains("Resources");
-    if (model::has_non_null_entry(document_, *page, "AA", limits_.max_reference_depth)) {
+    if (pdf::has_non_null_entry(document_, *page, "AA", limits_.max_reference_depth)) {
       summary_.has_page_or_annotation_actions = true;
     }
     const std::string context = "page " + std::to_string(number);
@@ -470,8 +470,8 @@ class ContentExecutor {
       if (annotation == nullptr) continue;
       const PdfObject* subtype = resolve_entry(*annotation, "Subtype");
       if (subtype != nullptr && subtype->is_name("Widget")) summary_.has_widget_annotations = true;
-      if (model::has_non_null_entry(document_, *annotation, "A", limits_.max_reference_depth) ||
-          model::has_non_null_entry(document_, *annotation, "AA", limits_.max_reference_depth)) {
+      if (pdf::has_non_null_entry(document_, *annotation, "A", limits_.max_reference_depth) ||
+          pdf::has_non_null_entry(document_, *annotation, "AA", limits_.max_reference_depth)) {
         summary_.has_page_or_annotation_actions = true;
       }
       const PdfDictionary* appearance = as_dictionary(resolve_entry(*annotation, "AP"));
@@ -836,9 +836,8 @@ class ContentExecutor {
       summary_.pages_with_transparency.insert(current_page_);
     GraphicsState& state = run.state;
     const std::uint64_t depth = limits_.max_reference_depth;
-    const std::optional<bool> stroking = model::resolved_bool(document_, *dictionary, "OP", depth);
-    const std::optional<bool> nonstroking =
-        model::resolved_bool(document_, *dictionary, "op", depth);
+    const std::optional<bool> stroking = pdf::resolved_bool(document_, *dictionary, "OP", depth);
+    const std::optional<bool> nonstroking = pdf::resolved_bool(document_, *dictionary, "op", depth);
     if (stroking) state.stroking_overprint = *stroking;
     // Without its own entry, fill overprinting follows OP.
     if (nonstroking) {
@@ -846,7 +845,7 @@ class ContentExecutor {
     } else if (stroking) {
       state.nonstroking_overprint = *stroking;
     }
-    if (const auto mode = model::resolved_integer(document_, *dictionary, "OPM", depth))
+    if (const auto mode = pdf::resolved_integer(document_, *dictionary, "OPM", depth))
       state.overprint_mode = *mode;
   }
 
@@ -883,8 +882,7 @@ class ContentExecutor {
         if (const PdfObject* value = properties->get("MCID");
             value != nullptr && value->integer() != nullptr)
           mcid = *value->integer();
-        lang =
-            model::has_non_null_entry(document_, *properties, "Lang", limits_.max_reference_depth);
+        lang = pdf::has_non_null_entry(document_, *properties, "Lang", limits_.max_reference_depth);
         const PdfObject* text = properties->get("ActualText");
         actual_text = text != nullptr && text->string() != nullptr;
       }
@@ -918,8 +916,7 @@ class ContentExecutor {
       const PdfObject* value = resolve_entry(properties, key);
       return value != nullptr && value->string() != nullptr;
     };
-    if (model::has_non_null_entry(document_, properties, "ActualText",
-                                  limits_.max_reference_depth)) {
+    if (pdf::has_non_null_entry(document_, properties, "ActualText", limits_.max_reference_depth)) {
       summary_.span_actual_text_language_failures.push_back(
           {run.place + " Span marked content /ActualText has no local, inherited, or catalog /Lang",
            run.id});
@@ -1191,7 +1188,7 @@ class ContentExecutor {
         use.soft_mask = true;
         break;
     }
-    const PdfDictionary* dictionary = model::dictionary_based(*resolved);
+    const PdfDictionary* dictionary = pdf::dictionary_based(*resolved);
     if (dictionary == nullptr) return;
     const PdfObject* subtype = resolve_entry(*dictionary, "Subtype");
     const bool form =
@@ -1214,12 +1211,12 @@ class ContentExecutor {
     if (invoker.inspect_pdfua_content && kind == XObjectUseKind::Painted) {
       record_untagged_content("image XObject", marked, place, std::nullopt);
     }
-    if (model::has_non_null_entry(document_, image, "SMask", limits_.max_reference_depth)) {
+    if (pdf::has_non_null_entry(document_, image, "SMask", limits_.max_reference_depth)) {
       summary_.pages_with_transparency.insert(current_page_);
     }
     if (kind == XObjectUseKind::Painted || kind == XObjectUseKind::Alternate) {
       const std::optional<bool> mask =
-          model::resolved_bool(document_, image, "ImageMask", limits_.max_reference_depth);
+          pdf::resolved_bool(document_, image, "ImageMask", limits_.max_reference_depth);
       if (mask != true) {
         if (const PdfObject* space = image.get("ColorSpace"))
           record_color_space(*space, invoker, place, nullptr);
@@ -1320,8 +1317,7 @@ class ContentExecutor {
     const std::uint64_t depth = run.depth + 1;
     check_depth(depth);
     const PdfObject* resolved = resolve(object);
-    const PdfDictionary* pattern =
-        resolved == nullptr ? nullptr : model::dictionary_based(*resolved);
+    const PdfDictionary* pattern = resolved == nullptr ? nullptr : pdf::dictionary_based(*resolved);
     if (pattern == nullptr) return;
     // A pattern's colours are its own: the page's named colour spaces do not reach it.
     PdfDictionary reduced;
@@ -1332,7 +1328,7 @@ class ContentExecutor {
       page_resources = &reduced;
     }
     const auto type =
-        model::resolved_integer(document_, *pattern, "PatternType", limits_.max_reference_depth);
+        pdf::resolved_integer(document_, *pattern, "PatternType", limits_.max_reference_depth);
     if (type == 2) {
       const PdfDictionary* shading = as_dictionary(resolve_entry(*pattern, "Shading"));
       if (shading == nullptr) return;
@@ -1433,17 +1429,17 @@ class ContentExecutor {
 const PdfDictionary* inherited_page_resources(const pdf::ParsedDocument& document,
                                               const PdfDictionary& page, std::uint64_t max_depth) {
   const PdfDictionary* node = &page;
-  model::Visited visited;
+  pdf::Visited visited;
   for (std::uint64_t steps = 0;; ++steps) {
     if (const PdfObject* resources = node->get("Resources"))
-      return as_dictionary(model::resolve_optional(document, *resources, max_depth));
+      return as_dictionary(pdf::resolve_optional(document, *resources, max_depth));
     const PdfObject* parent = node->get("Parent");
     if (parent == nullptr) return nullptr;
     if (steps >= max_depth ||
         (parent->reference() != nullptr && !visited.insert(*parent->reference()))) {
       throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
     }
-    node = as_dictionary(model::resolve_optional(document, *parent, max_depth));
+    node = as_dictionary(pdf::resolve_optional(document, *parent, max_depth));
     if (node == nullptr) return nullptr;
   }
 }

@@ -1,6 +1,8 @@
 #include "content/rules.hpp"
 
+#include "content/rule_rows.hpp"
 #include "core/aggregation.hpp"
+#include "structure/rule_rows.hpp"
 
 namespace corvane::content {
 
@@ -21,11 +23,11 @@ syntax::ContentLimitFindings content_limit_findings(const ContentExecutionSummar
 
 void validate_content_tagging(const ContentExecutionSummary& summary,
                               core::ValidationFailures& failures) {
-  core::aggregate_failures(summary.artifacts_inside_tagged_content, "PDFUA1-ARTIFACT-NESTED-001",
+  core::aggregate_failures(summary.artifacts_inside_tagged_content, rows::UA_ARTIFACT_NESTED,
                            failures);
   core::aggregate_failures(summary.tagged_content_inside_artifacts,
-                           "PDFUA1-TAGGED-CONTENT-INSIDE-ARTIFACT-001", failures);
-  core::aggregate_failures(summary.untagged_content, "PDFUA1-CONTENT-TAGGING-001", failures);
+                           rows::UA_TAGGED_CONTENT_INSIDE_ARTIFACT, failures);
+  core::aggregate_failures(summary.untagged_content, rows::UA_CONTENT_TAGGING, failures);
   std::vector<RuleFailure> shared_forms;
   for (const auto& [id, use] : summary.form_xobjects) {
     if (!use.contains_mcid || use.references < 2) continue;
@@ -35,7 +37,7 @@ void validate_content_tagging(const ContentExecutionSummary& summary,
              std::to_string(use.references) + " times; its semantic parent is not unique",
          id});
   }
-  core::aggregate_failures(shared_forms, "PDFUA1-FORM-STRUCTURE-001", failures);
+  core::aggregate_failures(shared_forms, rows::UA_FORM_STRUCTURE, failures);
 }
 
 void validate_pdfua_language_tags(const std::vector<RuleFailure>& document_findings,
@@ -44,27 +46,27 @@ void validate_pdfua_language_tags(const std::vector<RuleFailure>& document_findi
   std::vector<RuleFailure> findings = document_findings;
   findings.insert(findings.end(), summary.language_failures_pdfua1.begin(),
                   summary.language_failures_pdfua1.end());
-  core::aggregate_failures(findings, "PDFUA1-LANGUAGE-TAG-001", failures);
+  core::aggregate_failures(findings, rows::UA_LANGUAGE_TAG, failures);
 }
 
 void validate_pdfua_text_language(const ContentExecutionSummary& summary,
                                   core::ValidationFailures& failures) {
   core::aggregate_failures(summary.span_actual_text_language_failures,
-                           "PDFUA1-SPAN-ACTUAL-TEXT-LANGUAGE-001", failures);
-  core::aggregate_failures(summary.span_alt_text_language_failures,
-                           "PDFUA1-SPAN-ALT-TEXT-LANGUAGE-001", failures);
+                           rows::UA_SPAN_ACTUAL_TEXT_LANGUAGE, failures);
+  core::aggregate_failures(summary.span_alt_text_language_failures, rows::UA_SPAN_ALT_TEXT_LANGUAGE,
+                           failures);
   core::aggregate_failures(summary.span_expansion_text_language_failures,
-                           "PDFUA1-SPAN-E-TEXT-LANGUAGE-001", failures);
-  core::aggregate_failures(summary.text_language_failures, "PDFUA1-TEXT-LANGUAGE-001", failures);
+                           rows::UA_SPAN_E_TEXT_LANGUAGE, failures);
+  core::aggregate_failures(summary.text_language_failures, rows::UA_TEXT_LANGUAGE, failures);
 }
 
 void validate_pdfa_content_language(core::ValidationProfile profile,
                                     const ContentExecutionSummary& summary,
                                     core::ValidationFailures& failures) {
-  if (!core::requires_tagged_structure(profile)) return;
+  if (!core::LEVEL_A.contains(profile)) return;
   core::aggregate_failures(
-      core::is_pdfa_1(profile) ? summary.language_failures : summary.language_failures_pdfa23,
-      "PDFA1A-LANG-001", failures);
+      core::PDFA_1.contains(profile) ? summary.language_failures : summary.language_failures_pdfa23,
+      structure::rows::LANG, failures);
 }
 
 }  // namespace corvane::content

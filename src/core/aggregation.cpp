@@ -64,31 +64,27 @@ void FindingTally::add_all(const FindingTally& other) {
   count_ = saturating_add(count_, other.count_);
 }
 
-void aggregate_failures(const FindingTally& findings, const char* rule_id,
+void aggregate_failures(const FindingTally& findings, const Rule& rule,
                         ValidationFailures& failures) {
   if (findings.empty()) return;
   const RuleFailure& first = findings.first();
-  failures.push_with_check_count(
-      failure(rule_id, first.description, findings.uniform() ? first.object_id : std::nullopt,
-              FailureCategory::Conformance),
-      findings.size());
+  failures.report(rule, first.description, findings.uniform() ? first.object_id : std::nullopt,
+                  findings.size());
 }
 
-void aggregate_failures_with_location(const std::vector<RuleFailure>& findings, const char* rule_id,
+void aggregate_failures_with_location(const std::vector<RuleFailure>& findings, const Rule& rule,
                                       const char* location, ValidationFailures& failures) {
   if (findings.empty()) return;
   auto [message, object_id] = joined_failure(findings);
   if (location != nullptr && !findings.front().object_id) {
     message = std::string(location) + ": " + message;
   }
-  failures.push_with_check_count(
-      failure(rule_id, std::move(message), object_id, FailureCategory::Conformance),
-      findings.size());
+  failures.report(rule, std::move(message), object_id, findings.size());
 }
 
-void aggregate_failures(const std::vector<RuleFailure>& findings, const char* rule_id,
+void aggregate_failures(const std::vector<RuleFailure>& findings, const Rule& rule,
                         ValidationFailures& failures) {
-  aggregate_failures_with_location(findings, rule_id, nullptr, failures);
+  aggregate_failures_with_location(findings, rule, nullptr, failures);
 }
 
 }  // namespace corvane::core

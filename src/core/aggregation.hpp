@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/failures.hpp"
+#include "core/rule.hpp"
 
 namespace corvane::core {
 
@@ -56,14 +57,14 @@ std::pair<std::string, std::optional<PdfObjectId>> joined_failure(
     const std::vector<RuleFailure>& findings);
 
 // One failure for a rule however many objects fail it; every finding counts as a check.
-void aggregate_failures(const std::vector<RuleFailure>& findings, const char* rule_id,
+void aggregate_failures(const std::vector<RuleFailure>& findings, const Rule& rule,
                         ValidationFailures& failures);
 
-void aggregate_failures(const FindingTally& findings, const char* rule_id,
+void aggregate_failures(const FindingTally& findings, const Rule& rule,
                         ValidationFailures& failures);
 
 // As aggregate_failures; a finding without an object is prefixed with `location`.
-void aggregate_failures_with_location(const std::vector<RuleFailure>& findings, const char* rule_id,
+void aggregate_failures_with_location(const std::vector<RuleFailure>& findings, const Rule& rule,
                                       const char* location, ValidationFailures& failures);
 
 }  // namespace corvane::core

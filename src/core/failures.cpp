@@ -1,6 +1,9 @@
 #include "core/failures.hpp"
 
+#include <cassert>
 #include <utility>
+
+#include "core/rule.hpp"
 
 namespace corvane::core {
 
@@ -21,9 +24,13 @@ std::string ValidationFailure::display() const {
   return text;
 }
 
-ValidationFailure failure(std::string rule_id, std::string message,
-                          std::optional<PdfObjectId> object_id, FailureCategory category) {
-  return ValidationFailure{std::move(rule_id), std::move(message), object_id, category};
+void ValidationFailures::report(const Rule& rule, std::string message,
+                                std::optional<PdfObjectId> object_id, std::size_t checks) {
+  // A row that reports under a profile it does not list is a catalogue error.
+  assert(!profile || rule.profiles.contains(*profile));
+  entries.push_back(ValidationFailure{profile ? rule.id_for(*profile) : std::string(rule.id),
+                                      std::move(message), object_id, rule.category});
+  failed_checks = saturating_add(failed_checks, checks);
 }
 
 }  // namespace corvane::core

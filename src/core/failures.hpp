@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/object_id.hpp"
+#include "core/profile.hpp"
 
 namespace corvane::core {
 
+struct Rule;
 
 enum class FailureCategory : std::uint8_t { Metadata = 0, Conformance = 1 };
 
@@ -35,9 +37,6 @@ struct ValidationFailure {
   std::string display() const;
 };
 
-ValidationFailure failure(std::string rule_id, std::string message,
-                          std::optional<PdfObjectId> object_id, FailureCategory category);
-
 inline std::size_t saturating_add(std::size_t a, std::size_t b) {
   const std::size_t sum = a + b;
   return sum < a ? static_cast<std::size_t>(-1) : sum;
@@ -46,14 +45,18 @@ inline std::size_t saturating_add(std::size_t a, std::size_t b) {
 // The failures of one catalogue run, in evaluation order, with the number of
 // individual failed checks behind them (never fewer than the entries).
 struct ValidationFailures {
+  // The profile being evaluated, which decides the printed form of every id; without one
+  // the ids keep the form their rows write.
+  std::optional<ValidationProfile> profile;
   std::vector<ValidationFailure> entries;
   std::size_t failed_checks = 0;
 
-  void push(ValidationFailure failure) { push_with_check_count(std::move(failure), 1); }
-  void push_with_check_count(ValidationFailure failure, std::size_t checks) {
-    entries.push_back(std::move(failure));
-    failed_checks = saturating_add(failed_checks, checks);
-  }
+  ValidationFailures() = default;
+  explicit ValidationFailures(ValidationProfile evaluated) : profile(evaluated) {}
+
+  // One failure of `rule` behind `checks` individual failed checks.
+  void report(const Rule& rule, std::string message,
+              std::optional<PdfObjectId> object_id = std::nullopt, std::size_t checks = 1);
   bool is_empty() const { return entries.empty(); }
 };
 

@@ -56,23 +56,6 @@ std::optional<char> pdfa_conformance(ValidationProfile profile) {
   return static_cast<char>(as_str(profile)[1] - 'a' + 'A');
 }
 
-bool is_pdfa_1(ValidationProfile profile) { return pdfa_part(profile) == 1; }
-
-bool is_pdfa_2_or_3(ValidationProfile profile) {
-  const auto part = pdfa_part(profile);
-  return part == 2 || part == 3;
-}
-
-bool is_pdfa(ValidationProfile profile) { return profile != ValidationProfile::PdfUa1; }
-
-bool requires_tagged_structure(ValidationProfile profile) {
-  return pdfa_conformance(profile) == 'A';
-}
-
-bool permits_xref_streams(ValidationProfile profile) { return is_pdfa_2_or_3(profile); }
-
-bool permits_transparency(ValidationProfile profile) { return is_pdfa_2_or_3(profile); }
-
 std::variant<ValidationProfile, ParseValidationProfileError> profile_from_str(
     std::string_view text) {
   constexpr std::string_view whitespace = " \t\n\v\f\r";

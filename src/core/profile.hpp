@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,12 +40,51 @@ std::size_t implemented_check_count(ValidationProfile profile);
 std::optional<int> pdfa_part(ValidationProfile profile);
 // 'B', 'A' or 'U' for the PDF/A profiles; none for PDF/UA-1.
 std::optional<char> pdfa_conformance(ValidationProfile profile);
-bool is_pdfa_1(ValidationProfile profile);
-bool is_pdfa_2_or_3(ValidationProfile profile);
-bool is_pdfa(ValidationProfile profile);
-bool requires_tagged_structure(ValidationProfile profile);
-bool permits_xref_streams(ValidationProfile profile);
-bool permits_transparency(ValidationProfile profile);
+
+// A set of profiles as a value. Rows and inspectors ask it ("is this a PDF/A-1
+// profile?", "a level A one?") instead of naming profiles or part numbers.
+class ProfileSet {
+ public:
+  constexpr ProfileSet() = default;
+  constexpr ProfileSet(std::initializer_list<ValidationProfile> profiles) {
+    for (const ValidationProfile profile : profiles) bits_ |= bit(profile);
+  }
+
+  constexpr bool contains(ValidationProfile profile) const { return (bits_ & bit(profile)) != 0; }
+  constexpr bool empty() const { return bits_ == 0; }
+  constexpr ProfileSet operator|(ProfileSet other) const { return from_bits(bits_ | other.bits_); }
+  constexpr ProfileSet operator&(ProfileSet other) const { return from_bits(bits_ & other.bits_); }
+  constexpr ProfileSet without(ProfileSet other) const {
+    return from_bits(static_cast<std::uint16_t>(bits_ & ~other.bits_));
+  }
+  friend constexpr bool operator==(ProfileSet, ProfileSet) = default;
+
+ private:
+  static constexpr std::uint16_t bit(ValidationProfile profile) {
+    return static_cast<std::uint16_t>(1U << static_cast<unsigned>(profile));
+  }
+  static constexpr ProfileSet from_bits(std::uint16_t bits) {
+    ProfileSet set;
+    set.bits_ = bits;
+    return set;
+  }
+
+  std::uint16_t bits_ = 0;
+};
+
+inline constexpr ProfileSet PDFA_1{ValidationProfile::PdfA1b, ValidationProfile::PdfA1a};
+inline constexpr ProfileSet PDFA_2{ValidationProfile::PdfA2b, ValidationProfile::PdfA2a,
+                                   ValidationProfile::PdfA2u};
+inline constexpr ProfileSet PDFA_3{ValidationProfile::PdfA3b, ValidationProfile::PdfA3a,
+                                   ValidationProfile::PdfA3u};
+inline constexpr ProfileSet PDFA_2_3 = PDFA_2 | PDFA_3;
+inline constexpr ProfileSet PDFA = PDFA_1 | PDFA_2_3;
+// The accessible conformance level: tagged structure and Unicode text.
+inline constexpr ProfileSet LEVEL_A{ValidationProfile::PdfA1a, ValidationProfile::PdfA2a,
+                                    ValidationProfile::PdfA3a};
+// The Unicode conformance level of PDF/A-2 and PDF/A-3.
+inline constexpr ProfileSet UNICODE_LEVEL{ValidationProfile::PdfA2u, ValidationProfile::PdfA3u};
+inline constexpr ProfileSet PDFUA{ValidationProfile::PdfUa1};
 
 struct ParseValidationProfileError {
   std::string input;  // exactly as given, not trimmed

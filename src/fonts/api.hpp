@@ -7,4 +7,5 @@
 #include "fonts/font_embedding.hpp"
 #include "fonts/font_rules.hpp"
 #include "fonts/predefined_cmaps.hpp"
+#include "fonts/rule_rows.hpp"
 #include "fonts/unicode_names.hpp"

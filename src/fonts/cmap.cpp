@@ -7,8 +7,8 @@
 
 #include "core/error.hpp"
 #include "fonts/predefined_cmaps.hpp"
-#include "model/resolution.hpp"
 #include "pdf/error.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
 namespace {
@@ -518,7 +518,7 @@ CmapDecoder named_cmap_decoder(std::string_view name) {
 CmapDecoder resolve_cmap_decoder(const pdf::ParsedDocument& document,
                                  const pdf::PdfObject& encoding, std::uint64_t decode_limit,
                                  std::uint64_t depth_limit) {
-  const pdf::PdfObject* value = model::resolve_optional(document, encoding, depth_limit);
+  const pdf::PdfObject* value = pdf::resolve_optional(document, encoding, depth_limit);
   if (value == nullptr) return CmapDecoder::unavailable();
   if (const pdf::PdfName* name = value->name()) return named_cmap_decoder(name->bytes);
   const pdf::PdfStream* stream = value->stream();
@@ -540,11 +540,11 @@ std::optional<std::string> resolved_cmap_reference_name(const pdf::ParsedDocumen
                                                         std::uint64_t depth_limit) {
   const pdf::PdfObject* entry = dictionary.get("UseCMap");
   if (entry == nullptr) return std::nullopt;
-  const pdf::PdfObject* value = model::resolve_optional(document, *entry, depth_limit);
+  const pdf::PdfObject* value = pdf::resolve_optional(document, *entry, depth_limit);
   if (value == nullptr) return std::nullopt;
   if (const pdf::PdfName* name = value->name()) return name->bytes;
-  if (const pdf::PdfDictionary* referenced = model::dictionary_based(*value)) {
-    return model::resolved_name(document, *referenced, "CMapName", depth_limit);
+  if (const pdf::PdfDictionary* referenced = pdf::dictionary_based(*value)) {
+    return pdf::resolved_name(document, *referenced, "CMapName", depth_limit);
   }
   return std::nullopt;
 }

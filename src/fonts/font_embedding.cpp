@@ -8,8 +8,8 @@
 #include "core/error.hpp"
 #include "core/text.hpp"
 #include "fonts/predefined_cmaps.hpp"
-#include "model/resolution.hpp"
 #include "pdf/error.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
 namespace {
@@ -34,7 +34,7 @@ const pdf::PdfArray* resolved_array(const pdf::ParsedDocument& document,
                                     std::uint64_t depth_limit) {
   const pdf::PdfObject* entry = dictionary.get(key);
   if (entry == nullptr) return nullptr;
-  const pdf::PdfObject* value = model::resolve_optional(document, *entry, depth_limit);
+  const pdf::PdfObject* value = pdf::resolve_optional(document, *entry, depth_limit);
   return value != nullptr ? value->array() : nullptr;
 }
 
@@ -43,7 +43,7 @@ std::optional<std::string> resolved_string(const pdf::ParsedDocument& document,
                                            std::string_view key, std::uint64_t depth_limit) {
   const pdf::PdfObject* entry = dictionary.get(key);
   if (entry == nullptr) return std::nullopt;
-  const pdf::PdfObject* value = model::resolve_optional(document, *entry, depth_limit);
+  const pdf::PdfObject* value = pdf::resolve_optional(document, *entry, depth_limit);
   if (value == nullptr || value->string() == nullptr) return std::nullopt;
   return value->string()->bytes;
 }
@@ -52,7 +52,7 @@ const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
                                      const pdf::PdfDictionary& dictionary, std::string_view key,
                                      std::uint64_t depth_limit) {
   const pdf::PdfObject* entry = dictionary.get(key);
-  return entry != nullptr ? model::resolve_optional(document, *entry, depth_limit) : nullptr;
+  return entry != nullptr ? pdf::resolve_optional(document, *entry, depth_limit) : nullptr;
 }
 
 }  // namespace
@@ -113,8 +113,7 @@ const pdf::PdfDictionary* first_descendant_dictionary(const pdf::ParsedDocument&
                                                       std::uint64_t depth_limit) {
   const pdf::PdfArray* descendants = resolved_array(document, font, "DescendantFonts", depth_limit);
   if (descendants == nullptr || descendants->empty()) return nullptr;
-  const pdf::PdfObject* first =
-      model::resolve_optional(document, descendants->front(), depth_limit);
+  const pdf::PdfObject* first = pdf::resolve_optional(document, descendants->front(), depth_limit);
   return first != nullptr ? first->dictionary() : nullptr;
 }
 
@@ -128,7 +127,7 @@ std::optional<CidSystemInfo> cid_system_info(const pdf::ParsedDocument& document
   auto ordering = resolved_string(document, *info, "Ordering", depth_limit);
   if (!registry || !ordering) return std::nullopt;
   return CidSystemInfo{std::move(*registry), std::move(*ordering),
-                       model::resolved_integer(document, *info, "Supplement", depth_limit)};
+                       pdf::resolved_integer(document, *info, "Supplement", depth_limit)};
 }
 
 bool valid_font_program(const pdf::ParsedDocument& document, std::string_view key,
@@ -155,7 +154,7 @@ bool valid_font_program(const pdf::ParsedDocument& document, std::string_view ke
   }
   if (key == "FontFile2") return reader.accepts_sfnt(bytes);
   const auto subtype =
-      model::resolved_name(document, stream.dictionary(), "Subtype", limits.max_reference_depth);
+      pdf::resolved_name(document, stream.dictionary(), "Subtype", limits.max_reference_depth);
   if ((subtype == "Type1C" || subtype == "CIDFontType0C") && reader.accepts_bare_cff(bytes))
     return true;
   return subtype == "OpenType" && reader.accepts_sfnt(bytes);
@@ -173,8 +172,7 @@ bool Scanner::valid_font_file(const pdf::PdfObject& entry, std::string_view key)
     if (const auto known = valid_programs.find(*id); known != valid_programs.end())
       return known->second;
   }
-  const pdf::PdfObject* value =
-      model::resolve_optional(document, entry, limits.max_reference_depth);
+  const pdf::PdfObject* value = pdf::resolve_optional(document, entry, limits.max_reference_depth);
   const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
   const bool valid =
       stream != nullptr && valid_font_program(document, key, *stream, reader_, limits);
@@ -221,7 +219,7 @@ std::shared_ptr<const UnicodeCmap> Scanner::cached_unicode_cmap(const pdf::PdfOb
   if (const auto cached = unicode_cmaps.find(*id); cached != unicode_cmaps.end())
     return cached->second;
   const pdf::PdfObject* resolved =
-      model::resolve_optional(document, value, limits.max_reference_depth);
+      pdf::resolve_optional(document, value, limits.max_reference_depth);
   const pdf::PdfStream* stream = resolved != nullptr ? resolved->stream() : nullptr;
   if (stream == nullptr) return nullptr;
   const auto bytes = cached_font_stream(value, *stream);
@@ -243,11 +241,11 @@ void Scanner::record_font(const SelectedFont& font, bool visible, std::string_vi
     return;
   }
   const std::uint64_t depth = limits.max_reference_depth;
-  const pdf::PdfObject* resolved = model::resolve_optional(document, font.object, depth);
+  const pdf::PdfObject* resolved = pdf::resolve_optional(document, font.object, depth);
   const pdf::PdfDictionary* dictionary = resolved != nullptr ? resolved->dictionary() : nullptr;
   if (dictionary == nullptr) return;
   const std::optional<std::string> subtype =
-      model::resolved_name(document, *dictionary, "Subtype", depth);
+      pdf::resolved_name(document, *dictionary, "Subtype", depth);
   const std::optional<PdfObjectId> object_id = font.key.object_id();
   if (!subtype ||
       std::find(KNOWN_SUBTYPES.begin(), KNOWN_SUBTYPES.end(), *subtype) == KNOWN_SUBTYPES.end()) {
@@ -284,12 +282,12 @@ void Scanner::record_font(const SelectedFont& font, bool visible, std::string_vi
       resolved_array(document, *dictionary, "DescendantFonts", depth);
   if (descendants == nullptr || descendants->empty()) return;
   const pdf::PdfObject& descendant = descendants->front();
-  const pdf::PdfObject* descendant_value = model::resolve_optional(document, descendant, depth);
+  const pdf::PdfObject* descendant_value = pdf::resolve_optional(document, descendant, depth);
   const pdf::PdfDictionary* descendant_dictionary =
       descendant_value != nullptr ? descendant_value->dictionary() : nullptr;
   if (descendant_dictionary == nullptr) return;
   const auto descendant_subtype =
-      model::resolved_name(document, *descendant_dictionary, "Subtype", depth);
+      pdf::resolved_name(document, *descendant_dictionary, "Subtype", depth);
   if (descendant_subtype != "CIDFontType0" && descendant_subtype != "CIDFontType2") return;
   record_font(SelectedFont{object_key(descendant, font.description + "/descendant 0"), descendant,
                            describe_descendant(descendant, font.description)},
@@ -303,11 +301,11 @@ void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
   const auto finding = [&](std::vector<RuleFailure>& list, std::string_view phrase) {
     list.push_back(font_failure(object_id, description, phrase));
   };
-  if (model::resolved_name(document, font, "Type", depth) != "Font") {
+  if (pdf::resolved_name(document, font, "Type", depth) != "Font") {
     finding(findings.invalid_types, "has a missing or invalid /Type instead of /Font");
   }
   const std::optional<std::string> base_font =
-      model::resolved_name(document, font, "BaseFont", depth);
+      pdf::resolved_name(document, font, "BaseFont", depth);
   if (!base_font && subtype != "Type3") {
     finding(findings.invalid_base_fonts, "has a missing or invalid /BaseFont");
   }
@@ -316,9 +314,9 @@ void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
   const bool needs_widths = subtype == "Type3" || subtype == "TrueType" ||
                             (simple_type1 && !(base_font && is_standard_14_font(*base_font)));
   if (needs_widths) {
-    const auto first_char = model::resolved_integer(document, font, "FirstChar", depth);
+    const auto first_char = pdf::resolved_integer(document, font, "FirstChar", depth);
     if (!first_char) finding(findings.invalid_first_chars, "has a missing or invalid /FirstChar");
-    const auto last_char = model::resolved_integer(document, font, "LastChar", depth);
+    const auto last_char = pdf::resolved_integer(document, font, "LastChar", depth);
     if (!last_char) finding(findings.invalid_last_chars, "has a missing or invalid /LastChar");
     const pdf::PdfArray* widths = resolved_array(document, font, "Widths", depth);
     bool valid = first_char && last_char && widths != nullptr;
@@ -341,7 +339,7 @@ void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
     const pdf::PdfObject* file = resolved_entry(document, *descriptor, key, depth);
     const pdf::PdfStream* stream = file != nullptr ? file->stream() : nullptr;
     if (stream == nullptr) continue;
-    const auto name = model::resolved_name(document, stream->dictionary(), "Subtype", depth);
+    const auto name = pdf::resolved_name(document, stream->dictionary(), "Subtype", depth);
     if (!name || *name == "Type1C" || *name == "CIDFontType0C") continue;
     const RuleFailure unsupported =
         font_failure(object_id, description,
@@ -361,7 +359,7 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
   };
   const pdf::PdfDictionary* descendant = first_descendant_dictionary(document, font, depth);
   if (descendant != nullptr) {
-    const auto base_font = model::resolved_name(document, *descendant, "BaseFont", depth);
+    const auto base_font = pdf::resolved_name(document, *descendant, "BaseFont", depth);
     if (base_font && is_subset_font_name(*base_font)) {
       const pdf::PdfDictionary* descriptor =
           font_descriptor_dictionary(document, *descendant, depth);
@@ -372,7 +370,7 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
             finding("has a CIDFont subset without a descriptor /CIDSet stream"));
       }
     }
-    if (model::resolved_name(document, *descendant, "Subtype", depth) == "CIDFontType2" &&
+    if (pdf::resolved_name(document, *descendant, "Subtype", depth) == "CIDFontType2" &&
         font_is_embedded(*descendant)) {
       const pdf::PdfObject* map = resolved_entry(document, *descendant, "CIDToGIDMap", depth);
       const bool valid = map != nullptr && (map->is_name("Identity") || map->stream() != nullptr);
@@ -412,14 +410,14 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
   }
 
   const pdf::PdfDictionary& cmap = stream->dictionary();
-  const auto cmap_name = model::resolved_name(document, cmap, "CMapName", depth);
+  const auto cmap_name = pdf::resolved_name(document, cmap, "CMapName", depth);
   if (cmap_name == "Identity-H" || cmap_name == "Identity-V") return;
   if (descendant != nullptr) {
     record_type0_system_info(object_id, description, cid_system_info(document, *descendant, depth),
                              cid_system_info(document, cmap, depth));
   }
   const std::optional<std::int64_t> dictionary_wmode =
-      model::resolved_integer(document, cmap, "WMode", depth);
+      pdf::resolved_integer(document, cmap, "WMode", depth);
   const CmapProgramFacts program = cmap_program_facts(*font.get("Encoding"), *stream);
 
   const auto referenced = resolved_cmap_reference_name(document, cmap, depth);
@@ -519,7 +517,7 @@ void Scanner::cache_rendered_cids() {
   for (auto& [key, use] : uses) {
     if (use.subtype != "Type0" || use.shown_bytes.empty()) continue;
     const pdf::PdfObject* resolved =
-        model::resolve_optional(document, use.object, limits.max_reference_depth);
+        pdf::resolve_optional(document, use.object, limits.max_reference_depth);
     const pdf::PdfDictionary* font = resolved != nullptr ? resolved->dictionary() : nullptr;
     const pdf::PdfObject* encoding = font != nullptr ? font->get("Encoding") : nullptr;
     if (encoding == nullptr) continue;

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
 namespace {
@@ -236,7 +236,7 @@ std::optional<SimpleFontEncoding> simple_font_encoding(const pdf::ParsedDocument
                                                        std::uint64_t depth_limit) {
   const pdf::PdfObject* entry = font.get("Encoding");
   const pdf::PdfObject* value =
-      entry != nullptr ? model::resolve_optional(document, *entry, depth_limit) : nullptr;
+      entry != nullptr ? pdf::resolve_optional(document, *entry, depth_limit) : nullptr;
   if (value == nullptr) return std::nullopt;
   SimpleFontEncoding encoding;
   if (const pdf::PdfName* name = value->name()) {
@@ -245,12 +245,12 @@ std::optional<SimpleFontEncoding> simple_font_encoding(const pdf::ParsedDocument
   }
   const pdf::PdfDictionary* dictionary = value->dictionary();
   if (dictionary == nullptr) return std::nullopt;
-  if (const auto base = model::resolved_name(document, *dictionary, "BaseEncoding", depth_limit))
+  if (const auto base = pdf::resolved_name(document, *dictionary, "BaseEncoding", depth_limit))
     encoding.base = predefined_encoding_from_pdf_name(*base);
   const pdf::PdfObject* differences_entry = dictionary->get("Differences");
   const pdf::PdfObject* differences =
       differences_entry != nullptr
-          ? model::resolve_optional(document, *differences_entry, depth_limit)
+          ? pdf::resolve_optional(document, *differences_entry, depth_limit)
           : nullptr;
   if (differences == nullptr || differences->array() == nullptr) return encoding;
   encoding.has_differences_array = true;
@@ -259,7 +259,7 @@ std::optional<SimpleFontEncoding> simple_font_encoding(const pdf::ParsedDocument
   std::int64_t code = 0;
   bool has_code = false;
   for (const pdf::PdfObject& element : *differences->array()) {
-    const pdf::PdfObject* item = model::resolve_optional(document, element, depth_limit);
+    const pdf::PdfObject* item = pdf::resolve_optional(document, element, depth_limit);
     if (item == nullptr) continue;
     if (const std::int64_t* number = item->integer()) {
       code = *number;

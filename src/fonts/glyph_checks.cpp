@@ -9,7 +9,7 @@
 
 #include "fonts/font_embedding.hpp"
 #include "fonts/program_readers.hpp"
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
 namespace {
@@ -27,13 +27,13 @@ const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
                                      const pdf::PdfDictionary& dictionary, std::string_view key,
                                      std::uint64_t depth_limit) {
   const pdf::PdfObject* entry = dictionary.get(key);
-  return entry != nullptr ? model::resolve_optional(document, *entry, depth_limit) : nullptr;
+  return entry != nullptr ? pdf::resolve_optional(document, *entry, depth_limit) : nullptr;
 }
 
 bool is_symbolic(const pdf::ParsedDocument& document, const pdf::PdfDictionary* descriptor,
                  std::uint64_t depth_limit) {
   if (descriptor == nullptr) return false;
-  const auto flags = model::resolved_integer(document, *descriptor, "Flags", depth_limit);
+  const auto flags = pdf::resolved_integer(document, *descriptor, "Flags", depth_limit);
   return flags && (*flags & 4) != 0;
 }
 
@@ -65,15 +65,15 @@ struct SimpleWidths {
     if (!first_char || widths == nullptr || code < *first_char) return std::nullopt;
     const auto index = static_cast<std::uint64_t>(code - *first_char);
     if (index >= widths->size()) return std::nullopt;
-    const pdf::PdfObject* value = model::resolve_optional(document, (*widths)[index], depth_limit);
-    return value != nullptr ? model::object_number(*value) : std::nullopt;
+    const pdf::PdfObject* value = pdf::resolve_optional(document, (*widths)[index], depth_limit);
+    return value != nullptr ? pdf::object_number(*value) : std::nullopt;
   }
 };
 
 SimpleWidths simple_widths(const pdf::ParsedDocument& document, const pdf::PdfDictionary& font,
                            std::uint64_t depth_limit) {
   SimpleWidths widths;
-  widths.first_char = model::resolved_integer(document, font, "FirstChar", depth_limit);
+  widths.first_char = pdf::resolved_integer(document, font, "FirstChar", depth_limit);
   const pdf::PdfObject* value = resolved_entry(document, font, "Widths", depth_limit);
   widths.widths = value != nullptr ? value->array() : nullptr;
   return widths;
@@ -96,7 +96,7 @@ bool cid_set_has(std::string_view cid_set, std::uint32_t cid) {
 
 const pdf::PdfDictionary* Scanner::font_dictionary(const FontUse& use) {
   const pdf::PdfObject* value =
-      model::resolve_optional(document, use.object, limits.max_reference_depth);
+      pdf::resolve_optional(document, use.object, limits.max_reference_depth);
   return value != nullptr ? value->dictionary() : nullptr;
 }
 
@@ -109,7 +109,7 @@ std::shared_ptr<const FontProgram> Scanner::cached_font_program(const pdf::PdfOb
       return known->second;
   }
   const pdf::PdfObject* resolved =
-      model::resolve_optional(document, value, limits.max_reference_depth);
+      pdf::resolve_optional(document, value, limits.max_reference_depth);
   const pdf::PdfStream* stream = resolved != nullptr ? resolved->stream() : nullptr;
   if (stream == nullptr) return nullptr;
   auto program = reader_.open(cached_font_stream(value, *stream), kind);
@@ -126,11 +126,11 @@ std::shared_ptr<const FontProgram> Scanner::descriptor_program(const pdf::PdfDic
   if (entry == nullptr) return nullptr;
   if (key == "FontFile3") {
     const pdf::PdfObject* value =
-        model::resolve_optional(document, *entry, limits.max_reference_depth);
+        pdf::resolve_optional(document, *entry, limits.max_reference_depth);
     const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
     if (stream == nullptr) return nullptr;
     const auto subtype =
-        model::resolved_name(document, stream->dictionary(), "Subtype", limits.max_reference_depth);
+        pdf::resolved_name(document, stream->dictionary(), "Subtype", limits.max_reference_depth);
     if (subtype != "Type1C" && subtype != "CIDFontType0C") return nullptr;
   }
   return cached_font_program(*entry, kind);
@@ -171,12 +171,12 @@ bool Scanner::differences_are_unicode_compliant(const pdf::PdfDictionary& encodi
   const std::uint64_t depth = limits.max_reference_depth;
   const pdf::PdfObject* entry = encoding.get("Differences");
   if (entry == nullptr) return true;
-  const pdf::PdfObject* differences = model::resolve_optional(document, *entry, depth);
+  const pdf::PdfObject* differences = pdf::resolve_optional(document, *entry, depth);
   if (differences == nullptr || differences->is_null()) return true;
   if (differences->array() == nullptr) return false;
   bool named = false;
   for (const pdf::PdfObject& element : *differences->array()) {
-    const pdf::PdfObject* item = model::resolve_optional(document, element, depth);
+    const pdf::PdfObject* item = pdf::resolve_optional(document, element, depth);
     if (item != nullptr && item->integer() != nullptr) continue;
     const pdf::PdfName* name = item != nullptr ? item->name() : nullptr;
     if (name == nullptr) return false;
@@ -209,7 +209,7 @@ void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUs
     if (const pdf::PdfName* name = value->name()) {
       encoding.base = name->bytes;
     } else if (const pdf::PdfDictionary* dictionary = value->dictionary()) {
-      encoding.base = model::resolved_name(document, *dictionary, "BaseEncoding", depth);
+      encoding.base = pdf::resolved_name(document, *dictionary, "BaseEncoding", depth);
       encoding.differences = dictionary->contains("Differences");
       encoding.compliant = differences_are_unicode_compliant(*dictionary, font);
     }
@@ -281,7 +281,7 @@ void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUs
 
 void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const FontUse& use) {
   const std::uint64_t depth = limits.max_reference_depth;
-  const auto base_font = model::resolved_name(document, font, "BaseFont", depth);
+  const auto base_font = pdf::resolved_name(document, font, "BaseFont", depth);
   if (!base_font || !is_subset_font_name(*base_font)) return;
   const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth);
   const pdf::PdfObject* charset =
@@ -368,7 +368,7 @@ void Scanner::inspect_rendered_truetype_glyphs() {
       if (const pdf::PdfName* name = value->name()) {
         base_name = name->bytes;
       } else if (const pdf::PdfDictionary* dictionary = value->dictionary()) {
-        base_name = model::resolved_name(document, *dictionary, "BaseEncoding", depth);
+        base_name = pdf::resolved_name(document, *dictionary, "BaseEncoding", depth);
         compliant = differences_are_unicode_compliant(*dictionary, *font);
       }
     }
@@ -456,7 +456,7 @@ void Scanner::check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& f
   double missing_width = 0;
   if (const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth)) {
     if (const pdf::PdfObject* value = resolved_entry(document, *descriptor, "MissingWidth", depth))
-      missing_width = model::object_number(*value).value_or(0);
+      missing_width = pdf::object_number(*value).value_or(0);
   }
   const std::string kind(label);
   for (const std::uint8_t byte : use.unique_shown_bytes) {
@@ -515,7 +515,7 @@ void Scanner::inspect_rendered_type3_glyphs() {
             "has no Type3 /CharProcs entry for rendered byte " + std::to_string(byte)));
         continue;
       }
-      const pdf::PdfObject* value = model::resolve_optional(document, *procedure, depth);
+      const pdf::PdfObject* value = pdf::resolve_optional(document, *procedure, depth);
       const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
       const auto dictionary_width = widths.entry(document, byte, depth);
       if (stream == nullptr || !dictionary_width) continue;
@@ -540,7 +540,7 @@ CidToGidMap Scanner::cid_to_gid_map(const pdf::PdfDictionary& descendant) {
   CidToGidMap map;
   const pdf::PdfObject* entry = descendant.get("CIDToGIDMap");
   const pdf::PdfObject* value =
-      entry != nullptr ? model::resolve_optional(document, *entry, limits.max_reference_depth)
+      entry != nullptr ? pdf::resolve_optional(document, *entry, limits.max_reference_depth)
                        : nullptr;
   if (value == nullptr) return map;
   if (value->is_name("Identity")) {
@@ -560,7 +560,7 @@ void Scanner::inspect_rendered_cidfont_glyphs() {
     const pdf::PdfDictionary* descendant =
         font != nullptr ? first_descendant_dictionary(document, *font, depth) : nullptr;
     if (descendant == nullptr) continue;
-    const auto subtype = model::resolved_name(document, *descendant, "Subtype", depth);
+    const auto subtype = pdf::resolved_name(document, *descendant, "Subtype", depth);
     if (subtype == "CIDFontType2") {
       const auto program = descriptor_program(*descendant, "FontFile2", FontProgramKind::Sfnt);
       if (program == nullptr || !program->true_type()) continue;
@@ -627,7 +627,7 @@ void Scanner::inspect_rendered_type1_subset_charsets() {
     if (use.subtype != "Type1" && use.subtype != "MMType1") continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
-    const auto base_font = model::resolved_name(document, *font, "BaseFont", depth);
+    const auto base_font = pdf::resolved_name(document, *font, "BaseFont", depth);
     if (!base_font || !is_subset_font_name(*base_font)) continue;
     const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, *font, depth);
     const pdf::PdfObject* charset =
@@ -660,12 +660,12 @@ std::optional<std::string> Scanner::subset_cid_set(const FontUse& use,
   const pdf::PdfDictionary* font = font_dictionary(use);
   descendant = font != nullptr ? first_descendant_dictionary(document, *font, depth) : nullptr;
   if (descendant == nullptr) return std::nullopt;
-  const auto base_font = model::resolved_name(document, *descendant, "BaseFont", depth);
+  const auto base_font = pdf::resolved_name(document, *descendant, "BaseFont", depth);
   if (!base_font || !is_subset_font_name(*base_font)) return std::nullopt;
   const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, *descendant, depth);
   const pdf::PdfObject* entry = descriptor != nullptr ? descriptor->get("CIDSet") : nullptr;
   const pdf::PdfObject* value =
-      entry != nullptr ? model::resolve_optional(document, *entry, depth) : nullptr;
+      entry != nullptr ? pdf::resolve_optional(document, *entry, depth) : nullptr;
   if (value == nullptr || value->stream() == nullptr) return std::nullopt;
   return *cached_font_stream(*entry, *value->stream());
 }

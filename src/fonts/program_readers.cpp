@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/text.hpp"
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
 namespace {
@@ -89,11 +89,11 @@ CidWidths parse_cid_widths(const pdf::ParsedDocument& document, const pdf::PdfDi
                            std::uint64_t depth_limit) {
   CidWidths widths;
   const auto number = [&](const pdf::PdfObject& object) -> std::optional<double> {
-    const pdf::PdfObject* value = model::resolve_optional(document, object, depth_limit);
-    return value != nullptr ? model::object_number(*value) : std::nullopt;
+    const pdf::PdfObject* value = pdf::resolve_optional(document, object, depth_limit);
+    return value != nullptr ? pdf::object_number(*value) : std::nullopt;
   };
   const auto cid = [&](const pdf::PdfObject& object) -> std::optional<std::uint16_t> {
-    const pdf::PdfObject* value = model::resolve_optional(document, object, depth_limit);
+    const pdf::PdfObject* value = pdf::resolve_optional(document, object, depth_limit);
     const std::int64_t* integer = value != nullptr ? value->integer() : nullptr;
     if (integer == nullptr || *integer < 0 || *integer > MAX_CID) return std::nullopt;
     return static_cast<std::uint16_t>(*integer);
@@ -101,14 +101,14 @@ CidWidths parse_cid_widths(const pdf::ParsedDocument& document, const pdf::PdfDi
   if (const pdf::PdfObject* dw = cid_font.get("DW")) widths.default_width = number(*dw);
   const pdf::PdfObject* w_entry = cid_font.get("W");
   const pdf::PdfObject* w =
-      w_entry != nullptr ? model::resolve_optional(document, *w_entry, depth_limit) : nullptr;
+      w_entry != nullptr ? pdf::resolve_optional(document, *w_entry, depth_limit) : nullptr;
   if (w == nullptr || w->array() == nullptr) return widths;
   const pdf::PdfArray& items = *w->array();
   std::size_t i = 0;
   while (i < items.size()) {
     const auto first = cid(items[i]);
     if (!first || i + 1 >= items.size()) break;
-    const pdf::PdfObject* next = model::resolve_optional(document, items[i + 1], depth_limit);
+    const pdf::PdfObject* next = pdf::resolve_optional(document, items[i + 1], depth_limit);
     if (next != nullptr && next->array() != nullptr) {
       WSingles singles{*first, {}};
       const std::size_t room = static_cast<std::size_t>(MAX_CID - *first) + 1;

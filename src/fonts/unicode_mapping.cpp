@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "fonts/font_embedding.hpp"
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
 namespace {
@@ -101,7 +101,7 @@ bool Scanner::unicode_mapping_exception(const pdf::PdfDictionary& font, const Fo
   if (const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth)) {
     const pdf::PdfObject* entry = descriptor->get("CharSet");
     const pdf::PdfObject* charset =
-        entry != nullptr ? model::resolve_optional(document, *entry, depth) : nullptr;
+        entry != nullptr ? pdf::resolve_optional(document, *entry, depth) : nullptr;
     if (charset != nullptr && charset->string() != nullptr) {
       const std::set<std::string> names = type1_charset_names(charset->string()->bytes);
       const auto all = [&](bool (*test)(std::string_view)) {
@@ -170,7 +170,7 @@ void Scanner::inspect_rendered_unicode_mappings() {
       continue;
     }
     const pdf::PdfObject* value =
-        model::resolve_optional(document, *entry, limits.max_reference_depth);
+        pdf::resolve_optional(document, *entry, limits.max_reference_depth);
     if (value == nullptr) {
       mapping_finding("has an unresolved ToUnicode entry", false);
       continue;

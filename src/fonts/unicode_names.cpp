@@ -9,7 +9,8 @@
 #include "core/error.hpp"
 #include "core/text.hpp"
 #include "fonts/font_embedding.hpp"
-#include "model/resolution.hpp"
+#include "fonts/rule_rows.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
 namespace {
@@ -41,7 +42,7 @@ class NameInspection {
           pending.push_back({value, *id, depth + 1});
         continue;
       }
-      if (const pdf::PdfDictionary* dictionary = model::dictionary_based(*object)) {
+      if (const pdf::PdfDictionary* dictionary = pdf::dictionary_based(*object)) {
         const pdf::PdfObject* type = entry(*dictionary, "Type");
         const pdf::PdfObject* base_font = entry(*dictionary, "BaseFont");
         if (type != nullptr && type->is_name("Font") && base_font != nullptr &&
@@ -63,7 +64,7 @@ class NameInspection {
 
  private:
   const pdf::PdfObject* resolve(const pdf::PdfObject& object) const {
-    return model::resolve_optional(document_, object, limits_.max_reference_depth);
+    return pdf::resolve_optional(document_, object, limits_.max_reference_depth);
   }
   const pdf::PdfObject* entry(const pdf::PdfDictionary& dictionary, std::string_view key) const {
     const pdf::PdfObject* value = dictionary.get(key);
@@ -124,7 +125,7 @@ void validate_unicode_names(const UnicodeNameSummary& summary,
                             core::ValidationFailures& failures) {
   std::vector<core::RuleFailure> all = summary.failures;
   all.insert(all.end(), invalid_structure_types.begin(), invalid_structure_types.end());
-  core::aggregate_failures(all, "PDFA1B-UNICODE-NAME-001", failures);
+  core::aggregate_failures(all, rows::UNICODE_NAME, failures);
 }
 
 }  // namespace corvane::fonts

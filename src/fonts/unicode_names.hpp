@@ -23,7 +23,7 @@ UnicodeNameSummary inspect_unicode_names(const pdf::ParsedDocument& document,
                                          const std::vector<model::PageEntry>& pages,
                                          const core::SafetyLimits& limits, bool required);
 
-// "PDFA1B-UNICODE-NAME-001" over the name findings and the structure type findings.
+// rows::UNICODE_NAME over the name findings and the structure type findings.
 void validate_unicode_names(const UnicodeNameSummary& summary,
                             const std::vector<core::RuleFailure>& invalid_structure_types,
                             core::ValidationFailures& failures);

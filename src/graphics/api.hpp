@@ -6,5 +6,6 @@
 // data no further than the JPEG 2000 headers.
 #include "graphics/graphics_state.hpp"
 #include "graphics/jpeg2000.hpp"
+#include "graphics/rule_rows.hpp"
 #include "graphics/rules.hpp"
 #include "graphics/xobject.hpp"

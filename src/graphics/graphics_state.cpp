@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "core/text.hpp"
-#include "model/resolution.hpp"
 #include "model/resource_key.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::graphics {
 namespace {
@@ -80,17 +80,17 @@ class GraphicsInspector {
 
  private:
   void inspect_extgstate(const PdfDictionary& extgstate, std::optional<PdfObjectId> id) {
-    if (model::contains_key(extgstate, "HTP")) {
+    if (pdf::contains_key(extgstate, "HTP")) {
       summary_.extgstate_htp.push_back({"a used ExtGState dictionary contains /HTP", id});
     }
-    if (model::contains_key(extgstate, "TR")) {
+    if (pdf::contains_key(extgstate, "TR")) {
       summary_.transfer_functions.push_back({"used ExtGState dictionary contains /TR", id});
     }
-    if (model::contains_key(extgstate, "TR2") && name_of(extgstate, "TR2") != "Default") {
+    if (pdf::contains_key(extgstate, "TR2") && name_of(extgstate, "TR2") != "Default") {
       summary_.transfer_functions_2.push_back(
           {"used ExtGState dictionary has /TR2 other than /Default", id});
     }
-    if (model::contains_key(extgstate, "SMask") && name_of(extgstate, "SMask") != "None") {
+    if (pdf::contains_key(extgstate, "SMask") && name_of(extgstate, "SMask") != "None") {
       summary_.extgstate_soft_masks.push_back(
           {"used ExtGState dictionary has /SMask other than /None", id});
     }
@@ -99,7 +99,7 @@ class GraphicsInspector {
     inspect_alpha(extgstate, "ca", "fill", summary_.fill_alpha, id);
     inspect_rendering_intent(extgstate, "used ExtGState", id);
     if (const PdfObject* halftone = entry(extgstate, "HT")) {
-      if (const PdfDictionary* dictionary = model::dictionary_based(*halftone)) {
+      if (const PdfDictionary* dictionary = pdf::dictionary_based(*halftone)) {
         inspect_halftone_dictionary(*dictionary, id);
       }
     }
@@ -109,7 +109,7 @@ class GraphicsInspector {
   // reader until one is known, so every name in it may be the one painted with. Each
   // list records at most one finding per ExtGState.
   void inspect_blend_mode(const PdfDictionary& extgstate, std::optional<PdfObjectId> id) {
-    if (!model::contains_key(extgstate, "BM")) return;
+    if (!pdf::contains_key(extgstate, "BM")) return;
     const PdfObject* value = entry(extgstate, "BM");
     if (value == nullptr) return;
     std::vector<std::string> names;
@@ -117,7 +117,7 @@ class GraphicsInspector {
       names.push_back(name->bytes);
     } else if (const pdf::PdfArray* list = value->array()) {
       for (const PdfObject& element : *list) {
-        const PdfObject* resolved = model::resolve_optional(document_, element, depth_);
+        const PdfObject* resolved = pdf::resolve_optional(document_, element, depth_);
         if (resolved != nullptr && resolved->name() != nullptr)
           names.push_back(resolved->name()->bytes);
       }
@@ -176,16 +176,15 @@ class GraphicsInspector {
 
   void inspect_halftone_dictionary(const PdfDictionary& halftone, std::optional<PdfObjectId> id) {
     inspect_halftone_type(halftone, id);
-    if (model::contains_key(halftone, "HalftoneName")) {
+    if (pdf::contains_key(halftone, "HalftoneName")) {
       summary_.halftone_names.push_back({"a halftone dictionary contains /HalftoneName", id});
     }
     inspect_halftone_transfer_function(halftone, std::nullopt, id);
     const PdfObject* type = halftone.get("HalftoneType");
     if (type == nullptr || type->integer() == nullptr || *type->integer() != 5) return;
     for (const pdf::DictionaryEntry& component : halftone.entries()) {
-      const PdfObject* value = model::resolve_optional(document_, component.value, depth_);
-      const PdfDictionary* dictionary =
-          value == nullptr ? nullptr : model::dictionary_based(*value);
+      const PdfObject* value = pdf::resolve_optional(document_, component.value, depth_);
+      const PdfDictionary* dictionary = value == nullptr ? nullptr : pdf::dictionary_based(*value);
       if (dictionary != nullptr) inspect_halftone_transfer_function(*dictionary, component.key, id);
     }
   }
@@ -194,7 +193,7 @@ class GraphicsInspector {
   void inspect_halftone_transfer_function(const PdfDictionary& halftone,
                                           const std::optional<std::string>& colorant,
                                           std::optional<PdfObjectId> id) {
-    const bool present = model::has_non_null_entry(document_, halftone, "TransferFunction", depth_);
+    const bool present = pdf::has_non_null_entry(document_, halftone, "TransferFunction", depth_);
     bool fails = false;
     if (!colorant) {
       fails = present;
@@ -221,10 +220,10 @@ class GraphicsInspector {
   }
 
   void inspect_xobject(const content::XObjectUse& use) {
-    const PdfDictionary* dictionary = model::dictionary_based(use.object);
+    const PdfDictionary* dictionary = pdf::dictionary_based(use.object);
     if (dictionary == nullptr) return;
     const std::optional<PdfObjectId> id = use.key.object_id();
-    if (model::contains_key(*dictionary, "SMask")) {
+    if (pdf::contains_key(*dictionary, "SMask")) {
       summary_.xobject_soft_masks.push_back({"invoked XObject dictionary contains /SMask", id});
     }
     const std::optional<std::string> subtype = name_of(*dictionary, "Subtype");
@@ -257,7 +256,7 @@ class GraphicsInspector {
     const PdfObject* group = entry(page, "Group");
     const PdfDictionary* dictionary = group == nullptr ? nullptr : group->dictionary();
     return dictionary != nullptr && name_of(*dictionary, "S") == "Transparency" &&
-           model::contains_key(*dictionary, "CS");
+           pdf::contains_key(*dictionary, "CS");
   }
 
   // Halftones count wherever they are stored, used or not, and so do HTP entries. The
@@ -265,15 +264,15 @@ class GraphicsInspector {
   // are read for their halftone entries as well.
   void inspect_all_halftones_and_extgstates() {
     for (const pdf::TableEntry& entry : document_.objects.entries()) {
-      const PdfDictionary* dictionary = model::dictionary_based(entry.object);
+      const PdfDictionary* dictionary = pdf::dictionary_based(entry.object);
       if (dictionary == nullptr) continue;
-      if (entry.object.dictionary() != nullptr && model::contains_key(*dictionary, "HTP")) {
+      if (entry.object.dictionary() != nullptr && pdf::contains_key(*dictionary, "HTP")) {
         summary_.extgstate_htp.push_back({"an ExtGState dictionary contains /HTP", entry.id});
       }
       const PdfObject* type = dictionary->get("HalftoneType");
       if (type == nullptr || type->integer() == nullptr) continue;
       inspect_halftone_type(*dictionary, entry.id);
-      if (model::contains_key(*dictionary, "HalftoneName")) {
+      if (pdf::contains_key(*dictionary, "HalftoneName")) {
         summary_.halftone_names.push_back(
             {"a halftone dictionary contains /HalftoneName", entry.id});
       }
@@ -282,11 +281,11 @@ class GraphicsInspector {
 
   const PdfObject* entry(const PdfDictionary& dictionary, std::string_view key) const {
     const PdfObject* value = dictionary.get(key);
-    return value == nullptr ? nullptr : model::resolve_optional(document_, *value, depth_);
+    return value == nullptr ? nullptr : pdf::resolve_optional(document_, *value, depth_);
   }
 
   std::optional<std::string> name_of(const PdfDictionary& dictionary, std::string_view key) const {
-    return model::resolved_name(document_, dictionary, key, depth_);
+    return pdf::resolved_name(document_, dictionary, key, depth_);
   }
 
   const pdf::ParsedDocument& document_;

@@ -6,9 +6,9 @@
 
 #include "core/error.hpp"
 #include "graphics/jpeg2000.hpp"
-#include "model/resolution.hpp"
 #include "pdf/error.hpp"
 #include "pdf/filters.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::graphics {
 namespace {
@@ -34,7 +34,7 @@ class XObjectInspector {
 
   XObjectSummary run(const content::ContentExecutionSummary& execution) {
     for (const auto& [key, use] : execution.xobjects) {
-      const PdfDictionary* dictionary = model::dictionary_based(use.object);
+      const PdfDictionary* dictionary = pdf::dictionary_based(use.object);
       if (dictionary == nullptr) continue;
       inspect_xobject(use, *dictionary, key.object_id());
     }
@@ -45,7 +45,7 @@ class XObjectInspector {
   void inspect_xobject(const content::XObjectUse& use, const PdfDictionary& dictionary,
                        std::optional<PdfObjectId> id) {
     const std::optional<std::string> subtype =
-        model::resolved_name(document_, dictionary, "Subtype", depth_);
+        pdf::resolved_name(document_, dictionary, "Subtype", depth_);
     const bool ordinary = use.painted || use.alternate || use.soft_mask;
     const bool invoked = ordinary || use.explicit_mask;
     if (subtype == "Image" && invoked) inspect_image(use, dictionary, ordinary, id);
@@ -58,18 +58,18 @@ class XObjectInspector {
                      std::optional<PdfObjectId> id) {
     const PdfObject* filter = image.get("Filter");
     if (ordinary && filter != nullptr && is_jpx(*filter)) inspect_jpeg2000(use.object, *filter, id);
-    if (model::contains_key(image, "OPI")) {
+    if (pdf::contains_key(image, "OPI")) {
       summary_.image_opi.push_back({"image dictionary contains /OPI", id});
     }
-    if (model::contains_key(image, "Alternates")) {
+    if (pdf::contains_key(image, "Alternates")) {
       summary_.image_alternates.push_back({"image dictionary contains /Alternates", id});
     }
-    if (model::contains_key(image, "Interpolate") &&
-        model::resolved_bool(document_, image, "Interpolate", depth_) == true) {
+    if (pdf::contains_key(image, "Interpolate") &&
+        pdf::resolved_bool(document_, image, "Interpolate", depth_) == true) {
       summary_.image_interpolate.push_back({"image dictionary /Interpolate is not false", id});
     }
     const std::optional<std::int64_t> bits =
-        model::resolved_integer(document_, image, "BitsPerComponent", depth_);
+        pdf::resolved_integer(document_, image, "BitsPerComponent", depth_);
     const PdfObject* image_mask = image.get("ImageMask");
     const bool mask =
         image_mask != nullptr && image_mask->boolean() != nullptr && *image_mask->boolean();
@@ -87,17 +87,17 @@ class XObjectInspector {
   }
 
   void inspect_form(const PdfDictionary& form, std::optional<PdfObjectId> id) {
-    if (model::contains_key(form, "OPI")) {
+    if (pdf::contains_key(form, "OPI")) {
       summary_.form_opi.push_back({"Form dictionary contains /OPI", id});
     }
     const PdfObject* postscript = form.get("PS");
     const PdfObject* resolved =
-        postscript == nullptr ? nullptr : model::resolve_optional(document_, *postscript, depth_);
-    if (model::resolved_name(document_, form, "Subtype2", depth_) == "PS" ||
+        postscript == nullptr ? nullptr : pdf::resolve_optional(document_, *postscript, depth_);
+    if (pdf::resolved_name(document_, form, "Subtype2", depth_) == "PS" ||
         (resolved != nullptr && resolved->stream() != nullptr)) {
       summary_.form_postscript.push_back({"Form dictionary contains /PS or /Subtype2 /PS", id});
     }
-    if (model::contains_key(form, "Ref")) {
+    if (pdf::contains_key(form, "Ref")) {
       summary_.form_reference.push_back({"Form dictionary contains /Ref", id});
     }
   }

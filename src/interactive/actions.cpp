@@ -7,9 +7,10 @@
 #include "core/aggregation.hpp"
 #include "core/error.hpp"
 #include "interactive/annotations.hpp"
-#include "interactive/file_specification.hpp"
 #include "interactive/forms.hpp"
-#include "model/resolution.hpp"
+#include "interactive/rule_rows.hpp"
+#include "model/file_specification.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::interactive {
 namespace {
@@ -43,9 +44,9 @@ const pdf::PdfDictionary* resolved_dictionary(const pdf::ParsedDocument& documen
                                               const core::SafetyLimits& limits,
                                               bool dictionary_based) {
   const pdf::PdfObject* resolved =
-      model::resolve_optional(document, value, limits.max_reference_depth);
+      pdf::resolve_optional(document, value, limits.max_reference_depth);
   if (resolved == nullptr) return nullptr;
-  return dictionary_based ? model::dictionary_based(*resolved) : resolved->dictionary();
+  return dictionary_based ? pdf::dictionary_based(*resolved) : resolved->dictionary();
 }
 
 // Whether the entry marks the object as seen for the first time; direct objects always are.
@@ -119,7 +120,7 @@ void ActionWalk::action(const pdf::PdfObject& value, const LazyContext& context,
     first = false;
     if (next == nullptr) continue;
     const pdf::PdfObject* resolved =
-        model::resolve_optional(document_, *next, limits_.max_reference_depth);
+        pdf::resolve_optional(document_, *next, limits_.max_reference_depth);
     if (resolved == nullptr) continue;
     // An array element becomes a step of its own only once its chain goes on: one per
     // action entered, which the visit budget bounds.
@@ -148,7 +149,7 @@ const pdf::PdfObject* ActionWalk::one_action(const pdf::PdfObject& value,
   visits_.spend();
 
   const std::optional<std::string> type =
-      model::resolved_name(document_, *action, "S", limits_.max_reference_depth);
+      pdf::resolved_name(document_, *action, "S", limits_.max_reference_depth);
   if (type == "Rendition") media_clip(*action, context);
   const auto forbidden_type = [&] { return context() + " has a missing or forbidden /S"; };
   if (!is_one_of(type, PDFA1_ACTION_TYPES)) {
@@ -158,7 +159,7 @@ const pdf::PdfObject* ActionWalk::one_action(const pdf::PdfObject& value,
     summary_.invalid_action_types_pdfa2.add_described(id, forbidden_type);
   }
   if (type == "Named" &&
-      !is_one_of(model::resolved_name(document_, *action, "N", limits_.max_reference_depth),
+      !is_one_of(pdf::resolved_name(document_, *action, "N", limits_.max_reference_depth),
                  NAMED_ACTIONS)) {
     summary_.invalid_named_actions.add_described(
         id, [&] { return context() + " has a missing or forbidden named action /N"; });
@@ -174,17 +175,17 @@ void ActionWalk::file_specification(const pdf::PdfDictionary& action, const Lazy
   const std::string specification_context = context() + " /F";
   if (const pdf::PdfDictionary* file_specification =
           resolved_dictionary(document_, *entry, limits_, true);
-      file_specification != nullptr && model::contains_key(*file_specification, "EF")) {
-    if (!model::contains_key(*file_specification, "F") ||
-        !model::contains_key(*file_specification, "UF")) {
+      file_specification != nullptr && pdf::contains_key(*file_specification, "EF")) {
+    if (!pdf::contains_key(*file_specification, "F") ||
+        !pdf::contains_key(*file_specification, "UF")) {
       summary_.file_specs_missing_f_or_uf.push_back(
           {specification_context + " embedded-file specification is missing /F or /UF", action_id});
     }
     // An indirect specification is judged by the document-wide check of file specifications.
     const std::uint64_t depth = limits_.max_reference_depth;
     if (entry->reference() == nullptr &&
-        (!model::has_non_empty_string_entry(document_, *file_specification, "F", depth) ||
-         !model::has_non_empty_string_entry(document_, *file_specification, "UF", depth))) {
+        (!pdf::has_non_empty_string_entry(document_, *file_specification, "F", depth) ||
+         !pdf::has_non_empty_string_entry(document_, *file_specification, "UF", depth))) {
       summary_.file_specs_missing_or_empty_f_or_uf.push_back(
           {specification_context +
                " embedded-file specification is missing or has an empty /F or /UF",
@@ -192,7 +193,7 @@ void ActionWalk::file_specification(const pdf::PdfDictionary& action, const Lazy
     }
   }
   if (std::optional<RuleFailure> finding =
-          inspect_file_specification(document_, *entry, limits_, specification_context)) {
+          model::inspect_file_specification(document_, *entry, limits_, specification_context)) {
     summary_.file_specs_with_embedded_files.push_back(std::move(*finding));
   }
 }
@@ -203,7 +204,7 @@ void ActionWalk::media_clip(const pdf::PdfDictionary& action, const LazyContext&
   const pdf::PdfDictionary* rendition =
       resolved_dictionary(document_, *rendition_entry, limits_, true);
   if (rendition == nullptr ||
-      model::resolved_name(document_, *rendition, "S", limits_.max_reference_depth) != "MR") {
+      pdf::resolved_name(document_, *rendition, "S", limits_.max_reference_depth) != "MR") {
     return;
   }
   const pdf::PdfObject* clip_entry = rendition->get("C");
@@ -212,7 +213,7 @@ void ActionWalk::media_clip(const pdf::PdfDictionary& action, const LazyContext&
   const pdf::PdfDictionary* clip = resolved_dictionary(document_, *clip_entry, limits_, true);
   if (clip == nullptr) return;
   const bool has_content_type =
-      model::has_non_null_entry(document_, *clip, "CT", limits_.max_reference_depth);
+      pdf::has_non_null_entry(document_, *clip, "CT", limits_.max_reference_depth);
   const bool alt_is_correct = media_clip_alt_is_correct(*clip);
   if (!first_visit(seen_media_clips_, clip_id)) return;
   if (!has_content_type) {
@@ -230,13 +231,12 @@ void ActionWalk::media_clip(const pdf::PdfDictionary& action, const LazyContext&
 bool ActionWalk::media_clip_alt_is_correct(const pdf::PdfDictionary& clip) {
   const pdf::PdfObject* entry = clip.get("Alt");
   if (entry == nullptr) return false;
-  const pdf::PdfObject* alt =
-      model::resolve_optional(document_, *entry, limits_.max_reference_depth);
+  const pdf::PdfObject* alt = pdf::resolve_optional(document_, *entry, limits_.max_reference_depth);
   if (alt == nullptr || alt->array() == nullptr || alt->array()->size() % 2 != 0) return false;
   const pdf::PdfArray& pairs = *alt->array();
   for (std::size_t i = 1; i < pairs.size(); i += 2) {
     const pdf::PdfObject* text =
-        model::resolve_optional(document_, pairs[i], limits_.max_reference_depth);
+        pdf::resolve_optional(document_, pairs[i], limits_.max_reference_depth);
     if (text == nullptr || text->string() == nullptr || text->string()->bytes.empty()) {
       return false;
     }
@@ -265,12 +265,12 @@ void ActionWalk::annotation(const pdf::PdfObject& value, const std::string& cont
   const pdf::PdfDictionary* annotation = resolved_dictionary(document_, value, limits_, false);
   if (annotation == nullptr || !first_visit(seen_annotations_, id)) return;
   visits_.spend();
-  if (model::resolved_name(document_, *annotation, "Subtype", limits_.max_reference_depth) ==
+  if (pdf::resolved_name(document_, *annotation, "Subtype", limits_.max_reference_depth) ==
       "Widget") {
-    if (model::contains_key(*annotation, "A")) {
+    if (pdf::contains_key(*annotation, "A")) {
       summary_.widgets_with_actions.push_back({context + " is a Widget containing /A", id});
     }
-    if (model::contains_key(*annotation, "AA")) {
+    if (pdf::contains_key(*annotation, "AA")) {
       summary_.widgets_with_additional_actions.push_back(
           {context + " is a Widget containing /AA", id});
     }
@@ -349,7 +349,7 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
   const pdf::PdfDictionary& root = *catalog->dictionary;
   ActionWalk walk(document, limits, summary);
 
-  if (model::contains_key(root, "AA")) {
+  if (pdf::contains_key(root, "AA")) {
     summary.catalog_with_additional_actions.push_back(
         {"document catalog contains /AA", catalog->object_id});
   }
@@ -371,7 +371,7 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
       document, pages,
       [&](std::uint64_t position, const model::PageEntry& entry, const pdf::PdfDictionary& page) {
         const std::string number = std::to_string(position);
-        if (model::contains_key(page, "AA")) {
+        if (pdf::contains_key(page, "AA")) {
           summary.pages_with_additional_actions.push_back(
               {"page " + number + " contains /AA", entry.object_id()});
         }
@@ -381,7 +381,7 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
         const pdf::PdfObject* annots =
             annots_entry == nullptr
                 ? nullptr
-                : model::resolve_optional(document, *annots_entry, limits.max_reference_depth);
+                : pdf::resolve_optional(document, *annots_entry, limits.max_reference_depth);
         if (annots == nullptr || annots->array() == nullptr) return;
         const pdf::PdfArray& annotations = *annots->array();
         for (std::size_t index = 0; index < annotations.size(); ++index) {
@@ -395,7 +395,7 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
       for_each_form_field(document, *acro_form, limits,
                           [&](const pdf::PdfDictionary& field, const LazyContext& context,
                               std::optional<PdfObjectId> id, std::uint64_t depth) {
-                            if (model::contains_key(field, "AA")) {
+                            if (pdf::contains_key(field, "AA")) {
                               summary.fields_with_additional_actions.add_described(
                                   id, [&] { return context() + " contains /AA"; });
                             }
@@ -410,30 +410,30 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
 
 void validate_actions(core::ValidationProfile profile, const ActionSummary& summary,
                       core::ValidationFailures& failures) {
-  if (!core::is_pdfa(profile)) return;
-  const bool pdfa_1 = core::is_pdfa_1(profile);
+  if (!core::PDFA.contains(profile)) return;
+  const bool pdfa_1 = core::PDFA_1.contains(profile);
   if (pdfa_1) {
-    core::aggregate_failures(summary.widgets_with_actions, "PDFA1B-WIDGET-ACTION-001", failures);
+    core::aggregate_failures(summary.widgets_with_actions, rows::WIDGET_ACTION, failures);
     core::aggregate_failures(summary.widgets_with_additional_actions,
-                             "PDFA1B-WIDGET-ADDITIONAL-ACTIONS-001", failures);
+                             rows::WIDGET_ADDITIONAL_ACTIONS, failures);
   } else {
     std::vector<RuleFailure> widgets = summary.widgets_with_actions;
     widgets.insert(widgets.end(), summary.widgets_with_additional_actions.begin(),
                    summary.widgets_with_additional_actions.end());
-    core::aggregate_failures(widgets, "PDFA1B-WIDGET-ACTION-001", failures);
+    core::aggregate_failures(widgets, rows::WIDGET_ACTION, failures);
   }
   core::aggregate_failures(
-      pdfa_1 ? summary.invalid_action_types : summary.invalid_action_types_pdfa2,
-      "PDFA1B-ACTION-TYPE-001", failures);
-  core::aggregate_failures(summary.invalid_named_actions, "PDFA1B-NAMED-ACTION-001", failures);
-  core::aggregate_failures(summary.fields_with_additional_actions,
-                           "PDFA1B-FIELD-ADDITIONAL-ACTIONS-001", failures);
+      pdfa_1 ? summary.invalid_action_types : summary.invalid_action_types_pdfa2, rows::ACTION_TYPE,
+      failures);
+  core::aggregate_failures(summary.invalid_named_actions, rows::NAMED_ACTION, failures);
+  core::aggregate_failures(summary.fields_with_additional_actions, rows::FIELD_ADDITIONAL_ACTIONS,
+                           failures);
   core::aggregate_failures(summary.catalog_with_additional_actions,
-                           "PDFA1B-CATALOG-ADDITIONAL-ACTIONS-001", failures);
+                           rows::CATALOG_ADDITIONAL_ACTIONS, failures);
   // PDF/A-1 leaves page additional actions alone.
   if (!pdfa_1) {
-    core::aggregate_failures(summary.pages_with_additional_actions,
-                             "PDFA1B-PAGE-ADDITIONAL-ACTIONS-001", failures);
+    core::aggregate_failures(summary.pages_with_additional_actions, rows::PAGE_ADDITIONAL_ACTIONS,
+                             failures);
   }
 }
 
@@ -441,22 +441,22 @@ void validate_pdf_specifications(core::ValidationProfile profile,
                                  const std::vector<RuleFailure>& document_feature_findings,
                                  const std::vector<RuleFailure>& action_findings,
                                  core::ValidationFailures& failures) {
-  if (!core::is_pdfa_1(profile)) return;
+  if (!core::PDFA_1.contains(profile)) return;
   std::vector<RuleFailure> findings = document_feature_findings;
   findings.insert(findings.end(), action_findings.begin(), action_findings.end());
-  core::aggregate_failures(findings, "PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", failures);
+  core::aggregate_failures(findings, rows::FILE_SPEC_EMBEDDED_FILE, failures);
 }
 
 void validate_outline_language_pdfua(bool catalog_contains_lang, const ActionSummary& summary,
                                      core::ValidationFailures& failures) {
   // Outline items have no language of their own; only the catalog's can cover them.
   if (catalog_contains_lang) return;
-  core::aggregate_failures(summary.outline_entries, "PDFUA1-OUTLINE-LANGUAGE-001", failures);
+  core::aggregate_failures(summary.outline_entries, rows::UA_OUTLINE_LANGUAGE, failures);
 }
 
 void validate_media_clips_pdfua(const ActionSummary& summary, core::ValidationFailures& failures) {
-  core::aggregate_failures(summary.media_clips_missing_ct, "PDFUA1-MEDIA-CLIP-CT-001", failures);
-  core::aggregate_failures(summary.media_clips_missing_alt, "PDFUA1-MEDIA-CLIP-ALT-001", failures);
+  core::aggregate_failures(summary.media_clips_missing_ct, rows::UA_MEDIA_CLIP_CT, failures);
+  core::aggregate_failures(summary.media_clips_missing_alt, rows::UA_MEDIA_CLIP_ALT, failures);
 }
 
 }  // namespace corvane::interactive

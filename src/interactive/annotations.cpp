@@ -9,9 +9,10 @@
 
 #include "core/aggregation.hpp"
 #include "core/error.hpp"
+#include "interactive/rule_rows.hpp"
 #include "interactive/structure_lookup.hpp"
-#include "model/resolution.hpp"
 #include "model/resource_key.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::interactive {
 namespace {
@@ -46,7 +47,7 @@ bool contains_appearance_stream(const pdf::ParsedDocument& document,
                                 const core::SafetyLimits& limits) {
   for (const pdf::DictionaryEntry& entry : states.entries()) {
     const pdf::PdfObject* state =
-        model::resolve_optional(document, entry.value, limits.max_reference_depth);
+        pdf::resolve_optional(document, entry.value, limits.max_reference_depth);
     if (state != nullptr && state->stream() != nullptr) return true;
   }
   return false;
@@ -86,9 +87,9 @@ class AnnotationInspector {
       list.push_back(annotation_failure(id, context, detail));
     };
     const std::optional<std::string> subtype =
-        model::resolved_name(document_, annotation, "Subtype", depth);
+        pdf::resolved_name(document_, annotation, "Subtype", depth);
     const std::optional<std::int64_t> flags =
-        model::resolved_integer(document_, annotation, "F", depth);
+        pdf::resolved_integer(document_, annotation, "F", depth);
     const auto is = [&](std::string_view name) { return subtype && *subtype == name; };
 
     if (!listed(subtype, PDFA1_SUBTYPES))
@@ -104,7 +105,7 @@ class AnnotationInspector {
     if (is("Link") && visible_inside) {
       if (structure_.standard_type(structure_.element(annotation)) != "Link")
         record(summary_.links_not_nested_in_link, "is not nested within a Link structure element");
-      if (!model::has_non_empty_string_entry(document_, annotation, "Contents", depth)) {
+      if (!pdf::has_non_empty_string_entry(document_, annotation, "Contents", depth)) {
         record(summary_.links_missing_contents,
                "does not include a non-empty /Contents alternate description");
       }
@@ -117,9 +118,9 @@ class AnnotationInspector {
         record(summary_.annotations_not_nested_in_annot,
                "is not nested within an Annot structure element");
       }
-      const bool alt = element != nullptr &&
-                       model::has_non_empty_string_entry(document_, *element, "Alt", depth);
-      if (!alt && !model::has_non_empty_string_entry(document_, annotation, "Contents", depth)) {
+      const bool alt =
+          element != nullptr && pdf::has_non_empty_string_entry(document_, *element, "Alt", depth);
+      if (!alt && !pdf::has_non_empty_string_entry(document_, annotation, "Contents", depth)) {
         record(summary_.annotations_missing_contents_or_alt,
                "has neither a non-empty /Contents entry nor a non-empty /Alt entry in its "
                "enclosing structure element");
@@ -129,14 +130,14 @@ class AnnotationInspector {
     if (!listed(subtype, PDFA1_SUBTYPES) && !listed(subtype, PDFA2_EXTRA_SUBTYPES))
       record(summary_.invalid_subtypes_pdfa2, "has a missing or forbidden /Subtype");
 
-    if (model::has_non_null_entry(document_, annotation, "Contents", depth) &&
+    if (pdf::has_non_null_entry(document_, annotation, "Contents", depth) &&
         !catalog_contains_lang_ && !structure_.has_language(annotation)) {
       record(summary_.contents_language_failures,
              "has /Contents without a tagged-structure or catalog /Lang");
     }
 
     if (const pdf::PdfObject* opacity = resolved_entry(document_, annotation, "CA", limits_)) {
-      const std::optional<double> value = model::object_number(*opacity);
+      const std::optional<double> value = pdf::object_number(*opacity);
       if (value && std::fabs(static_cast<float>(*value) - 1.0F) > FLOAT_EPSILON)
         record(summary_.invalid_opacities, "has /CA other than 1");
     }
@@ -185,7 +186,7 @@ class AnnotationInspector {
       return;
     }
     const pdf::PdfObject* normal =
-        model::resolve_optional(document_, appearance->entries().front().value, depth);
+        pdf::resolve_optional(document_, appearance->entries().front().value, depth);
     if (widget && inherited_field_type(document_, annotation, limits_) == "Btn") {
       // A pushbutton has no on and off states, so one stream is its whole appearance.
       if (normal != nullptr && normal->stream() != nullptr && is_pushbutton(annotation)) return;
@@ -204,7 +205,7 @@ class AnnotationInspector {
     const pdf::PdfObject* flags = inherited_value(document_, widget, "Ff", limits_);
     const pdf::PdfObject* resolved =
         flags == nullptr ? nullptr
-                         : model::resolve_optional(document_, *flags, limits_.max_reference_depth);
+                         : pdf::resolve_optional(document_, *flags, limits_.max_reference_depth);
     const std::int64_t* value = resolved == nullptr ? nullptr : resolved->integer();
     return value != nullptr && (*value & PUSHBUTTON) != 0;
   }
@@ -224,7 +225,7 @@ const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
                                      const core::SafetyLimits& limits) {
   const pdf::PdfObject* value = dictionary.get(key);
   return value == nullptr ? nullptr
-                          : model::resolve_optional(document, *value, limits.max_reference_depth);
+                          : pdf::resolve_optional(document, *value, limits.max_reference_depth);
 }
 
 void for_each_page_annotation(const pdf::ParsedDocument& document,
@@ -246,7 +247,7 @@ void for_each_page_annotation(const pdf::ParsedDocument& document,
             id = *reference;
           }
           const pdf::PdfObject* annotation =
-              model::resolve_optional(document, element, limits.max_reference_depth);
+              pdf::resolve_optional(document, element, limits.max_reference_depth);
           if (annotation != nullptr && annotation->dictionary() != nullptr)
             callback(number, index, id, page, *annotation->dictionary());
         }
@@ -257,7 +258,7 @@ const pdf::PdfObject* inherited_value(const pdf::ParsedDocument& document,
                                       const pdf::PdfDictionary& dictionary, std::string_view key,
                                       const core::SafetyLimits& limits) {
   const std::uint64_t depth = limits.max_reference_depth;
-  model::Visited visited;
+  pdf::Visited visited;
   const pdf::PdfDictionary* current = &dictionary;
   std::uint64_t parents = 0;
   while (true) {
@@ -266,8 +267,8 @@ const pdf::PdfObject* inherited_value(const pdf::ParsedDocument& document,
     if (parent == nullptr) return nullptr;
     if (const core::PdfObjectId* id = parent->reference(); id != nullptr && !visited.insert(*id))
       throw core::PdfError(core::pdf_errors::ReferenceDepth{depth});
-    const pdf::PdfObject* resolved = model::resolve_optional(document, *parent, depth);
-    current = resolved == nullptr ? nullptr : model::dictionary_based(*resolved);
+    const pdf::PdfObject* resolved = pdf::resolve_optional(document, *parent, depth);
+    current = resolved == nullptr ? nullptr : pdf::dictionary_based(*resolved);
     if (current == nullptr) return nullptr;
     if (++parents >= depth) throw core::PdfError(core::pdf_errors::ReferenceDepth{depth});
   }
@@ -279,7 +280,7 @@ std::optional<std::string> inherited_field_type(const pdf::ParsedDocument& docum
   const pdf::PdfObject* value = inherited_value(document, dictionary, "FT", limits);
   const pdf::PdfObject* resolved =
       value == nullptr ? nullptr
-                       : model::resolve_optional(document, *value, limits.max_reference_depth);
+                       : pdf::resolve_optional(document, *value, limits.max_reference_depth);
   if (resolved == nullptr || resolved->name() == nullptr) return std::nullopt;
   return resolved->name()->bytes;
 }
@@ -289,7 +290,7 @@ std::optional<Rectangle> rectangle(const pdf::PdfObject& value) {
   if (array == nullptr || array->size() != 4) return std::nullopt;
   std::array<double, 4> numbers{};
   for (std::size_t i = 0; i < 4; ++i) {
-    const std::optional<double> number = model::object_number((*array)[i]);
+    const std::optional<double> number = pdf::object_number((*array)[i]);
     if (!number) return std::nullopt;
     numbers[i] = *number;
   }
@@ -325,7 +326,7 @@ bool CropBoxTest::outside(const pdf::PdfDictionary& page, const pdf::PdfDictiona
     const pdf::PdfObject* box_value = inherited_value(document_, page, "CropBox", limits_);
     if (box_value == nullptr) box_value = inherited_value(document_, page, "MediaBox", limits_);
     const pdf::PdfObject* resolved =
-        box_value == nullptr ? nullptr : model::resolve_optional(document_, *box_value, depth);
+        box_value == nullptr ? nullptr : pdf::resolve_optional(document_, *box_value, depth);
     box_ = resolved == nullptr ? std::nullopt : rectangle(*resolved);
   }
   if (!box_) return false;
@@ -337,7 +338,7 @@ bool CropBoxTest::outside(const pdf::PdfDictionary& page, const pdf::PdfDictiona
 bool annotation_is_hidden(const pdf::ParsedDocument& document, const pdf::PdfDictionary& annotation,
                           const core::SafetyLimits& limits) {
   const std::optional<std::int64_t> flags =
-      model::resolved_integer(document, annotation, "F", limits.max_reference_depth);
+      pdf::resolved_integer(document, annotation, "F", limits.max_reference_depth);
   return flags && (*flags & HIDDEN) != 0;
 }
 
@@ -353,7 +354,7 @@ AnnotationSummary inspect_annotations(const pdf::ParsedDocument& document,
       [&](std::uint64_t number, const model::PageEntry& entry, const pdf::PdfDictionary& page) {
         const pdf::PdfObject* annots = resolved_entry(document, page, "Annots", limits);
         if (annots == nullptr || annots->array() == nullptr || annots->array()->empty()) return;
-        if (model::resolved_name(document, page, "Tabs", depth) != "S") {
+        if (pdf::resolved_name(document, page, "Tabs", depth) != "S") {
           summary.pages_missing_tabs.push_back(
               {"page " + std::to_string(number) + " has annotations but no /Tabs /S entry",
                entry.object_id()});
@@ -372,47 +373,46 @@ AnnotationSummary inspect_annotations(const pdf::ParsedDocument& document,
 void validate_annotations(const std::optional<std::string>& output_color_space,
                           core::ValidationProfile profile, const AnnotationSummary& summary,
                           core::ValidationFailures& failures) {
-  const bool pdfa1 = core::is_pdfa_1(profile);
+  const bool pdfa1 = core::PDFA_1.contains(profile);
   core::aggregate_failures(pdfa1 ? summary.invalid_subtypes : summary.invalid_subtypes_pdfa2,
-                           "PDFA1B-ANNOTATION-SUBTYPE-001", failures);
+                           rows::ANNOTATION_SUBTYPE, failures);
   if (pdfa1)
-    core::aggregate_failures(summary.invalid_opacities, "PDFA1B-ANNOTATION-OPACITY-001", failures);
+    core::aggregate_failures(summary.invalid_opacities, rows::ANNOTATION_OPACITY, failures);
   core::aggregate_failures(pdfa1 ? summary.invalid_flags : summary.invalid_flags_pdfa2,
-                           "PDFA1B-ANNOTATION-FLAGS-001", failures);
+                           rows::ANNOTATION_FLAGS, failures);
   if (!pdfa1) {
-    core::aggregate_failures(summary.missing_flags_pdfa2, "PDFA1B-ANNOTATION-FLAGS-PRESENT-001",
-                             failures);
-    core::aggregate_failures(summary.missing_appearances_pdfa2, "PDFA1B-ANNOTATION-AP-REQUIRED-001",
+    core::aggregate_failures(summary.missing_flags_pdfa2, rows::ANNOTATION_FLAGS_PRESENT, failures);
+    core::aggregate_failures(summary.missing_appearances_pdfa2, rows::ANNOTATION_AP_REQUIRED,
                              failures);
   }
-  core::aggregate_failures(summary.invalid_appearance_entries, "PDFA1B-ANNOTATION-AP-ENTRIES-001",
+  core::aggregate_failures(summary.invalid_appearance_entries, rows::ANNOTATION_AP_ENTRIES,
                            failures);
-  core::aggregate_failures(summary.invalid_button_appearances,
-                           "PDFA1B-WIDGET-BUTTON-APPEARANCE-001", failures);
-  core::aggregate_failures(summary.invalid_other_appearances,
-                           "PDFA1B-ANNOTATION-NORMAL-APPEARANCE-001", failures);
+  core::aggregate_failures(summary.invalid_button_appearances, rows::WIDGET_BUTTON_APPEARANCE,
+                           failures);
+  core::aggregate_failures(summary.invalid_other_appearances, rows::ANNOTATION_NORMAL_APPEARANCE,
+                           failures);
   if (pdfa1 && output_color_space != "RGB ")
-    core::aggregate_failures(summary.color_uses, "PDFA1B-ANNOTATION-COLOR-001", failures);
+    core::aggregate_failures(summary.color_uses, rows::ANNOTATION_COLOR, failures);
 }
 
 void validate_annotations_pdfua(const AnnotationSummary& summary,
                                 core::ValidationFailures& failures) {
-  core::aggregate_failures(summary.annotations_not_nested_in_annot,
-                           "PDFUA1-ANNOTATION-ANNOT-TAG-001", failures);
-  core::aggregate_failures(summary.links_not_nested_in_link, "PDFUA1-LINK-LINK-TAG-001", failures);
-  core::aggregate_failures(summary.links_missing_contents, "PDFUA1-LINK-CONTENTS-001", failures);
-  core::aggregate_failures(summary.annotations_missing_contents_or_alt,
-                           "PDFUA1-ANNOTATION-CONTENTS-ALT-001", failures);
-  core::aggregate_failures(summary.trapnet_annotations, "PDFUA1-TRAPNET-ANNOTATION-001", failures);
-  core::aggregate_failures(summary.printer_mark_annotations, "PDFUA1-PRINTER-MARK-ARTIFACT-001",
+  core::aggregate_failures(summary.annotations_not_nested_in_annot, rows::UA_ANNOTATION_ANNOT_TAG,
                            failures);
-  core::aggregate_failures(summary.pages_missing_tabs, "PDFUA1-PAGE-TABS-001", failures);
+  core::aggregate_failures(summary.links_not_nested_in_link, rows::UA_LINK_LINK_TAG, failures);
+  core::aggregate_failures(summary.links_missing_contents, rows::UA_LINK_CONTENTS, failures);
+  core::aggregate_failures(summary.annotations_missing_contents_or_alt,
+                           rows::UA_ANNOTATION_CONTENTS_ALT, failures);
+  core::aggregate_failures(summary.trapnet_annotations, rows::UA_TRAPNET_ANNOTATION, failures);
+  core::aggregate_failures(summary.printer_mark_annotations, rows::UA_PRINTER_MARK_ARTIFACT,
+                           failures);
+  core::aggregate_failures(summary.pages_missing_tabs, rows::UA_PAGE_TABS, failures);
 }
 
 void validate_annotation_contents_language(const AnnotationSummary& summary,
                                            core::ValidationFailures& failures) {
   core::aggregate_failures(summary.contents_language_failures,
-                           "PDFUA1-ANNOTATION-CONTENTS-LANGUAGE-001", failures);
+                           rows::UA_ANNOTATION_CONTENTS_LANGUAGE, failures);
 }
 
 }  // namespace corvane::interactive

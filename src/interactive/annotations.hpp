@@ -148,7 +148,7 @@ void validate_annotations(const std::optional<std::string>& output_color_space,
 void validate_annotations_pdfua(const AnnotationSummary& summary,
                                 core::ValidationFailures& failures);
 
-// "PDFUA1-ANNOTATION-CONTENTS-LANGUAGE-001", one of the rules that apply only without a
+// rows::UA_ANNOTATION_CONTENTS_LANGUAGE, one of the rules that apply only without a
 // catalog /Lang.
 void validate_annotation_contents_language(const AnnotationSummary& summary,
                                            core::ValidationFailures& failures);

@@ -7,4 +7,5 @@
 #include "interactive/actions.hpp"
 #include "interactive/annotations.hpp"
 #include "interactive/forms.hpp"
+#include "interactive/rule_rows.hpp"
 #include "interactive/xfa.hpp"

@@ -6,11 +6,12 @@
 #include "core/aggregation.hpp"
 #include "core/error.hpp"
 #include "interactive/annotations.hpp"
+#include "interactive/rule_rows.hpp"
 #include "interactive/structure_lookup.hpp"
 #include "interactive/xfa.hpp"
 #include "model/page_tree.hpp"
-#include "model/resolution.hpp"
 #include "model/resource_key.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::interactive {
 namespace {
@@ -19,8 +20,8 @@ const pdf::PdfDictionary* resolved_dictionary(const pdf::ParsedDocument& documen
                                               const pdf::PdfObject& value,
                                               const core::SafetyLimits& limits) {
   const pdf::PdfObject* resolved =
-      model::resolve_optional(document, value, limits.max_reference_depth);
-  return resolved == nullptr ? nullptr : model::dictionary_based(*resolved);
+      pdf::resolve_optional(document, value, limits.max_reference_depth);
+  return resolved == nullptr ? nullptr : pdf::dictionary_based(*resolved);
 }
 
 void inspect_acro_form(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
@@ -45,12 +46,12 @@ void inspect_acro_form(const pdf::ParsedDocument& document, const core::SafetyLi
     summary.dynamic_xfa_forms.push_back({"the catalog AcroForm contains dynamic XFA", id});
   }
 
-  const bool catalog_language = model::contains_key(*catalog->dictionary, "Lang");
+  const bool catalog_language = pdf::contains_key(*catalog->dictionary, "Lang");
   for_each_form_field(
       document, *acro_form, limits,
       [&](const pdf::PdfDictionary& field, const LazyContext& context,
           std::optional<core::PdfObjectId> field_id, std::uint64_t) {
-        if (!model::has_non_null_entry(document, field, "TU", limits.max_reference_depth)) return;
+        if (!pdf::has_non_null_entry(document, field, "TU", limits.max_reference_depth)) return;
         if (catalog_language || structure.has_language(field)) return;
         summary.tu_language_failures.add_described(field_id, [&] {
           return context() + " has /TU without an associated structure or catalog /Lang";
@@ -68,7 +69,7 @@ void inspect_page_widgets(const pdf::ParsedDocument& document,
       document, pages, limits,
       [&](std::uint64_t number, std::size_t index, std::optional<core::PdfObjectId> id,
           const pdf::PdfDictionary& page, const pdf::PdfDictionary& annotation) {
-        if (model::resolved_name(document, annotation, "Subtype", depth) != "Widget") return;
+        if (pdf::resolved_name(document, annotation, "Subtype", depth) != "Widget") return;
         const std::string context =
             "Widget annotation " + std::to_string(index) + " on page " + std::to_string(number);
         const bool visible = !annotation_is_hidden(document, annotation, limits) &&
@@ -78,8 +79,8 @@ void inspect_page_widgets(const pdf::ParsedDocument& document,
           summary.widgets_not_nested_in_form.push_back(
               {context + " is not nested within a Form structure element", id});
         }
-        const bool alt = element != nullptr &&
-                         model::has_non_empty_string_entry(document, *element, "Alt", depth);
+        const bool alt =
+            element != nullptr && pdf::has_non_empty_string_entry(document, *element, "Alt", depth);
         if (visible && !alt && !widget_has_non_empty_tu(document, annotation, limits)) {
           summary.widgets_missing_tu_or_alt.push_back(
               {context + " has neither a non-empty inherited /TU entry nor a non-empty /Alt entry "
@@ -131,7 +132,7 @@ void for_each_form_field(const pdf::ParsedDocument& document, const pdf::PdfDict
     if (const core::PdfObjectId* reference = value.reference()) id = *reference;
     const pdf::PdfDictionary* field = resolved_dictionary(document, value, limits);
     if (field == nullptr) return nullptr;
-    if (!top_level && !model::contains_key(*field, "T")) return nullptr;
+    if (!top_level && !pdf::contains_key(*field, "T")) return nullptr;
     if (id && !seen.insert(*id).second) return nullptr;
     callback(*field, context, id, depth);
     const pdf::PdfObject* kids = resolved_entry(document, *field, "Kids", limits);
@@ -162,11 +163,11 @@ bool widget_has_non_empty_tu(const pdf::ParsedDocument& document,
     const pdf::PdfDictionary* field = resolved_dictionary(document, *parent, limits);
     if (field != nullptr && field->contains("FT")) current = field;
   }
-  model::Visited visited;
+  pdf::Visited visited;
   std::uint64_t parents = 0;
   while (true) {
     if (const pdf::PdfObject* tooltip = current->get("TU")) {
-      const pdf::PdfObject* value = model::resolve_optional(document, *tooltip, max_depth);
+      const pdf::PdfObject* value = pdf::resolve_optional(document, *tooltip, max_depth);
       return value != nullptr && value->string() != nullptr && !value->string()->bytes.empty();
     }
     const pdf::PdfObject* parent = current->get("Parent");
@@ -192,30 +193,26 @@ FormSummary inspect_forms(const pdf::ParsedDocument& document,
 }
 
 void validate_forms(const FormSummary& summary, core::ValidationFailures& failures) {
-  core::aggregate_failures(summary.invalid_need_appearances, "PDFA1B-ACROFORM-NEED-APPEARANCES-001",
+  core::aggregate_failures(summary.invalid_need_appearances, rows::ACROFORM_NEED_APPEARANCES,
                            failures);
-  core::aggregate_failures(summary.widgets_without_appearances, "PDFA1B-WIDGET-APPEARANCE-001",
-                           failures);
+  core::aggregate_failures(summary.widgets_without_appearances, rows::WIDGET_APPEARANCE, failures);
 }
 
 void validate_dynamic_xfa(const FormSummary& summary, core::ValidationFailures& failures) {
-  core::aggregate_failures(summary.dynamic_xfa_forms, "PDFUA1-DYNAMIC-XFA-001", failures);
+  core::aggregate_failures(summary.dynamic_xfa_forms, rows::UA_DYNAMIC_XFA, failures);
 }
 
 void validate_forms_pdfua(const FormSummary& summary,
                           const std::vector<RuleFailure>& form_xobjects_with_ref,
                           core::ValidationFailures& failures) {
-  core::aggregate_failures(summary.widgets_missing_tu_or_alt, "PDFUA1-FORM-FIELD-TU-ALT-001",
-                           failures);
-  core::aggregate_failures(summary.widgets_not_nested_in_form, "PDFUA1-WIDGET-FORM-TAG-001",
-                           failures);
-  core::aggregate_failures(form_xobjects_with_ref, "PDFUA1-FORM-REFERENCE-001", failures);
+  core::aggregate_failures(summary.widgets_missing_tu_or_alt, rows::UA_FORM_FIELD_TU_ALT, failures);
+  core::aggregate_failures(summary.widgets_not_nested_in_form, rows::UA_WIDGET_FORM_TAG, failures);
+  core::aggregate_failures(form_xobjects_with_ref, rows::UA_FORM_REFERENCE, failures);
 }
 
 void validate_field_tooltip_language(const FormSummary& summary,
                                      core::ValidationFailures& failures) {
-  core::aggregate_failures(summary.tu_language_failures, "PDFUA1-FORM-FIELD-TU-LANGUAGE-001",
-                           failures);
+  core::aggregate_failures(summary.tu_language_failures, rows::UA_FORM_FIELD_TU_LANGUAGE, failures);
 }
 
 }  // namespace corvane::interactive

@@ -65,14 +65,14 @@ FormSummary inspect_forms(const pdf::ParsedDocument& document,
 
 // The PDF/A form rules.
 void validate_forms(const FormSummary& summary, core::ValidationFailures& failures);
-// "PDFUA1-DYNAMIC-XFA-001".
+// rows::UA_DYNAMIC_XFA.
 void validate_dynamic_xfa(const FormSummary& summary, core::ValidationFailures& failures);
 // The PDF/UA Widget rules, then the rule against form XObjects with /Ref
 // (`form_xobjects_with_ref`, found by the XObject inspection).
 void validate_forms_pdfua(const FormSummary& summary,
                           const std::vector<RuleFailure>& form_xobjects_with_ref,
                           core::ValidationFailures& failures);
-// "PDFUA1-FORM-FIELD-TU-LANGUAGE-001", one of the rules that apply only without a catalog
+// rows::UA_FORM_FIELD_TU_LANGUAGE, one of the rules that apply only without a catalog
 // /Lang.
 void validate_field_tooltip_language(const FormSummary& summary,
                                      core::ValidationFailures& failures);

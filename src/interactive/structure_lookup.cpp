@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/page_tree.hpp"
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::interactive {
 namespace {
@@ -28,17 +28,16 @@ void StructureLookup::load() {
   if (!catalog) return;
   const pdf::PdfObject* root_entry = catalog->dictionary->get("StructTreeRoot");
   const pdf::PdfObject* root =
-      root_entry == nullptr ? nullptr : model::resolve_optional(document_, *root_entry, depth);
-  const pdf::PdfDictionary* tree_root = root == nullptr ? nullptr : model::dictionary_based(*root);
+      root_entry == nullptr ? nullptr : pdf::resolve_optional(document_, *root_entry, depth);
+  const pdf::PdfDictionary* tree_root = root == nullptr ? nullptr : pdf::dictionary_based(*root);
   if (tree_root == nullptr) return;
   if (const pdf::PdfObject* role_map = tree_root->get("RoleMap")) {
     role_map_ = structure::RoleMap::read(document_, *role_map, limits_);
   }
   const pdf::PdfObject* tree_entry = tree_root->get("ParentTree");
   const pdf::PdfObject* tree =
-      tree_entry == nullptr ? nullptr : model::resolve_optional(document_, *tree_entry, depth);
-  const pdf::PdfDictionary* parent_tree =
-      tree == nullptr ? nullptr : model::dictionary_based(*tree);
+      tree_entry == nullptr ? nullptr : pdf::resolve_optional(document_, *tree_entry, depth);
+  const pdf::PdfDictionary* parent_tree = tree == nullptr ? nullptr : pdf::dictionary_based(*tree);
   if (parent_tree != nullptr) {
     parent_tree_ = structure::ParentTreeIndex::read(document_, *parent_tree, limits_);
   }
@@ -47,12 +46,12 @@ void StructureLookup::load() {
 const pdf::PdfDictionary* StructureLookup::element(const pdf::PdfDictionary& object) {
   const std::uint64_t depth = limits_.max_reference_depth;
   const std::optional<std::int64_t> key =
-      model::resolved_integer(document_, object, "StructParent", depth);
+      pdf::resolved_integer(document_, object, "StructParent", depth);
   if (!key) return nullptr;
   if (!loaded_) load();
   const pdf::PdfObject* value = parent_tree_.find(*key);
   const pdf::PdfObject* resolved =
-      value == nullptr ? nullptr : model::resolve_optional(document_, *value, depth);
+      value == nullptr ? nullptr : pdf::resolve_optional(document_, *value, depth);
   return resolved == nullptr ? nullptr : resolved->dictionary();
 }
 
@@ -96,13 +95,13 @@ bool StructureLookup::has_language(const pdf::PdfDictionary& object) {
   const pdf::PdfDictionary* current = element(object);
   std::set<const pdf::PdfDictionary*> seen;
   for (std::uint64_t step = 0; current != nullptr && step <= depth; ++step) {
-    if (model::has_non_null_entry(document_, *current, "Lang", depth)) return true;
+    if (pdf::has_non_null_entry(document_, *current, "Lang", depth)) return true;
     if (!seen.insert(current).second ||
-        model::resolved_name(document_, *current, "Type", depth) == "StructTreeRoot")
+        pdf::resolved_name(document_, *current, "Type", depth) == "StructTreeRoot")
       return false;
     const pdf::PdfObject* parent = current->get("P");
     const pdf::PdfObject* resolved =
-        parent == nullptr ? nullptr : model::resolve_optional(document_, *parent, depth);
+        parent == nullptr ? nullptr : pdf::resolve_optional(document_, *parent, depth);
     current = resolved == nullptr ? nullptr : resolved->dictionary();
   }
   return false;

@@ -12,8 +12,8 @@
 #include "core/error.hpp"
 #include "core/failures.hpp"
 #include "metadata/xml_safety.hpp"
-#include "model/resolution.hpp"
 #include "pdf/error.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::interactive {
 namespace {
@@ -134,7 +134,7 @@ class DynamicRenderScan {
 bool XfaInspector::is_dynamic(const pdf::PdfObject* xfa) {
   const std::uint64_t depth = limits_.max_reference_depth;
   if (xfa == nullptr) return false;
-  const pdf::PdfObject* resolved = model::resolve_optional(document_, *xfa, depth);
+  const pdf::PdfObject* resolved = pdf::resolve_optional(document_, *xfa, depth);
   if (resolved == nullptr) return false;
   if (const pdf::PdfStream* stream = resolved->stream()) return stream_is_dynamic(*xfa, *stream);
   const pdf::PdfArray* packets = resolved->array();
@@ -143,7 +143,7 @@ bool XfaInspector::is_dynamic(const pdf::PdfObject* xfa) {
   const pdf::PdfObject* config = nullptr;
   std::vector<const pdf::PdfObject*> streams;
   for (std::size_t i = 0; i < packets->size(); ++i) {
-    const pdf::PdfObject* element = model::resolve_optional(document_, (*packets)[i], depth);
+    const pdf::PdfObject* element = pdf::resolve_optional(document_, (*packets)[i], depth);
     if (element == nullptr) continue;
     if (i % 2 == 0) {
       const pdf::PdfString* name = element->string();
@@ -154,12 +154,12 @@ bool XfaInspector::is_dynamic(const pdf::PdfObject* xfa) {
     }
   }
   if (config != nullptr) {
-    const pdf::PdfObject* packet = model::resolve_optional(document_, *config, depth);
+    const pdf::PdfObject* packet = pdf::resolve_optional(document_, *config, depth);
     if (packet != nullptr && packet->stream() != nullptr)
       return stream_is_dynamic(*config, *packet->stream());
   }
   for (const pdf::PdfObject* value : streams) {
-    const pdf::PdfObject* packet = model::resolve_optional(document_, *value, depth);
+    const pdf::PdfObject* packet = pdf::resolve_optional(document_, *value, depth);
     if (stream_is_dynamic(*value, *packet->stream())) return true;
   }
   return false;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/text.hpp"
+#include "metadata/rule_rows.hpp"
 #include "metadata/xmp_date.hpp"
 #include "metadata/xmp_namespaces.hpp"
 
@@ -13,7 +14,7 @@ namespace {
 enum class Comparison : std::uint8_t { Text, Date };
 
 struct FieldPair {
-  std::string_view rule_id;
+  const core::Rule& rule;
   std::string_view info_key;
   std::vector<std::string> XmpMetadata::*xmp_values;
   std::string_view xmp_label;
@@ -22,28 +23,26 @@ struct FieldPair {
 };
 
 const FieldPair TEXT_AND_DATE_FIELDS[] = {
-    {"PDFA1B-INFO-TITLE-001", "Title", &XmpMetadata::title_x_default, "dc:title['x-default']",
+    {rows::INFO_TITLE, "Title", &XmpMetadata::title_x_default, "dc:title['x-default']",
      Comparison::Text, ""},
-    {"PDFA1B-INFO-SUBJECT-001", "Subject", &XmpMetadata::description_x_default,
+    {rows::INFO_SUBJECT, "Subject", &XmpMetadata::description_x_default,
      "dc:description['x-default']", Comparison::Text, ""},
-    {"PDFA1B-INFO-KEYWORDS-001", "Keywords", &XmpMetadata::keywords, "pdf:Keywords",
+    {rows::INFO_KEYWORDS, "Keywords", &XmpMetadata::keywords, "pdf:Keywords", Comparison::Text, ""},
+    {rows::INFO_CREATOR, "Creator", &XmpMetadata::creator_tools, "xmp:CreatorTool",
      Comparison::Text, ""},
-    {"PDFA1B-INFO-CREATOR-001", "Creator", &XmpMetadata::creator_tools, "xmp:CreatorTool",
-     Comparison::Text, ""},
-    {"PDFA1B-INFO-PRODUCER-001", "Producer", &XmpMetadata::producers, "pdf:Producer",
-     Comparison::Text, ""},
-    {"PDFA1B-INFO-CREATIONDATE-001", "CreationDate", &XmpMetadata::create_dates, "xmp:CreateDate",
+    {rows::INFO_PRODUCER, "Producer", &XmpMetadata::producers, "pdf:Producer", Comparison::Text,
+     ""},
+    {rows::INFO_CREATIONDATE, "CreationDate", &XmpMetadata::create_dates, "xmp:CreateDate",
      Comparison::Date, "CreateDate"},
-    {"PDFA1B-INFO-MODDATE-001", "ModDate", &XmpMetadata::modify_dates, "xmp:ModifyDate",
-     Comparison::Date, "ModifyDate"},
+    {rows::INFO_MODDATE, "ModDate", &XmpMetadata::modify_dates, "xmp:ModifyDate", Comparison::Date,
+     "ModifyDate"},
 };
 
 const std::vector<std::string> NO_VALUES;
 
-void push(std::string_view rule_id, std::string message,
-          std::optional<core::PdfObjectId> info_object, core::ValidationFailures& failures) {
-  failures.push(core::failure(std::string(rule_id), std::move(message), info_object,
-                              core::FailureCategory::Metadata));
+void push(const core::Rule& rule, std::string message, std::optional<core::PdfObjectId> info_object,
+          core::ValidationFailures& failures) {
+  failures.report(rule, std::move(message), info_object);
 }
 
 void compare_field(const FieldPair& field, const std::map<std::string, std::string>& info,
@@ -68,7 +67,7 @@ void compare_field(const FieldPair& field, const std::map<std::string, std::stri
                                                   : dates_equivalent(text, values.front());
   }
   if (agrees) return;
-  push(field.rule_id,
+  push(field.rule,
        "Info " + std::string(field.info_key) + " " + core::quoted(text) + " is not equivalent to " +
            std::string(field.xmp_label) + " " + core::quoted_list(values),
        info_object, failures);
@@ -85,7 +84,7 @@ void compare_author(const std::map<std::string, std::string>& info,
   }
   const std::string creators =
       xmp == nullptr ? "None" : "Some(" + core::quoted_list(xmp->creators) + ")";
-  push("PDFA1B-INFO-AUTHOR-001",
+  push(rows::INFO_AUTHOR,
        "Info Author " + core::quoted(entry->second) + " does not equal the sole dc:creator entry " +
            creators,
        info_object, failures);

@@ -4,8 +4,8 @@
 
 #include "core/error.hpp"
 #include "model/object_limits.hpp"
-#include "model/resolution.hpp"
 #include "pdf/error.hpp"
+#include "pdf/resolution.hpp"
 #include "syntax/repair.hpp"
 
 namespace corvane::model {

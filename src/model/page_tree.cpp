@@ -4,7 +4,7 @@
 #include <set>
 
 #include "core/error.hpp"
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::model {
 namespace {
@@ -66,8 +66,8 @@ class PageTreeWalk {
       return false;
     }
     if (type != "Pages") {
-      throw core::PdfError(core::pdf_errors::UnexpectedObject{
-          "page tree node has a missing or unrecognized /Type"});
+      throw core::PdfError(
+          core::pdf_errors::UnexpectedObject{"page tree node has a missing or unrecognized /Type"});
     }
     const pdf::PdfObject* kids = dictionary.get("Kids");
     if (kids == nullptr) return false;

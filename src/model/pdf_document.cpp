@@ -4,15 +4,15 @@
 #include "core/text.hpp"
 #include "model/display_text.hpp"
 #include "model/loading.hpp"
-#include "model/resolution.hpp"
 #include "pdf/characters.hpp"
 #include "pdf/error.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::model {
 namespace {
 
-constexpr std::string_view INFO_KEYS[] = {"Title",   "Author",   "Subject",
-                                          "Keywords", "Creator", "Producer",
+constexpr std::string_view INFO_KEYS[] = {"Title",        "Author",  "Subject",
+                                          "Keywords",     "Creator", "Producer",
                                           "CreationDate", "ModDate", "Trapped"};
 
 std::optional<core::PdfObjectId> reference_of(const pdf::PdfObject* entry) {
@@ -66,7 +66,8 @@ class Normalizer {
 
   CatalogMetadataStream inspect_catalog_metadata(const Catalog* catalog) const {
     CatalogMetadataStream flags;
-    const pdf::PdfObject* entry = catalog == nullptr ? nullptr : catalog->dictionary->get("Metadata");
+    const pdf::PdfObject* entry =
+        catalog == nullptr ? nullptr : catalog->dictionary->get("Metadata");
     if (entry == nullptr) return flags;
     const pdf::PdfObject* resolved = resolve(*entry);
     flags.present = true;
@@ -82,14 +83,16 @@ class Normalizer {
   }
 
   void extract_xmp(const Catalog* catalog, PdfDocument& summary) const {
-    const pdf::PdfObject* entry = catalog == nullptr ? nullptr : catalog->dictionary->get("Metadata");
+    const pdf::PdfObject* entry =
+        catalog == nullptr ? nullptr : catalog->dictionary->get("Metadata");
     if (entry == nullptr) return;
     summary.xmp_object = reference_of(entry);
     const pdf::PdfObject* resolved = resolve(*entry);
     if (resolved == nullptr || resolved->stream() == nullptr) {
       const char* reason = resolved == nullptr ? "Metadata reference does not resolve to an object"
                                                : "Metadata is not a stream";
-      summary.xmp_parse_error = core::PdfError(core::pdf_errors::UnexpectedObject{reason}).display();
+      summary.xmp_parse_error =
+          core::PdfError(core::pdf_errors::UnexpectedObject{reason}).display();
       return;
     }
     std::string bytes;
@@ -150,14 +153,16 @@ class Normalizer {
     OutputIntentSummary intent;
     intent.object_id = reference_of(&element);
     const pdf::PdfObject* resolved = resolve(element);
-    const pdf::PdfDictionary* dictionary = resolved == nullptr ? nullptr : dictionary_based(*resolved);
+    const pdf::PdfDictionary* dictionary =
+        resolved == nullptr ? nullptr : dictionary_based(*resolved);
     if (dictionary == nullptr) return intent;
     intent.is_dictionary_based = true;
 
     if (const pdf::PdfObject* subtype = dictionary->get("S")) {
       intent.subtype_present = true;
       const pdf::PdfObject* name = resolve(*subtype);
-      if (name != nullptr && name->name() != nullptr) intent.subtype = signature(name->name()->bytes);
+      if (name != nullptr && name->name() != nullptr)
+        intent.subtype = signature(name->name()->bytes);
     }
     intent.dest_output_profile_ref_present = contains_key(*dictionary, "DestOutputProfileRef");
 
@@ -233,10 +238,12 @@ PdfDocument PdfDocument::normalize(const pdf::ParsedDocument& document,
   for (const pdf::DictionaryEntry& entry : document.trailer.entries()) {
     summary.trailer_keys.push_back(core::utf8_lossy(entry.key));
   }
-  if (const pdf::PdfObject* id = document.trailer.get("ID"); id != nullptr && id->array() != nullptr) {
+  if (const pdf::PdfObject* id = document.trailer.get("ID");
+      id != nullptr && id->array() != nullptr) {
     const pdf::PdfArray& parts = *id->array();
     if (parts.size() == 2 && parts[0].string() != nullptr && parts[1].string() != nullptr) {
-      summary.trailer_id = std::vector<std::string>{parts[0].string()->bytes, parts[1].string()->bytes};
+      summary.trailer_id =
+          std::vector<std::string>{parts[0].string()->bytes, parts[1].string()->bytes};
     }
   }
   summary.version = document.version;

@@ -32,44 +32,4 @@ struct ResourceKey {
   friend bool operator==(const ResourceKey&, const ResourceKey&) = default;
 };
 
-// The objects entered on one chain of references. Chains are short, so the first
-// eight ids live inline and only longer chains allocate.
-class Visited {
- public:
-  // False when `id` was already present.
-  bool insert(PdfObjectId id) {
-    if (contains(id)) return false;
-    if (spilled_.empty() && inline_size_ < inline_.size()) {
-      inline_[inline_size_++] = id;
-      return true;
-    }
-    if (spilled_.empty()) {
-      spilled_.reserve(inline_.size() * 2);
-      spilled_.assign(inline_.begin(), inline_.end());
-    }
-    spilled_.push_back(id);
-    return true;
-  }
-
-  bool contains(PdfObjectId id) const {
-    if (!spilled_.empty()) {
-      for (const PdfObjectId& seen : spilled_) {
-        if (seen == id) return true;
-      }
-      return false;
-    }
-    for (std::size_t i = 0; i < inline_size_; ++i) {
-      if (inline_[i] == id) return true;
-    }
-    return false;
-  }
-
-  bool is_spilled() const { return !spilled_.empty(); }
-
- private:
-  std::array<PdfObjectId, 8> inline_{};
-  std::size_t inline_size_ = 0;
-  std::vector<PdfObjectId> spilled_;
-};
-
 }  // namespace corvane::model

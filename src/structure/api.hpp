@@ -9,4 +9,5 @@
 #include "structure/embedded_files.hpp"
 #include "structure/feature_demand.hpp"
 #include "structure/feature_rules.hpp"
+#include "structure/rule_rows.hpp"
 #include "structure/structure_rules.hpp"

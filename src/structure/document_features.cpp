@@ -9,8 +9,8 @@
 
 #include "core/error.hpp"
 #include "core/text.hpp"
-#include "model/resolution.hpp"
 #include "model/resource_key.hpp"
+#include "pdf/resolution.hpp"
 #include "structure/language.hpp"
 
 namespace corvane::structure {
@@ -26,7 +26,7 @@ struct Inspection {
   DocumentFeatureSummary& summary;
 
   const pdf::PdfObject* resolved(const pdf::PdfObject& value) const {
-    return model::resolve_optional(document, value, limits.max_reference_depth);
+    return pdf::resolve_optional(document, value, limits.max_reference_depth);
   }
   const pdf::PdfObject* resolved_entry(const pdf::PdfDictionary& dictionary,
                                        std::string_view key) const {
@@ -58,8 +58,8 @@ void read_flag_dictionary(const Inspection& inspection, const pdf::PdfDictionary
   if (resolved == nullptr || resolved->dictionary() == nullptr) return;
   *into.is_dictionary = true;
   for (const auto& [flag, target] : into.flags) {
-    *target = model::resolved_bool(inspection.document, *resolved->dictionary(), flag,
-                                   inspection.limits.max_reference_depth);
+    *target = pdf::resolved_bool(inspection.document, *resolved->dictionary(), flag,
+                                 inspection.limits.max_reference_depth);
   }
 }
 
@@ -101,16 +101,16 @@ std::set<PdfObjectId> order_references(const pdf::PdfArray& order) {
 
 void inspect_optional_content(const Inspection& inspection, const pdf::PdfDictionary& catalog) {
   DocumentFeatureSummary& summary = inspection.summary;
-  summary.contains_optional_content = model::contains_key(catalog, "OCProperties");
+  summary.contains_optional_content = pdf::contains_key(catalog, "OCProperties");
   if (!inspection.has(FeatureDemand::OPTIONAL_CONTENT_CONFIGURATIONS)) return;
   const pdf::PdfObject* properties_value = inspection.resolved_entry(catalog, "OCProperties");
   const pdf::PdfDictionary* properties =
-      properties_value ? model::dictionary_based(*properties_value) : nullptr;
+      properties_value ? pdf::dictionary_based(*properties_value) : nullptr;
   if (properties == nullptr) return;
 
   std::vector<const pdf::PdfDictionary*> configurations;
   if (const pdf::PdfObject* d = inspection.resolved_entry(*properties, "D")) {
-    if (const pdf::PdfDictionary* dictionary = model::dictionary_based(*d))
+    if (const pdf::PdfDictionary* dictionary = pdf::dictionary_based(*d))
       configurations.push_back(dictionary);
   }
   if (const pdf::PdfObject* configs = inspection.resolved_entry(*properties, "Configs")) {
@@ -118,7 +118,7 @@ void inspect_optional_content(const Inspection& inspection, const pdf::PdfDictio
       for (const pdf::PdfObject& element : *array) {
         const pdf::PdfObject* config = inspection.resolved(element);
         if (const pdf::PdfDictionary* dictionary =
-                config ? model::dictionary_based(*config) : nullptr)
+                config ? pdf::dictionary_based(*config) : nullptr)
           configurations.push_back(dictionary);
       }
     }
@@ -155,7 +155,7 @@ void inspect_optional_content(const Inspection& inspection, const pdf::PdfDictio
       summary.optional_content_duplicate_names.push_back(
           {prefix + " duplicates /Name " + *name, {}});
     }
-    if (model::contains_key(configuration, "AS")) {
+    if (pdf::contains_key(configuration, "AS")) {
       summary.optional_content_as_entries.push_back({prefix + " contains /AS", {}});
     }
     if (!groups || ocgs.empty()) continue;
@@ -177,7 +177,7 @@ const pdf::PdfObject* inherited_entry(const Inspection& inspection, const pdf::P
                                       std::string_view key) {
   const std::uint64_t max_depth = inspection.limits.max_reference_depth;
   const core::PdfError too_deep(core::pdf_errors::ReferenceDepth{max_depth});
-  model::Visited visited;
+  pdf::Visited visited;
   const pdf::PdfDictionary* current = &page;
   for (std::uint64_t ancestors = 0;; ++ancestors) {
     if (const pdf::PdfObject* value = current->get(key)) return inspection.resolved(*value);
@@ -187,7 +187,7 @@ const pdf::PdfObject* inherited_entry(const Inspection& inspection, const pdf::P
       throw too_deep;
     if (ancestors == max_depth) throw too_deep;
     const pdf::PdfObject* resolved = inspection.resolved(*parent);
-    current = resolved ? model::dictionary_based(*resolved) : nullptr;
+    current = resolved ? pdf::dictionary_based(*resolved) : nullptr;
     if (current == nullptr) return nullptr;
   }
 }
@@ -227,7 +227,7 @@ void inspect_pages(const Inspection& inspection, const std::vector<model::PageEn
     const pdf::PdfDictionary* page = entry.resolve(inspection.document);
     if (page == nullptr) continue;
     const std::string label = "page " + std::to_string(number);
-    if (model::contains_key(*page, "PresSteps")) {
+    if (pdf::contains_key(*page, "PresSteps")) {
       summary.pages_with_pres_steps.push_back({label + " contains /PresSteps", id});
     }
     for (const char* key : BOXES) {
@@ -245,11 +245,11 @@ void inspect_forbidden_entries(const Inspection& inspection, const pdf::PdfDicti
                                const pdf::PdfDictionary* names) {
   DocumentFeatureSummary& summary = inspection.summary;
   const auto catalog_id = summary.catalog_id;
-  if (model::contains_key(catalog, "Requirements")) {
+  if (pdf::contains_key(catalog, "Requirements")) {
     summary.catalog_with_requirements.push_back(
         {"document catalog contains /Requirements", catalog_id});
   }
-  if (names != nullptr && model::contains_key(*names, "AlternatePresentations")) {
+  if (names != nullptr && pdf::contains_key(*names, "AlternatePresentations")) {
     summary.catalog_with_alternate_presentations.push_back(
         {"document name dictionary contains /AlternatePresentations", catalog_id});
   }
@@ -306,7 +306,7 @@ void inspect_permissions(const Inspection& inspection, const pdf::PdfDictionary&
   const std::optional<PdfObjectId> id =
       value->reference() ? reference_of(value) : inspection.summary.catalog_id;
   const pdf::PdfObject* resolved = inspection.resolved(*value);
-  const pdf::PdfDictionary* perms = resolved ? model::dictionary_based(*resolved) : nullptr;
+  const pdf::PdfDictionary* perms = resolved ? pdf::dictionary_based(*resolved) : nullptr;
   if (perms == nullptr) return;
   for (const pdf::DictionaryEntry& entry : perms->entries()) {
     if (entry.key != "UR3" && entry.key != "DocMDP") {
@@ -319,8 +319,8 @@ void inspect_permissions(const Inspection& inspection, const pdf::PdfDictionary&
 
 void inspect_xfa(const Inspection& inspection, const pdf::PdfDictionary& catalog) {
   const pdf::PdfObject* form = inspection.resolved_entry(catalog, "AcroForm");
-  const pdf::PdfDictionary* dictionary = form ? model::dictionary_based(*form) : nullptr;
-  if (dictionary != nullptr && model::contains_key(*dictionary, "XFA")) {
+  const pdf::PdfDictionary* dictionary = form ? pdf::dictionary_based(*form) : nullptr;
+  if (dictionary != nullptr && pdf::contains_key(*dictionary, "XFA")) {
     inspection.summary.acro_forms_with_xfa.push_back(
         {"the catalog AcroForm contains /XFA", inspection.summary.catalog_id});
   }
@@ -334,7 +334,7 @@ DocumentFeatureSummary inspect_document_features(const pdf::ParsedDocument& docu
                                                  FeatureDemand demand,
                                                  const EmbeddedRuns& embedded_runs) {
   DocumentFeatureSummary summary;
-  summary.catalog_id = model::root_reference_id(document);
+  summary.catalog_id = pdf::root_reference_id(document);
   const std::optional<model::Catalog> found = model::resolve_catalog(document, limits);
   if (!found) return summary;
   const pdf::PdfDictionary& catalog = *found->dictionary;
@@ -363,11 +363,11 @@ DocumentFeatureSummary inspect_document_features(const pdf::ParsedDocument& docu
   tree.language_failures_pdfa23.clear();
   tree.language_failures_pdfua1.clear();
 
-  summary.catalog_contains_lang = model::contains_key(catalog, "Lang");
-  summary.catalog_has_acro_form = model::contains_key(catalog, "AcroForm");
+  summary.catalog_contains_lang = pdf::contains_key(catalog, "Lang");
+  summary.catalog_has_acro_form = pdf::contains_key(catalog, "AcroForm");
   summary.catalog_has_action_candidates =
-      summary.catalog_has_acro_form || model::contains_key(catalog, "AA") ||
-      model::contains_key(catalog, "OpenAction") || model::contains_key(catalog, "Outlines");
+      summary.catalog_has_acro_form || pdf::contains_key(catalog, "AA") ||
+      pdf::contains_key(catalog, "OpenAction") || pdf::contains_key(catalog, "Outlines");
   inspect_catalog_language(inspection, catalog);
 
   const pdf::PdfDictionary* names = nullptr;
@@ -375,7 +375,7 @@ DocumentFeatureSummary inspect_document_features(const pdf::ParsedDocument& docu
     names = value->dictionary();
   }
   summary.contains_embedded_files_name =
-      names != nullptr && model::contains_key(*names, "EmbeddedFiles");
+      names != nullptr && pdf::contains_key(*names, "EmbeddedFiles");
 
   inspect_optional_content(inspection, catalog);
   inspect_pages(inspection, pages);

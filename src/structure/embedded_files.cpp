@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/error.hpp"
-#include "interactive/file_specification.hpp"
-#include "model/resolution.hpp"
+#include "model/file_specification.hpp"
 #include "pdf/error.hpp"
+#include "pdf/resolution.hpp"
 #include "structure/document_features.hpp"
 
 namespace corvane::structure {
@@ -26,8 +26,8 @@ bool is_mime_byte(char c) {
 
 bool has_both_names(const pdf::ParsedDocument& document,
                     const pdf::PdfDictionary& file_specification, std::uint64_t max_depth) {
-  return model::has_non_empty_string_entry(document, file_specification, "F", max_depth) &&
-         model::has_non_empty_string_entry(document, file_specification, "UF", max_depth);
+  return pdf::has_non_empty_string_entry(document, file_specification, "F", max_depth) &&
+         pdf::has_non_empty_string_entry(document, file_specification, "UF", max_depth);
 }
 
 // The walk of one EmbeddedFiles name tree. A node shared by several parents is read
@@ -84,14 +84,14 @@ class NameTreeWalk {
 
  private:
   const pdf::PdfObject* resolved(const pdf::PdfObject& value) const {
-    return model::resolve_optional(document_, value, limits_.max_reference_depth);
+    return pdf::resolve_optional(document_, value, limits_.max_reference_depth);
   }
 
   // Judges the node's values and returns its kids, if any.
   const pdf::PdfArray* node_body(const pdf::PdfObject& stored) {
     const pdf::PdfObject* resolved_node = resolved(stored);
     const pdf::PdfDictionary* dictionary =
-        resolved_node ? model::dictionary_based(*resolved_node) : nullptr;
+        resolved_node ? pdf::dictionary_based(*resolved_node) : nullptr;
     if (dictionary == nullptr) return nullptr;
     if (const pdf::PdfObject* names = resolved_entry(*dictionary, "Names")) {
       if (const pdf::PdfArray* array = names->array()) {
@@ -111,14 +111,14 @@ class NameTreeWalk {
   void value(const pdf::PdfObject& stored) {
     // An indirect specification's names are judged by the document-wide walk, under its id.
     if (file_names_ && stored.reference() == nullptr) {
-      const pdf::PdfDictionary* file_specification = model::dictionary_based(stored);
-      if (file_specification != nullptr && model::contains_key(*file_specification, "EF") &&
+      const pdf::PdfDictionary* file_specification = pdf::dictionary_based(stored);
+      if (file_specification != nullptr && pdf::contains_key(*file_specification, "EF") &&
           !has_both_names(document_, *file_specification, limits_.max_reference_depth)) {
         summary_.file_specs_missing_or_empty_f_or_uf.push_back({MISSING_OR_EMPTY_F_OR_UF, {}});
       }
     }
     if (embedded_files_) {
-      if (auto finding = interactive::inspect_file_specification(
+      if (auto finding = model::inspect_file_specification(
               document_, stored, limits_, "file specification in the EmbeddedFiles name tree")) {
         summary_.file_specs_with_embedded_files.push_back(std::move(*finding));
       }
@@ -214,19 +214,19 @@ void collect_associated_ids(const pdf::ParsedDocument& document, const pdf::PdfD
     collect_associated_file_specification_ids(document, page->get("AF"), max_depth, ids);
     const pdf::PdfObject* annots = page->get("Annots");
     const pdf::PdfObject* resolved =
-        annots ? model::resolve_optional(document, *annots, max_depth) : nullptr;
+        annots ? pdf::resolve_optional(document, *annots, max_depth) : nullptr;
     if (resolved == nullptr || resolved->array() == nullptr) continue;
     for (const pdf::PdfObject& element : *resolved->array()) {
-      const pdf::PdfObject* annotation = model::resolve_optional(document, element, max_depth);
+      const pdf::PdfObject* annotation = pdf::resolve_optional(document, element, max_depth);
       const pdf::PdfDictionary* dictionary =
-          annotation ? model::dictionary_based(*annotation) : nullptr;
+          annotation ? pdf::dictionary_based(*annotation) : nullptr;
       if (dictionary != nullptr) {
         collect_associated_file_specification_ids(document, dictionary->get("AF"), max_depth, ids);
       }
     }
   }
   for (const pdf::TableEntry& entry : document.objects.entries()) {
-    if (const pdf::PdfDictionary* dictionary = model::dictionary_based(entry.object)) {
+    if (const pdf::PdfDictionary* dictionary = pdf::dictionary_based(entry.object)) {
       collect_associated_file_specification_ids(document, dictionary->get("AF"), max_depth, ids);
     }
   }
@@ -247,11 +247,11 @@ void inspect_file_specifications(const pdf::ParsedDocument& document,
   EmbeddedPdfCheck pdf_check(document, limits, runs);
 
   for (const pdf::TableEntry& entry : document.objects.entries()) {
-    const pdf::PdfDictionary* file_specification = model::dictionary_based(entry.object);
-    if (file_specification == nullptr || !model::contains_key(*file_specification, "EF")) continue;
+    const pdf::PdfDictionary* file_specification = pdf::dictionary_based(entry.object);
+    if (file_specification == nullptr || !pdf::contains_key(*file_specification, "EF")) continue;
     const PdfObjectId id = entry.id;
-    if (streams && !(model::contains_key(*file_specification, "F") &&
-                     model::contains_key(*file_specification, "UF"))) {
+    if (streams && !(pdf::contains_key(*file_specification, "F") &&
+                     pdf::contains_key(*file_specification, "UF"))) {
       summary.file_specs_missing_f_or_uf.push_back(
           {"embedded-file specification is missing /F or /UF", id});
     }
@@ -259,7 +259,7 @@ void inspect_file_specifications(const pdf::ParsedDocument& document,
       summary.file_specs_missing_or_empty_f_or_uf.push_back({MISSING_OR_EMPTY_F_OR_UF, id});
     }
     if (associated) {
-      if (!model::resolved_name(document, *file_specification, "AFRelationship", max_depth)) {
+      if (!pdf::resolved_name(document, *file_specification, "AFRelationship", max_depth)) {
         summary.file_specs_missing_af_relationship.push_back(
             {"associated-file specification is missing /AFRelationship", id});
       }
@@ -270,13 +270,13 @@ void inspect_file_specifications(const pdf::ParsedDocument& document,
     }
     if (!streams) continue;
     const pdf::PdfObject* ef =
-        model::resolve_optional(document, *file_specification->get("EF"), max_depth);
-    const pdf::PdfDictionary* files = ef ? model::dictionary_based(*ef) : nullptr;
+        pdf::resolve_optional(document, *file_specification->get("EF"), max_depth);
+    const pdf::PdfDictionary* files = ef ? pdf::dictionary_based(*ef) : nullptr;
     if (files == nullptr) continue;
     for (const char* key : {"F", "UF"}) {
       const pdf::PdfObject* stored = files->get(key);
       const pdf::PdfObject* file =
-          stored ? model::resolve_optional(document, *stored, max_depth) : nullptr;
+          stored ? pdf::resolve_optional(document, *stored, max_depth) : nullptr;
       if (file == nullptr) continue;
       if (associated) {
         const pdf::PdfObject* subtype =
@@ -321,7 +321,7 @@ void collect_associated_file_specification_ids(const pdf::ParsedDocument& docume
                                                std::set<PdfObjectId>& ids) {
   if (value == nullptr) return;
   if (const PdfObjectId* id = value->reference()) ids.insert(*id);
-  const pdf::PdfObject* resolved = model::resolve_optional(document, *value, max_depth);
+  const pdf::PdfObject* resolved = pdf::resolve_optional(document, *value, max_depth);
   if (resolved == nullptr || resolved->array() == nullptr) return;
   for (const pdf::PdfObject& element : *resolved->array()) {
     if (const PdfObjectId* id = element.reference()) ids.insert(*id);

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "core/limits.hpp"
-#include "model/resolution.hpp"
 #include "pdf/document.hpp"
+#include "pdf/resolution.hpp"
 #include "structure/work_budget.hpp"
 
 namespace corvane::structure {
@@ -17,12 +17,11 @@ void for_each_resolved_entry(const pdf::ParsedDocument& document, const pdf::Pdf
                              const core::SafetyLimits& limits, WorkBudget& budget, Visit visit) {
   if (value == nullptr) return;
   const pdf::PdfObject* resolved =
-      model::resolve_optional(document, *value, limits.max_reference_depth);
+      pdf::resolve_optional(document, *value, limits.max_reference_depth);
   if (resolved == nullptr) return;
   const auto one = [&](const pdf::PdfObject& entry) {
     budget.spend();
-    const pdf::PdfObject* item =
-        model::resolve_optional(document, entry, limits.max_reference_depth);
+    const pdf::PdfObject* item = pdf::resolve_optional(document, entry, limits.max_reference_depth);
     if (item != nullptr) visit(entry, *item);
   };
   if (const pdf::PdfArray* array = resolved->array()) {

@@ -8,10 +8,10 @@
 
 namespace corvane::structure {
 
-// The tagged-document rule under `rule_id`: /MarkInfo must be a dictionary with /Marked
+// The tagged-document rule under `rule`: /MarkInfo must be a dictionary with /Marked
 // true.
 void validate_mark_info(const DocumentFeatureSummary& summary, core::ValidationFailures& failures,
-                        const char* rule_id);
+                        const core::Rule& rule);
 
 // /MarkInfo must not say /Suspects true.
 void validate_suspects(const DocumentFeatureSummary& summary, core::ValidationFailures& failures);

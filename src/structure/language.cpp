@@ -2,7 +2,7 @@
 
 #include "core/error.hpp"
 #include "model/display_text.hpp"
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::structure {
 namespace {
@@ -49,7 +49,7 @@ std::optional<core::RuleFailure> inspect_dictionary_with(const pdf::ParsedDocume
   if (lang == nullptr) return std::nullopt;
   const pdf::PdfObject* value = nullptr;
   try {
-    value = model::resolve_optional(document, *lang, max_depth);
+    value = pdf::resolve_optional(document, *lang, max_depth);
   } catch (const core::PdfError&) {
     return std::nullopt;
   }

@@ -5,7 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/failures.hpp"
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::structure {
 
@@ -41,7 +41,7 @@ ParentTreeIndex ParentTreeIndex::read(const pdf::ParsedDocument& document,
     Frame frame{nullptr, 0, id};
     const pdf::PdfObject* nums = node.get("Nums");
     const pdf::PdfObject* resolved =
-        nums == nullptr ? nullptr : model::resolve_optional(document, *nums, max_depth);
+        nums == nullptr ? nullptr : pdf::resolve_optional(document, *nums, max_depth);
     if (resolved != nullptr && resolved->array() != nullptr) {
       const pdf::PdfArray& pairs = *resolved->array();
       spend(pairs.size() / 2);
@@ -50,7 +50,7 @@ ParentTreeIndex ParentTreeIndex::read(const pdf::ParsedDocument& document,
           index.entries_.emplace(*key, &pairs[i + 1]);
       }
     } else if (const pdf::PdfObject* kids = node.get("Kids")) {
-      const pdf::PdfObject* array = model::resolve_optional(document, *kids, max_depth);
+      const pdf::PdfObject* array = pdf::resolve_optional(document, *kids, max_depth);
       if (array != nullptr) frame.kids = array->array();
     }
     if (id) ancestors.insert(*id);
@@ -69,7 +69,7 @@ ParentTreeIndex ParentTreeIndex::read(const pdf::ParsedDocument& document,
     // Only kids written as references are searched; a direct kid dictionary is skipped.
     const core::PdfObjectId* id = kid.reference();
     if (id == nullptr) continue;
-    const pdf::PdfObject* resolved = model::resolve_optional(document, kid, max_depth);
+    const pdf::PdfObject* resolved = pdf::resolve_optional(document, kid, max_depth);
     if (resolved == nullptr || resolved->dictionary() == nullptr) continue;
     if (ancestors.contains(*id)) throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
     if (!visited.insert(*id).second) continue;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 #include "structure/structure_types.hpp"
 
 namespace corvane::structure {
@@ -11,16 +11,16 @@ RoleMap RoleMap::read(const pdf::ParsedDocument& document, const pdf::PdfObject&
                       const core::SafetyLimits& limits) {
   Mappings mappings;
   const pdf::PdfObject* resolved =
-      model::resolve_optional(document, role_map, limits.max_reference_depth);
+      pdf::resolve_optional(document, role_map, limits.max_reference_depth);
   const pdf::PdfDictionary* dictionary =
-      resolved == nullptr ? nullptr : model::dictionary_based(*resolved);
+      resolved == nullptr ? nullptr : pdf::dictionary_based(*resolved);
   if (dictionary != nullptr) {
     std::uint64_t read = 0;
     for (const pdf::DictionaryEntry& entry : dictionary->entries()) {
       if (read == limits.max_object_count) break;
       ++read;
       const pdf::PdfObject* value =
-          model::resolve_optional(document, entry.value, limits.max_reference_depth);
+          pdf::resolve_optional(document, entry.value, limits.max_reference_depth);
       if (value != nullptr && value->name() != nullptr)
         mappings.emplace(entry.key, value->name()->bytes);
     }

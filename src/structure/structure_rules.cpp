@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/aggregation.hpp"
+#include "structure/rule_rows.hpp"
 
 namespace corvane::structure {
 namespace {
@@ -18,16 +19,16 @@ constexpr const char* UNMAPPED_MESSAGE =
     "every non-standard structure type must resolve through RoleMap to a standard structure type";
 constexpr const char* REMAP_MESSAGE = "a standard structure type must not be remapped";
 
-void push(core::ValidationFailures& failures, const char* rule_id, const char* message,
+void push(core::ValidationFailures& failures, const core::Rule& rule, const char* message,
           std::optional<core::PdfObjectId> object_id) {
-  failures.push(core::failure(rule_id, message, object_id, core::FailureCategory::Conformance));
+  failures.report(rule, message, object_id);
 }
 
 void aggregate(const StructureTreeSummary& tree,
-               std::initializer_list<std::pair<const char*, List>> rules,
+               std::initializer_list<std::pair<const core::Rule&, List>> rules,
                core::ValidationFailures& failures) {
-  for (const auto& [rule_id, list] : rules) {
-    core::aggregate_failures_with_location(tree.*list, rule_id, nullptr, failures);
+  for (const auto& [rule, list] : rules) {
+    core::aggregate_failures_with_location(tree.*list, rule, nullptr, failures);
   }
 }
 
@@ -37,39 +38,37 @@ void validate_structure_tree_pdfa(const DocumentFeatureSummary& summary,
                                   core::ValidationFailures& failures) {
   const StructureTreeSummary& tree = summary.structure_tree;
   const auto object = tree.root_object_id ? tree.root_object_id : summary.catalog_id;
-  if (!tree.present || !tree.valid)
-    push(failures, "PDFA1A-STRUCT-TREE-ROOT-001", ROOT_MESSAGE, object);
+  if (!tree.present || !tree.valid) push(failures, rows::STRUCT_TREE_ROOT, ROOT_MESSAGE, object);
   if (tree.role_map_has_cycle) {
-    push(failures, "PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001", CYCLE_MESSAGE, object);
+    push(failures, rows::STRUCT_TREE_ROLE_MAP_CYCLE, CYCLE_MESSAGE, object);
   }
-  if (tree.has_unmapped_type)
-    push(failures, "PDFA1A-STRUCT-TREE-ROLE-MAP-001", UNMAPPED_MESSAGE, object);
+  if (tree.has_unmapped_type) push(failures, rows::STRUCT_TREE_ROLE_MAP, UNMAPPED_MESSAGE, object);
   if (tree.role_map_has_standard_remap) {
-    push(failures, "PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001", REMAP_MESSAGE, tree.root_object_id);
+    push(failures, rows::STRUCT_TREE_ROLE_MAP_STANDARD, REMAP_MESSAGE, tree.root_object_id);
   }
 }
 
 void validate_pdfa_document_language(core::ValidationProfile profile,
                                      const DocumentFeatureSummary& summary,
                                      core::ValidationFailures& failures) {
-  if (!core::requires_tagged_structure(profile)) return;
+  if (!core::LEVEL_A.contains(profile)) return;
   core::aggregate_failures(
-      core::is_pdfa_1(profile) ? summary.language_failures : summary.language_failures_pdfa23,
-      "PDFA1A-LANG-001", failures);
+      core::PDFA_1.contains(profile) ? summary.language_failures : summary.language_failures_pdfa23,
+      rows::LANG, failures);
 }
 
 void validate_structure_tree_pdfua(const DocumentFeatureSummary& summary,
                                    core::ValidationFailures& failures) {
   const StructureTreeSummary& tree = summary.structure_tree;
   const auto object = tree.root_object_id ? tree.root_object_id : summary.catalog_id;
-  if (!tree.present) push(failures, "PDFUA1-STRUCT-TREE-ROOT-001", ROOT_MESSAGE, object);
+  if (!tree.present) push(failures, rows::UA_STRUCT_TREE_ROOT, ROOT_MESSAGE, object);
   if (tree.role_map_has_cycle) {
-    push(failures, "PDFUA1-STRUCT-TREE-ROLE-MAP-CYCLE-001", CYCLE_MESSAGE, object);
+    push(failures, rows::UA_STRUCT_TREE_ROLE_MAP_CYCLE, CYCLE_MESSAGE, object);
   }
   if (tree.has_unmapped_type)
-    push(failures, "PDFUA1-STRUCT-TREE-ROLE-MAP-001", UNMAPPED_MESSAGE, object);
+    push(failures, rows::UA_STRUCT_TREE_ROLE_MAP, UNMAPPED_MESSAGE, object);
   if (tree.role_map_has_standard_remap) {
-    push(failures, "PDFUA1-STRUCT-TREE-ROLE-MAP-STANDARD-001", REMAP_MESSAGE, object);
+    push(failures, rows::UA_STRUCT_TREE_ROLE_MAP_STANDARD, REMAP_MESSAGE, object);
   }
 }
 
@@ -79,38 +78,38 @@ void validate_structure_elements_pdfua(const DocumentFeatureSummary& summary,
   aggregate(
       summary.structure_tree,
       {
-          {"PDFUA1-STRUCT-ELEMENT-PARENT-001", &S::structure_elements_missing_parent},
-          {"PDFUA1-FORM-CHILDREN-001", &S::form_elements_without_role_with_invalid_children},
-          {"PDFUA1-TOCI-PARENT-001", &S::toci_elements_not_contained_in_toc},
-          {"PDFUA1-TR-PARENT-001", &S::tr_elements_not_contained_in_table_section},
-          {"PDFUA1-LI-PARENT-001", &S::li_elements_not_contained_in_list},
-          {"PDFUA1-LBODY-PARENT-001", &S::lbody_elements_not_contained_in_li},
-          {"PDFUA1-THEAD-PARENT-001", &S::thead_elements_not_contained_in_table},
-          {"PDFUA1-TBODY-PARENT-001", &S::tbody_elements_not_contained_in_table},
-          {"PDFUA1-TFOOT-PARENT-001", &S::tfoot_elements_not_contained_in_table},
-          {"PDFUA1-TH-PARENT-001", &S::th_elements_not_contained_in_tr},
-          {"PDFUA1-TD-PARENT-001", &S::td_elements_not_contained_in_tr},
-          {"PDFUA1-TR-KIDS-001", &S::tr_elements_with_invalid_children},
-          {"PDFUA1-TOC-KIDS-001", &S::toc_elements_with_invalid_children},
-          {"PDFUA1-TOC-CAPTION-001", &S::toc_elements_with_caption_not_first},
-          {"PDFUA1-L-CAPTION-001", &S::list_elements_with_caption_not_first},
-          {"PDFUA1-L-KIDS-001", &S::list_elements_with_invalid_children},
-          {"PDFUA1-LI-KIDS-001", &S::list_items_with_invalid_children},
-          {"PDFUA1-TABLE-KIDS-001", &S::table_elements_with_invalid_children},
-          {"PDFUA1-THEAD-KIDS-001", &S::thead_elements_with_invalid_children},
-          {"PDFUA1-TBODY-KIDS-001", &S::tbody_elements_with_invalid_children},
-          {"PDFUA1-TFOOT-KIDS-001", &S::tfoot_elements_with_invalid_children},
-          {"PDFUA1-TABLE-CAPTION-COUNT-001", &S::table_elements_with_multiple_captions},
-          {"PDFUA1-TABLE-CAPTION-POSITION-001", &S::table_elements_with_caption_not_first_or_last},
-          {"PDFUA1-TABLE-THEAD-COUNT-001", &S::table_elements_with_multiple_theads},
-          {"PDFUA1-TABLE-TFOOT-COUNT-001", &S::table_elements_with_multiple_tfoots},
-          {"PDFUA1-TABLE-TFOOT-TBODY-001", &S::table_elements_with_tfoot_without_tbody},
-          {"PDFUA1-TABLE-THEAD-TBODY-001", &S::table_elements_with_thead_without_tbody},
-          {"PDFUA1-TABLE-COLUMN-ROWSPAN-001", &S::table_elements_with_unequal_column_row_spans},
-          {"PDFUA1-TABLE-ROW-COLUMNSPAN-001", &S::table_elements_with_unequal_row_column_spans},
-          {"PDFUA1-TABLE-CELL-INTERSECTION-001", &S::table_cells_with_intersections},
-          {"PDFUA1-TABLE-HEADERS-SCOPE-001", &S::table_cells_with_undetermined_headers},
-          {"PDFUA1-TABLE-HEADERS-UNDEFINED-001", &S::table_cells_with_undefined_headers},
+          {rows::UA_STRUCT_ELEMENT_PARENT, &S::structure_elements_missing_parent},
+          {rows::UA_FORM_CHILDREN, &S::form_elements_without_role_with_invalid_children},
+          {rows::UA_TOCI_PARENT, &S::toci_elements_not_contained_in_toc},
+          {rows::UA_TR_PARENT, &S::tr_elements_not_contained_in_table_section},
+          {rows::UA_LI_PARENT, &S::li_elements_not_contained_in_list},
+          {rows::UA_LBODY_PARENT, &S::lbody_elements_not_contained_in_li},
+          {rows::UA_THEAD_PARENT, &S::thead_elements_not_contained_in_table},
+          {rows::UA_TBODY_PARENT, &S::tbody_elements_not_contained_in_table},
+          {rows::UA_TFOOT_PARENT, &S::tfoot_elements_not_contained_in_table},
+          {rows::UA_TH_PARENT, &S::th_elements_not_contained_in_tr},
+          {rows::UA_TD_PARENT, &S::td_elements_not_contained_in_tr},
+          {rows::UA_TR_KIDS, &S::tr_elements_with_invalid_children},
+          {rows::UA_TOC_KIDS, &S::toc_elements_with_invalid_children},
+          {rows::UA_TOC_CAPTION, &S::toc_elements_with_caption_not_first},
+          {rows::UA_L_CAPTION, &S::list_elements_with_caption_not_first},
+          {rows::UA_L_KIDS, &S::list_elements_with_invalid_children},
+          {rows::UA_LI_KIDS, &S::list_items_with_invalid_children},
+          {rows::UA_TABLE_KIDS, &S::table_elements_with_invalid_children},
+          {rows::UA_THEAD_KIDS, &S::thead_elements_with_invalid_children},
+          {rows::UA_TBODY_KIDS, &S::tbody_elements_with_invalid_children},
+          {rows::UA_TFOOT_KIDS, &S::tfoot_elements_with_invalid_children},
+          {rows::UA_TABLE_CAPTION_COUNT, &S::table_elements_with_multiple_captions},
+          {rows::UA_TABLE_CAPTION_POSITION, &S::table_elements_with_caption_not_first_or_last},
+          {rows::UA_TABLE_THEAD_COUNT, &S::table_elements_with_multiple_theads},
+          {rows::UA_TABLE_TFOOT_COUNT, &S::table_elements_with_multiple_tfoots},
+          {rows::UA_TABLE_TFOOT_TBODY, &S::table_elements_with_tfoot_without_tbody},
+          {rows::UA_TABLE_THEAD_TBODY, &S::table_elements_with_thead_without_tbody},
+          {rows::UA_TABLE_COLUMN_ROWSPAN, &S::table_elements_with_unequal_column_row_spans},
+          {rows::UA_TABLE_ROW_COLUMNSPAN, &S::table_elements_with_unequal_row_column_spans},
+          {rows::UA_TABLE_CELL_INTERSECTION, &S::table_cells_with_intersections},
+          {rows::UA_TABLE_HEADERS_SCOPE, &S::table_cells_with_undetermined_headers},
+          {rows::UA_TABLE_HEADERS_UNDEFINED, &S::table_cells_with_undefined_headers},
       },
       failures);
 }
@@ -118,15 +117,14 @@ void validate_structure_elements_pdfua(const DocumentFeatureSummary& summary,
 void validate_alternative_text_and_notes_pdfua(const DocumentFeatureSummary& summary,
                                                core::ValidationFailures& failures) {
   using S = StructureTreeSummary;
-  aggregate(
-      summary.structure_tree,
-      {
-          {"PDFUA1-FIGURE-ALTERNATIVE-TEXT-001", &S::figure_elements_missing_alternative_text},
-          {"PDFUA1-FORMULA-ALTERNATIVE-TEXT-001", &S::formula_elements_missing_alternative_text},
-          {"PDFUA1-NOTE-ID-001", &S::note_elements_missing_id},
-          {"PDFUA1-NOTE-ID-UNIQUE-001", &S::note_elements_with_duplicate_id},
-      },
-      failures);
+  aggregate(summary.structure_tree,
+            {
+                {rows::UA_FIGURE_ALTERNATIVE_TEXT, &S::figure_elements_missing_alternative_text},
+                {rows::UA_FORMULA_ALTERNATIVE_TEXT, &S::formula_elements_missing_alternative_text},
+                {rows::UA_NOTE_ID, &S::note_elements_missing_id},
+                {rows::UA_NOTE_ID_UNIQUE, &S::note_elements_with_duplicate_id},
+            },
+            failures);
 }
 
 void validate_headings_pdfua(const DocumentFeatureSummary& summary,
@@ -134,9 +132,9 @@ void validate_headings_pdfua(const DocumentFeatureSummary& summary,
   using S = StructureTreeSummary;
   aggregate(summary.structure_tree,
             {
-                {"PDFUA1-HEADING-NESTING-001", &S::heading_elements_with_invalid_nesting},
-                {"PDFUA1-HEADING-CHILD-COUNT-001", &S::structure_elements_with_multiple_h_children},
-                {"PDFUA1-HEADING-STRUCTURE-001", &S::heading_elements_with_h_in_presence_of_hn},
+                {rows::UA_HEADING_NESTING, &S::heading_elements_with_invalid_nesting},
+                {rows::UA_HEADING_CHILD_COUNT, &S::structure_elements_with_multiple_h_children},
+                {rows::UA_HEADING_STRUCTURE, &S::heading_elements_with_h_in_presence_of_hn},
             },
             failures);
 }
@@ -147,9 +145,9 @@ void validate_structure_text_language_pdfua(const DocumentFeatureSummary& summar
   using S = StructureTreeSummary;
   aggregate(summary.structure_tree,
             {
-                {"PDFUA1-ACTUAL-TEXT-LANGUAGE-001", &S::actual_text_language_failures},
-                {"PDFUA1-ALT-TEXT-LANGUAGE-001", &S::alt_text_language_failures},
-                {"PDFUA1-E-TEXT-LANGUAGE-001", &S::expansion_text_language_failures},
+                {rows::UA_ACTUAL_TEXT_LANGUAGE, &S::actual_text_language_failures},
+                {rows::UA_ALT_TEXT_LANGUAGE, &S::alt_text_language_failures},
+                {rows::UA_E_TEXT_LANGUAGE, &S::expansion_text_language_failures},
             },
             failures);
 }

@@ -6,7 +6,7 @@
 
 #include "core/error.hpp"
 #include "core/text.hpp"
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 #include "structure/entries.hpp"
 #include "structure/language.hpp"
 #include "structure/table_grid.hpp"
@@ -94,7 +94,7 @@ class StructureWalk {
   };
 
   const pdf::PdfObject* resolve(const pdf::PdfObject& object) const {
-    return model::resolve_optional(document_, object, limits_.max_reference_depth);
+    return pdf::resolve_optional(document_, object, limits_.max_reference_depth);
   }
 
   void visit(const pdf::PdfObject& entry, std::uint64_t depth, const Context& context) {
@@ -115,12 +115,12 @@ class StructureWalk {
 
     // Marked-content and object references sit among the kids but are not elements.
     const std::optional<std::string> type =
-        model::resolved_name(document_, *dictionary, "Type", limits_.max_reference_depth);
+        pdf::resolved_name(document_, *dictionary, "Type", limits_.max_reference_depth);
     if (type == "MCR") {
       if (demand_.contains(FeatureDemand::STRUCTURE_TREE) && context.parent_has_lang) {
         const std::optional<PdfObjectId> page = page_of(*dictionary, context.parent_page_id);
         const std::optional<std::int64_t> mcid =
-            model::resolved_integer(document_, *dictionary, "MCID", limits_.max_reference_depth);
+            pdf::resolved_integer(document_, *dictionary, "MCID", limits_.max_reference_depth);
         if (page && mcid) summary_.tagged_text_language.emplace(*page, *mcid);
       }
       return;
@@ -159,7 +159,7 @@ class StructureWalk {
       check_lang(is_language_tag_pdfua1, summary_.language_failures_pdfua1);
     }
     const std::optional<std::string> own_type =
-        model::resolved_name(document_, element, "S", depth_limit);
+        pdf::resolved_name(document_, element, "S", depth_limit);
     if (own_type) {
       summary_.structure_types.insert(*own_type);
       if (demand_.contains(FeatureDemand::STRUCTURE_NAMES_UTF8) &&
@@ -169,7 +169,7 @@ class StructureWalk {
       }
     }
 
-    const bool own_lang = model::has_non_null_entry(document_, element, "Lang", depth_limit);
+    const bool own_lang = pdf::has_non_null_entry(document_, element, "Lang", depth_limit);
     const bool has_lang = own_lang || context.parent_has_lang;
     const std::optional<PdfObjectId> page = page_of(element, context.parent_page_id);
     std::optional<std::string_view> standard_type;
@@ -192,7 +192,7 @@ class StructureWalk {
     const std::optional<std::string_view> parent = context.parent_standard_type;
     const auto finding = [&](Findings& list, const char* text) { list.push_back({text, id}); };
 
-    if (!model::has_non_null_entry(document_, element, "P", limits_.max_reference_depth)) {
+    if (!pdf::has_non_null_entry(document_, element, "P", limits_.max_reference_depth)) {
       finding(s.structure_elements_missing_parent,
               "a structure element dictionary does not contain the /P parent entry");
     }
@@ -367,9 +367,9 @@ class StructureWalk {
                               const pdf::PdfDictionary* dictionary = item.dictionary();
                               if (found || dictionary == nullptr) return;
                               const auto depth = limits_.max_reference_depth;
-                              found = model::resolved_name(document_, *dictionary, "O", depth) ==
+                              found = pdf::resolved_name(document_, *dictionary, "O", depth) ==
                                           "PrintField" &&
-                                      model::resolved_name(document_, *dictionary, "Role", depth);
+                                      pdf::resolved_name(document_, *dictionary, "Role", depth);
                             });
     return found;
   }
@@ -402,12 +402,12 @@ class StructureWalk {
     const pdf::PdfDictionary* reference = kid == nullptr ? nullptr : kid->dictionary();
     if (reference == nullptr) return false;
     const auto depth = limits_.max_reference_depth;
-    if (model::resolved_name(document_, *reference, "Type", depth) != "OBJR") return false;
+    if (pdf::resolved_name(document_, *reference, "Type", depth) != "OBJR") return false;
     const pdf::PdfObject* object = reference->get("Obj");
     if (object == nullptr || object->reference() == nullptr) return false;
     const pdf::PdfObject* annotation = resolve(*object);
     return annotation != nullptr && annotation->dictionary() != nullptr &&
-           model::resolved_name(document_, *annotation->dictionary(), "Subtype", depth) == "Widget";
+           pdf::resolved_name(document_, *annotation->dictionary(), "Subtype", depth) == "Widget";
   }
 
   void heading_rules(std::optional<PdfObjectId> id, std::optional<std::string_view> type) {
@@ -528,14 +528,14 @@ std::vector<ElementKid> element_kids(const pdf::ParsedDocument& document,
   const pdf::PdfObject* kids_entry = element.get("K");
   if (kids_entry == nullptr) return kids;
   const auto depth = limits.max_reference_depth;
-  const pdf::PdfObject* resolved = model::resolve_optional(document, *kids_entry, depth);
+  const pdf::PdfObject* resolved = pdf::resolve_optional(document, *kids_entry, depth);
   if (resolved == nullptr) return kids;
   const auto add = [&](const pdf::PdfObject& entry) {
     if (budget != nullptr) budget->spend();
-    const pdf::PdfObject* kid = model::resolve_optional(document, entry, depth);
+    const pdf::PdfObject* kid = pdf::resolve_optional(document, entry, depth);
     const pdf::PdfDictionary* dictionary = kid == nullptr ? nullptr : kid->dictionary();
     if (dictionary == nullptr) return;
-    const std::optional<std::string> type = model::resolved_name(document, *dictionary, "S", depth);
+    const std::optional<std::string> type = pdf::resolved_name(document, *dictionary, "S", depth);
     if (!type) return;
     std::optional<PdfObjectId> id;
     if (const PdfObjectId* reference = entry.reference()) id = *reference;
@@ -583,7 +583,7 @@ StructureTreeSummary inspect_structure_tree(const pdf::ParsedDocument& document,
   summary.present = true;
   if (const PdfObjectId* id = root_entry->reference()) summary.root_object_id = *id;
   const pdf::PdfObject* root =
-      model::resolve_optional(document, *root_entry, limits.max_reference_depth);
+      pdf::resolve_optional(document, *root_entry, limits.max_reference_depth);
   if (root == nullptr || root->dictionary() == nullptr) return summary;
   summary.valid = true;
 

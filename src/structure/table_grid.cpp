@@ -5,7 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/text.hpp"
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 #include "structure/entries.hpp"
 
 namespace corvane::structure {
@@ -29,7 +29,7 @@ std::uint64_t span_value(const pdf::ParsedDocument& document, const pdf::PdfDict
                          std::string_view key, const core::SafetyLimits& limits,
                          std::uint64_t current) {
   const std::optional<std::int64_t> value =
-      model::resolved_integer(document, attributes, key, limits.max_reference_depth);
+      pdf::resolved_integer(document, attributes, key, limits.max_reference_depth);
   if (!value || *value <= 0) return current;
   const auto span = static_cast<std::uint64_t>(*value);
   if (span > limits.max_table_span) {
@@ -82,7 +82,7 @@ std::pair<std::uint64_t, std::uint64_t> TableGrid::cell_spans(const pdf::ParsedD
         const pdf::PdfDictionary* attributes = item.dictionary();
         if (attributes == nullptr) return;
         const std::optional<std::string> owner =
-            model::resolved_name(document, *attributes, "O", limits.max_reference_depth);
+            pdf::resolved_name(document, *attributes, "O", limits.max_reference_depth);
         if (owner != "Table") return;
         spans.first = span_value(document, *attributes, "RowSpan", limits, spans.first);
         spans.second = span_value(document, *attributes, "ColSpan", limits, spans.second);
@@ -101,7 +101,7 @@ const TableGrid::CellFacts& TableGrid::facts(std::uint32_t cell) {
   std::tie(facts.row_span, facts.column_span) = cell_spans(document, *dictionary, limits, *budget_);
   if (const pdf::PdfObject* id = dictionary->get("ID")) {
     const pdf::PdfObject* resolved =
-        model::resolve_optional(document, *id, limits.max_reference_depth);
+        pdf::resolve_optional(document, *id, limits.max_reference_depth);
     if (resolved != nullptr && resolved->string() != nullptr) facts.id = resolved->string()->bytes;
   }
   // An attribute object listed twice contributes once.
@@ -118,12 +118,12 @@ const TableGrid::CellFacts& TableGrid::facts(std::uint32_t cell) {
         const pdf::PdfObject* header_list =
             headers == nullptr
                 ? nullptr
-                : model::resolve_optional(document, *headers, limits.max_reference_depth);
+                : pdf::resolve_optional(document, *headers, limits.max_reference_depth);
         if (header_list != nullptr && header_list->array() != nullptr) {
           for (const pdf::PdfObject& header : *header_list->array()) {
             budget_->spend();
             const pdf::PdfObject* text =
-                model::resolve_optional(document, header, limits.max_reference_depth);
+                pdf::resolve_optional(document, header, limits.max_reference_depth);
             if (text != nullptr && text->string() != nullptr) {
               facts.headers.push_back(text->string()->bytes);
             }
@@ -131,7 +131,7 @@ const TableGrid::CellFacts& TableGrid::facts(std::uint32_t cell) {
         }
         if (!facts.scope) {
           facts.scope =
-              model::resolved_name(document, *attributes, "Scope", limits.max_reference_depth);
+              pdf::resolved_name(document, *attributes, "Scope", limits.max_reference_depth);
         }
       });
   return facts_.emplace(dictionary, std::move(facts)).first->second;

@@ -5,6 +5,7 @@
 // the reader's object table.
 #include "syntax/header.hpp"
 #include "syntax/raw_scan.hpp"
+#include "syntax/rule_rows.hpp"
 #include "syntax/safety_rules.hpp"
 #include "syntax/stream_safety.hpp"
 #include "syntax/syntax.hpp"

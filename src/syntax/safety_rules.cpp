@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/aggregation.hpp"
+#include "syntax/rule_rows.hpp"
 
 namespace corvane::syntax {
 namespace {
@@ -14,18 +15,18 @@ using core::ValidationFailures;
 
 // One finding per listed object, then the content findings, reported as one failure.
 void aggregate_objects(const std::vector<PdfObjectId>& ids, const char* message,
-                       const core::FindingTally* content, const char* rule_id,
+                       const core::FindingTally* content, const core::Rule& rule,
                        ValidationFailures& failures) {
   core::FindingTally findings;
   for (const PdfObjectId& id : ids) findings.add(id, {message});
   if (content != nullptr) findings.add_all(*content);
-  core::aggregate_failures(findings, rule_id, failures);
+  core::aggregate_failures(findings, rule, failures);
 }
 
-void push_flag(bool failed, const char* rule_id, const char* message,
+void push_flag(bool failed, const core::Rule& rule, const char* message,
                ValidationFailures& failures) {
   if (failed)
-    failures.push(core::failure(rule_id, message, std::nullopt, FailureCategory::Conformance));
+    failures.report(rule, message, std::nullopt);
 }
 
 std::optional<PdfObjectId> single(const std::vector<PdfObjectId>& ids) {
@@ -46,26 +47,26 @@ std::string external_data_text(const StreamFailure& entry) {
 
 void validate_object_limits(core::ValidationProfile profile, const ObjectLimitsSummary& limits,
                             const ContentLimitFindings& content, ValidationFailures& failures) {
-  const bool pdfa_1 = core::is_pdfa_1(profile);
+  const bool pdfa_1 = core::PDFA_1.contains(profile);
   aggregate_objects(limits.out_of_range_integers,
                     "an integer is outside the inclusive PDF/A-1 range",
-                    &content.out_of_range_integers, "PDFA1B-INTEGER-RANGE-001", failures);
+                    &content.out_of_range_integers, rows::INTEGER_RANGE, failures);
   aggregate_objects(pdfa_1 ? limits.out_of_range_reals : limits.out_of_range_reals_pdfa_2,
                     "a real number is outside the inclusive PDF/A range",
                     pdfa_1 ? &content.out_of_range_reals : &content.out_of_range_reals_pdfa_2,
-                    "PDFA1B-REAL-RANGE-001", failures);
+                    rows::REAL_RANGE, failures);
   aggregate_objects(pdfa_1 ? limits.overlong_strings : limits.overlong_strings_pdfa_2,
                     "a string exceeds the PDF/A string-length limit",
                     pdfa_1 ? &content.overlong_strings : &content.overlong_strings_pdfa_2,
-                    "PDFA1B-STRING-LENGTH-001", failures);
+                    rows::STRING_LENGTH, failures);
   aggregate_objects(limits.overlong_names, "a name exceeds the 127-byte PDF/A-1 limit",
-                    &content.overlong_names, "PDFA1B-NAME-LENGTH-001", failures);
+                    &content.overlong_names, rows::NAME_LENGTH, failures);
   if (pdfa_1) {
     aggregate_objects(limits.oversized_arrays, "an array exceeds the 8,191-entry PDF/A-1 limit",
-                      nullptr, "PDFA1B-ARRAY-LENGTH-001", failures);
+                      nullptr, rows::ARRAY_LENGTH, failures);
     aggregate_objects(limits.oversized_dictionaries,
                       "a dictionary exceeds the 4,095-entry PDF/A-1 limit", nullptr,
-                      "PDFA1B-DICTIONARY-LENGTH-001", failures);
+                      rows::DICTIONARY_LENGTH, failures);
   } else {
     // Reported with the first object found, objects before content, and every finding
     // of both sources counted.
@@ -76,20 +77,16 @@ void validate_object_limits(core::ValidationProfile profile, const ObjectLimitsS
           !limits.underflow_reals_pdfa_2.empty()
               ? std::optional(limits.underflow_reals_pdfa_2.front())
               : content.underflow_reals_pdfa_2.first().object_id;
-      failures.push_with_check_count(
-          core::failure("PDFA1B-REAL-MINIMUM-001",
-                        "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum",
-                        first, FailureCategory::Conformance),
-          count);
+      failures.report(rows::REAL_MINIMUM, "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum", first, count);
     }
   }
-  push_flag(limits.too_many_indirect_objects, "PDFA1B-INDIRECT-OBJECT-COUNT-001",
+  push_flag(limits.too_many_indirect_objects, rows::INDIRECT_OBJECT_COUNT,
             "the document exceeds the 8,388,607 indirect-object PDF/A-1 limit", failures);
 }
 
 void validate_stream_safety(core::ValidationProfile profile, const StreamSafetySummary& streams,
                             const ContentLimitFindings& content, ValidationFailures& failures) {
-  const bool pdfa_1 = core::is_pdfa_1(profile);
+  const bool pdfa_1 = core::PDFA_1.contains(profile);
   if (!streams.external_stream_entries.empty()) {
     std::string message;
     for (const StreamFailure& entry : streams.external_stream_entries) {
@@ -97,63 +94,58 @@ void validate_stream_safety(core::ValidationProfile profile, const StreamSafetyS
       message += external_data_text(entry);
     }
     const auto& entries = streams.external_stream_entries;
-    failures.push_with_check_count(
-        core::failure("PDFA1B-STREAM-EXTERNAL-DATA-001", std::move(message),
-                      entries.size() == 1 ? std::optional(entries.front().object_id) : std::nullopt,
-                      FailureCategory::Conformance),
-        entries.size());
+    failures.report(rows::STREAM_EXTERNAL_DATA, std::move(message),
+                    entries.size() == 1 ? std::optional(entries.front().object_id) : std::nullopt,
+                    entries.size());
   }
   if (pdfa_1) {
     aggregate_objects(streams.lzw_filters,
                       "a parsed stream declares the forbidden LZWDecode filter", nullptr,
-                      "PDFA1B-STREAM-LZW-001", failures);
+                      rows::STREAM_LZW, failures);
   } else {
     aggregate_objects(streams.invalid_filters_pdfa2,
                       "a parsed stream declares a filter that PDF/A-2 and PDF/A-3 do not permit, "
                       "including LZWDecode",
-                      nullptr, "PDFA1B-STREAM-FILTER-001", failures);
+                      nullptr, rows::STREAM_FILTER, failures);
     aggregate_objects(streams.invalid_signature_byte_ranges,
                       "a signature /ByteRange does not cover the complete PDF except for its "
                       "signature contents",
-                      nullptr, "PDFA1B-SIGNATURE-BYTERANGE-001", failures);
+                      nullptr, rows::SIGNATURE_BYTERANGE, failures);
     aggregate_objects(streams.invalid_signature_certificates,
                       "a parsed PKCS#7 signature does not contain a signing certificate", nullptr,
-                      "PDFA1B-SIGNATURE-CERTIFICATE-001", failures);
+                      rows::SIGNATURE_CERTIFICATE, failures);
     aggregate_objects(streams.invalid_signature_signer_counts,
                       "a parsed PKCS#7 signature does not contain exactly one signer", nullptr,
-                      "PDFA1B-SIGNATURE-SIGNER-COUNT-001", failures);
+                      rows::SIGNATURE_SIGNER_COUNT, failures);
     if (content.inline_image_invalid_filter_context) {
-      failures.push(core::failure("PDFA1B-INLINE-IMAGE-FILTER-001",
-                                  *content.inline_image_invalid_filter_context +
-                                      " declares a filter that PDF/A-2 and PDF/A-3 do not permit",
-                                  std::nullopt, FailureCategory::Conformance));
+      failures.report(rows::INLINE_IMAGE_FILTER, *content.inline_image_invalid_filter_context +
+                                      " declares a filter that PDF/A-2 and PDF/A-3 do not permit", std::nullopt);
     }
   }
   if (pdfa_1 && (streams.has_xref_stream || !streams.xref_streams.empty())) {
-    failures.push_with_check_count(
-        core::failure("PDFA1B-XREF-STREAM-001", "the document contains an xref stream",
-                      single(streams.xref_streams), FailureCategory::Conformance),
+    failures.report(
+        rows::XREF_STREAM, "the document contains an xref stream", single(streams.xref_streams),
         std::max<std::size_t>(streams.xref_streams.size(), streams.has_xref_stream ? 1 : 0));
   }
   push_flag(streams.has_odd_hex_string || content.has_odd_hex_string,
-            "PDFA1B-HEX-STRING-LENGTH-001",
+            rows::HEX_STRING_LENGTH,
             "a hexadecimal string contains an odd number of non-whitespace characters", failures);
   push_flag(streams.has_non_hex_character || content.has_non_hex_character,
-            "PDFA1B-HEX-STRING-CHARACTERS-001",
+            rows::HEX_STRING_CHARACTERS,
             "a hexadecimal string contains a non-hexadecimal character", failures);
   push_flag(
-      pdfa_1 && streams.has_invalid_xref_subsection_spacing, "PDFA1B-XREF-SUBSECTION-SPACING-001",
+      pdfa_1 && streams.has_invalid_xref_subsection_spacing, rows::XREF_SUBSECTION_SPACING,
       "an xref subsection header does not separate its numbers with one SPACE character", failures);
-  push_flag(streams.has_invalid_xref_eol, "PDFA1B-XREF-EOL-001",
+  push_flag(streams.has_invalid_xref_eol, rows::XREF_EOL,
             "the xref keyword is not followed by exactly one EOL marker", failures);
-  push_flag(streams.has_invalid_indirect_object_syntax, "PDFA1B-INDIRECT-OBJECT-SYNTAX-001",
+  push_flag(streams.has_invalid_indirect_object_syntax, rows::INDIRECT_OBJECT_SYNTAX,
             "an indirect object header or endobj keyword has invalid PDF/A-1 spacing", failures);
   aggregate_objects(streams.invalid_lengths,
                     "a stream /Length does not match its raw content length", nullptr,
-                    "PDFA1B-STREAM-LENGTH-001", failures);
+                    rows::STREAM_LENGTH, failures);
   aggregate_objects(streams.invalid_eol_markers,
                     "a stream has invalid EOL markers around stream data", nullptr,
-                    "PDFA1B-STREAM-EOL-001", failures);
+                    rows::STREAM_EOL, failures);
 }
 
 }  // namespace corvane::syntax

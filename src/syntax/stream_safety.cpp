@@ -7,25 +7,25 @@
 
 #include "core/error.hpp"
 #include "core/failures.hpp"
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 #include "syntax/lexical.hpp"
 
 namespace corvane::syntax {
 namespace {
 
-using pdf::PdfObject;
 using core::PdfObjectId;
+using pdf::PdfObject;
 
 const PdfObject* resolved_entry(const pdf::ParsedDocument& document,
                                 const pdf::PdfDictionary& dictionary, std::string_view key,
                                 std::uint64_t max_depth) {
   const PdfObject* value = dictionary.get(key);
-  return value == nullptr ? nullptr : model::resolve_optional(document, *value, max_depth);
+  return value == nullptr ? nullptr : pdf::resolve_optional(document, *value, max_depth);
 }
 
 bool resolves_to_name(const pdf::ParsedDocument& document, const pdf::PdfDictionary& dictionary,
                       std::string_view key, std::string_view name, std::uint64_t max_depth) {
-  return model::resolved_name(document, dictionary, key, max_depth) == name;
+  return pdf::resolved_name(document, dictionary, key, max_depth) == name;
 }
 
 // ByteRange [0 b c d] with c >= b, covering the file to its end.
@@ -55,12 +55,14 @@ void inspect_pkcs7(std::string_view der, PdfObjectId id, StreamSafetySummary& su
     return;
   }
   const std::vector<DerElement> wrapped = der_children(der, content_info[1]);
-  const auto signed_data = std::find_if(wrapped.begin(), wrapped.end(),
-                                        [](const DerElement& element) { return element.tag == 0x30; });
+  const auto signed_data =
+      std::find_if(wrapped.begin(), wrapped.end(),
+                   [](const DerElement& element) { return element.tag == 0x30; });
   if (signed_data == wrapped.end()) return;
   const std::vector<DerElement> fields = der_children(der, *signed_data);
-  const auto signer_infos = std::find_if(fields.rbegin(), fields.rend(),
-                                         [](const DerElement& element) { return element.tag == 0x31; });
+  const auto signer_infos =
+      std::find_if(fields.rbegin(), fields.rend(),
+                   [](const DerElement& element) { return element.tag == 0x31; });
   if (signer_infos == fields.rend()) return;
   const bool has_certificates = std::any_of(
       fields.begin(), fields.end(), [](const DerElement& element) { return element.tag == 0xA0; });
@@ -78,7 +80,7 @@ bool preceded_by(std::string_view bytes, std::size_t position, std::string_view 
 bool is_pdfa2_filter(const pdf::ParsedDocument& document, const PdfObject& name,
                      const PdfObject* decode_parms, std::uint64_t max_depth) {
   static constexpr std::array<std::string_view, 8> PERMITTED = {
-      "JPXDecode",      "DCTDecode",      "JBIG2Decode",   "FlateDecode",
+      "JPXDecode",     "DCTDecode",      "JBIG2Decode",    "FlateDecode",
       "ASCII85Decode", "CCITTFaxDecode", "ASCIIHexDecode", "RunLengthDecode"};
   const std::string& bytes = name.name()->bytes;
   if (std::find(PERMITTED.begin(), PERMITTED.end(), bytes) != PERMITTED.end()) return true;
@@ -147,8 +149,12 @@ class StreamInspection {
   StreamInspection(const pdf::ParsedDocument& document, const RawScanIndex& raw_scan,
                    const SyntaxSummary& syntax, std::string_view bytes,
                    const core::SafetyLimits& limits)
-      : document_(document), raw_scan_(raw_scan), syntax_(syntax), bytes_(bytes),
-        max_depth_(limits.max_reference_depth), matcher_(raw_scan.streams, bytes, used_) {}
+      : document_(document),
+        raw_scan_(raw_scan),
+        syntax_(syntax),
+        bytes_(bytes),
+        max_depth_(limits.max_reference_depth),
+        matcher_(raw_scan.streams, bytes, used_) {}
 
   StreamSafetySummary run() && {
     for (const pdf::TableEntry& entry : document_.objects.entries()) {
@@ -225,8 +231,8 @@ class StreamInspection {
   const RawStreamLocation* raw_location(PdfObjectId id, const pdf::PdfStream& stream) {
     const auto by_id = syntax_.raw_stream_locations.find(id);
     if (by_id != syntax_.raw_stream_locations.end()) return &by_id->second;
-    if (const RawStreamLocation* by_start = raw_scan_.streams.location_at(
-            document_.input_offsets.original(stream.data_offset()))) {
+    if (const RawStreamLocation* by_start =
+            raw_scan_.streams.location_at(document_.input_offsets.original(stream.data_offset()))) {
       return by_start;
     }
     return matcher_.take(stream.raw_data());
@@ -268,10 +274,11 @@ bool filter_contains_lzw_decode(const pdf::ParsedDocument& document, const PdfOb
   std::set<const pdf::PdfArray*> searched;
   std::vector<const pdf::PdfArray*> pending;
   const auto visit = [&](const PdfObject& object) {
-    const PdfObject* value = model::resolve_optional(document, object, max_depth);
+    const PdfObject* value = pdf::resolve_optional(document, object, max_depth);
     if (value == nullptr) return false;
     if (value->is_name("LZWDecode")) return true;
-    if (const pdf::PdfArray* array = value->array(); array != nullptr && searched.insert(array).second) {
+    if (const pdf::PdfArray* array = value->array();
+        array != nullptr && searched.insert(array).second) {
       pending.push_back(array);
     }
     return false;
@@ -290,10 +297,10 @@ bool filter_contains_lzw_decode(const pdf::ParsedDocument& document, const PdfOb
 bool filter_contains_invalid_pdfa2_filter(const pdf::ParsedDocument& document,
                                           const PdfObject& filter, const PdfObject* decode_parms,
                                           std::uint64_t max_depth) {
-  const PdfObject* filters = model::resolve_optional(document, filter, max_depth);
+  const PdfObject* filters = pdf::resolve_optional(document, filter, max_depth);
   if (filters == nullptr) return false;
   const PdfObject* parameters =
-      decode_parms == nullptr ? nullptr : model::resolve_optional(document, *decode_parms, max_depth);
+      decode_parms == nullptr ? nullptr : pdf::resolve_optional(document, *decode_parms, max_depth);
   if (filters->name() != nullptr) {
     return !is_pdfa2_filter(document, *filters, parameters, max_depth);
   }
@@ -301,12 +308,12 @@ bool filter_contains_invalid_pdfa2_filter(const pdf::ParsedDocument& document,
   if (array == nullptr) return false;
   const pdf::PdfArray* parameter_array = parameters == nullptr ? nullptr : parameters->array();
   for (std::size_t index = 0; index < array->size(); ++index) {
-    const PdfObject* name = model::resolve_optional(document, (*array)[index], max_depth);
+    const PdfObject* name = pdf::resolve_optional(document, (*array)[index], max_depth);
     if (name == nullptr || name->name() == nullptr) continue;
     const PdfObject* paired = parameters;
     if (parameter_array != nullptr) {
       paired = index < parameter_array->size()
-                   ? model::resolve_optional(document, (*parameter_array)[index], max_depth)
+                   ? pdf::resolve_optional(document, (*parameter_array)[index], max_depth)
                    : nullptr;
     }
     if (!is_pdfa2_filter(document, *name, paired, max_depth)) return true;

@@ -1,6 +1,7 @@
 #include "validation/catalogue.hpp"
 
 #include <initializer_list>
+#include <span>
 
 #include "colour/api.hpp"
 #include "content/api.hpp"
@@ -10,6 +11,7 @@
 #include "metadata/api.hpp"
 #include "structure/api.hpp"
 #include "syntax/api.hpp"
+#include "validation/rule_rows.hpp"
 
 namespace corvane::validation {
 namespace {
@@ -23,17 +25,12 @@ struct CatalogueInput {
 };
 
 // One step of an evaluation order: a rule or a block of rules (returning false ends the
-// evaluation), and the stages whose staged evaluation ends after it. A step without
-// rules marks the place of a stage whose inspector has no rules yet.
+// evaluation) and the inspection stage after which every fact it reads is known. A staged
+// evaluation runs the steps whose facts are known and leaves the others for later.
 struct Block {
   bool (*evaluate)(const CatalogueInput&, core::ValidationFailures&);
-  std::initializer_list<InspectionStage> ends_stages = {};
+  InspectionStage needs;
 };
-
-core::ValidationFailure conformance(const char* rule_id, const char* message,
-                                    std::optional<core::PdfObjectId> object_id = std::nullopt) {
-  return failure(rule_id, message, object_id, core::FailureCategory::Conformance);
-}
 
 bool is_absent_or_empty(const std::optional<std::string>& id) { return !id || id->empty(); }
 
@@ -41,7 +38,7 @@ bool is_absent_or_empty(const std::optional<std::string>& id) { return !id || id
 
 bool encryption_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   if (!input.document.encrypted) return true;
-  failures.push(conformance("PDFA1B-ENCRYPTION-001", "PDF/A-1b does not permit encryption"));
+  failures.report(rows::ENCRYPTION, "PDF/A-1b does not permit encryption");
   // Without the decrypted content nothing else can be judged.
   return !input.document.encrypted_content_unavailable;
 }
@@ -54,7 +51,7 @@ bool header_rules(const CatalogueInput& input, core::ValidationFailures& failure
 bool trailer_id_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   const syntax::HeaderSummary& header = input.header();
   bool missing = false;
-  if (core::is_pdfa_1(input.profile)) {
+  if (core::PDFA_1.contains(input.profile)) {
     missing = header.is_linearized ? !header.has_first_linearized_trailer_id
                                    : !header.last_trailer_id && !input.document.trailer_id;
   } else {
@@ -62,29 +59,27 @@ bool trailer_id_rule(const CatalogueInput& input, core::ValidationFailures& fail
                                    : is_absent_or_empty(header.last_trailer_id);
   }
   if (missing) {
-    failures.push(conformance("PDFA1B-TRAILER-ID-001",
-                              "the applicable document trailer does not contain an ID entry"));
+    failures.report(rows::TRAILER_ID,
+                    "the applicable document trailer does not contain an ID entry");
   }
   return true;
 }
 
 bool linearized_trailer_id_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   const syntax::HeaderSummary& header = input.header();
-  if (!core::is_pdfa_1(input.profile) || !header.is_linearized || !header.last_trailer_id)
+  if (!core::PDFA_1.contains(input.profile) || !header.is_linearized || !header.last_trailer_id)
     return true;
   if (header.first_linearized_trailer_id != header.last_trailer_id) {
-    failures.push(
-        conformance("PDFA1B-LINEARIZED-TRAILER-ID-001",
-                    "the first-page and last trailer ID values differ in a linearized PDF"));
+    failures.report(rows::LINEARIZED_TRAILER_ID,
+                    "the first-page and last trailer ID values differ in a linearized PDF");
   }
   return true;
 }
 
 bool catalog_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   if (!input.document.catalog_present) {
-    failures.push(conformance("PDFA1B-CATALOG-001",
-                              "document trailer does not resolve to a Catalog dictionary",
-                              input.document.catalog_reference));
+    failures.report(rows::CATALOG, "document trailer does not resolve to a Catalog dictionary",
+                    input.document.catalog_reference);
   }
   return true;
 }
@@ -93,8 +88,7 @@ bool catalog_rule(const CatalogueInput& input, core::ValidationFailures& failure
 
 bool ua_header_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   if (!input.header().has_valid_pdfa23_header) {
-    failures.push(conformance("PDFUA1-HEADER-001",
-                              "the file header must match %PDF-1.n with n between 0 and 7"));
+    failures.report(rows::UA_HEADER, "the file header must match %PDF-1.n with n between 0 and 7");
   }
   return true;
 }
@@ -106,11 +100,10 @@ bool ua_encryption_permissions_rule(const CatalogueInput& input,
   if (!document.encrypted) return true;
   const auto& permissions = document.encryption_permissions;
   if (!permissions || (*permissions & ACCESSIBILITY_EXTRACTION_BIT) == 0) {
-    failures.push(
-        conformance("PDFUA1-ENCRYPTION-P-001",
+    failures.report(rows::UA_ENCRYPTION_P,
                     "an encrypted document must contain an encryption-dictionary /P entry "
                     "with bit 10 set",
-                    document.encryption_dictionary_object));
+                    document.encryption_dictionary_object);
   }
   return true;
 }
@@ -138,7 +131,7 @@ bool pdfa_metadata_rules(const CatalogueInput& input, core::ValidationFailures& 
 }
 
 bool info_consistency_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
-  if (!core::is_pdfa_1(input.profile)) return true;
+  if (!core::PDFA_1.contains(input.profile)) return true;
   const model::PdfDocument& document = input.document;
   metadata::validate_info_consistency(document.info.values, document.info_object,
                                       document.xmp ? &*document.xmp : nullptr, failures);
@@ -191,9 +184,9 @@ bool graphics_rules(const CatalogueInput& input, core::ValidationFailures& failu
 // -- Logical structure and document features ----------------------------------------
 
 bool level_a_tagged_document_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
-  if (core::requires_tagged_structure(input.profile)) {
+  if (core::LEVEL_A.contains(input.profile)) {
     structure::validate_mark_info(input.inspections.document_features, failures,
-                                  "PDFA1A-TAGGED-DOCUMENT-001");
+                                  rows::TAGGED_DOCUMENT);
   }
   return true;
 }
@@ -209,7 +202,7 @@ bool document_feature_rules(const CatalogueInput& input, core::ValidationFailure
 bool ua_document_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   const structure::DocumentFeatureSummary& features = input.inspections.document_features;
   structure::validate_viewer_preferences(features, failures);
-  structure::validate_mark_info(features, failures, "PDFUA1-TAGGED-DOCUMENT-001");
+  structure::validate_mark_info(features, failures, rows::UA_TAGGED_DOCUMENT);
   structure::validate_suspects(features, failures);
   return true;
 }
@@ -223,7 +216,7 @@ bool ua_optional_content_and_file_specification_rules(const CatalogueInput& inpu
 }
 
 bool level_a_structure_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
-  if (core::requires_tagged_structure(input.profile)) {
+  if (core::LEVEL_A.contains(input.profile)) {
     structure::validate_structure_tree_pdfa(input.inspections.document_features, failures);
   }
   return true;
@@ -379,7 +372,7 @@ bool font_dictionary_rules(const CatalogueInput& input, core::ValidationFailures
 }
 
 bool unicode_name_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
-  if (core::is_pdfa_2_or_3(input.profile)) {
+  if (core::PDFA_2_3.contains(input.profile)) {
     fonts::validate_unicode_names(
         input.inspections.unicode_names,
         input.inspections.document_features.structure_tree.invalid_unicode_structure_types,
@@ -408,73 +401,66 @@ bool pdfua_font_rules(const CatalogueInput& input, core::ValidationFailures& fai
 using enum InspectionStage;
 
 const Block PDFA_ORDER[] = {
-    {encryption_rule},
-    {header_rules},
-    {trailer_id_rule},
-    {linearized_trailer_id_rule},
-    {catalog_rule},
-    {pdfa_metadata_rules},
-    {info_consistency_rules},
-    {level_a_tagged_document_rule},
-    {level_a_structure_rules},
-    {pdfa_language_rule},
-    {output_intent_rules, {Content}},
-    {color_space_rules},
-    {device_colour_rules, {IccBased}},
-    {xobject_rules, {XObjects}},
-    {graphics_rules, {Graphics}},
-    {annotation_rules, {Annotations}},
-    {action_rules, {Actions}},
-    {form_rules, {Forms}},
-    {document_feature_rules, {DocumentFeaturesComplete}},
-    {unicode_name_rule},
-    {embedded_file_specification_rule},
-    {object_limit_rules},
-    {stream_safety_rules, {StreamSafety, UnicodeNames}},
-    {font_dictionary_rules},
-    {unicode_mapping_rules},
-    {font_embedding_rule, {Complete}},
+    {encryption_rule, Document},
+    {header_rules, Document},
+    {trailer_id_rule, Document},
+    {linearized_trailer_id_rule, Document},
+    {catalog_rule, Document},
+    {pdfa_metadata_rules, Document},
+    {info_consistency_rules, Document},
+    {level_a_tagged_document_rule, DocumentFeatures},
+    {level_a_structure_rules, DocumentFeatures},
+    {pdfa_language_rule, Content},
+    {output_intent_rules, Document},
+    {color_space_rules, IccBased},
+    {device_colour_rules, IccBased},
+    {xobject_rules, XObjects},
+    {graphics_rules, Graphics},
+    {annotation_rules, Annotations},
+    {action_rules, Actions},
+    {form_rules, Forms},
+    {document_feature_rules, Actions},
+    {unicode_name_rule, UnicodeNames},
+    {embedded_file_specification_rule, Actions},
+    {object_limit_rules, Content},
+    {stream_safety_rules, StreamSafety},
+    {font_dictionary_rules, Complete},
+    {unicode_mapping_rules, Complete},
+    {font_embedding_rule, Complete},
 };
 
 const Block PDFUA_ORDER[] = {
-    {pdfua_identification_rules},
-    {ua_header_rule},
-    {ua_encryption_permissions_rule},
-    {pdfua_metadata_rules},
-    {ua_document_rules},
-    {ua_structure_tree_rules},
-    {ua_structure_element_rules},
-    {ua_alternative_text_and_note_rules},
-    {ua_optional_content_and_file_specification_rules},
-    {ua_heading_rules, {DocumentFeatures}},
-    {ua_content_tagging_rules, {Content}},
-    {ua_language_tag_rule},
-    {ua_outline_language_rule},
-    {ua_structure_text_language_rules},
-    {ua_text_language_rules},
-    {ua_annotation_contents_language_rule},
-    {ua_field_tooltip_language_rule},
-    {ua_dynamic_xfa_rule},
-    {ua_annotation_rules},
-    {ua_form_rules},
-    // The last rules of the stage that annotations, actions and forms complete.
-    {ua_media_clip_rules, {Annotations, Actions, Forms}},
-    {pdfua_font_rules, {Complete}},
+    {pdfua_identification_rules, Document},
+    {ua_header_rule, Document},
+    {ua_encryption_permissions_rule, Document},
+    {pdfua_metadata_rules, DocumentFeatures},
+    {ua_document_rules, DocumentFeatures},
+    {ua_structure_tree_rules, DocumentFeatures},
+    {ua_structure_element_rules, DocumentFeatures},
+    {ua_alternative_text_and_note_rules, DocumentFeatures},
+    {ua_optional_content_and_file_specification_rules, Actions},
+    {ua_heading_rules, DocumentFeatures},
+    {ua_content_tagging_rules, Content},
+    {ua_language_tag_rule, Content},
+    {ua_outline_language_rule, Actions},
+    {ua_structure_text_language_rules, DocumentFeatures},
+    {ua_text_language_rules, Content},
+    {ua_annotation_contents_language_rule, Annotations},
+    {ua_field_tooltip_language_rule, Forms},
+    {ua_dynamic_xfa_rule, Forms},
+    {ua_annotation_rules, Annotations},
+    {ua_form_rules, Forms},
+    {ua_media_clip_rules, Actions},
+    {pdfua_font_rules, Complete},
 };
 
 template <std::size_t N>
 void evaluate(const Block (&order)[N], const CatalogueInput& input, core::ValidationMode mode,
-              std::optional<InspectionStage> stage, core::ValidationFailures& failures) {
+              InspectionStage known, core::ValidationFailures& failures) {
   for (const Block& block : order) {
-    if (block.evaluate != nullptr) {
-      if (!block.evaluate(input, failures)) return;
-      if (mode == core::ValidationMode::Lazy && !failures.is_empty()) return;
-    }
-    if (stage) {
-      for (const InspectionStage ends : block.ends_stages) {
-        if (ends == *stage) return;
-      }
-    }
+    if (block.needs > known) continue;
+    if (!block.evaluate(input, failures)) return;
+    if (mode == core::ValidationMode::Lazy && !failures.is_empty()) return;
   }
 }
 
@@ -483,37 +469,39 @@ void evaluate(const Block (&order)[N], const CatalogueInput& input, core::Valida
 void validate_header(core::ValidationProfile profile, const syntax::HeaderSummary& header,
                      core::ValidationFailures& failures) {
   const bool valid =
-      core::is_pdfa_1(profile) ? header.has_valid_header : header.has_valid_pdfa23_header;
+      core::PDFA_1.contains(profile) ? header.has_valid_header : header.has_valid_pdfa23_header;
   if (!valid) {
-    failures.push(conformance("PDFA1B-HEADER-001",
-                              "the file must start with a PDF header in the form %PDF-n.m"));
+    failures.report(rows::HEADER, "the file must start with a PDF header in the form %PDF-n.m");
   }
   if (!header.has_binary_comment) {
-    failures.push(conformance("PDFA1B-HEADER-BINARY-COMMENT-001",
-                              "the PDF header must be immediately followed by a comment with four "
-                              "bytes above 127"));
+    failures.report(rows::HEADER_BINARY_COMMENT,
+                    "the PDF header must be immediately followed by a comment with four "
+                    "bytes above 127");
   }
   if (header.has_post_eof_data) {
-    failures.push(conformance("PDFA1B-POST-EOF-DATA-001", "data follows the last %%EOF marker"));
+    failures.report(rows::POST_EOF_DATA, "data follows the last %%EOF marker");
   }
 }
 
-bool fails_general_rules(const model::PdfDocument& document, const syntax::HeaderSummary& header,
-                         core::ValidationProfile profile) {
-  InspectionSummary summary{};
-  summary.header = header;
-  const CatalogueInput input{document, summary, profile};
-  core::ValidationFailures scratch;
-  if (core::is_pdfa(profile)) {
-    for (const auto rule : {encryption_rule, header_rules, trailer_id_rule,
-                            linearized_trailer_id_rule, catalog_rule}) {
-      rule(input, scratch);
-    }
-  } else {
-    ua_header_rule(input, scratch);
-    ua_encryption_permissions_rule(input, scratch);
+bool has_preflight_failure(const model::PdfDocument& document, const syntax::HeaderSummary& header,
+                           core::ValidationProfile profile) {
+  InspectionSummary nothing_inspected{};
+  nothing_inspected.header = header;
+  return !collect_validation_failures(document, nothing_inspected, profile,
+                                      core::ValidationMode::Lazy, InspectionStage::Document)
+              .is_empty();
+}
+
+std::vector<const core::Rule*> catalogue_rules() {
+  using Rows = std::span<const core::Rule* const>;
+  std::vector<const core::Rule*> all;
+  for (const Rows area :
+       {Rows(rows::ALL), Rows(syntax::rows::ALL), Rows(metadata::rows::ALL),
+        Rows(content::rows::ALL), Rows(fonts::rows::ALL), Rows(colour::rows::ALL),
+        Rows(structure::rows::ALL), Rows(graphics::rows::ALL), Rows(interactive::rows::ALL)}) {
+    all.insert(all.end(), area.begin(), area.end());
   }
-  return !scratch.is_empty();
+  return all;
 }
 
 core::ValidationFailures collect_validation_failures(const model::PdfDocument& document,
@@ -522,11 +510,12 @@ core::ValidationFailures collect_validation_failures(const model::PdfDocument& d
                                                      core::ValidationMode mode,
                                                      std::optional<InspectionStage> stage) {
   const CatalogueInput input{document, inspections, profile};
-  core::ValidationFailures failures;
-  if (core::is_pdfa(profile)) {
-    evaluate(PDFA_ORDER, input, mode, stage, failures);
+  core::ValidationFailures failures(profile);
+  const InspectionStage known = stage.value_or(InspectionStage::Complete);
+  if (core::PDFA.contains(profile)) {
+    evaluate(PDFA_ORDER, input, mode, known, failures);
   } else {
-    evaluate(PDFUA_ORDER, input, mode, stage, failures);
+    evaluate(PDFUA_ORDER, input, mode, known, failures);
   }
   return failures;
 }

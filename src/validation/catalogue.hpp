@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "core/failures.hpp"
 #include "core/profile.hpp"
@@ -15,14 +16,17 @@ namespace corvane::validation {
 void validate_header(core::ValidationProfile profile, const syntax::HeaderSummary& header,
                      core::ValidationFailures& failures);
 
-// Whether a rule that needs no inspector fails: encryption, header, trailer identifiers
-// and catalog for the PDF/A profiles; header and encryption permissions for PDF/UA-1.
-bool fails_general_rules(const model::PdfDocument& document, const syntax::HeaderSummary& header,
-                         core::ValidationProfile profile);
+// Whether a rule block that needs no inspector fails (the blocks of the Document stage):
+// any such failure settles the yes/no query before inspection.
+bool has_preflight_failure(const model::PdfDocument& document, const syntax::HeaderSummary& header,
+                           core::ValidationProfile profile);
+
+// Every rule row of the catalogue: the general rules and those of each area, one per id.
+std::vector<const core::Rule*> catalogue_rules();
 
 // Turns the inspection facts into failures, block by block in the profile family's
 // order. In Lazy mode it returns as soon as a rule or block has recorded a failure;
-// given a stage, it returns after the block that belongs to that stage.
+// given a stage, it evaluates only the blocks whose facts that stage has completed.
 core::ValidationFailures collect_validation_failures(
     const model::PdfDocument& document, const InspectionSummary& inspections,
     core::ValidationProfile profile, core::ValidationMode mode,

@@ -1,83 +1,11 @@
 #include "validation/lazy.hpp"
 
 #include "core/error.hpp"
-#include "metadata/api.hpp"
 #include "validation/catalogue.hpp"
 #include "validation/pipeline.hpp"
 #include "validation/sequence.hpp"
 
 namespace corvane::validation {
-namespace {
-
-bool single_integer_is(const std::vector<std::string>& values, int expected) {
-  if (values.size() != 1) return false;
-  const auto value = metadata::xmp_integer_value(values.front());
-  return value && *value == expected;
-}
-
-bool conformance_accepted(const std::vector<std::string>& values, core::ValidationProfile profile) {
-  if (values.size() != 1) return false;
-  const std::string& value = values.front();
-  if (profile == core::ValidationProfile::PdfA1b) return value == "A" || value == "B";
-  return value.size() == 1 && value[0] == *core::pdfa_conformance(profile);
-}
-
-bool pdfa_preflight_failure(const model::PdfDocument& document, const syntax::HeaderSummary& header,
-                            core::ValidationProfile profile) {
-  if (fails_general_rules(document, header, profile)) return true;
-  if (!document.catalog_metadata.is_valid() || document.catalog_metadata.has_filter) return true;
-  if (document.xmp_parse_error || !document.xmp) return true;
-
-  const metadata::XmpMetadata& xmp = *document.xmp;
-  if (xmp.packet_header_has_bytes || xmp.packet_header_has_encoding ||
-      !xmp.pdfa_identification_present) {
-    return true;
-  }
-  if (core::is_pdfa_2_or_3(profile) && !xmp.actual_encoding_is_utf8) return true;
-  if (!xmp.invalid_predefined_xmp_properties.empty() ||
-      !xmp.invalid_predefined_xmp_value_types.empty() ||
-      !xmp.undefined_extension_xmp_properties.empty() ||
-      !xmp.invalid_extension_xmp_value_types.empty() ||
-      !xmp.extension_schema_failed_tests.empty()) {
-    return true;
-  }
-  for (const std::uint8_t code : xmp.identification_prefix_failed_tests) {
-    // PDF/A-1 does not judge the prefix of the corrigendum property.
-    if (!(core::is_pdfa_1(profile) && code == metadata::PDFA_CORR_PREFIX_TEST)) return true;
-  }
-  return !single_integer_is(xmp.pdfa_parts, *core::pdfa_part(profile)) ||
-         !conformance_accepted(xmp.pdfa_conformances, profile);
-}
-
-bool pdfua_preflight_failure(const model::PdfDocument& document,
-                             const syntax::HeaderSummary& header) {
-  if (fails_general_rules(document, header, core::ValidationProfile::PdfUa1)) return true;
-  const auto& xmp = document.xmp;
-  if (!xmp || !xmp->pdfua_identification_present || !single_integer_is(xmp->pdfua_parts, 1))
-    return true;
-  for (const std::uint8_t code : xmp->pdfua_identification_prefix_failed_tests) {
-    if (code >= metadata::PDFUA_PART_PREFIX_TEST && code <= metadata::PDFUA_CORR_PREFIX_TEST)
-      return true;
-  }
-  return !document.catalog_metadata.is_valid() || !xmp->dc_title_present;
-}
-
-// The stages after which the catalogue is worth evaluating for a profile family.
-bool evaluates_at(InspectionStage stage, core::ValidationProfile profile) {
-  using enum InspectionStage;
-  if (core::is_pdfa(profile)) return stage != DocumentFeatures;
-  return stage == DocumentFeatures || stage == Content || stage == Annotations ||
-         stage == Actions || stage == Forms || stage == Complete;
-}
-
-}  // namespace
-
-bool has_preflight_failure(const model::PdfDocument& document, const syntax::HeaderSummary& header,
-                           core::ValidationProfile profile) {
-  return core::is_pdfa(profile) ? pdfa_preflight_failure(document, header, profile)
-                                : pdfua_preflight_failure(document, header);
-}
-
 namespace {
 
 // What a lazy run found, and whether an embedded file it needed lay too deep to check.
@@ -90,7 +18,7 @@ struct LazyOutcome {
 std::optional<core::ValidationProfile> declared_pdfa_1_or_2(const model::PdfDocument& document) {
   try {
     const core::ValidationProfile declared = declared_profile(document);
-    if (core::is_pdfa_1(declared) || core::pdfa_part(declared) == 2) return declared;
+    if (core::PDFA_1.contains(declared) || core::pdfa_part(declared) == 2) return declared;
   } catch (const core::ValidationError&) {
   }
   return std::nullopt;
@@ -128,7 +56,6 @@ LazyOutcome run_lazy(std::string_view bytes, Choose choose, const core::SafetyLi
         preparation, bytes, limits, syntax, InspectionPlan::for_profile(decided),
         [&](InspectionStage stage, const InspectionSummary& summary,
             const model::PdfDocument& document) {
-          if (!evaluates_at(stage, decided)) return found_failure;
           found_failure = !collect_validation_failures(document, summary, decided,
                                                        core::ValidationMode::Lazy, stage)
                                .is_empty();

@@ -11,11 +11,6 @@
 
 namespace corvane::validation {
 
-// Document-level rules that need no inspector; any of them failing settles the answer.
-// Each condition is the failing condition of a rule the full run evaluates.
-bool has_preflight_failure(const model::PdfDocument& document, const syntax::HeaderSummary& header,
-                           core::ValidationProfile profile);
-
 // The yes/no query: preflight, then the inspection stages with the catalogue evaluated
 // after each, stopping at the first failure.
 core::ComplianceResult validate_bytes_lazy(std::string_view bytes,

@@ -6,8 +6,8 @@ InspectionPlan InspectionPlan::for_profile(core::ValidationProfile profile) {
   InspectionPlan plan;
   plan.document_features = structure::FeatureDemand::for_profile(profile);
   plan.unicode_names =
-      core::is_pdfa_2_or_3(profile) ? InspectionNeed::Required : InspectionNeed::Unknown;
-  plan.pdfua_content = profile == core::ValidationProfile::PdfUa1;
+      core::PDFA_2_3.contains(profile) ? InspectionNeed::Required : InspectionNeed::Unknown;
+  plan.pdfua_content = core::PDFUA.contains(profile);
   return plan;
 }
 

@@ -6,22 +6,6 @@
 #include "core/text.hpp"
 
 namespace corvane::validation {
-namespace {
-
-// For PDF/A-2 and PDF/A-3 the generic "PDFA1B-"/"PDFA1A-" ids take the profile's prefix.
-std::optional<std::string> profile_prefix(core::ValidationProfile profile) {
-  if (!core::is_pdfa_2_or_3(profile)) {
-    return std::nullopt;
-  }
-  std::string prefix = "PDFA";
-  for (const char c : core::as_str(profile)) {
-    prefix.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-  }
-  return prefix;
-}
-
-}  // namespace
-
 ValidationReport ValidationReport::with_source(std::string path) && {
   source = std::move(path);
   return std::move(*this);
@@ -30,13 +14,6 @@ ValidationReport ValidationReport::with_source(std::string path) && {
 ValidationReport finish_report(model::PdfDocument document, core::ValidationFailures failures,
                                core::ValidationProfile profile) {
   std::vector<core::ValidationFailure> entries = std::move(failures.entries);
-  if (const auto prefix = profile_prefix(profile)) {
-    for (core::ValidationFailure& entry : entries) {
-      if (entry.rule_id.starts_with("PDFA1A-") || entry.rule_id.starts_with("PDFA1B-")) {
-        entry.rule_id = *prefix + "-" + entry.rule_id.substr(7);
-      }
-    }
-  }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const core::ValidationFailure& a, const core::ValidationFailure& b) {
                      return a.rule_id < b.rule_id;
@@ -64,7 +41,7 @@ ValidationReport finish_report(model::PdfDocument document, core::ValidationFail
 std::string ValidationReport::display() const {
   using std::to_string;
   std::string text;
-  text += profile == core::ValidationProfile::PdfUa1 ? "PDF/UA validation\n" : "PDF/A validation\n";
+  text += core::PDFUA.contains(profile) ? "PDF/UA validation\n" : "PDF/A validation\n";
   text += "Profile: " + core::display(profile) + "\n";
   text += is_compliant ? "Result: no failures in implemented checks\n" : "Result: failed\n";
   text += "Rules: " + to_string(rules.passed) + " passed, " + to_string(rules.failed) +

@@ -63,8 +63,7 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   const std::vector<model::PageEntry>& pages = preparation.pages ? *preparation.pages : no_pages;
 
   // Inspectors run in this order; each one stores its summary before its stage is
-  // announced. Actions and forms run before annotations although the catalogue
-  // evaluates them after, hence the stage values out of order.
+  // announced.
   summary.document_features = structure::inspect_document_features(
       preparation.document, pages, limits, plan.document_features, embedded_runs);
   summary.object_limits = syntax.object_limits;
@@ -102,7 +101,7 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   summary.annotations = interactive::inspect_annotations(
       preparation.document, pages, features.catalog_contains_lang, limits,
       should_run(InspectionPlan::after_fact(plan.annotations, content.has_annotations)));
-  if (stop_after(Annotations) || stop_after(DocumentFeaturesComplete)) return summary;
+  if (stop_after(Annotations)) return summary;
   summary.stream_safety = syntax::stream_safety::inspect(preparation.document, preparation.raw_scan,
                                                          syntax, bytes, limits);
   if (stop_after(StreamSafety)) return summary;

@@ -4,21 +4,22 @@
 
 namespace corvane::validation {
 
-// The points of the inspection sequence after which the lazy query evaluates the
-// catalogue over what is known so far.
+// The points of the inspection sequence, in the order the inspectors run: after each,
+// the facts of its inspector are complete. Rule blocks name the stage they need, so the
+// lazy query can evaluate every block whose facts are known as soon as they are.
 enum class InspectionStage : std::uint8_t {
-  DocumentFeatures = 0,
-  Content = 1,
-  IccBased = 2,
-  XObjects = 3,
-  Graphics = 4,
-  Annotations = 5,
-  Actions = 6,
-  Forms = 7,
-  DocumentFeaturesComplete = 8,
-  StreamSafety = 9,
-  UnicodeNames = 10,
-  Complete = 11,
+  Document,  // nothing inspected yet: the document, its header and its metadata
+  DocumentFeatures,
+  Content,
+  IccBased,
+  XObjects,
+  Graphics,
+  Actions,
+  Forms,
+  Annotations,
+  StreamSafety,
+  UnicodeNames,
+  Complete,
 };
 
 }  // namespace corvane::validation

@@ -42,17 +42,17 @@ TEST(Profile, TableAndFamilies) {
   for (std::size_t i = 0; i < 9; ++i) {
     EXPECT_EQ(implemented_check_count(ALL_PROFILES[i]), counts[i]);
   }
-  EXPECT_TRUE(is_pdfa_2_or_3(ValidationProfile::PdfA3u));
-  EXPECT_FALSE(is_pdfa_2_or_3(ValidationProfile::PdfA1a));
-  EXPECT_FALSE(is_pdfa_2_or_3(ValidationProfile::PdfUa1));
-  EXPECT_TRUE(requires_tagged_structure(ValidationProfile::PdfA2a));
-  EXPECT_FALSE(requires_tagged_structure(ValidationProfile::PdfA2u));
-  EXPECT_FALSE(requires_tagged_structure(ValidationProfile::PdfUa1));
+  EXPECT_TRUE(PDFA_2_3.contains(ValidationProfile::PdfA3u));
+  EXPECT_FALSE(PDFA_2_3.contains(ValidationProfile::PdfA1a));
+  EXPECT_FALSE(PDFA_2_3.contains(ValidationProfile::PdfUa1));
+  EXPECT_TRUE(LEVEL_A.contains(ValidationProfile::PdfA2a));
+  EXPECT_FALSE(LEVEL_A.contains(ValidationProfile::PdfA2u));
+  EXPECT_FALSE(LEVEL_A.contains(ValidationProfile::PdfUa1));
   EXPECT_EQ(pdfa_conformance(ValidationProfile::PdfA3u), 'U');
   EXPECT_EQ(pdfa_part(ValidationProfile::PdfA2b), 2);
   EXPECT_FALSE(pdfa_part(ValidationProfile::PdfUa1).has_value());
-  EXPECT_TRUE(permits_transparency(ValidationProfile::PdfA2b));
-  EXPECT_FALSE(permits_xref_streams(ValidationProfile::PdfA1b));
+  EXPECT_TRUE(PDFA_2_3.contains(ValidationProfile::PdfA2b));
+  EXPECT_FALSE(PDFA_2_3.contains(ValidationProfile::PdfA1b));
 }
 
 TEST(Errors, DisplayTextsAndKinds) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "interactive/api.hpp"
-#include "interactive/file_specification.hpp"
+#include "model/file_specification.hpp"
 #include "model_test_support.hpp"
 
 namespace corvane::interactive {
@@ -256,13 +256,14 @@ TEST(Actions, FileSpecificationsOfRemoteAndSubmitActions) {
 TEST(Actions, FileSpecificationCheckOnItsOwn) {
   const auto document = document_with("", {{4, "<< /EF << >> >>"}, {5, "<< /F (x) >>"}});
   const core::SafetyLimits limits;
-  const auto finding = inspect_file_specification(document, obj("4 0 R"), limits, "names /x");
+  const auto finding =
+      model::inspect_file_specification(document, obj("4 0 R"), limits, "names /x");
   ASSERT_TRUE(finding);
   EXPECT_EQ(finding->description, "names /x contains an EF entry");
   EXPECT_EQ(finding->object_id, (PdfObjectId{4, 0}));
-  EXPECT_FALSE(inspect_file_specification(document, obj("5 0 R"), limits, "x"));
-  EXPECT_FALSE(inspect_file_specification(document, obj("77 0 R"), limits, "x"));
-  EXPECT_FALSE(inspect_file_specification(document, obj("(a.pdf)"), limits, "x"));
+  EXPECT_FALSE(model::inspect_file_specification(document, obj("5 0 R"), limits, "x"));
+  EXPECT_FALSE(model::inspect_file_specification(document, obj("77 0 R"), limits, "x"));
+  EXPECT_FALSE(model::inspect_file_specification(document, obj("(a.pdf)"), limits, "x"));
 }
 
 TEST(Actions, MediaClipsOfRenditions) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "model/page_tree.hpp"
-#include "model/resolution.hpp"
 #include "model_test_support.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::model {
 namespace {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "model/resource_key.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::model {
 namespace {
@@ -24,7 +25,7 @@ TEST(ResourceKey, IndirectKeysSortBeforeDirectOnes) {
 }
 
 TEST(Visited, FindsRepeatsBeforeAndAfterSpilling) {
-  Visited visited;
+  pdf::Visited visited;
   for (std::uint32_t number = 1; number <= 8; ++number) {
     EXPECT_TRUE(visited.insert({number, 0}));
   }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/aggregation.hpp"
@@ -23,7 +25,7 @@ TEST(Aggregation, JoinsFindingsIntoOneFailure) {
   std::vector<RuleFailure> annotations;
   for (int i = 0; i < 12; ++i)
     annotations.push_back({"annotation " + std::to_string(i), PdfObjectId{7, 0}});
-  aggregate_failures(annotations, "PDFA1B-ANNOTATION-FLAGS-001", failures);
+  aggregate_failures(annotations, interactive::rows::ANNOTATION_FLAGS, failures);
   ASSERT_EQ(failures.entries.size(), 1u);
   EXPECT_EQ(failures.entries[0].message, "annotation 0");
   EXPECT_FALSE(failures.entries[0].object_id);
@@ -35,16 +37,16 @@ TEST(Aggregation, JoinsFindingsIntoOneFailure) {
                                                 {"same", PdfObjectId{8, 0}}};
   EXPECT_FALSE(joined_failure(two_objects).second);
 
-  aggregate_failures(std::vector<RuleFailure>{}, "PDFA1B-X-001", failures);
-  aggregate_failures(core::FindingTally{}, "PDFA1B-X-001", failures);
+  aggregate_failures(std::vector<RuleFailure>{}, interactive::rows::ANNOTATION_FLAGS, failures);
+  aggregate_failures(core::FindingTally{}, interactive::rows::ANNOTATION_FLAGS, failures);
   EXPECT_EQ(failures.entries.size(), 1u);
 }
 
 TEST(Aggregation, LocationPrefixesFindingsWithoutObject) {
   ValidationFailures failures;
-  aggregate_failures_with_location({{"bad profile", std::nullopt}}, "PDFA1B-ICCBASED-001",
+  aggregate_failures_with_location({{"bad profile", std::nullopt}}, colour::rows::ICCBASED,
                                    "direct profile", failures);
-  aggregate_failures_with_location({{"bad profile", PdfObjectId{3, 0}}}, "PDFA1B-ICCBASED-001",
+  aggregate_failures_with_location({{"bad profile", PdfObjectId{3, 0}}}, colour::rows::ICCBASED,
                                    "direct profile", failures);
   EXPECT_EQ(failures.entries[0].message, "direct profile: bad profile");
   EXPECT_EQ(failures.entries[1].message, "bad profile");
@@ -230,9 +232,24 @@ TEST(Catalogue, DocumentFeatureRulesAtTheirStages) {
     return ids(collect_validation_failures(a, summary, ValidationProfile::PdfA2a,
                                            ValidationMode::Exhaustive, stage));
   };
-  EXPECT_EQ(at(InspectionStage::Forms), std::vector<std::string>{"PDFA1A-TAGGED-DOCUMENT-001"});
-  EXPECT_EQ(at(InspectionStage::DocumentFeaturesComplete),
-            (std::vector<std::string>{"PDFA1A-TAGGED-DOCUMENT-001", "PDFA1B-PRES-STEPS-001"}));
+  EXPECT_EQ(at(InspectionStage::Graphics), std::vector<std::string>{"PDFA2A-TAGGED-DOCUMENT-001"});
+  EXPECT_EQ(at(InspectionStage::Actions),
+            (std::vector<std::string>{"PDFA2A-TAGGED-DOCUMENT-001", "PDFA2A-PRES-STEPS-001"}));
+}
+
+TEST(Catalogue, OneRowPerIdWithinItsFamily) {
+  const std::vector<const Rule*> rows = catalogue_rules();
+  std::set<std::string_view> ids;
+  for (const Rule* rule : rows) {
+    EXPECT_TRUE(ids.insert(rule->id).second) << rule->id << " has two rows";
+    EXPECT_FALSE(rule->profiles.empty()) << rule->id;
+    // The prefix names the family whose first profile writes the id.
+    const ProfileSet family = rule->id.starts_with("PDFUA1-")   ? PDFUA
+                              : rule->id.starts_with("PDFA1A-") ? LEVEL_A | UNICODE_LEVEL
+                                                                : PDFA;
+    EXPECT_EQ(rule->profiles & family, rule->profiles) << rule->id;
+  }
+  EXPECT_EQ(ids.size(), 296u);
 }
 
 TEST(Preflight, ConformanceLevelsAndParts) {

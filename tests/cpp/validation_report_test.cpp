@@ -2,19 +2,19 @@
 
 #include <limits>
 
+#include "core/rule.hpp"
 #include "validation/report.hpp"
 
 namespace corvane::validation {
 using namespace core;
 namespace {
 
-ValidationFailures failures_of(std::initializer_list<const char*> ids) {
-  ValidationFailures failures;
-  for (const char* id : ids) {
-    failures.push(
-        failure(id, std::string("message of ") + id, std::nullopt, FailureCategory::Conformance));
-  }
-  return failures;
+// The report takes failures as the catalogue leaves them; these add them directly.
+void add(ValidationFailures& failures, std::string id, std::string message,
+         FailureCategory category = FailureCategory::Conformance, std::size_t checks = 1,
+         std::optional<PdfObjectId> object_id = std::nullopt) {
+  failures.entries.push_back({std::move(id), std::move(message), object_id, category});
+  failures.failed_checks = saturating_add(failures.failed_checks, checks);
 }
 
 model::PdfDocument document() {
@@ -25,28 +25,35 @@ model::PdfDocument document() {
   return document;
 }
 
-TEST(FinishReport, RewritesPrefixesOnlyForPartTwoAndThree) {
-  const auto ids = {"PDFA1B-HEADER-001", "PDFA1A-LANG-001", "PDFUA1-X-001", "PDFA1"};
-  const auto u2 = finish_report(document(), failures_of(ids), ValidationProfile::PdfA2u);
-  std::vector<std::string> rewritten;
-  for (const auto& entry : u2.failures) rewritten.push_back(entry.rule_id);
-  EXPECT_EQ(rewritten, (std::vector<std::string>{"PDFA1", "PDFA2U-HEADER-001", "PDFA2U-LANG-001",
-                                                 "PDFUA1-X-001"}));
-  EXPECT_EQ(u2.failures[1].message, "message of PDFA1B-HEADER-001");
-
-  for (const auto profile :
-       {ValidationProfile::PdfA1b, ValidationProfile::PdfA1a, ValidationProfile::PdfUa1}) {
-    const auto kept = finish_report(document(), failures_of({"PDFA1B-HEADER-001"}), profile);
-    EXPECT_EQ(kept.failures[0].rule_id, "PDFA1B-HEADER-001");
+TEST(Rule, PrintedIdFollowsTheEvaluatedProfile) {
+  constexpr Rule HEADER{"PDFA1B-HEADER-001", PDFA};
+  constexpr Rule LANG{"PDFA1A-LANG-001", LEVEL_A};
+  constexpr Rule UA{"PDFUA1-X-001", PDFUA};
+  EXPECT_EQ(HEADER.id_for(ValidationProfile::PdfA2u), "PDFA2U-HEADER-001");
+  EXPECT_EQ(HEADER.id_for(ValidationProfile::PdfA3b), "PDFA3B-HEADER-001");
+  EXPECT_EQ(LANG.id_for(ValidationProfile::PdfA3a), "PDFA3A-LANG-001");
+  for (const auto profile : {ValidationProfile::PdfA1b, ValidationProfile::PdfA1a}) {
+    EXPECT_EQ(HEADER.id_for(profile), "PDFA1B-HEADER-001");
+    EXPECT_EQ(LANG.id_for(profile), "PDFA1A-LANG-001");
   }
+  EXPECT_EQ(UA.id_for(ValidationProfile::PdfUa1), "PDFUA1-X-001");
+
+  ValidationFailures evaluated(ValidationProfile::PdfA2a);
+  evaluated.report(LANG, "no language", PdfObjectId{4, 0}, 3);
+  ASSERT_EQ(evaluated.entries.size(), 1u);
+  EXPECT_EQ(evaluated.entries[0].rule_id, "PDFA2A-LANG-001");
+  EXPECT_EQ(evaluated.entries[0].object_id, (PdfObjectId{4, 0}));
+  EXPECT_EQ(evaluated.failed_checks, 3u);
+  ValidationFailures unprofiled;
+  unprofiled.report(LANG, "no language");
+  EXPECT_EQ(unprofiled.entries[0].rule_id, "PDFA1A-LANG-001");
 }
 
 TEST(FinishReport, StableSortAndDistinctCounts) {
   ValidationFailures failures;
-  failures.push(failure("PDFA1B-XMP-001", "x", std::nullopt, FailureCategory::Metadata));
-  failures.push(failure("PDFA1B-CATALOG-001", "first", std::nullopt, FailureCategory::Conformance));
-  failures.push_with_check_count(
-      failure("PDFA1B-CATALOG-001", "second", std::nullopt, FailureCategory::Conformance), 5);
+  add(failures, "PDFA1B-XMP-001", "x", FailureCategory::Metadata);
+  add(failures, "PDFA1B-CATALOG-001", "first");
+  add(failures, "PDFA1B-CATALOG-001", "second", FailureCategory::Conformance, 5);
   const auto report = finish_report(document(), std::move(failures), ValidationProfile::PdfA1b);
   ASSERT_EQ(report.failures.size(), 3u);
   EXPECT_EQ(report.failures[0].message, "first");
@@ -62,11 +69,9 @@ TEST(FinishReport, StableSortAndDistinctCounts) {
 TEST(FinishReport, PassedSaturatesAndChecksSaturate) {
   ValidationFailures failures;
   for (int i = 0; i < 120; ++i) {
-    failures.push(failure("PDFUA1-R-" + std::to_string(1000 + i), "m", std::nullopt,
-                          FailureCategory::Conformance));
+    add(failures, "PDFUA1-R-" + std::to_string(1000 + i), "m");
   }
-  failures.push_with_check_count(
-      failure("PDFUA1-R-9999", "m", std::nullopt, FailureCategory::Conformance),
+  add(failures, "PDFUA1-R-9999", "m", FailureCategory::Conformance,
       std::numeric_limits<std::size_t>::max());
   const auto report = finish_report(document(), std::move(failures), ValidationProfile::PdfUa1);
   EXPECT_EQ(report.rules.failed, 121u);
@@ -76,11 +81,9 @@ TEST(FinishReport, PassedSaturatesAndChecksSaturate) {
 
 TEST(Renderings, TextAndJson) {
   ValidationFailures failures;
-  failures.push(failure("PDFA1B-CATALOG-001",
-                        "document trailer does not resolve to a Catalog dictionary",
-                        PdfObjectId{1, 0}, FailureCategory::Conformance));
-  failures.push(
-      failure("PDFA1B-XMP-001", "quote \" and \xff", std::nullopt, FailureCategory::Metadata));
+  add(failures, "PDFA1B-CATALOG-001", "document trailer does not resolve to a Catalog dictionary",
+      FailureCategory::Conformance, 1, PdfObjectId{1, 0});
+  add(failures, "PDFA1B-XMP-001", "quote \" and \xff", FailureCategory::Metadata);
   const auto report = finish_report(document(), std::move(failures), ValidationProfile::PdfUa1);
   EXPECT_EQ(report.display(),
             "PDF/UA validation\n"

@@ -1,23 +1,22 @@
-#include "interactive/file_specification.hpp"
+#include "model/file_specification.hpp"
 
 #include <string>
 
-#include "model/resolution.hpp"
+#include "pdf/resolution.hpp"
 
-namespace corvane::interactive {
+namespace corvane::model {
 
 std::optional<core::RuleFailure> inspect_file_specification(const pdf::ParsedDocument& document,
                                                             const pdf::PdfObject& value,
                                                             const core::SafetyLimits& limits,
                                                             std::string_view context) {
-  const pdf::PdfObject* resolved =
-      model::resolve_optional(document, value, limits.max_reference_depth);
+  const pdf::PdfObject* resolved = resolve_optional(document, value, limits.max_reference_depth);
   const pdf::PdfDictionary* specification =
-      resolved == nullptr ? nullptr : model::dictionary_based(*resolved);
-  if (specification == nullptr || !model::contains_key(*specification, "EF")) return std::nullopt;
+      resolved == nullptr ? nullptr : dictionary_based(*resolved);
+  if (specification == nullptr || !contains_key(*specification, "EF")) return std::nullopt;
   std::optional<core::PdfObjectId> id;
   if (const core::PdfObjectId* reference = value.reference()) id = *reference;
   return core::RuleFailure{std::string(context) + " contains an EF entry", id};
 }
 
-}  // namespace corvane::interactive
+}  // namespace corvane::model

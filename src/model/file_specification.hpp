@@ -10,7 +10,7 @@
 #include "core/limits.hpp"
 #include "pdf/document.hpp"
 
-namespace corvane::interactive {
+namespace corvane::model {
 
 // "{context} contains an EF entry" when `value` (an unresolved entry value) is a file
 // specification dictionary, or a stream's dictionary, with an /EF entry that is not a
@@ -21,4 +21,4 @@ std::optional<core::RuleFailure> inspect_file_specification(const pdf::ParsedDoc
                                                             const core::SafetyLimits& limits,
                                                             std::string_view context);
 
-}  // namespace corvane::interactive
+}  // namespace corvane::model
