@@ -41,7 +41,7 @@ inline constexpr core::Rule INFO_SUBJECT{"PDFA1B-INFO-SUBJECT-001", core::PDFA_1
                                          core::FailureCategory::Metadata};
 inline constexpr core::Rule INFO_TITLE{"PDFA1B-INFO-TITLE-001", core::PDFA_1,
                                        core::FailureCategory::Metadata};
-inline constexpr core::Rule METADATA_FILTER{"PDFA1B-METADATA-FILTER-001", core::PDFA,
+inline constexpr core::Rule METADATA_FILTER{"PDFA1B-METADATA-FILTER-001", core::PDFA_1,
                                             core::FailureCategory::Metadata};
 inline constexpr core::Rule METADATA_STRUCTURE{"PDFA1B-METADATA-STRUCTURE-001", core::PDFA,
                                                core::FailureCategory::Metadata};
