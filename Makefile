@@ -134,7 +134,8 @@ wheel-setup:
 wheel: setup wheel-setup
 	rm -rf build/wheel-raw dist/corvane-*.whl
 	$(WHEEL_PYTHON) -m build --wheel --outdir build/wheel-raw $(SKBUILD_CCACHE) .
-	$(WHEEL_PYTHON) -m auditwheel repair --strip --wheel-dir dist build/wheel-raw/corvane-*.whl
+	PATH=$(CURDIR)/build/wheel-venv/bin:$$PATH \
+	  $(WHEEL_PYTHON) -m auditwheel repair --wheel-dir dist build/wheel-raw/corvane-*.whl
 	$(WHEEL_PYTHON) scripts/bundle_licences.py dist/corvane-*.whl
 
 # pip unpacks the sdist under TMPDIR; a cache base there lets the build hit the cache too.

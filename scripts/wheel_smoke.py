@@ -3,7 +3,9 @@
 the interpreter of a fresh virtual environment, from an empty directory.
 
 - corvane must come from that environment, not from the checkout;
-- the bundled sample must be compliant with PDF/A-2b through the API and the command line;
+- the bundled sample must meet the profile it declares, and the command line must print
+  the API's reports for it;
+- an RC4-encrypted document must be decrypted;
 - every file of the conformance-suite sample must get the suite's verdict, as
   `make conformance` requires of the development build;
 - with --policy-libraries, every shared object of the installed package must load only
@@ -31,23 +33,37 @@ def check_import(package_dir: Path) -> None:
 
 
 def check_sample(repo: Path) -> None:
+    """The sample declares PDF/A-1b and meets it; the command line must agree with the API,
+    under the declared profile and under PDF/A-2b, which the declaration fails."""
     import corvane
 
     sample = repo / "samples" / "sample.pdf"
-    report = corvane.validate_pdf(sample, profile="2b")
-    if not report.is_compliant or not corvane.is_pdf_compliant(sample, profile="2b"):
+    report = corvane.validate_pdf(sample)
+    if not report.is_compliant or not corvane.is_pdf_compliant(sample):
         fail(f"the sample is not compliant:\n{report}")
     command = shutil.which("corvane", path=str(Path(sys.prefix) / "bin"))
     if command is None:
         fail("the corvane command was not installed")
-    text = subprocess.run([command, "--profile", "2b", str(sample)], capture_output=True, text=True)
-    if text.returncode != 0 or "Profile: PDF/A-2b" not in text.stdout:
-        fail(f"corvane --profile 2b exited {text.returncode}:\n{text.stdout}{text.stderr}")
-    printed = subprocess.run([command, "--profile", "2b", "--format", "json", str(sample)],
-                             capture_output=True, text=True)
+    printed = subprocess.run([command, "--format", "json", str(sample)], capture_output=True, text=True)
     if printed.returncode != 0 or json.loads(printed.stdout) != json.loads(report.to_json()):
         fail(f"corvane --format json differs from the API's report:\n{printed.stdout}{printed.stderr}")
-    print("wheel_smoke: the sample is compliant through the API and the command line")
+    as_2b = corvane.validate_pdf(sample, profile="2b")
+    text = subprocess.run([command, "--profile", "2b", str(sample)], capture_output=True, text=True)
+    if text.returncode != (0 if as_2b.is_compliant else 1) or text.stdout.rstrip("\n") != str(as_2b).rstrip("\n"):
+        fail(f"corvane --profile 2b exited {text.returncode}:\n{text.stdout}{text.stderr}")
+    print("wheel_smoke: the sample validates alike through the API and the command line")
+
+
+def check_rc4(repo: Path) -> None:
+    """RC4 comes from OpenSSL's legacy provider, which libcrypto loads at run time rather
+    than through the extension's links; only a decrypted content stream shows its grey."""
+    import corvane
+
+    report = corvane.validate_pdf(repo / "fuzz" / "seeds" / "fuzz_validate" / "encrypted_rc4.pdf",
+                                  profile="2b")
+    if "PDFA2B-DEVICE-GRAY-001" not in {failure.rule_id for failure in report.failures}:
+        fail(f"the RC4-encrypted seed was not decrypted:\n{report}")
+    print("wheel_smoke: an RC4-encrypted document is decrypted")
 
 
 def check_corpus(repo: Path) -> None:
@@ -96,6 +112,7 @@ def main() -> int:
     package_dir = Path(corvane.__file__).resolve().parent
     check_import(package_dir)
     check_sample(args.repo)
+    check_rc4(args.repo)
     check_corpus(args.repo)
     if args.policy_libraries is not None:
         check_libraries(package_dir, set(args.policy_libraries.split(",")))
