@@ -121,7 +121,7 @@ bench: bench-setup build build/bench/build.ninja wheel-check
 real-documents: build
 	PYTHONPATH=python $(PYTHON) bench/real_documents.py
 
-# Release artefacts: the tools come from PyPI into build/wheel-venv (scripts/wheel_setup.sh);
+# Release artefacts: the tools come from PyPI into build/wheel-venv (make wheel-setup);
 # the compiler cache is shared with the other builds.
 WHEEL_PYTHON := build/wheel-venv/bin/python
 SKBUILD_CCACHE := $(if $(CCACHE),-Ccmake.define.CMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
@@ -130,7 +130,8 @@ wheel-setup:
 	@scripts/venv_install.sh build/wheel-venv requirements-wheel.txt
 
 # auditwheel copies every library outside the manylinux policy into the wheel under a
-# mangled name and gives the wheel the newest policy tag whose symbol versions it meets.
+# mangled name and gives the wheel the oldest policy tag whose glibc has every symbol version
+# that it and those libraries use.
 wheel: setup wheel-setup
 	rm -rf build/wheel-raw dist/corvane-*.whl
 	$(WHEEL_PYTHON) -m build --wheel --outdir build/wheel-raw $(SKBUILD_CCACHE) .
@@ -138,13 +139,14 @@ wheel: setup wheel-setup
 	  $(WHEEL_PYTHON) -m auditwheel repair --wheel-dir dist build/wheel-raw/corvane-*.whl
 	$(WHEEL_PYTHON) scripts/bundle_licences.py dist/corvane-*.whl
 
-# pip unpacks the sdist under TMPDIR; a cache base there lets the build hit the cache too.
+# pip builds the sdist where it unpacks it, under TMPDIR; a compiler-cache base there lets
+# that build hit the cache too. --no-cache-dir: never a wheel pip built from it before.
 sdist: setup wheel-setup
 	rm -rf build/sdist-check dist/corvane-*.tar.gz
 	$(WHEEL_PYTHON) -m build --sdist --outdir dist .
 	mkdir -p build/sdist-check/tmp
 	TMPDIR=$(CURDIR)/build/sdist-check/tmp CCACHE_BASEDIR=$(CURDIR)/build/sdist-check/tmp \
-	  scripts/wheel_check.sh dist/corvane-*.tar.gz $(SKBUILD_CCACHE)
+	  scripts/wheel_check.sh dist/corvane-*.tar.gz --no-cache-dir $(SKBUILD_CCACHE)
 
 wheel-check: wheel
 	scripts/wheel_check.sh dist/corvane-*.whl
