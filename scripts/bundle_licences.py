@@ -36,7 +36,10 @@ def system_libraries() -> dict[str, Path]:
 
 def owning_package(path: Path) -> str:
     # With the merged /usr, dpkg may record a library under either spelling of its folder.
-    other = Path("/") / path.relative_to("/usr") if path.parts[1] == "usr" else Path("/usr") / path.relative_to("/")
+    if path.parts[1] == "usr":
+        other = Path("/") / path.relative_to("/usr")
+    else:
+        other = Path("/usr") / path.relative_to("/")
     for candidate in (path, other):
         result = subprocess.run(["dpkg", "-S", str(candidate)], capture_output=True, text=True)
         if result.returncode == 0:
