@@ -4,8 +4,12 @@
 # make conformance                       agreement with the conformance-suite sample, per profile and clause
 # make bench  [REAL_DOCS=a.pdf ...]       install the peers (bench only), generate large and hostile files; load and validation
 #                                        throughput and peak memory (with qpdf), then full validation of the corpus, real documents
-#                                        and large files beside pikepdf, PDFBox Preflight and qpdf, ending with a summary table
+#                                        and large files beside pikepdf, PDFBox Preflight and qpdf, ending with a summary table;
+#                                        first the wheel check (make wheel-check)
 # make real-documents                    validate the PDF manuals of a few Debian packages (fetched into build/)
+# make wheel                             build dist/corvane-*.whl (Release) with the native libraries it needs bundled
+# make sdist                             build dist/corvane-*.tar.gz, then install it into a fresh venv and smoke-test it
+# make wheel-check                       install the wheel into a fresh venv, smoke-test it, check it needs nothing else
 SHELL := /bin/bash
 PYTHON := .venv/bin/python
 JOBS ?= $(shell nproc)
@@ -26,7 +30,7 @@ endif
 FUZZ_SECONDS ?= 60
 
 .PHONY: setup build build-asan run test check-layers test-fuzz test-cpp test-python fuzz bench bench-setup \
-  real-documents conformance clean
+  real-documents conformance clean wheel-setup wheel sdist wheel-check
 
 setup:
 	@scripts/setup.sh
@@ -96,7 +100,7 @@ HOSTILE_SHAPES := int-array pages dictionary
 bench-setup:
 	@scripts/bench_setup.sh
 
-bench: bench-setup build build/bench/build.ninja
+bench: bench-setup build build/bench/build.ninja wheel-check
 	cmake --build build/bench -j $(JOBS)
 	mkdir -p build/bench-data
 	test -f build/bench-data/large-plain.pdf || python3 bench/make_large_pdf.py build/bench-data/large-plain.pdf
@@ -116,6 +120,36 @@ bench: bench-setup build build/bench/build.ninja
 
 real-documents: build
 	PYTHONPATH=python $(PYTHON) bench/real_documents.py
+
+# Release artefacts: the tools come from PyPI into build/wheel-venv (make wheel-setup);
+# the compiler cache is shared with the other builds.
+WHEEL_PYTHON := build/wheel-venv/bin/python
+SKBUILD_CCACHE := $(if $(CCACHE),-Ccmake.define.CMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
+
+wheel-setup:
+	@scripts/venv_install.sh build/wheel-venv requirements-wheel.txt
+
+# auditwheel copies every library outside the manylinux policy into the wheel under a
+# mangled name and gives the wheel the oldest policy tag whose glibc has every symbol version
+# that it and those libraries use.
+wheel: setup wheel-setup
+	rm -rf build/wheel-raw dist/corvane-*.whl
+	$(WHEEL_PYTHON) -m build --wheel --outdir build/wheel-raw $(SKBUILD_CCACHE) .
+	PATH=$(CURDIR)/build/wheel-venv/bin:$$PATH \
+	  $(WHEEL_PYTHON) -m auditwheel repair --wheel-dir dist build/wheel-raw/corvane-*.whl
+	$(WHEEL_PYTHON) scripts/bundle_licences.py dist/corvane-*.whl
+
+# pip builds the sdist where it unpacks it, under TMPDIR; a compiler-cache base there lets
+# that build hit the cache too. --no-cache-dir: never a wheel pip built from it before.
+sdist: setup wheel-setup
+	rm -rf build/sdist-check dist/corvane-*.tar.gz
+	$(WHEEL_PYTHON) -m build --sdist --outdir dist .
+	mkdir -p build/sdist-check/tmp
+	TMPDIR=$(CURDIR)/build/sdist-check/tmp CCACHE_BASEDIR=$(CURDIR)/build/sdist-check/tmp \
+	  scripts/wheel_check.sh dist/corvane-*.tar.gz --no-cache-dir $(SKBUILD_CCACHE)
+
+wheel-check: wheel
+	scripts/wheel_check.sh dist/corvane-*.whl
 
 clean:
 	rm -rf build python/corvane/_corvane*.so

@@ -32,14 +32,4 @@ if ! clang++ -fsanitize=fuzzer,address,undefined "$probe_dir/probe.cpp" -o "$pro
   exit 1
 fi
 
-python=${PYTHON:-python3}
-requirements=requirements-dev.txt
-stamp=.venv/.requirements.stamp
-if [ ! -x .venv/bin/python ]; then
-  "$python" -m venv .venv
-fi
-if [ ! -f "$stamp" ] || ! cmp -s "$requirements" "$stamp"; then
-  .venv/bin/python -m pip install -q --upgrade pip
-  .venv/bin/python -m pip install -q -r "$requirements"
-  cp "$requirements" "$stamp"
-fi
+scripts/venv_install.sh .venv requirements-dev.txt
