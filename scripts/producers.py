@@ -128,24 +128,39 @@ def libreoffice(options: dict[str, object]) -> Callable[[Path, Path], list[str]]
     return command
 
 
-def fop(profile: str, attachment: bool = False, cmyk: bool = True) -> Callable[[Path, Path], list[str]]:
+# What each image is called in the tagged output.
+ALT_TEXTS = {
+    "rgb.png": "A colour gradient",
+    "rgb.jpg": "A colour gradient photograph",
+    "alpha.png": "A disc over a transparent background",
+    "cmyk.jpg": "A CMYK gradient photograph",
+}
+
+
+def fop(
+    pdfa: str = "", pdfua: str = "", images: tuple[str, ...] = ("rgb.png", "alpha.png", "cmyk.jpg"), attachment: bool = False
+) -> Callable[[Path, Path], list[str]]:
     def command(inputs: Path, out: Path) -> list[str]:
         document = (inputs / "document.fo").read_text(encoding="utf-8")
+        graphics = "".join(
+            f'<fo:external-graphic src="url({image})" content-width="50mm" fox:alt-text="{ALT_TEXTS[image]}"/>'
+            for image in images
+        )
+        document = document.replace("<!--IMAGES-->", graphics)
         if attachment:
             embedded = (inputs / "data.xml").as_uri()
             document = document.replace(
                 "<!--ATTACHMENT-->",
                 f'<pdf:embedded-file filename="data.xml" src="{embedded}" description="Invoice data"/>',
             )
-        if cmyk:
-            document = document.replace(
-                "<!--CMYK-->",
-                '<fo:external-graphic src="url(cmyk.jpg)" content-width="50mm" fox:alt-text="A CMYK photograph"/>',
-            )
         fo = inputs / f"{out.stem}.fo"
         fo.write_text(document, encoding="utf-8")
-        modes = [arg for mode in profile.split("+") for arg in ("-pdfprofile", mode)]
-        return ["fop", "-c", str(inputs / "fop.xconf"), "-a", *modes, "-fo", str(fo), "-pdf", str(out)]
+        modes = (f"<pdf-a-mode>{pdfa}</pdf-a-mode>" if pdfa else "") + (
+            f"<pdf-ua-mode>{pdfua}</pdf-ua-mode>" if pdfua else ""
+        )
+        config = inputs / f"{out.stem}.xconf"
+        config.write_text((inputs / "fop.xconf").read_text(encoding="utf-8").replace("<!--MODES-->", modes))
+        return ["fop", "-c", str(config), "-a", "-fo", str(fo), "-pdf", str(out)]
 
     return command
 
@@ -189,20 +204,20 @@ def recipes() -> list[Recipe]:
     listed += [Recipe(f"gs-pdfa{part}-from-pdf", "Ghostscript", ghostscript(part, "lo-plain.pdf")) for part in (1, 2, 3)]
     tagged = {"UseTaggedPDF": True, "ExportFormFields": True, "ExportBookmarks": True}
     listed += [
-        Recipe(f"lo-pdfa{part}b", "LibreOffice", libreoffice({"SelectPdfVersion": part, **tagged}))
+        Recipe(f"lo-pdfa{part}", "LibreOffice", libreoffice({"SelectPdfVersion": part, **tagged}))
         for part in (1, 2, 3)
     ]
     listed += [
         Recipe("lo-pdfua", "LibreOffice", libreoffice({"PDFUACompliance": True, **tagged})),
-        Recipe("lo-pdfa2b-pdfua", "LibreOffice", libreoffice({"SelectPdfVersion": 2, "PDFUACompliance": True, **tagged})),
+        Recipe("lo-pdfa2-pdfua", "LibreOffice", libreoffice({"SelectPdfVersion": 2, "PDFUACompliance": True, **tagged})),
     ]  # fmt: skip
     listed += [
-        Recipe("fop-pdfa1b", "Apache FOP", fop("PDF/A-1b", cmyk=False)),
-        Recipe("fop-pdfa1a", "Apache FOP", fop("PDF/A-1a", cmyk=False)),
+        Recipe("fop-pdfa1b", "Apache FOP", fop("PDF/A-1b", images=("rgb.png", "rgb.jpg"))),
+        Recipe("fop-pdfa1a", "Apache FOP", fop("PDF/A-1a", images=("rgb.png", "rgb.jpg"))),
         Recipe("fop-pdfa2b", "Apache FOP", fop("PDF/A-2b")),
         Recipe("fop-pdfa3b", "Apache FOP", fop("PDF/A-3b", attachment=True)),
-        Recipe("fop-pdfua", "Apache FOP", fop("PDF/UA-1")),
-        Recipe("fop-pdfa2a-pdfua", "Apache FOP", fop("PDF/A-2a+PDF/UA-1")),
+        Recipe("fop-pdfua", "Apache FOP", fop(pdfua="PDF/UA-1")),
+        Recipe("fop-pdfa2a-pdfua", "Apache FOP", fop("PDF/A-2a", "PDF/UA-1")),
     ]
     for variant in ("pdf/a-1b", "pdf/a-1a", "pdf/a-2b", "pdf/a-2a", "pdf/a-2u", "pdf/a-3b", "pdf/a-3a", "pdf/a-3u"):
         name = "weasyprint-" + variant.replace("/", "").replace("-", "")
@@ -243,7 +258,7 @@ def plain_office_pdf(inputs: Path) -> str:
 
 # --- validation ---------------------------------------------------------------------------
 
-DECLARATION = re.compile(rb"(pdfa?u?id):(part|conformance)(?:>\s*|=[\"'])([0-9A-Za-z]+)")
+DECLARATION = re.compile(rb"(pdfaid|pdfuaid):(part|conformance)(?:>\s*|=[\"'])([0-9A-Za-z]+)")
 
 
 def declared_profiles(path: Path) -> list[str]:
