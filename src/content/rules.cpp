@@ -8,6 +8,7 @@ syntax::ContentLimitFindings content_limit_findings(const ContentExecutionSummar
   syntax::ContentLimitFindings findings;
   findings.out_of_range_integers = summary.out_of_range_integers;
   findings.out_of_range_reals = summary.out_of_range_reals;
+  findings.out_of_range_reals_pdfa_2 = summary.out_of_range_reals_pdfa_2;
   findings.underflow_reals_pdfa_2 = summary.underflow_reals_pdfa_2;
   findings.overlong_names = summary.overlong_names;
   findings.overlong_strings = summary.overlong_strings;

@@ -101,6 +101,7 @@ struct ContentExecutionSummary {
   std::vector<RuleFailure> excessive_graphics_state_nesting;
   std::vector<RuleFailure> out_of_range_integers;
   std::vector<RuleFailure> out_of_range_reals;
+  std::vector<RuleFailure> out_of_range_reals_pdfa_2;
   std::vector<RuleFailure> underflow_reals_pdfa_2;
   std::vector<RuleFailure> overlong_names;
   std::vector<RuleFailure> overlong_strings;

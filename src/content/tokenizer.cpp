@@ -403,6 +403,15 @@ void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
                                                       " below the PDF/A-2/3 minimum",
                                                   object_id});
       }
+      // Operands are read as 32-bit floats, which cannot hold a real beyond the PDF/A-2/3
+      // maximum; the token as written can. Integers have their own limit.
+      if (value && std::isfinite(*value) && std::fabs(*value) > 3.403e38 &&
+          token->bytes.find('.') != std::string_view::npos) {
+        summary.out_of_range_reals_pdfa_2.push_back({context + " contains real value " +
+                                                         plain_decimal(*value) +
+                                                         " outside the PDF/A-2/3 range",
+                                                     object_id});
+      }
     }
   }
 }

@@ -587,8 +587,7 @@ std::optional<std::uint32_t> cmap_maximal_cid(std::string_view program) {
   const auto contribute = [&](std::uint32_t cid) {
     if (!maximal || cid > *maximal) maximal = cid;
   };
-  walk_sections(cmap_tokens(program, CmapComments::Keep), [&](std::size_t section,
-                                                              const std::string_view* entry) {
+  walk_sections(cmap_tokens(program), [&](std::size_t section, const std::string_view* entry) {
     switch (section) {
       case 1:
       case 3:

@@ -248,11 +248,16 @@ void Scanner::record_font(const SelectedFont& font, bool visible, std::string_vi
   if (dictionary == nullptr) return;
   const std::optional<std::string> subtype =
       model::resolved_name(document, *dictionary, "Subtype", depth);
-  if (!subtype ||
-      std::find(KNOWN_SUBTYPES.begin(), KNOWN_SUBTYPES.end(), *subtype) == KNOWN_SUBTYPES.end())
-    return;
-
   const std::optional<PdfObjectId> object_id = font.key.object_id();
+  if (!subtype ||
+      std::find(KNOWN_SUBTYPES.begin(), KNOWN_SUBTYPES.end(), *subtype) == KNOWN_SUBTYPES.end()) {
+    // Nothing else can be judged of a font whose kind is unknown, but showing text with
+    // it is a failure of its own; the content names each font once.
+    findings.invalid_subtypes.push_back(
+        font_failure(object_id, font.description, "has a missing or invalid /Subtype"));
+    return;
+  }
+
   inspect_font_dictionary(*dictionary, object_id, font.description, *subtype);
   FontUse use;
   use.object = font.object;

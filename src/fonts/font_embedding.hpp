@@ -35,7 +35,7 @@ using model::ResourceKey;
 struct FontEmbeddingSummary {
   std::vector<RuleFailure> failures;
   std::vector<RuleFailure> invalid_types;
-  // Kept for its rule; no check fills it (a font of unknown subtype is skipped).
+  // Fonts that show text with a missing or unknown /Subtype; nothing else is checked of them.
   std::vector<RuleFailure> invalid_subtypes;
   std::vector<RuleFailure> invalid_base_fonts;
   std::vector<RuleFailure> invalid_first_chars;

@@ -158,8 +158,18 @@ void Scanner::inspect_rendered_unicode_mappings() {
       const auto encoding = use.subtype == "Type3"
                                 ? simple_font_encoding(document, *font, limits.max_reference_depth)
                                 : std::nullopt;
+      // The glyph names of a Type 3 font stand in for a ToUnicode CMap only when each shown
+      // one has a Unicode meaning of its own.
+      const auto names_carry_meaning = [&] {
+        return std::all_of(use.unique_shown_bytes.begin(), use.unique_shown_bytes.end(),
+                           [&](std::uint8_t code) {
+                             const auto name = encoding->glyph_name(code);
+                             return name && (font_encodings::glyph_unicode(*name) ||
+                                             font_encodings::is_symbol_glyph_name(*name));
+                           });
+      };
       mapping_finding("does not define a ToUnicode CMap for rendered text",
-                      encoding && encoding->has_differences_array);
+                      encoding && encoding->has_differences_array && names_carry_meaning());
       continue;
     }
     const pdf::PdfObject* value =

@@ -187,6 +187,8 @@ class AnnotationInspector {
     const pdf::PdfObject* normal =
         model::resolve_optional(document_, appearance->entries().front().value, depth);
     if (widget && inherited_field_type(document_, annotation, limits_) == "Btn") {
+      // A pushbutton has no on and off states, so one stream is its whole appearance.
+      if (normal != nullptr && normal->stream() != nullptr && is_pushbutton(annotation)) return;
       const pdf::PdfDictionary* states = normal == nullptr ? nullptr : normal->dictionary();
       if (states == nullptr || !contains_appearance_stream(document_, *states, limits_)) {
         record(summary_.invalid_button_appearances,
@@ -195,6 +197,16 @@ class AnnotationInspector {
     } else if (normal == nullptr || normal->stream() == nullptr) {
       record(summary_.invalid_other_appearances, "has a normal appearance that is not a stream");
     }
+  }
+
+  bool is_pushbutton(const pdf::PdfDictionary& widget) const {
+    constexpr std::int64_t PUSHBUTTON = 1 << 16;  // field flag bit 17
+    const pdf::PdfObject* flags = inherited_value(document_, widget, "Ff", limits_);
+    const pdf::PdfObject* resolved =
+        flags == nullptr ? nullptr
+                         : model::resolve_optional(document_, *flags, limits_.max_reference_depth);
+    const std::int64_t* value = resolved == nullptr ? nullptr : resolved->integer();
+    return value != nullptr && (*value & PUSHBUTTON) != 0;
   }
 
   const pdf::ParsedDocument& document_;

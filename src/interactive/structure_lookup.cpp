@@ -89,9 +89,23 @@ std::optional<std::string_view> StructureLookup::standard_type(const pdf::PdfDic
 }
 
 bool StructureLookup::has_language(const pdf::PdfDictionary& object) {
-  const pdf::PdfDictionary* found = element(object);
-  return found != nullptr &&
-         model::has_non_null_entry(document_, *found, "Lang", limits_.max_reference_depth);
+  // A language is inherited down the structure tree, so the element's ancestors count.
+  // The walk up /P takes no more steps than the tree's walk down may, and stops at the
+  // root or at an element met before.
+  const std::uint64_t depth = limits_.max_reference_depth;
+  const pdf::PdfDictionary* current = element(object);
+  std::set<const pdf::PdfDictionary*> seen;
+  for (std::uint64_t step = 0; current != nullptr && step <= depth; ++step) {
+    if (model::has_non_null_entry(document_, *current, "Lang", depth)) return true;
+    if (!seen.insert(current).second ||
+        model::resolved_name(document_, *current, "Type", depth) == "StructTreeRoot")
+      return false;
+    const pdf::PdfObject* parent = current->get("P");
+    const pdf::PdfObject* resolved =
+        parent == nullptr ? nullptr : model::resolve_optional(document_, *parent, depth);
+    current = resolved == nullptr ? nullptr : resolved->dictionary();
+  }
+  return false;
 }
 
 }  // namespace corvane::interactive

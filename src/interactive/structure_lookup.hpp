@@ -31,7 +31,8 @@ class StructureLookup {
   // leads to one through the role map; none otherwise.
   std::optional<std::string_view> standard_type(const pdf::PdfDictionary* element);
 
-  // The element exists and its /Lang resolves to something other than null.
+  // The element exists and its /Lang, or that of an ancestor element, resolves to
+  // something other than null.
   bool has_language(const pdf::PdfDictionary& object);
 
  private:

@@ -220,7 +220,14 @@ std::optional<std::string> localized_text_value(const XmpProperty& property) {
 }
 
 std::string normalize_xmp_language(std::string_view tag) {
-  if (tag == "x-default") return std::string(tag);
+  // Language tags are compared without regard to case, the default item's as well.
+  constexpr std::string_view X_DEFAULT = "x-default";
+  if (std::equal(tag.begin(), tag.end(), X_DEFAULT.begin(), X_DEFAULT.end(),
+                 [](char written, char expected) {
+                   return simple_lowercase(static_cast<unsigned char>(written)) ==
+                          static_cast<char32_t>(expected);
+                 }))
+    return std::string(X_DEFAULT);
   std::string out;
   out.reserve(tag.size());
   std::size_t subtag = 0;

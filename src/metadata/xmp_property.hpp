@@ -69,8 +69,8 @@ bool is_ignored_ix_changes_property(const XmlNode& element);
 // simple rdf:li items that all carry xml:lang.
 std::optional<std::string> localized_text_value(const XmpProperty& property);
 
-// "x-default" unchanged; otherwise spaces dropped, '_' read as '-', the second subtag
-// upper-cased and everything else lower-cased.
+// "x-default" in any case as "x-default"; otherwise spaces dropped, '_' read as '-', the second
+// subtag upper-cased and everything else lower-cased.
 std::string normalize_xmp_language(std::string_view tag);
 
 // An optional sign and one or more decimal digits of any script of the Basic Multilingual

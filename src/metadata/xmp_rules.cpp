@@ -144,7 +144,8 @@ void validate_pdfa_metadata_stream(ValidationProfile profile, const XmpRuleFacts
         "catalog Metadata must resolve to a stream with /Type /Metadata and /Subtype /XML",
         failures);
   }
-  if (facts.metadata_stream_has_filter) {
+  // Only PDF/A-1 keeps the metadata stream unfiltered; later parts allow compressing it.
+  if (core::is_pdfa_1(profile) && facts.metadata_stream_has_filter) {
     push_metadata_failure(facts, "PDFA1B-METADATA-FILTER-001",
                           "the catalog metadata stream dictionary contains a Filter key", failures);
   }

@@ -38,21 +38,26 @@ RoleMap RoleMap::from_mappings(Mappings mappings) {
 void RoleMap::analyse() {
   // Each key has one successor, so the mappings form a functional graph and one walk
   // per key suffices: a walk stops at a key settled by an earlier walk, and a key met
-  // again on the current walk closes a cycle.
+  // again on the current walk closes a cycle. A standard type mapped to itself, as many
+  // producers write for every type they use, ends a chain like an unmapped one.
   enum class State : std::uint8_t { OnWalk, Settled };
   std::vector<std::string_view> walk;
+  const auto ends_chain = [&](const Mappings::const_iterator& entry) {
+    return entry == mappings_.end() ||
+           (entry->first == entry->second && is_standard_structure_type(entry->first));
+  };
 
   std::map<std::string_view, State> cycle_states;
   for (const auto& [start, value] : mappings_) {
     if (is_standard_structure_type(start) && value != start) has_standard_remap_ = true;
     walk.clear();
     auto current = mappings_.find(start);
-    while (current != mappings_.end() && !cycle_states.contains(current->first)) {
+    while (!ends_chain(current) && !cycle_states.contains(current->first)) {
       cycle_states.emplace(current->first, State::OnWalk);
       walk.push_back(current->first);
       current = mappings_.find(current->second);
     }
-    if (current != mappings_.end() && cycle_states[current->first] == State::OnWalk) {
+    if (!ends_chain(current) && cycle_states[current->first] == State::OnWalk) {
       has_cycle_ = true;
     }
     for (const std::string_view key : walk) cycle_states[key] = State::Settled;

@@ -48,11 +48,10 @@ void validate_object_limits(core::ValidationProfile profile, const ObjectLimitsS
   const bool pdfa_1 = core::is_pdfa_1(profile);
   aggregate_objects(limits.out_of_range_integers, "an integer is outside the inclusive PDF/A-1 range",
                     &content.out_of_range_integers, "PDFA1B-INTEGER-RANGE-001", failures);
-  // PDF/A-2 and PDF/A-3 widen the real range to what content scans cannot exceed.
   aggregate_objects(pdfa_1 ? limits.out_of_range_reals : limits.out_of_range_reals_pdfa_2,
                     "a real number is outside the inclusive PDF/A range",
-                    pdfa_1 ? &content.out_of_range_reals : nullptr, "PDFA1B-REAL-RANGE-001",
-                    failures);
+                    pdfa_1 ? &content.out_of_range_reals : &content.out_of_range_reals_pdfa_2,
+                    "PDFA1B-REAL-RANGE-001", failures);
   aggregate_objects(pdfa_1 ? limits.overlong_strings : limits.overlong_strings_pdfa_2,
                     "a string exceeds the PDF/A string-length limit",
                     pdfa_1 ? &content.overlong_strings : &content.overlong_strings_pdfa_2,

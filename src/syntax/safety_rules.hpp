@@ -16,6 +16,7 @@ namespace corvane::syntax {
 struct ContentLimitFindings {
   std::vector<core::RuleFailure> out_of_range_integers;
   std::vector<core::RuleFailure> out_of_range_reals;
+  std::vector<core::RuleFailure> out_of_range_reals_pdfa_2;
   std::vector<core::RuleFailure> underflow_reals_pdfa_2;
   std::vector<core::RuleFailure> overlong_names;
   std::vector<core::RuleFailure> overlong_strings;

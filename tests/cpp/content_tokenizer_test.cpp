@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/tokenizer.hpp"
@@ -176,6 +177,26 @@ TEST(ContentSyntaxLimits, StringNameAndRealBoundaries) {
             "the PDF/A-2/3 minimum");
   EXPECT_EQ(summary.overlong_names[0].description,
             "page 2 contains a name of 128 bytes, exceeding the 127-byte limit");
+}
+
+TEST(ContentSyntaxLimits, RealsBeyondThePdfa2Maximum) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"340390000000000000000000000000000000000.0 0 Td", 1},
+      {"340200000000000000000000000000000000000.0 0 Td", 0},
+      {"-3.4039e38 3.4e38 Tc", 1},
+      {"340390000000000000000000000000000000000 Tc", 0},  // an integer, not a real
+  };
+  for (const auto& [content, reals] : cases) {
+    ContentExecutionSummary summary;
+    inspect_content_syntax_limits(content, PdfObjectId{4, 0}, "page 1", summary);
+    EXPECT_EQ(summary.out_of_range_reals_pdfa_2.size(), reals) << content;
+  }
+  ContentExecutionSummary summary;
+  inspect_content_syntax_limits("-3.4039e38 Tc", std::nullopt, "page 2", summary);
+  ASSERT_EQ(summary.out_of_range_reals_pdfa_2.size(), 1u);
+  EXPECT_EQ(summary.out_of_range_reals_pdfa_2[0].description,
+            "page 2 contains real value -340390000000000000000000000000000000000 outside the "
+            "PDF/A-2/3 range");
 }
 
 TEST(ContentSyntaxLimits, HexStrings) {

@@ -177,6 +177,13 @@ TEST(CmapFacts, SingleFactsOfAProgram) {
                              "1 beginnotdefrange <00> <01> 80000 endnotdefrange"),
             80000U);
   EXPECT_FALSE(cmap_maximal_cid("begincidchar <01> 7 endcidchar"));
+  // A commented-out section holds no CIDs; its uncommented twin does.
+  EXPECT_EQ(cmap_maximal_cid("1 begincidchar <01> 7 endcidchar\n"
+                             "% 1 begincidchar <FFFF> 70000 endcidchar\n"),
+            7U);
+  EXPECT_EQ(cmap_maximal_cid("1 begincidchar <01> 7 endcidchar\n"
+                             "1 begincidchar <FFFF> 70000 endcidchar\n"),
+            70000U);
   EXPECT_EQ(cmap_bytes_system_info("/Registry (Adobe) def /Ordering (Japan1) def /Supplement 6"),
             (CidSystemInfo{"Adobe", "Japan1", 6}));
   EXPECT_FALSE(cmap_bytes_system_info("/Registry (Adobe) /Ordering (Japan 1) /Supplement 6"));

@@ -52,6 +52,7 @@ Findings findings_of(const FontEmbeddingSummary& summary) {
   const std::pair<const char*, List> lists[] = {
       {"failures", &FontEmbeddingSummary::failures},
       {"invalid_types", &FontEmbeddingSummary::invalid_types},
+      {"invalid_subtypes", &FontEmbeddingSummary::invalid_subtypes},
       {"invalid_base_fonts", &FontEmbeddingSummary::invalid_base_fonts},
       {"invalid_first_chars", &FontEmbeddingSummary::invalid_first_chars},
       {"invalid_last_chars", &FontEmbeddingSummary::invalid_last_chars},
@@ -156,7 +157,17 @@ TEST(FontDictionaries, ChecksOfSimpleFonts) {
         "/Foo\xEF\xBF\xBD",
         "invalid_font_file_subtypes_pdfa2: font object 10 0 uses unsupported embedded font "
         "subtype /Foo\xEF\xBF\xBD"}},
-      {"unknown font subtype is skipped", {{10, "<< /Type /Font /Subtype /Type2 >>"}}, {}},
+      {"unknown font subtype",
+       {{10, "<< /Type /Font /Subtype /Type2 >>"}},
+       {"invalid_subtypes: font object 10 0 has a missing or invalid /Subtype"}},
+      {"misspelt font subtype",
+       {{10,
+         "<< /Type /Font /Subtype /TrueTyp /BaseFont /Arial /FirstChar 65 /LastChar 65 "
+         "/Widths [500] >>"}},
+       {"invalid_subtypes: font object 10 0 has a missing or invalid /Subtype"}},
+      {"missing font subtype",
+       {{10, "<< /Type /Font /BaseFont /Arial >>"}},
+       {"invalid_subtypes: font object 10 0 has a missing or invalid /Subtype"}},
       {"not a dictionary", {{10, "[/Font]"}}, {}},
   };
   for (const FontCase& c : cases) {

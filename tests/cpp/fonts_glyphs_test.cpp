@@ -491,6 +491,25 @@ TEST(UnicodeMapping, Type3ExemptionReachesOnlyPdfA2And3) {
   EXPECT_EQ(ua.entries.front().rule_id, "PDFUA1-FONT-UNICODE-MAPPING-001");
 }
 
+TEST(UnicodeMapping, Type3ExemptionNeedsMeaningfulGlyphNames) {
+  // Codes 65 and 66 are shown; the exemption holds only when both names mean a character.
+  const std::pair<std::string, bool> cases[] = {
+      {"[ 65 /a /uni2206 ]", true},
+      {"[ 65 /a /alpha ]", true},
+      {"[ 65 /square /triangle ]", false},
+      {"[ 65 /a /triangle ]", false},
+      {"[ 65 /a ]", false},  // code 66 has no name
+  };
+  for (const auto& [differences, exempt] : cases) {
+    const auto document = document_with(
+        {{10, "<< /Type /Font /Subtype /Type3 /Encoding << /Differences " + differences +
+                  " >> /FirstChar 65 /LastChar 66 /Widths [500 500] >>"}});
+    const auto summary = inspect_use(document, used("AB"));
+    EXPECT_EQ(summary.invalid_unicode_mappings.size(), 1u) << differences;
+    EXPECT_EQ(summary.unicode_mapping_type3_exemptions.size(), exempt ? 1u : 0u) << differences;
+  }
+}
+
 TEST(UnicodeMapping, PrivateUseTextNeedsActualText) {
   const auto document = type1_document(
       "/Encoding /WinAnsiEncoding /ToUnicode 30 0 R",

@@ -133,6 +133,18 @@ TEST(Annotations, PdfaFactsPerAnnotation) {
        "<< /Subtype /Widget /F 4 /Parent 21 0 R " + square + "/AP << /N << /Off 20 0 R >> >> >>",
        {},
        {STREAM, {21, "<< /FT /Btn /T (b) >>"}}},
+      {"pushbutton widget with a stream",
+       "<< /Subtype /Widget /F 4 /Parent 21 0 R " + square + AP + " >>",
+       {},
+       {STREAM, {21, "<< /FT /Btn /Ff 65536 /T (b) >>"}}},
+      {"radio button widget with a stream",
+       "<< /Subtype /Widget /F 4 /Ff 32768 /Parent 21 0 R " + square + AP + " >>",
+       {"invalid_button_appearances"},
+       {STREAM, {21, "<< /FT /Btn /T (b) >>"}}},
+      {"pushbutton widget without a stream",
+       "<< /Subtype /Widget /F 4 /Ff 65536 /Parent 21 0 R " + square + "/AP << /N 99 0 R >> >>",
+       {"invalid_button_appearances"},
+       {STREAM, {21, "<< /FT /Btn /T (b) >>"}}},
       {"text widget with states",
        "<< /Subtype /Widget /FT /Tx /F 4 " + square + "/AP << /N << /Off 20 0 R >> >> >>",
        {"invalid_other_appearances"}},
@@ -309,6 +321,23 @@ TEST(Annotations, PdfuaStructureFacts) {
   // A catalog language covers the annotation's text.
   EXPECT_TRUE(inspect(tagged("<< /Subtype /Square /Contents (c) " + inside + ">>", "Annot"), true)
                   .contents_language_failures.empty());
+}
+
+TEST(Annotations, ContentsLanguageInheritedFromAncestorElements) {
+  // Element 32 sits under element 33; the ancestor's language covers the annotation's text
+  // unless it has none, and a /P loop ends the search.
+  const std::string square =
+      "<< /Subtype /Square /Contents (c) /Rect [10 10 20 20] /StructParent 0 >>";
+  const std::pair<std::string, bool> cases[] = {
+      {"<< /Type /StructElem /S /Document /Lang (en) /P 30 0 R >>", false},
+      {"<< /Type /StructElem /S /Document /P 30 0 R >>", true},
+      {"<< /Type /StructElem /S /Document /P 32 0 R >>", true},
+  };
+  for (const auto& [ancestor, fails] : cases) {
+    Pages pages = tagged(square, "Annot", "/P 33 0 R");
+    pages.objects.emplace_back(33, ancestor);
+    EXPECT_EQ(inspect(pages).contents_language_failures.size(), fails ? 1u : 0u) << ancestor;
+  }
 }
 
 TEST(Annotations, ManyAnnotationsShareOneParentTreeWalk) {

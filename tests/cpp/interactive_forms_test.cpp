@@ -207,6 +207,27 @@ TEST(Forms, TooltipLanguage) {
   EXPECT_TRUE(inspect(with_lang).tu_language_failures.empty());
 }
 
+TEST(Forms, TooltipLanguageInheritedFromAncestorElements) {
+  // Field 50's element 60 sits under element 61 in the structure tree rooted at 30.
+  const auto tagged_field = [](const std::string& ancestor) {
+    return Pages{"",
+                 {{50, "<< /T (a) /TU (Name) /StructParent 0 >>"},
+                  {30, "<< /Type /StructTreeRoot /ParentTree << /Nums [0 60 0 R] >> >>"},
+                  {60, "<< /Type /StructElem /S /Form /P 61 0 R >>"},
+                  {61, ancestor}},
+                 "/AcroForm << /Fields [50 0 R] >> /StructTreeRoot 30 0 R"};
+  };
+  const std::pair<std::string, bool> cases[] = {
+      {"<< /Type /StructElem /S /Document /Lang (en) /P 30 0 R >>", false},
+      {"<< /Type /StructElem /S /Document /P 30 0 R >>", true},
+      {"<< /Type /StructElem /S /Document /P 60 0 R >>", true},
+  };
+  for (const auto& [ancestor, fails] : cases) {
+    EXPECT_EQ(inspect(tagged_field(ancestor)).tu_language_failures.size(), fails ? 1u : 0u)
+        << ancestor;
+  }
+}
+
 // One Widget, object 10, with `entries`, and its parent field 11 with `field`.
 FormSummary inspect_widget(const std::string& entries, const std::string& field = "<< /T (f) >>") {
   return inspect(Pages{"10 0 R",

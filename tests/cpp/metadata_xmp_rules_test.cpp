@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,22 @@ TEST(XmpRules, PdfaStreamShapeAndParseErrors) {
             "catalog Metadata must resolve to a stream with /Type /Metadata and /Subtype /XML");
   EXPECT_EQ(result.failures.entries[2].message,
             "XMP metadata cannot be parsed: unterminated XML tag");
+}
+
+TEST(XmpRules, OnlyPdfa1ForbidsAFilteredMetadataStream) {
+  const XmpMetadata xmp = xmp_of(PDFA2B);
+  for (const bool filtered : {true, false}) {
+    XmpRuleFacts facts = valid_stream();
+    facts.metadata_stream_has_filter = filtered;
+    for (const ValidationProfile profile :
+         {ValidationProfile::PdfA1b, ValidationProfile::PdfA2b, ValidationProfile::PdfA3u}) {
+      const RuleRun result = evaluate(profile, xmp, facts);
+      const bool fails = std::find(result.ids.begin(), result.ids.end(),
+                                   "PDFA1B-METADATA-FILTER-001") != result.ids.end();
+      EXPECT_EQ(fails, filtered && profile == ValidationProfile::PdfA1b)
+          << core::as_str(profile) << (filtered ? " filtered" : " plain");
+    }
+  }
 }
 
 TEST(XmpRules, PdfuaRulesFollowThePacketFacts) {

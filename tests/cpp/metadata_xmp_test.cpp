@@ -417,10 +417,10 @@ TEST(XmpDocumentProperties, ReadsLanguageAlternativesArraysAndSimpleValues) {
        "<rdf:li xml:lang='x-repair'>a</rdf:li><rdf:li xml:lang='x-default'>b</rdf:li>",
        {"b"},
        false},
-      {"X-Default is not x-default",
-       "<rdf:li xml:lang='X-Default'>a</rdf:li><rdf:li xml:lang='de'>b</rdf:li>",
-       {"a"},
-       true},
+      {"X-DEFAULT is x-default in another case",
+       "<rdf:li xml:lang='de'>a</rdf:li><rdf:li xml:lang='X-DEFAULT'>b</rdf:li>",
+       {"b"},
+       false},
       {"one item", "<rdf:li xml:lang='de'>a</rdf:li>", {"a"}, false},
       {"an item without a language",
        "<rdf:li xml:lang='de'>a</rdf:li><rdf:li>b</rdf:li>",
@@ -464,7 +464,7 @@ TEST(XmpLanguage, NormalizesTags) {
     std::string normalized;
   };
   const std::vector<Case> cases = {
-      {"x-default", "x-default"}, {"X-Default", "x-DEFAULT"},
+      {"x-default", "x-default"}, {"X-Default", "x-default"},
       {"en_us", "en-US"},         {"EN-us-Latn", "en-US-latn"},
       {" de - ch ", "de-CH"},     {"x-\xC3\xA9t\xC3\xA9", "x-\xC3\x89T\xC3\x89"},
       {"\xC4\xB0T-a", "it-A"},  // simple lower case of U+0130 is "i"

@@ -73,8 +73,27 @@ TEST(RoleMap, ResolvesStandardChainedCyclicAndUnmappedTypes) {
 
   const RoleMap plain = RoleMap::from_mappings({{"Custom", "P"}, {"Span", "Span"}});
   EXPECT_FALSE(plain.has_standard_remap());
-  EXPECT_TRUE(plain.has_cycle());  // a key mapped to itself
+  EXPECT_FALSE(plain.has_cycle());
   EXPECT_FALSE(RoleMap::from_mappings({{"Custom", "P"}}).has_cycle());
+}
+
+TEST(RoleMap, OnlyANonStandardTypeMappedToItselfIsACycle) {
+  struct Case {
+    RoleMap::Mappings mappings;
+    bool cycle;
+  };
+  const Case cases[] = {
+      {{{"Document", "Document"}, {"H1", "H1"}, {"Text body", "P"}}, false},
+      {{{"Custom", "H1"}, {"H1", "H1"}}, false},
+      {{{"Custom", "Custom"}, {"H1", "H1"}}, true},
+      {{{"Custom", "Other"}, {"Other", "Custom"}, {"P", "P"}}, true},
+  };
+  for (const Case& c : cases) {
+    const RoleMap map = RoleMap::from_mappings(c.mappings);
+    EXPECT_EQ(map.has_cycle(), c.cycle) << c.mappings.begin()->first;
+    EXPECT_FALSE(map.has_standard_remap());
+  }
+  EXPECT_EQ(RoleMap::from_mappings(cases[1].mappings).resolved_standard_type("Custom", 10), "H1");
 }
 
 TEST(RoleMap, CycleThroughStandardTypesIsACycle) {

@@ -75,6 +75,15 @@ TEST(SafetyRules, ObjectLimitsPerProfileFamily) {
                 {"PDFA1B-REAL-MINIMUM-001",
                  "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum",
                  PdfObjectId{11, 0}}}));
+
+  // Content reals beyond the wider maximum count for PDF/A-2 and PDF/A-3 too.
+  ContentLimitFindings large;
+  large.out_of_range_reals_pdfa_2 = {{"content large real", PdfObjectId{12, 0}}};
+  ValidationFailures large_reals;
+  validate_object_limits(ValidationProfile::PdfA2b, ObjectLimitsSummary{}, large, large_reals);
+  EXPECT_EQ(
+      reported(large_reals),
+      (std::vector<Reported>{{"PDFA1B-REAL-RANGE-001", "content large real", PdfObjectId{12, 0}}}));
 }
 
 TEST(SafetyRules, StreamRulesPerProfileFamily) {
