@@ -6,6 +6,8 @@
 #                                        throughput and peak memory (with qpdf), then full validation of the corpus, real documents
 #                                        and large files beside pikepdf, PDFBox Preflight and qpdf, ending with a summary table
 # make real-documents                    validate the PDF manuals of a few Debian packages (fetched into build/)
+# make producers                         install real PDF/A and PDF/UA producers, generate a document set with each into
+#                                        build/producers/ and compare its rejections with tests/producer_expectations.tsv
 SHELL := /bin/bash
 PYTHON := .venv/bin/python
 JOBS ?= $(shell nproc)
@@ -26,7 +28,7 @@ endif
 FUZZ_SECONDS ?= 60
 
 .PHONY: setup build build-asan run test check-layers test-fuzz test-cpp test-python fuzz bench bench-setup \
-  real-documents conformance clean
+  real-documents conformance producers producers-setup clean
 
 setup:
 	@scripts/setup.sh
@@ -116,6 +118,12 @@ bench: bench-setup build build/bench/build.ninja
 
 real-documents: build
 	PYTHONPATH=python $(PYTHON) bench/real_documents.py
+
+producers-setup:
+	@PYTHON=$(PYTHON) scripts/producers_setup.sh
+
+producers: build producers-setup
+	PYTHONPATH=python build/producers-venv/bin/python scripts/producers.py
 
 clean:
 	rm -rf build python/corvane/_corvane*.so
