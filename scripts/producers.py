@@ -98,13 +98,14 @@ def make_inputs(inputs: Path) -> None:
 # --- recipes ----------------------------------------------------------------------------
 
 
-def ghostscript(part: int, source: str) -> Callable[[Path, Path], list[str]]:
+def ghostscript(part: int, source: str, attachment: bool = False) -> Callable[[Path, Path], list[str]]:
     def command(inputs: Path, out: Path) -> list[str]:
+        extra = [str(inputs / "attachment.ps")] if attachment else []
         return [
             "gs", "-q", "-dBATCH", "-dNOPAUSE", "-dNOOUTERSAVE", "-sDEVICE=pdfwrite",
             f"-dPDFA={part}", "-dPDFACompatibilityPolicy=1", "-sColorConversionStrategy=RGB",
-            f"--permit-file-read={SRGB_PROFILE}", f"-sOutputFile={out}",
-            str(inputs / "PDFA_def.ps"), str(inputs / source),
+            f"--permit-file-read={SRGB_PROFILE}", "--permit-file-read=data.xml", f"-sOutputFile={out}",
+            str(inputs / "PDFA_def.ps"), *extra, str(inputs / source),
         ]  # fmt: skip
 
     return command
@@ -198,7 +199,10 @@ def img2pdf(image: str) -> Callable[[Path, Path], list[str]]:
 
 
 def recipes() -> list[Recipe]:
-    listed = [Recipe(f"gs-pdfa{part}", "Ghostscript", ghostscript(part, "document.ps")) for part in (1, 2, 3)]
+    listed = [
+        Recipe(f"gs-pdfa{part}", "Ghostscript", ghostscript(part, "document.ps", attachment=part == 3))
+        for part in (1, 2, 3)
+    ]
     # Ghostscript is as often used to turn an existing PDF into PDF/A: the office suite's
     # plain export, with its transparency, CJK fonts and form, goes through it.
     listed += [Recipe(f"gs-pdfa{part}-from-pdf", "Ghostscript", ghostscript(part, "lo-plain.pdf")) for part in (1, 2, 3)]
