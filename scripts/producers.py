@@ -15,6 +15,7 @@ from __future__ import annotations
 
 import argparse
 import csv
+import json
 import os
 import re
 import shutil
@@ -106,7 +107,7 @@ def ghostscript(part: int, source: str, attachment: bool = False) -> Callable[[P
             f"-dPDFA={part}", "-dPDFACompatibilityPolicy=1", "-sColorConversionStrategy=RGB",
             f"--permit-file-read={SRGB_PROFILE}", "--permit-file-read=data.xml", f"-sOutputFile={out}",
             str(inputs / "PDFA_def.ps"), *extra, str(inputs / source),
-        ]  # fmt: skip
+        ]
 
     return command
 
@@ -117,14 +118,12 @@ def libreoffice(options: dict[str, object]) -> Callable[[Path, Path], list[str]]
         return {"type": kind, "value": str(value).lower() if isinstance(value, bool) else str(value)}
 
     def command(inputs: Path, out: Path) -> list[str]:
-        import json
-
         filter_options = {key: typed(value) for key, value in options.items()}
         return [
             "soffice", f"-env:UserInstallation={(OUT / 'libreoffice-profile').as_uri()}", "--headless",
             "--convert-to", "pdf:writer_pdf_Export:" + json.dumps(filter_options, separators=(",", ":")),
             "--outdir", str(out.parent / "libreoffice-out"), str(inputs / "document.fodt"),
-        ]  # fmt: skip
+        ]
 
     return command
 
@@ -139,7 +138,10 @@ ALT_TEXTS = {
 
 
 def fop(
-    pdfa: str = "", pdfua: str = "", images: tuple[str, ...] = ("rgb.png", "alpha.png", "cmyk.jpg"), attachment: bool = False
+    pdfa: str = "",
+    pdfua: str = "",
+    images: tuple[str, ...] = ("rgb.png", "alpha.png", "cmyk.jpg"),
+    attachment: bool = False,
 ) -> Callable[[Path, Path], list[str]]:
     def command(inputs: Path, out: Path) -> list[str]:
         document = (inputs / "document.fo").read_text(encoding="utf-8")
@@ -170,9 +172,9 @@ def weasyprint(variant: str, attachment: bool = False) -> Callable[[Path, Path],
     def command(inputs: Path, out: Path) -> list[str]:
         extra = ["--attachment", str(inputs / "data.xml")] if attachment else []
         return [
-            str(VENV_BIN / "weasyprint"), "--pdf-variant", variant, "--pdf-forms", "--pdf-identifier", "producer-sample",
-            *extra, str(inputs / "document.html"), str(out),
-        ]  # fmt: skip
+            str(VENV_BIN / "weasyprint"), "--pdf-variant", variant, "--pdf-forms",
+            "--pdf-identifier", "producer-sample", *extra, str(inputs / "document.html"), str(out),
+        ]
 
     return command
 
@@ -182,7 +184,7 @@ def ocrmypdf(output_type: str) -> Callable[[Path, Path], list[str]]:
         return [
             str(VENV_BIN / "ocrmypdf"), "--quiet", "--output-type", output_type, "--language", "eng",
             "--image-dpi", "300", str(inputs / "scan.png"), str(out),
-        ]  # fmt: skip
+        ]
 
     return command
 
@@ -193,7 +195,7 @@ def img2pdf(image: str) -> Callable[[Path, Path], list[str]]:
             str(VENV_BIN / "img2pdf"), "--pdfa", str(SRGB_PROFILE), "--title", "Producer sample",
             "--creationdate", "2024-01-01T00:00:00", "--moddate", "2024-01-01T00:00:00",
             "--output", str(out), str(inputs / image),
-        ]  # fmt: skip
+        ]
 
     return command
 
@@ -205,16 +207,19 @@ def recipes() -> list[Recipe]:
     ]
     # Ghostscript is as often used to turn an existing PDF into PDF/A: the office suite's
     # plain export, with its transparency, CJK fonts and form, goes through it.
-    listed += [Recipe(f"gs-pdfa{part}-from-pdf", "Ghostscript", ghostscript(part, "lo-plain.pdf")) for part in (1, 2, 3)]
+    listed += [
+        Recipe(f"gs-pdfa{part}-from-pdf", "Ghostscript", ghostscript(part, "lo-plain.pdf")) for part in (1, 2, 3)
+    ]
     tagged = {"UseTaggedPDF": True, "ExportFormFields": True, "ExportBookmarks": True}
     listed += [
         Recipe(f"lo-pdfa{part}", "LibreOffice", libreoffice({"SelectPdfVersion": part, **tagged}))
         for part in (1, 2, 3)
     ]
+    both = {"SelectPdfVersion": 2, "PDFUACompliance": True, **tagged}
     listed += [
         Recipe("lo-pdfua", "LibreOffice", libreoffice({"PDFUACompliance": True, **tagged})),
-        Recipe("lo-pdfa2-pdfua", "LibreOffice", libreoffice({"SelectPdfVersion": 2, "PDFUACompliance": True, **tagged})),
-    ]  # fmt: skip
+        Recipe("lo-pdfa2-pdfua", "LibreOffice", libreoffice(both)),
+    ]
     listed += [
         Recipe("fop-pdfa1b", "Apache FOP", fop("PDF/A-1b", images=("rgb.png", "rgb.jpg"))),
         Recipe("fop-pdfa1a", "Apache FOP", fop("PDF/A-1a", images=("rgb.png", "rgb.jpg"))),
@@ -267,6 +272,11 @@ DECLARATION = re.compile(rb"(pdfaid|pdfuaid):(part|conformance)(?:>\s*|=[\"'])([
 
 def declared_profiles(path: Path) -> list[str]:
     """The profiles the file's XMP identification schemas declare, as corvane names them."""
+    import corvane
+
+    if hasattr(corvane, "declared_profiles"):
+        return [str(profile) for profile in corvane.declared_profiles(path)]
+    # Until the library answers this itself: the identification properties of the packet.
     import pikepdf
 
     with pikepdf.open(path) as pdf:
@@ -354,6 +364,9 @@ def main() -> int:
         errors.append(f"unlisted rejection: {rejection.file}\t{rejection.profile}\t{rejection.rule_id}")
     for rejection in gone:
         errors.append(f"listed but no longer rejected: {rejection.file}\t{rejection.profile}\t{rejection.rule_id}")
+    recipe_files = {f"{recipe.name}.pdf" for recipe in recipes()}
+    for file in sorted({rejection.file for rejection in listed} - recipe_files):
+        errors.append(f"listed file that no recipe makes: {file}")
     print(f"\n{len(produced)} file(s), {len(found)} rejection(s), {len(found & listed.keys())} listed")
     for error in errors:
         print(error, file=sys.stderr)
