@@ -14,14 +14,4 @@ system_packages=(
 
 scripts/apt_install.sh "bench setup" "${system_packages[@]}"
 
-python=${PYTHON:-python3}
-venv=build/bench-venv
-requirements=requirements-bench.txt
-stamp=$venv/.requirements.stamp
-if [ ! -x "$venv/bin/python" ]; then
-  "$python" -m venv "$venv"
-fi
-if [ ! -f "$stamp" ] || ! cmp -s "$requirements" "$stamp"; then
-  "$venv/bin/python" -m pip install -q -r "$requirements"
-  cp "$requirements" "$stamp"
-fi
+scripts/venv_install.sh "${PYTHON:-python3}" build/bench-venv requirements-bench.txt

@@ -13,14 +13,4 @@ system_packages=(
 
 scripts/apt_install.sh "producers setup" "${system_packages[@]}"
 
-python=${PYTHON:-.venv/bin/python}
-venv=build/producers-venv
-requirements=tests/producers/requirements.txt
-stamp=$venv/.requirements.stamp
-if [ ! -x "$venv/bin/python" ]; then
-  "$python" -m venv "$venv"
-fi
-if [ ! -f "$stamp" ] || ! cmp -s "$requirements" "$stamp"; then
-  "$venv/bin/python" -m pip install -q -r "$requirements"
-  cp "$requirements" "$stamp"
-fi
+scripts/venv_install.sh "${PYTHON:-.venv/bin/python}" build/producers-venv tests/producers/requirements.txt
