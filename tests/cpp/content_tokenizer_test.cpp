@@ -195,7 +195,7 @@ TEST(ContentSyntaxLimits, RealsBeyondThePdfa2Maximum) {
   inspect_content_syntax_limits("-3.4039e38 Tc", std::nullopt, "page 2", summary);
   ASSERT_EQ(summary.out_of_range_reals_pdfa_2.size(), 1u);
   EXPECT_EQ(summary.out_of_range_reals_pdfa_2[0].description,
-            "page 2 contains real value -340390000000000000000000000000000000000 outside the "
+            "page 2 contains real value -340389999999999966452938592156894887936 outside the "
             "PDF/A-2/3 range");
 }
 
