@@ -1,6 +1,8 @@
 #include "validation/catalogue.hpp"
 
 #include <initializer_list>
+#include <span>
+#include <string>
 
 #include "colour/api.hpp"
 #include "content/api.hpp"
@@ -514,6 +516,25 @@ bool fails_general_rules(const model::PdfDocument& document, const syntax::Heade
     ua_encryption_permissions_rule(input, scratch);
   }
   return !scratch.is_empty();
+}
+
+std::optional<std::string> first_document_rule_failure(const model::PdfDocument& document,
+                                                       const syntax::HeaderSummary& header,
+                                                       core::ValidationProfile profile) {
+  InspectionSummary summary{};
+  summary.header = header;
+  const CatalogueInput input{document, summary, profile};
+  // The leading steps of each order, up to and including the metadata rules.
+  const std::span<const Block> steps = core::is_pdfa(profile)
+                                           ? std::span<const Block>(PDFA_ORDER).first(6)
+                                           : std::span<const Block>(PDFUA_ORDER).first(4);
+  core::ValidationFailures failures;
+  for (const Block& step : steps) {
+    if (step.evaluate != nullptr && (!step.evaluate(input, failures) || !failures.is_empty()))
+      break;
+  }
+  if (failures.is_empty()) return std::nullopt;
+  return failures.entries.front().rule_id;
 }
 
 core::ValidationFailures collect_validation_failures(const model::PdfDocument& document,

@@ -20,6 +20,13 @@ void validate_header(core::ValidationProfile profile, const syntax::HeaderSummar
 bool fails_general_rules(const model::PdfDocument& document, const syntax::HeaderSummary& header,
                          core::ValidationProfile profile);
 
+// The rule that fails first, in evaluation order, among those that need no inspector
+// (the general and the identification and metadata rules); what the quick answer names
+// when these settle it. Absent when none fails.
+std::optional<std::string> first_document_rule_failure(const model::PdfDocument& document,
+                                                       const syntax::HeaderSummary& header,
+                                                       core::ValidationProfile profile);
+
 // Turns the inspection facts into failures, block by block in the profile family's
 // order. In Lazy mode it returns as soon as a rule or block has recorded a failure;
 // given a stage, it returns after the block that belongs to that stage.

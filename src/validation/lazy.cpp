@@ -96,9 +96,13 @@ core::ComplianceResult run_lazy(std::string_view bytes,
       // The content-stream limits still apply here, so that a file a full run refuses
       // for its content is refused the same way.
       check_content_limits(preparation, limits);
-      return {false, decided};
+      const std::optional<std::string> rule_id =
+          first_document_rule_failure(preparation.normalized, syntax.header, decided);
+      return {false, decided,
+              rule_id ? std::optional(reported_rule_id(*rule_id, decided)) : std::nullopt};
     }
     bool found_failure = false;
+    std::optional<std::string> failed_rule_id;
     std::uint64_t decoded_content = 0;
     into_inspections_staged(
         preparation, bytes, limits, syntax, InspectionPlan::for_profile(decided),
@@ -106,9 +110,11 @@ core::ComplianceResult run_lazy(std::string_view bytes,
             const model::PdfDocument& document) {
           decoded_content = summary.content.decoded_content_bytes;
           if (!evaluates_at(stage, decided)) return found_failure;
-          found_failure = !collect_validation_failures(document, summary, decided,
-                                                       core::ValidationMode::Lazy, stage)
-                               .is_empty();
+          const core::ValidationFailures failures = collect_validation_failures(
+              document, summary, decided, core::ValidationMode::Lazy, stage);
+          found_failure = !failures.is_empty();
+          if (found_failure)
+            failed_rule_id = reported_rule_id(failures.entries.front().rule_id, decided);
           return found_failure;
         },
         embedded_runs(limits, depth, budget));
@@ -118,7 +124,7 @@ core::ComplianceResult run_lazy(std::string_view bytes,
       }
       budget->used += decoded_content;
     }
-    return {!found_failure, decided};
+    return {!found_failure, decided, failed_rule_id};
   } catch (const core::PdfError& error) {
     throw core::ValidationError(error);
   }

@@ -22,6 +22,15 @@ std::optional<std::string> profile_prefix(core::ValidationProfile profile) {
 
 }  // namespace
 
+std::string reported_rule_id(std::string rule_id, core::ValidationProfile profile) {
+  if (const auto prefix = profile_prefix(profile)) {
+    if (rule_id.starts_with("PDFA1A-") || rule_id.starts_with("PDFA1B-")) {
+      return *prefix + "-" + rule_id.substr(7);
+    }
+  }
+  return rule_id;
+}
+
 ValidationReport ValidationReport::with_source(std::string path) && {
   source = std::move(path);
   return std::move(*this);
@@ -30,12 +39,8 @@ ValidationReport ValidationReport::with_source(std::string path) && {
 ValidationReport finish_report(model::PdfDocument document, core::ValidationFailures failures,
                                core::ValidationProfile profile) {
   std::vector<core::ValidationFailure> entries = std::move(failures.entries);
-  if (const auto prefix = profile_prefix(profile)) {
-    for (core::ValidationFailure& entry : entries) {
-      if (entry.rule_id.starts_with("PDFA1A-") || entry.rule_id.starts_with("PDFA1B-")) {
-        entry.rule_id = *prefix + "-" + entry.rule_id.substr(7);
-      }
-    }
+  for (core::ValidationFailure& entry : entries) {
+    entry.rule_id = reported_rule_id(std::move(entry.rule_id), profile);
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const core::ValidationFailure& a, const core::ValidationFailure& b) {

@@ -39,6 +39,10 @@ struct ValidationReport {
   std::string to_json() const;
 };
 
+// The id a report gives a rule under `profile`: PDF/A-2 and PDF/A-3 carry their own prefix
+// where the catalogue names a generic PDF/A-1 rule.
+std::string reported_rule_id(std::string rule_id, core::ValidationProfile profile);
+
 // Final rule ids, stable byte-order sort, rule and check counts.
 ValidationReport finish_report(model::PdfDocument document, core::ValidationFailures failures,
                                core::ValidationProfile profile);
