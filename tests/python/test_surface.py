@@ -46,6 +46,11 @@ def test_a_report_pickles_whole(tmp_path: Path) -> None:
         assert hash(pickle.loads(pickle.dumps(part))) == hash(part)
 
 
+def test_the_snapshot_name_is_a_deprecated_alias() -> None:
+    with pytest.warns(DeprecationWarning, match="ReportSnapshot"):
+        assert corvane.ReportSnapshot is corvane.ValidationReport
+
+
 @pytest.mark.parametrize(
     ("kind", "state", "error"),
     [
