@@ -12,10 +12,21 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from contextlib import contextmanager
 from dataclasses import dataclass
-from typing import Callable, Iterator, List, NoReturn, Optional, Sequence, Union
+from typing import Callable, Iterator, List, NoReturn, Optional, Sequence, Tuple, Union
 
-from corvane import SafetyLimits, ValidationReport, is_pdf_compliant, validate_pdf
-from corvane.batch import check_options, in_input_order
+from corvane import (
+    ComplianceResult,
+    ProfileError,
+    SafetyLimits,
+    ValidationError,
+    ValidationProfile,
+    ValidationReport,
+    __version__,
+    declared_profiles,
+    is_pdf_compliant,
+    validate_pdf,
+)
+from corvane.batch import LIMIT_FIELDS, in_input_order
 from corvane.reports import (
     FileResult,
     Tally,
@@ -35,21 +46,6 @@ EXIT_USAGE = 64
 EXIT_INTERRUPTED = 130
 EXIT_OUTPUT_CLOSED = 128 + signal.SIGPIPE
 
-# The safety limits offered as options, in the library's field order, with what each bounds.
-LIMITS = (
-    ("max_input_size", "bytes of one input file"),
-    ("max_decoded_stream_size", "decoded bytes of any single stream"),
-    ("max_total_decoded_content_size", "decoded content and retained font bytes in total"),
-    ("max_form_invocations", "form XObject executions"),
-    ("max_object_count", "indirect objects of a document"),
-    ("max_reference_depth", "length of a chain of indirect references"),
-    ("max_xref_revisions", "cross-reference revisions followed"),
-    ("max_table_span", "row or column span of a table cell"),
-    ("max_table_grid_rows", "rows of a table grid"),
-    ("max_table_grid_columns", "columns of a table grid"),
-    ("max_table_grid_cells", "cells of a table grid"),
-    ("max_unicode_cmap_mappings", "mappings of one ToUnicode CMap"),
-)
 LIMIT_MAX = 2**64 - 1
 
 # Files a directory contributes are found by this extension, compared without case.
@@ -79,7 +75,7 @@ class _ArgumentParser(argparse.ArgumentParser):
 
 def _profile_name(text: str) -> str:
     try:
-        check_options(text, None)
+        ValidationProfile.parse(text)
     except ValueError as error:
         raise argparse.ArgumentTypeError(str(error)) from None
     return text
@@ -105,12 +101,14 @@ def _build_parser() -> argparse.ArgumentParser:
         epilog=EPILOG,
         formatter_class=argparse.RawDescriptionHelpFormatter,
     )
+    parser.add_argument("--version", action="version", version=f"%(prog)s {__version__}")
     parser.add_argument("paths", nargs="+", metavar="FILE_OR_DIR", help="PDF files or directories")
     parser.add_argument(
         "--profile",
         type=_profile_name,
         help="profile to validate against, e.g. PDF/A-2b, 3u or PDF/UA-1 "
-        "(default: the one each document declares)",
+        "(default: the one each document declares, or each of them when it declares both "
+        "PDF/A and PDF/UA)",
     )
     parser.add_argument(
         "--format",
@@ -148,7 +146,7 @@ def _build_parser() -> argparse.ArgumentParser:
         help="list at most N failures per report in text output (default: all)",
     )
     limits = parser.add_argument_group("safety limits")
-    for name, bounds in LIMITS:
+    for name, bounds in LIMIT_FIELDS:
         default = getattr(SafetyLimits, f"DEFAULT_{name.upper()}")
         limits.add_argument(
             f"--{name.replace('_', '-')}",
@@ -166,7 +164,7 @@ def _build_parser() -> argparse.ArgumentParser:
 
 
 def _safety_limits(args: argparse.Namespace) -> Optional[SafetyLimits]:
-    given = {name: getattr(args, name) for name, _ in LIMITS if getattr(args, name) is not None}
+    given = {name: getattr(args, name) for name, _ in LIMIT_FIELDS if getattr(args, name) is not None}
     if not given and not args.unlimited:
         return None
     limits = SafetyLimits.unlimited() if args.unlimited else SafetyLimits()
@@ -205,26 +203,22 @@ def _collect(arguments: Sequence[str], recursive: bool) -> List[_Source]:
     return sources
 
 
-_Result = Union[ValidationReport, bool]
+_Result = Union[ValidationReport, ComplianceResult]
 
 
 @dataclass(frozen=True)
 class _Outcome:
+    """One file: its result under each profile it was validated against (one, unless it
+    declares several and none was given), or the error that stopped it."""
+
     path: str
-    result: Optional[_Result] = None
+    results: Tuple[_Result, ...] = ()
     error: Optional[Exception] = None
 
-    @property
-    def compliant(self) -> bool:
-        if isinstance(self.result, ValidationReport):
-            return self.result.is_compliant
-        return bool(self.result)
-
-    def file_result(self, profile: Optional[str]) -> FileResult:
-        """`profile` is the one asked for, which names the profile of a quick answer."""
-        result = self.error if self.error is not None else self.result
-        assert result is not None
-        return file_result(self.path, result, profile)
+    def file_results(self) -> List[FileResult]:
+        if self.error is not None:
+            return [file_result(self.path, self.error)]
+        return [file_result(self.path, result) for result in self.results]
 
 
 def _exit_status(tally: Tally) -> int:
@@ -237,15 +231,31 @@ def _exit_status(tally: Tally) -> int:
 
 def _validator(
     quick: bool, profile: Optional[str], limits: Optional[SafetyLimits]
-) -> Callable[[_Source], _Result]:
+) -> Callable[[_Source], Tuple[_Result, ...]]:
     check: Callable[..., _Result] = is_pdf_compliant if quick else validate_pdf
 
-    def validate(source: _Source) -> _Result:
+    def validate(source: _Source) -> Tuple[_Result, ...]:
         if source.listing_error is not None:
             raise source.listing_error
-        return check(source.path, profile=profile, limits=limits)
+        if profile is not None:
+            return (check(source.path, profile=profile, limits=limits),)
+        try:
+            return (check(source.path, limits=limits),)
+        except ProfileError as error:
+            # A document that declares both PDF/A and PDF/UA is validated under each.
+            declared = _declared(source.path, limits)
+            if len(declared) < 2:
+                raise error from None
+        return tuple(check(source.path, profile=each, limits=limits) for each in declared)
 
     return validate
+
+
+def _declared(path: str, limits: Optional[SafetyLimits]) -> List[ValidationProfile]:
+    try:
+        return declared_profiles(path, limits=limits)
+    except ValidationError:
+        return []
 
 
 class _Progress:
@@ -289,7 +299,7 @@ class _Progress:
 
 def _outcomes(
     sources: Sequence[_Source],
-    validate: Callable[[_Source], _Result],
+    validate: Callable[[_Source], Tuple[_Result, ...]],
     jobs: int,
     progress: _Progress,
 ) -> Iterator[_Outcome]:
@@ -308,36 +318,49 @@ def _outcomes(
 
 
 def _report_text(report: ValidationReport, max_failures: Optional[int]) -> str:
-    text = str(report)
-    failures = [str(failure) for failure in report.failures]
-    # The rendering is a few lines about the document followed by one line per failure.
-    # A failure's message may itself hold a line break, so the failures are cut off the
-    # end by their own texts rather than by counting lines.
-    header = text[: len(text) - sum(len(failure) + 1 for failure in failures)]
+    """The library's text rendering of the report, at most `max_failures` failures listed."""
+    family = "PDF/UA" if report.profile is ValidationProfile.PDFUA_1 else "PDF/A"
+    rules, document = report.rules, report.document
+    failures = report.failures
     shown = failures if max_failures is None else failures[:max_failures]
-    lines = [*header.split("\n")[:-1], *shown]
+    lines = [
+        f"{family} validation",
+        f"Profile: {report.profile.display_name}",
+        "Result: no failures in implemented checks" if report.is_compliant else "Result: failed",
+        f"Rules: {rules.passed} passed, {rules.failed} failed, {rules.total} total",
+        f"Checks: {report.checks.failed} failed",
+        f"Document: PDF {document.version}, {document.page_count} page(s), {document.object_count} object(s)",
+        *(str(failure) for failure in shown),
+    ]
     if len(shown) < len(failures):
         lines.append(f"... and {len(failures) - len(shown)} more failure(s)")
     return "".join(printable(line) + "\n" for line in lines)
 
 
-def _json_text(outcome: _Outcome, profile: Optional[str]) -> str:
-    if isinstance(outcome.result, ValidationReport):
-        return outcome.result.to_json()
-    record: dict[str, object] = {"file": display_path(outcome.path)}
+def _json_texts(outcome: _Outcome) -> List[str]:
+    """One JSON object per report of the file, or the file's error."""
     if outcome.error is not None:
-        record["error"] = type(outcome.error).__name__
-        record["message"] = error_message(outcome.error)
-    else:
-        record["profile"] = profile
-        record["compliant"] = outcome.compliant
-    return json.dumps(record, ensure_ascii=False, separators=(",", ":"))
+        record: dict[str, object] = {
+            "file": display_path(outcome.path),
+            "error": type(outcome.error).__name__,
+            "message": error_message(outcome.error),
+        }
+        return [json.dumps(record, ensure_ascii=False, separators=(",", ":"))]
+    texts = []
+    for result in outcome.results:
+        if isinstance(result, ValidationReport):
+            texts.append(result.to_json())
+            continue
+        record = {"file": display_path(outcome.path), "profile": result.profile.value, "compliant": result.is_compliant}
+        if result.first_failed_rule_id is not None:
+            record["first_failed_rule_id"] = result.first_failed_rule_id
+        texts.append(json.dumps(record, ensure_ascii=False, separators=(",", ":")))
+    return texts
 
 
 class _TextOutput:
-    def __init__(self, batch: bool, profile: Optional[str], max_failures: Optional[int]) -> None:
+    def __init__(self, batch: bool, max_failures: Optional[int]) -> None:
         self._batch = batch
-        self._profile_label = profile or "declared profile"
         self._max_failures = max_failures
 
     def begin(self) -> None:
@@ -349,12 +372,16 @@ class _TextOutput:
             sys.stdout.flush()
             message = printable(error_message(outcome.error))
             print(f"corvane: {path}: {type(outcome.error).__name__}: {message}", file=sys.stderr)
-        elif isinstance(outcome.result, ValidationReport):
-            text = _report_text(outcome.result, self._max_failures)
-            sys.stdout.write(f"File: {path}\n{text}\n" if self._batch else text)
-        else:
-            verdict = "compliant" if outcome.compliant else "not compliant"
-            print(f"{path}: {self._profile_label}: {verdict}")
+            return
+        # A file validated under several profiles gets a heading on each of its reports.
+        headed = self._batch or len(outcome.results) > 1
+        for result in outcome.results:
+            if isinstance(result, ValidationReport):
+                text = _report_text(result, self._max_failures)
+                sys.stdout.write(f"File: {path}\n{text}\n" if headed else text)
+            else:
+                verdict = "compliant" if result else "not compliant"
+                print(f"{path}: {result.profile}: {verdict}")
 
     def end(self, tally: Tally, seconds: float) -> None:
         if self._batch:
@@ -366,11 +393,11 @@ class _TextOutput:
 
 
 class _JsonOutput:
-    """A single JSON value: one report, or an array when several files are validated."""
+    """A single JSON value: one report, or an array when several files or several
+    profiles of one file are validated."""
 
-    def __init__(self, batch: bool, profile: Optional[str]) -> None:
+    def __init__(self, batch: bool) -> None:
         self._batch = batch
-        self._profile = profile
         self._first = True
 
     def begin(self) -> None:
@@ -378,23 +405,24 @@ class _JsonOutput:
             sys.stdout.write("[")
 
     def emit(self, outcome: _Outcome) -> None:
+        texts = _json_texts(outcome)
+        if not self._batch:
+            sys.stdout.write(texts[0] if len(texts) == 1 else "[" + ",".join(texts) + "]")
+            return
         separator = "" if self._first else ","
         self._first = False
-        sys.stdout.write(separator + _json_text(outcome, self._profile))
+        sys.stdout.write(separator + ",".join(texts))
 
     def end(self, tally: Tally, seconds: float) -> None:
         sys.stdout.write("]\n" if self._batch else "\n")
 
 
 class _JsonLinesOutput:
-    def __init__(self, profile: Optional[str]) -> None:
-        self._profile = profile
-
     def begin(self) -> None:
         pass
 
     def emit(self, outcome: _Outcome) -> None:
-        sys.stdout.write(_json_text(outcome, self._profile) + "\n")
+        sys.stdout.write("".join(text + "\n" for text in _json_texts(outcome)))
 
     def end(self, tally: Tally, seconds: float) -> None:
         pass
@@ -403,16 +431,15 @@ class _JsonLinesOutput:
 class _DocumentOutput:
     """A document about the whole batch (JUnit XML, an HTML page), written at its end."""
 
-    def __init__(self, render: Callable[[List[FileResult], float], str], profile: Optional[str]) -> None:
+    def __init__(self, render: Callable[[List[FileResult], float], str]) -> None:
         self._render = render
-        self._profile = profile
         self._results: List[FileResult] = []
 
     def begin(self) -> None:
         pass
 
     def emit(self, outcome: _Outcome) -> None:
-        self._results.append(outcome.file_result(self._profile))
+        self._results.extend(outcome.file_results())
 
     def end(self, tally: Tally, seconds: float) -> None:
         sys.stdout.write(self._render(self._results, seconds))
@@ -423,14 +450,14 @@ _Output = Union[_TextOutput, _JsonOutput, _JsonLinesOutput, _DocumentOutput]
 
 def _output(args: argparse.Namespace, batch: bool) -> _Output:
     if args.format == "junit":
-        return _DocumentOutput(junit_xml, args.profile)
+        return _DocumentOutput(junit_xml)
     if args.format == "html":
-        return _DocumentOutput(lambda results, _seconds: html_page(results), args.profile)
+        return _DocumentOutput(lambda results, _seconds: html_page(results))
     if args.format == "json":
-        return _JsonOutput(batch, args.profile)
+        return _JsonOutput(batch)
     if args.format == "jsonl":
-        return _JsonLinesOutput(args.profile)
-    return _TextOutput(batch, args.profile, args.max_failures_shown)
+        return _JsonLinesOutput()
+    return _TextOutput(batch, args.max_failures_shown)
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
@@ -468,7 +495,7 @@ def _run(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
         for outcome in _outcomes(sources, validate, args.jobs, progress):
             with progress.paused():
                 output.emit(outcome)
-            tally.add(outcome.file_result(args.profile))
+            tally.add_file(outcome.file_results())
     finally:
         progress.clear()
     output.end(tally, time.monotonic() - started)

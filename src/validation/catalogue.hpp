@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/failures.hpp"
@@ -16,10 +17,12 @@ namespace corvane::validation {
 void validate_header(core::ValidationProfile profile, const syntax::HeaderSummary& header,
                      core::ValidationFailures& failures);
 
-// Whether a rule block that needs no inspector fails (the blocks of the Document stage):
-// any such failure settles the yes/no query before inspection.
-bool has_preflight_failure(const model::PdfDocument& document, const syntax::HeaderSummary& header,
-                           core::ValidationProfile profile);
+// The printed id of the first rule that fails among the blocks that need no inspector (the
+// blocks of the Document stage): any such failure settles the yes/no query before
+// inspection. Absent when none fails.
+std::optional<std::string> preflight_failure(const model::PdfDocument& document,
+                                             const syntax::HeaderSummary& header,
+                                             core::ValidationProfile profile);
 
 // Every rule row of the catalogue: the general rules and those of each area, one per id.
 std::vector<const core::Rule*> catalogue_rules();

@@ -5,6 +5,7 @@
 // yes/no answer or exactly one core::ValidationError.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/profile.hpp"
 #include "validation/report.hpp"
@@ -13,7 +14,15 @@ namespace corvane::validation {
 
 ValidationReport validate_pdf(const std::string& path, const core::ValidationOptions& options);
 ValidationReport validate_pdf_bytes(std::string_view bytes, const core::ValidationOptions& options);
-bool is_pdf_compliant(const std::string& path, const core::ValidationOptions& options);
-bool is_pdf_compliant_bytes(std::string_view bytes, const core::ValidationOptions& options);
+core::ComplianceResult is_pdf_compliant(const std::string& path,
+                                        const core::ValidationOptions& options);
+core::ComplianceResult is_pdf_compliant_bytes(std::string_view bytes,
+                                              const core::ValidationOptions& options);
+
+// The profiles a document declares (see declared_profiles in pipeline.hpp).
+std::vector<core::ValidationProfile> declared_profiles(const std::string& path,
+                                                       const core::SafetyLimits& limits);
+std::vector<core::ValidationProfile> declared_profiles_bytes(std::string_view bytes,
+                                                             const core::SafetyLimits& limits);
 
 }  // namespace corvane::validation
