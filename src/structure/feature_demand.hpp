@@ -28,25 +28,30 @@ struct FeatureDemand {
   // /Lang values, but no PDF/A rule reads the element rules or the table grids, so they
   // do not ask for them: a table beyond the grid limits cannot end a PDF/A run.
   static constexpr FeatureDemand for_profile(core::ValidationProfile profile) {
-    switch (profile) {
-      case core::ValidationProfile::PdfA1b:
-        return {0x0080};
-      case core::ValidationProfile::PdfA1a:
-        return {0x0089};
-      case core::ValidationProfile::PdfA2b:
-      case core::ValidationProfile::PdfA2u:
-        return {0x0E64};
-      case core::ValidationProfile::PdfA2a:
-        return {0x0E6D};
-      case core::ValidationProfile::PdfA3b:
-      case core::ValidationProfile::PdfA3u:
-        return {0x1664};
-      case core::ValidationProfile::PdfA3a:
-        return {0x166D};
-      case core::ValidationProfile::PdfUa1:
-        return {0x0333};
+    struct Demand {
+      std::uint16_t flag;
+      core::ProfileSet profiles;
+    };
+    constexpr Demand DEMANDS[] = {
+        {STRUCTURE_TREE, core::LEVEL_A | core::PDFUA},
+        {STRUCTURE_ELEMENTS, core::PDFUA},
+        {STRUCTURE_NAMES_UTF8, core::PDFA_2_3},
+        {STRUCTURE_LANG_PDFA, core::LEVEL_A},
+        {STRUCTURE_LANG_PDFUA, core::PDFUA},
+        {OPTIONAL_CONTENT_CONFIGURATIONS, core::PDFA_2_3 | core::PDFUA},
+        {OPTIONAL_CONTENT_GROUPS, core::PDFA_2_3},
+        {EMBEDDED_FILES_NAME_TREE, core::PDFA_1},
+        {EMBEDDED_FILE_NAMES, core::PDFUA},
+        {EMBEDDED_FILE_OBJECT_WALK, core::PDFA_2_3 | core::PDFUA},
+        {EMBEDDED_FILE_STREAMS, core::PDFA_2_3},
+        {EMBEDDED_FILES_CONFORM, core::PDFA_2},
+        {ASSOCIATED_FILES, core::PDFA_3},
+    };
+    FeatureDemand demand;
+    for (const Demand& entry : DEMANDS) {
+      if (entry.profiles.contains(profile)) demand.bits |= entry.flag;
     }
-    return {};
+    return demand;
   }
 
   constexpr bool contains(std::uint16_t flag) const { return (bits & flag) == flag; }

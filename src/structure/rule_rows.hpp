@@ -99,9 +99,13 @@ inline constexpr core::Rule UA_TOCI_PARENT{"PDFUA1-TOCI-PARENT-001", core::PDFUA
 inline constexpr core::Rule UA_TR_KIDS{"PDFUA1-TR-KIDS-001", core::PDFUA};
 inline constexpr core::Rule UA_TR_PARENT{"PDFUA1-TR-PARENT-001", core::PDFUA};
 inline constexpr core::Rule UA_VIEWER_PREFERENCES{"PDFUA1-VIEWER-PREFERENCES-001", core::PDFUA};
+inline constexpr core::Rule TAGGED_DOCUMENT{"PDFA1A-TAGGED-DOCUMENT-001", core::LEVEL_A};
+inline constexpr core::Rule UA_TAGGED_DOCUMENT{"PDFUA1-TAGGED-DOCUMENT-001", core::PDFUA};
 
 // Every row above, for the catalogue.
 inline constexpr const core::Rule* ALL[] = {
+    &TAGGED_DOCUMENT,
+    &UA_TAGGED_DOCUMENT,
     &LANG,
     &STRUCT_TREE_ROLE_MAP,
     &STRUCT_TREE_ROLE_MAP_CYCLE,

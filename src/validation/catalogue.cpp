@@ -187,7 +187,7 @@ bool graphics_rules(const CatalogueInput& input, core::ValidationFailures& failu
 bool level_a_tagged_document_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   if (core::LEVEL_A.contains(input.profile)) {
     structure::validate_mark_info(input.inspections.document_features, failures,
-                                  rows::TAGGED_DOCUMENT);
+                                  structure::rows::TAGGED_DOCUMENT);
   }
   return true;
 }
@@ -203,7 +203,7 @@ bool document_feature_rules(const CatalogueInput& input, core::ValidationFailure
 bool ua_document_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   const structure::DocumentFeatureSummary& features = input.inspections.document_features;
   structure::validate_viewer_preferences(features, failures);
-  structure::validate_mark_info(features, failures, rows::UA_TAGGED_DOCUMENT);
+  structure::validate_mark_info(features, failures, structure::rows::UA_TAGGED_DOCUMENT);
   structure::validate_suspects(features, failures);
   return true;
 }

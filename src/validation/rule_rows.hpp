@@ -7,7 +7,6 @@
 
 namespace corvane::validation::rows {
 
-inline constexpr core::Rule TAGGED_DOCUMENT{"PDFA1A-TAGGED-DOCUMENT-001", core::LEVEL_A};
 inline constexpr core::Rule CATALOG{"PDFA1B-CATALOG-001", core::PDFA};
 inline constexpr core::Rule ENCRYPTION{"PDFA1B-ENCRYPTION-001", core::PDFA};
 inline constexpr core::Rule HEADER{"PDFA1B-HEADER-001", core::PDFA};
@@ -17,13 +16,18 @@ inline constexpr core::Rule POST_EOF_DATA{"PDFA1B-POST-EOF-DATA-001", core::PDFA
 inline constexpr core::Rule TRAILER_ID{"PDFA1B-TRAILER-ID-001", core::PDFA};
 inline constexpr core::Rule UA_ENCRYPTION_P{"PDFUA1-ENCRYPTION-P-001", core::PDFUA};
 inline constexpr core::Rule UA_HEADER{"PDFUA1-HEADER-001", core::PDFUA};
-inline constexpr core::Rule UA_TAGGED_DOCUMENT{"PDFUA1-TAGGED-DOCUMENT-001", core::PDFUA};
 
 // Every row above, for the catalogue.
 inline constexpr const core::Rule* ALL[] = {
-    &TAGGED_DOCUMENT,       &CATALOG,       &ENCRYPTION, &HEADER,          &HEADER_BINARY_COMMENT,
-    &LINEARIZED_TRAILER_ID, &POST_EOF_DATA, &TRAILER_ID, &UA_ENCRYPTION_P, &UA_HEADER,
-    &UA_TAGGED_DOCUMENT,
+    &CATALOG,
+    &ENCRYPTION,
+    &HEADER,
+    &HEADER_BINARY_COMMENT,
+    &LINEARIZED_TRAILER_ID,
+    &POST_EOF_DATA,
+    &TRAILER_ID,
+    &UA_ENCRYPTION_P,
+    &UA_HEADER,
 };
 
 }  // namespace corvane::validation::rows

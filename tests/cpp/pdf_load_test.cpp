@@ -238,7 +238,10 @@ TEST(PdfLoad, RecoveryRebuildsABrokenTable) {
   EXPECT_TRUE(document.objects.find(PdfObjectId{1, 0})->recovered);
   EXPECT_TRUE(document.trailer.contains("Root"));
 
-  EXPECT_EQ(load_error("%PDF-1.4\n1 0 obj (x) endobj\n", false).kind(), ErrorKind::Malformed);
+  // Without a catalog the file is still read, so that the report can say what is missing;
+  // only input without a single object is refused.
+  EXPECT_FALSE(load_text("%PDF-1.4\n1 0 obj (x) endobj\n", false).trailer.contains("Root"));
+  EXPECT_EQ(load_error("%PDF-1.4\n%%EOF\n", false).kind(), ErrorKind::Malformed);
 }
 
 TEST(PdfLoad, RecoveryStaysLinearOnDamagedData) {

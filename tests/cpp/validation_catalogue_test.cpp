@@ -9,6 +9,7 @@
 #include "validation/catalogue.hpp"
 #include "validation/lazy.hpp"
 #include "validation/plan.hpp"
+#include "validation/rule_rows.hpp"
 
 namespace corvane::validation {
 using namespace core;
@@ -102,8 +103,7 @@ TEST(Catalogue, CleanDocumentPassesEveryProfile) {
         collect_validation_failures(document, clean_summary(), profile, ValidationMode::Exhaustive)
             .is_empty())
         << as_str(profile);
-    EXPECT_FALSE(preflight_failure(document, clean_summary().header, profile))
-        << as_str(profile);
+    EXPECT_FALSE(preflight_failure(document, clean_summary().header, profile)) << as_str(profile);
   }
 }
 
@@ -150,10 +150,10 @@ TEST(Catalogue, TrailerIdentifierRulesPerFamily) {
     std::optional<std::string> first;
     std::optional<std::string> last;
     bool document_id;
-    std::vector<std::string> expected;
+    std::vector<const Rule*> expected;
   };
-  const std::string trailer = "PDFA1B-TRAILER-ID-001";
-  const std::string linearized = "PDFA1B-LINEARIZED-TRAILER-ID-001";
+  const Rule* trailer = &rows::TRAILER_ID;
+  const Rule* linearized = &rows::LINEARIZED_TRAILER_ID;
   const Case cases[] = {
       {ValidationProfile::PdfA1b, false, std::nullopt, std::nullopt, true, {}},
       {ValidationProfile::PdfA1b, false, std::nullopt, std::nullopt, false, {trailer}},
@@ -172,10 +172,13 @@ TEST(Catalogue, TrailerIdentifierRulesPerFamily) {
     summary.header.first_linearized_trailer_id = c.first;
     summary.header.has_first_linearized_trailer_id = c.first.has_value();
     summary.header.last_trailer_id = c.last;
+    std::vector<std::string> expected;
+    for (const Rule* rule : c.expected) expected.push_back(rule->id_for(c.profile));
     EXPECT_EQ(
         ids(collect_validation_failures(document, summary, c.profile, ValidationMode::Exhaustive)),
-        c.expected);
-    EXPECT_EQ(preflight_failure(document, summary.header, c.profile).has_value(), !c.expected.empty());
+        expected);
+    EXPECT_EQ(preflight_failure(document, summary.header, c.profile).has_value(),
+              !c.expected.empty());
   }
 }
 

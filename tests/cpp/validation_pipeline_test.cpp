@@ -227,14 +227,14 @@ TEST(Pipeline, FileControlledNestingEndsCleanlyWithoutLimits) {
   options.profile = ValidationProfile::PdfA2b;
   const ValidationError error = error_of([&] { validate_pdf_bytes(forms, options); });
   EXPECT_EQ(error.display(), "reference chain exceeds the configured depth of 1024");
-  EXPECT_FALSE(
-      is_pdf_compliant_bytes(forms, options));  // no declaration: settled before content runs
+  // No declaration: settled before content runs.
+  EXPECT_FALSE(is_pdf_compliant_bytes(forms, options).is_compliant);
   for (const auto& [file, profile] : {std::pair{&resources, ValidationProfile::PdfA2b},
                                       std::pair{&name_tree, ValidationProfile::PdfUa1}}) {
     options.profile = profile;
     // Neither declares the profile, so both fail; what matters is the report.
     EXPECT_FALSE(validate_pdf_bytes(*file, options).is_compliant);
-    EXPECT_FALSE(is_pdf_compliant_bytes(*file, options));
+    EXPECT_FALSE(is_pdf_compliant_bytes(*file, options).is_compliant);
   }
 }
 
