@@ -3,7 +3,6 @@ id, and its clauses borne out by the conformance-suite sample."""
 
 from __future__ import annotations
 
-import importlib.util
 import json
 import re
 import subprocess
@@ -18,12 +17,9 @@ import corvane
 from corvane import ValidationProfile
 from corvane.reference import clause_text
 
-ROOT = Path(__file__).resolve().parents[2]
+from test_conformance import ROOT, conformance
+
 PACKAGE_ROOT = Path(corvane.__file__).resolve().parent.parent
-_script = importlib.util.spec_from_file_location("conformance", ROOT / "scripts" / "conformance.py")
-conformance = importlib.util.module_from_spec(_script)
-sys.modules.setdefault(_script.name, conformance)
-_script.loader.exec_module(conformance)
 
 
 def catalogue_ids() -> Set[str]:
