@@ -12,6 +12,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from contextlib import contextmanager
 from dataclasses import dataclass
+from functools import partial
 from typing import Callable, Iterator, List, NoReturn, Optional, Sequence, Union
 
 from corvane import SafetyLimits, ValidationReport, is_pdf_compliant, validate_pdf
@@ -453,13 +454,13 @@ def _output(args: argparse.Namespace, batch: bool) -> _Output:
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
-    reference = command(sys.argv[1:] if argv is None else argv)
-    if reference is not None:
-        return reference()
-    parser = _build_parser()
-    args = parser.parse_intermixed_args(argv)
+    run = command(sys.argv[1:] if argv is None else argv)
+    if run is None:
+        parser = _build_parser()
+        args = parser.parse_intermixed_args(argv)
+        run = partial(_run, parser, args)
     try:
-        return _run(parser, args)
+        return run()
     except KeyboardInterrupt:
         # Files still running finish in native code before the process exits; a second
         # Ctrl-C ends it at once.

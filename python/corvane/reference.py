@@ -13,7 +13,7 @@ import re
 from dataclasses import dataclass
 from functools import lru_cache
 from importlib import resources
-from typing import Dict, List, Mapping, Optional, Tuple, Union
+from typing import Dict, List, Mapping, Tuple, Union
 
 from ._enums import ValidationProfile
 from .batch import check_options
@@ -91,25 +91,23 @@ def _table() -> Dict[str, RuleInfo]:
     return table
 
 
-def _resolve(rule_id: str) -> Tuple[RuleInfo, Optional[str]]:
-    """The rule of an id in any profile's form, and the family that form names (none for
-    the catalogue's PDF/A form, which PDF/A-1 reports and the catalogue share)."""
+def _resolve(rule_id: str) -> Tuple[RuleInfo, str]:
+    """The rule of an id in any profile's form, and the family of the reports that show
+    the id in that form (the catalogue's PDF/A form is what PDF/A-1 reports show)."""
     table = _table()
     key = rule_id.strip().upper()
     match = _REPORTED_PDFA.fullmatch(key)
     if match is None or match.group(1) == "1":
         info = table.get(key)
-        family = "pdfua1" if key.startswith("PDFUA1-") else None
     else:
-        part, level, rest = match.groups()
+        _, level, rest = match.groups()
         # A report rewrites both PDF/A prefixes to the profile's; the few ids that exist
         # under both ("ID-CONFORMANCE-001") are told apart by the level the profile has.
         prefixes = ("PDFA1A-", "PDFA1B-") if level == "A" else ("PDFA1B-", "PDFA1A-")
         info = next((table[p + rest] for p in prefixes if p + rest in table), None)
-        family = "pdfa" + part
     if info is None:
         raise KeyError(f"unknown rule id: {rule_id!r}")
-    return info, family
+    return info, "pdfua1" if match is None else "pdfa" + match.group(1)
 
 
 def rule_info(rule_id: str) -> RuleInfo:
@@ -122,9 +120,6 @@ def clause_text(reported_id: str) -> str:
     """The clause a failure reported under `reported_id` enforces, in the standard of the
     report's profile ("ISO 19005-2 6.2.11.2"); empty when none is established."""
     info, family = _resolve(reported_id)
-    if family is None:
-        # An id with the catalogue's PDF/A prefix is reported only under PDF/A-1 profiles.
-        family = "pdfa1"
     return info.clause_text(family)
 
 

@@ -53,15 +53,17 @@ def explanation_text(info: RuleInfo) -> str:
 def rules_text(infos: Sequence[RuleInfo], family: Optional[str]) -> str:
     """One line per rule: its id, with a profile the clause in that profile's standard,
     and its title."""
-    width = max((len(info.id) for info in infos), default=0)
-    lines = []
-    for info in infos:
-        columns = [info.id.ljust(width)]
-        if family is not None:
-            columns.append((", ".join(info.clauses.get(family, ())) or "-").ljust(12))
-        columns.append(info.title)
-        lines.append("  ".join(columns))
-    return "".join(line + "\n" for line in lines)
+    rows = [
+        [info.id, *([", ".join(info.clauses.get(family, ())) or "-"] if family else []), info.title]
+        for info in infos
+    ]
+    if not rows:
+        return ""
+    # Every column but the last (the title) is padded to its widest cell.
+    widths = [max(len(row[column]) for row in rows) for column in range(len(rows[0]) - 1)]
+    return "".join(
+        "  ".join([*(cell.ljust(width) for cell, width in zip(row, widths)), row[-1]]) + "\n" for row in rows
+    )
 
 
 def _parser(command: str, description: str) -> argparse.ArgumentParser:
