@@ -38,7 +38,7 @@ def test_every_rule_has_a_title_an_explanation_and_a_fix() -> None:
     for info in infos:
         for text in (info.title, info.explanation, info.fix):
             assert text.strip() == text and text and "\n" not in text, info.id
-        for family, numbers in info.clauses.items():
+        for numbers in info.clauses.values():
             assert numbers and all(re.fullmatch(r"\d+(\.\d+)*", number) for number in numbers), info.id
         if info.id.startswith("PDFUA1-"):
             assert set(info.clauses) <= {"pdfua1"}, info.id
