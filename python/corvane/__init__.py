@@ -6,6 +6,7 @@
     >>> print(report)            # the text report
     >>> report.to_json()         # the compact JSON report
     >>> corvane.is_pdf_compliant("document.pdf")   # stops at the first failure
+    >>> corvane.rule_info("PDFA2B-FONT-WIDTHS-001")   # what a rule means, its clauses, the fix
 
 The work runs in native code with the interpreter lock released, so threads validate
 files in parallel; `corvane.validate_many(paths)` does that for a batch, on its own thread
@@ -33,6 +34,7 @@ from ._corvane import (
 )
 from ._enums import FailureCategory, ValidationProfile
 from .batch import ReportSnapshot, validate_many
+from .reference import RuleInfo, rule_info, rules
 
 __version__ = "0.1.0"
 
@@ -43,6 +45,7 @@ __all__ = [
     "PdfObjectId",
     "ProfileError",
     "ReportSnapshot",
+    "RuleInfo",
     "SafetyLimitError",
     "SafetyLimits",
     "ValidationCheckCounts",
@@ -53,6 +56,8 @@ __all__ = [
     "ValidationReport",
     "is_pdf_compliant",
     "is_pdf_compliant_bytes",
+    "rule_info",
+    "rules",
     "validate_many",
     "validate_pdf",
     "validate_pdf_bytes",

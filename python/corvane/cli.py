@@ -12,10 +12,12 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from contextlib import contextmanager
 from dataclasses import dataclass
+from functools import partial
 from typing import Callable, Iterator, List, NoReturn, Optional, Sequence, Union
 
 from corvane import SafetyLimits, ValidationReport, is_pdf_compliant, validate_pdf
 from corvane.batch import check_options, in_input_order
+from corvane.reference_cli import command, explained_json, failure_note
 from corvane.reports import (
     FileResult,
     Tally,
@@ -66,6 +68,10 @@ exit status:
   {EXIT_USAGE}   usage error
   {EXIT_INTERRUPTED}  interrupted (Ctrl-C)
   {EXIT_OUTPUT_CLOSED}  the output was closed early (as by `| head`)
+
+the rule reference (when no file or directory of that name exists):
+  corvane explain RULE-ID           what a rule means, its clauses, the usual fix
+  corvane rules [--profile P] [--format text|json]
 """
 
 
@@ -146,6 +152,12 @@ def _build_parser() -> argparse.ArgumentParser:
         type=_bounded_int(0, sys.maxsize),
         metavar="N",
         help="list at most N failures per report in text output (default: all)",
+    )
+    parser.add_argument(
+        "--explain",
+        action="store_true",
+        help="text and JSON: add to each failure the clause of the standard it enforces and "
+        "the rule's title",
     )
     limits = parser.add_argument_group("safety limits")
     for name, bounds in LIMITS:
@@ -307,7 +319,7 @@ def _outcomes(
         pool.shutdown(wait=False, cancel_futures=True)
 
 
-def _report_text(report: ValidationReport, max_failures: Optional[int]) -> str:
+def _report_text(report: ValidationReport, max_failures: Optional[int], explain: bool) -> str:
     text = str(report)
     failures = [str(failure) for failure in report.failures]
     # The rendering is a few lines about the document followed by one line per failure.
@@ -315,15 +327,20 @@ def _report_text(report: ValidationReport, max_failures: Optional[int]) -> str:
     # end by their own texts rather than by counting lines.
     header = text[: len(text) - sum(len(failure) + 1 for failure in failures)]
     shown = failures if max_failures is None else failures[:max_failures]
-    lines = [*header.split("\n")[:-1], *shown]
+    lines = header.split("\n")[:-1]
+    for line, failure in zip(shown, report.failures):
+        lines.append(line)
+        if explain:
+            lines.append(failure_note(failure.rule_id))
     if len(shown) < len(failures):
         lines.append(f"... and {len(failures) - len(shown)} more failure(s)")
     return "".join(printable(line) + "\n" for line in lines)
 
 
-def _json_text(outcome: _Outcome, profile: Optional[str]) -> str:
+def _json_text(outcome: _Outcome, profile: Optional[str], explain: bool) -> str:
     if isinstance(outcome.result, ValidationReport):
-        return outcome.result.to_json()
+        text = outcome.result.to_json()
+        return explained_json(text) if explain else text
     record: dict[str, object] = {"file": display_path(outcome.path)}
     if outcome.error is not None:
         record["error"] = type(outcome.error).__name__
@@ -335,10 +352,11 @@ def _json_text(outcome: _Outcome, profile: Optional[str]) -> str:
 
 
 class _TextOutput:
-    def __init__(self, batch: bool, profile: Optional[str], max_failures: Optional[int]) -> None:
+    def __init__(self, batch: bool, profile: Optional[str], max_failures: Optional[int], explain: bool) -> None:
         self._batch = batch
         self._profile_label = profile or "declared profile"
         self._max_failures = max_failures
+        self._explain = explain
 
     def begin(self) -> None:
         pass
@@ -350,7 +368,7 @@ class _TextOutput:
             message = printable(error_message(outcome.error))
             print(f"corvane: {path}: {type(outcome.error).__name__}: {message}", file=sys.stderr)
         elif isinstance(outcome.result, ValidationReport):
-            text = _report_text(outcome.result, self._max_failures)
+            text = _report_text(outcome.result, self._max_failures, self._explain)
             sys.stdout.write(f"File: {path}\n{text}\n" if self._batch else text)
         else:
             verdict = "compliant" if outcome.compliant else "not compliant"
@@ -368,9 +386,10 @@ class _TextOutput:
 class _JsonOutput:
     """A single JSON value: one report, or an array when several files are validated."""
 
-    def __init__(self, batch: bool, profile: Optional[str]) -> None:
+    def __init__(self, batch: bool, profile: Optional[str], explain: bool) -> None:
         self._batch = batch
         self._profile = profile
+        self._explain = explain
         self._first = True
 
     def begin(self) -> None:
@@ -380,21 +399,22 @@ class _JsonOutput:
     def emit(self, outcome: _Outcome) -> None:
         separator = "" if self._first else ","
         self._first = False
-        sys.stdout.write(separator + _json_text(outcome, self._profile))
+        sys.stdout.write(separator + _json_text(outcome, self._profile, self._explain))
 
     def end(self, tally: Tally, seconds: float) -> None:
         sys.stdout.write("]\n" if self._batch else "\n")
 
 
 class _JsonLinesOutput:
-    def __init__(self, profile: Optional[str]) -> None:
+    def __init__(self, profile: Optional[str], explain: bool) -> None:
         self._profile = profile
+        self._explain = explain
 
     def begin(self) -> None:
         pass
 
     def emit(self, outcome: _Outcome) -> None:
-        sys.stdout.write(_json_text(outcome, self._profile) + "\n")
+        sys.stdout.write(_json_text(outcome, self._profile, self._explain) + "\n")
 
     def end(self, tally: Tally, seconds: float) -> None:
         pass
@@ -427,17 +447,20 @@ def _output(args: argparse.Namespace, batch: bool) -> _Output:
     if args.format == "html":
         return _DocumentOutput(lambda results, _seconds: html_page(results), args.profile)
     if args.format == "json":
-        return _JsonOutput(batch, args.profile)
+        return _JsonOutput(batch, args.profile, args.explain)
     if args.format == "jsonl":
-        return _JsonLinesOutput(args.profile)
-    return _TextOutput(batch, args.profile, args.max_failures_shown)
+        return _JsonLinesOutput(args.profile, args.explain)
+    return _TextOutput(batch, args.profile, args.max_failures_shown, args.explain)
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
-    parser = _build_parser()
-    args = parser.parse_intermixed_args(argv)
+    run = command(sys.argv[1:] if argv is None else argv)
+    if run is None:
+        parser = _build_parser()
+        args = parser.parse_intermixed_args(argv)
+        run = partial(_run, parser, args)
     try:
-        return _run(parser, args)
+        return run()
     except KeyboardInterrupt:
         # Files still running finish in native code before the process exits; a second
         # Ctrl-C ends it at once.
