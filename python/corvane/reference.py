@@ -1,5 +1,7 @@
-"""The rule reference: for every rule id a title, a plain explanation, the usual fix, and
-the clauses of the standards it enforces, read from the table installed beside this module.
+"""The rule reference: for every rule of the catalogue its profiles and category, as the
+library's rule rows declare them, joined by id to a title, a plain explanation, the usual
+fix and the clauses of the standards it enforces, read from the table installed beside
+this module.
 
 A rule id may be given in any profile's form: the catalogue writes "PDFA1B-…", "PDFA1A-…"
 and "PDFUA1-…", and reports of PDF/A-2 and PDF/A-3 show the profile's own prefix, such as
@@ -15,10 +17,11 @@ from functools import lru_cache
 from importlib import resources
 from typing import Dict, List, Mapping, Tuple, Union
 
-from ._enums import ValidationProfile
+from ._corvane import rule_rows
+from ._enums import FailureCategory, ValidationProfile
 from .batch import check_options
 
-__all__ = ["FAMILIES", "RuleInfo", "clause_text", "note", "profile_family", "rule_info", "rules"]
+__all__ = ["FAMILIES", "RuleInfo", "clause_text", "note", "profile_family", "reference_texts", "rule_info", "rules"]
 
 # The standard of each profile family, keyed as the table's clause columns are named.
 FAMILIES: Mapping[str, str] = {
@@ -39,17 +42,14 @@ class RuleInfo:
     """What one rule enforces, in plain words."""
 
     id: str  # as the catalogue writes it, e.g. "PDFA1B-FONT-WIDTHS-001"
+    profiles: Tuple[ValidationProfile, ...]  # those that evaluate the rule, in profile order
+    category: FailureCategory
     title: str
     explanation: str
     fix: str
     # Clause numbers per family ("pdfa1", "pdfa2", "pdfa3", "pdfua1"); a family is left
     # out where no clause is established or the rule does not belong to it.
     clauses: Mapping[str, Tuple[str, ...]]
-
-    @property
-    def profiles(self) -> Tuple[ValidationProfile, ...]:
-        """The profiles that evaluate this rule."""
-        return tuple(profile for profile in ValidationProfile if _applies(self.id, profile))
 
     def clause_text(self, family: str) -> str:
         """Such as "ISO 19005-2 6.2.11.4.1", or empty when the family has no clause."""
@@ -63,31 +63,30 @@ def profile_family(profile: Union[ValidationProfile, str]) -> str:
     return "pdfua1" if chosen is ValidationProfile.PDFUA_1 else "pdfa" + chosen.value[0]
 
 
-def _applies(rule_id: str, profile: ValidationProfile) -> bool:
-    """Whether `profile` evaluates the rule, told by its id's prefix: "PDFUA1" rules belong
-    to PDF/UA-1, "PDFA1A" rules to the level A profiles, "PDFA1B" rules to every PDF/A
-    profile. A rule whose own conditions narrow it further (a PDF/A-1 limit, a PDF/A-3
-    file rule, the Unicode level) is still listed under every profile of its prefix."""
-    if rule_id.startswith("PDFUA1-"):
-        return profile is ValidationProfile.PDFUA_1
-    if profile is ValidationProfile.PDFUA_1:
-        return False
-    return rule_id.startswith("PDFA1B-") or profile.value.endswith("a")
+def reference_texts() -> Dict[str, Dict[str, str]]:
+    """The rows of the reference table by id: title, explanation, fix and the clause
+    columns ("clause_pdfa1" …), as written."""
+    text = resources.files(__package__).joinpath(TABLE).read_text(encoding="utf-8")
+    rows = csv.DictReader(text.splitlines(), delimiter="\t", quoting=csv.QUOTE_NONE)
+    return {row["id"]: row for row in rows}
 
 
 @lru_cache(maxsize=None)
 def _table() -> Dict[str, RuleInfo]:
-    """The table by upper-cased id, in the table's order."""
-    text = resources.files(__package__).joinpath(TABLE).read_text(encoding="utf-8")
+    """Every rule row of the library joined to its reference texts, by upper-cased id. A
+    row the table does not cover yet keeps empty texts; the table's other ids are unused."""
+    texts = reference_texts()
     table: Dict[str, RuleInfo] = {}
-    for row in csv.DictReader(text.splitlines(), delimiter="\t", quoting=csv.QUOTE_NONE):
+    for rule_id, profiles, category in rule_rows():
+        row = texts.get(rule_id, {})
         clauses = {
             family: tuple(number.strip() for number in row[f"clause_{family}"].split(","))
             for family in FAMILIES
-            if row[f"clause_{family}"].strip()
+            if row.get(f"clause_{family}", "").strip()
         }
-        info = RuleInfo(row["id"], row["title"], row["explanation"], row["fix"], clauses)
-        table[info.id.upper()] = info
+        table[rule_id.upper()] = RuleInfo(
+            rule_id, profiles, category, row.get("title", ""), row.get("explanation", ""), row.get("fix", ""), clauses
+        )
     return table
 
 
@@ -100,11 +99,12 @@ def _resolve(rule_id: str) -> Tuple[RuleInfo, str]:
     if match is None or match.group(1) == "1":
         info = table.get(key)
     else:
-        _, level, rest = match.groups()
-        # A report rewrites both PDF/A prefixes to the profile's; the few ids that exist
-        # under both ("ID-CONFORMANCE-001") are told apart by the level the profile has.
-        prefixes = ("PDFA1A-", "PDFA1B-") if level == "A" else ("PDFA1B-", "PDFA1A-")
-        info = next((table[p + rest] for p in prefixes if p + rest in table), None)
+        part, level, rest = match.groups()
+        reported_by = ValidationProfile(part + level.lower())
+        candidates = [table[prefix + rest] for prefix in ("PDFA1B-", "PDFA1A-") if prefix + rest in table]
+        # A report rewrites both PDF/A prefixes to the profile's; of the few ids that exist
+        # under both ("ID-CONFORMANCE-001") it printed the one its profile evaluates.
+        info = next((c for c in candidates if reported_by in c.profiles), next(iter(candidates), None))
     if info is None:
         raise KeyError(f"unknown rule id: {rule_id!r}")
     return info, "pdfua1" if match is None else "pdfa" + match.group(1)
@@ -151,4 +151,4 @@ def rules(profile: Union[ValidationProfile, str, None] = None) -> List[RuleInfo]
     if profile is None:
         return every
     chosen = _profile(profile)
-    return [info for info in every if _applies(info.id, chosen)]
+    return [info for info in every if chosen in info.profiles]

@@ -27,6 +27,7 @@ def _record(info: RuleInfo) -> Dict[str, object]:
         "fix": info.fix,
         "clauses": {family: list(numbers) for family, numbers in info.clauses.items()},
         "profiles": [profile.value for profile in info.profiles],
+        "category": info.category.value,
     }
 
 

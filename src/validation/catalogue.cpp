@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 #include "colour/api.hpp"
 #include "content/api.hpp"
@@ -12,6 +13,7 @@
 #include "structure/api.hpp"
 #include "syntax/api.hpp"
 #include "validation/rule_rows.hpp"
+#include "validation/validation.hpp"
 
 namespace corvane::validation {
 namespace {

@@ -1,12 +1,14 @@
 #pragma once
 
 // The engine's surface for the binding: a full validation and the compliance query, from
-// a path or from bytes. Each call owns everything it creates and ends with a report, a
-// yes/no answer or exactly one core::ValidationError.
+// a path or from bytes, and the rule rows of the catalogue. Each call owns everything it
+// creates and ends with a report, a yes/no answer or exactly one core::ValidationError.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/profile.hpp"
+#include "core/rule.hpp"
 #include "validation/report.hpp"
 
 namespace corvane::validation {
@@ -15,5 +17,8 @@ ValidationReport validate_pdf(const std::string& path, const core::ValidationOpt
 ValidationReport validate_pdf_bytes(std::string_view bytes, const core::ValidationOptions& options);
 bool is_pdf_compliant(const std::string& path, const core::ValidationOptions& options);
 bool is_pdf_compliant_bytes(std::string_view bytes, const core::ValidationOptions& options);
+
+// Every rule row of the catalogue: the general rules and those of each area, one per id.
+std::vector<const core::Rule*> catalogue_rules();
 
 }  // namespace corvane::validation

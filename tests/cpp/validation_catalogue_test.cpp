@@ -9,6 +9,7 @@
 #include "validation/catalogue.hpp"
 #include "validation/lazy.hpp"
 #include "validation/plan.hpp"
+#include "validation/validation.hpp"
 
 namespace corvane::validation {
 using namespace core;

@@ -14,36 +14,49 @@ from typing import Dict, List, Set, Tuple
 import pytest
 
 import corvane
-from corvane import ValidationProfile
-from corvane.reference import clause_text
+from corvane import FailureCategory, ValidationProfile
+from corvane._corvane import rule_rows
+from corvane.reference import clause_text, profile_family, reference_texts
 
 from test_conformance import ROOT, conformance
 
 PACKAGE_ROOT = Path(corvane.__file__).resolve().parent.parent
 
 
-def catalogue_ids() -> Set[str]:
-    """Every rule id the library's sources write."""
-    pattern = re.compile(r'"(PDF(?:A1B|A1A|UA1)-[A-Za-z0-9-]+)"')
-    return {
-        match
-        for path in (ROOT / "src").rglob("*.[ch]pp")
-        for match in pattern.findall(path.read_text(encoding="utf-8"))
-    }
-
-
-def test_every_rule_has_a_title_an_explanation_and_a_fix() -> None:
+def test_every_rule_row_has_a_title_an_explanation_and_a_fix() -> None:
+    rows = {rule_id: (profiles, category) for rule_id, profiles, category in rule_rows()}
+    # Both ways: no rule row without reference texts, and no texts for an id without a row.
+    assert set(reference_texts()) == set(rows)
     infos = corvane.rules()
-    assert {info.id for info in infos} == catalogue_ids()
+    assert [info.id for info in infos] == sorted(rows)
     for info in infos:
+        assert (info.profiles, info.category) == rows[info.id]
         for text in (info.title, info.explanation, info.fix):
             assert text.strip() == text and text and "\n" not in text, info.id
         for numbers in info.clauses.values():
             assert numbers and all(re.fullmatch(r"\d+(\.\d+)*", number) for number in numbers), info.id
-        if info.id.startswith("PDFUA1-"):
-            assert set(info.clauses) <= {"pdfua1"}, info.id
-        else:
-            assert "pdfua1" not in info.clauses, info.id
+        # Clauses only of the standards whose profiles evaluate the rule.
+        assert set(info.clauses) <= {profile_family(profile) for profile in info.profiles}, info.id
+
+
+@pytest.mark.parametrize(
+    ("rule_id", "profiles", "category"),
+    [
+        ("PDFA1A-LANG-001", ("1a", "2a", "3a"), FailureCategory.CONFORMANCE),
+        ("PDFA1A-UNICODE-MAPPING-001", ("1a", "2a", "2u", "3a", "3u"), FailureCategory.CONFORMANCE),
+        ("PDFA1B-LINEARIZED-TRAILER-ID-001", ("1b", "1a"), FailureCategory.CONFORMANCE),
+        ("PDFA1B-ID-CONFORMANCE-001", ("1b", "2b", "2u", "3b", "3u"), FailureCategory.METADATA),
+        ("PDFUA1-HEADER-001", ("ua1",), FailureCategory.CONFORMANCE),
+    ],
+)
+def test_profiles_and_category_come_from_the_rule_rows(
+    rule_id: str, profiles: Tuple[str, ...], category: FailureCategory
+) -> None:
+    info = corvane.rule_info(rule_id)
+    assert info.profiles == tuple(ValidationProfile(token) for token in profiles)
+    assert info.category is category
+    for token in ("1b", "1a", "2b", "2a", "2u", "3b", "3a", "3u", "ua1"):
+        assert (info in corvane.rules(token)) == (token in profiles)
 
 
 @pytest.mark.parametrize(
@@ -76,15 +89,9 @@ def test_rules_of_a_profile() -> None:
     def ids(profile: object) -> Set[str]:
         return {info.id for info in corvane.rules(profile)}  # type: ignore[arg-type]
 
-    everything = ids(None)
-    ua, level_a, level_b = ids("PDF/UA-1"), ids("pdfa1a"), ids(ValidationProfile.PDFA_2B)
-    assert ua == {rule for rule in everything if rule.startswith("PDFUA1-")}
-    assert level_b == {rule for rule in everything if rule.startswith("PDFA1B-")}
-    assert level_a == level_b | {rule for rule in everything if rule.startswith("PDFA1A-")}
-    assert ids("2b") == ids("PDFA_2B") == level_b
-    assert corvane.rule_info("PDFA1A-LANG-001").profiles == (
-        ValidationProfile.PDFA_1A, ValidationProfile.PDFA_2A, ValidationProfile.PDFA_3A
-    )
+    assert ids("PDF/UA-1") == {rule for rule in ids(None) if rule.startswith("PDFUA1-")}
+    assert ids("2b") == ids("PDFA_2B") == ids(ValidationProfile.PDFA_2B)
+    assert ids("pdfa1a") > ids("1b") - {"PDFA1B-ID-CONFORMANCE-001"}
     with pytest.raises(ValueError, match="unknown validation profile"):
         corvane.rules("PDF/A-4")
 
