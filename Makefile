@@ -10,6 +10,8 @@
 # make wheel                             build dist/corvane-*.whl (Release) with the native libraries it needs bundled
 # make sdist                             build dist/corvane-*.tar.gz, then install it into a fresh venv and smoke-test it
 # make wheel-check                       install the wheel into a fresh venv, smoke-test it, check it needs nothing else
+# make producers                         install real PDF/A and PDF/UA producers, generate a document set with each into
+#                                        build/producers/ and compare its rejections with tests/producer_expectations.tsv
 SHELL := /bin/bash
 PYTHON := .venv/bin/python
 JOBS ?= $(shell nproc)
@@ -30,7 +32,7 @@ endif
 FUZZ_SECONDS ?= 60
 
 .PHONY: setup build build-asan run test check-layers test-fuzz test-cpp test-python fuzz bench bench-setup \
-  real-documents conformance clean wheel-setup wheel sdist wheel-check
+  real-documents conformance clean wheel-setup wheel sdist wheel-check producers producers-setup
 
 setup:
 	@scripts/setup.sh
@@ -150,6 +152,12 @@ sdist: setup wheel-setup
 
 wheel-check: wheel
 	scripts/wheel_check.sh dist/corvane-*.whl
+
+producers-setup:
+	@PYTHON=$(PYTHON) scripts/producers_setup.sh
+
+producers: build producers-setup
+	PYTHONPATH=python build/producers-venv/bin/python scripts/producers.py
 
 clean:
 	rm -rf build python/corvane/_corvane*.so

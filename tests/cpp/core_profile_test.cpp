@@ -38,7 +38,7 @@ TEST(Profile, TableAndFamilies) {
   EXPECT_EQ(display(ValidationProfile::PdfUa1), "PDF/UA-1");
   EXPECT_EQ(display(ValidationProfile::PdfA3u), "PDF/A-3u");
   EXPECT_EQ(as_str(ValidationProfile::PdfUa1), "ua1");
-  const std::size_t counts[] = {134, 140, 143, 153, 145, 145, 155, 147, 104};
+  const std::size_t counts[] = {134, 140, 144, 154, 146, 146, 156, 148, 104};
   for (std::size_t i = 0; i < 9; ++i) {
     EXPECT_EQ(implemented_check_count(ALL_PROFILES[i]), counts[i]);
   }

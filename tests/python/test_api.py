@@ -118,7 +118,7 @@ def test_report_objects_and_renderings(tmp_path):
     assert len(report.failures) == 3
     document = json.loads(report.to_json())
     assert "file" not in document
-    assert document["rules"] == {"total": 145, "passed": 142, "failed": 3}
+    assert document["rules"] == {"total": 146, "passed": 143, "failed": 3}
     assert document["failures"][2] == {
         "rule": "PDFA2U-POST-EOF-DATA-001", "message": "data follows the last %%EOF marker",
         "object_id": None, "category": "conformance",
