@@ -89,9 +89,10 @@ def test_rules_of_a_profile() -> None:
     def ids(profile: object) -> Set[str]:
         return {info.id for info in corvane.rules(profile)}  # type: ignore[arg-type]
 
+    for profile in ValidationProfile:
+        assert ids(profile) == {rule_id for rule_id, profiles, _ in rule_rows() if profile in profiles}
     assert ids("PDF/UA-1") == {rule for rule in ids(None) if rule.startswith("PDFUA1-")}
     assert ids("2b") == ids("PDFA_2B") == ids(ValidationProfile.PDFA_2B)
-    assert ids("pdfa1a") > ids("1b") - {"PDFA1B-ID-CONFORMANCE-001"}
     with pytest.raises(ValueError, match="unknown validation profile"):
         corvane.rules("PDF/A-4")
 
