@@ -65,7 +65,7 @@ def test_profiles_and_category_come_from_the_rule_rows(
         ("PDFA2B-FONT-WIDTHS-001", "PDFA1B-FONT-WIDTHS-001", "ISO 19005-2 6.2.11.2"),
         ("PDFA1B-FONT-WIDTHS-001", "PDFA1B-FONT-WIDTHS-001", "ISO 19005-1 6.3.2"),
         ("pdfa3u-font-widths-001", "PDFA1B-FONT-WIDTHS-001", "ISO 19005-3 6.2.11.2"),
-        # Both PDF/A prefixes become the profile's; the level tells the two ids apart.
+        # Both PDF/A prefixes become the profile's; the row that profile evaluates is meant.
         ("PDFA2A-ID-CONFORMANCE-001", "PDFA1A-ID-CONFORMANCE-001", "ISO 19005-2 6.6.4"),
         ("PDFA2U-ID-CONFORMANCE-001", "PDFA1B-ID-CONFORMANCE-001", "ISO 19005-2 6.6.4"),
         ("PDFA3U-UNICODE-MAPPING-001", "PDFA1A-UNICODE-MAPPING-001", "ISO 19005-3 6.2.11.7"),
