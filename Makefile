@@ -1,5 +1,5 @@
 # make run  [FILE=path.pdf] [PROFILE=2b]   set up, build, validate a file (the bundled sample by default)
-# make test                              set up, build, fuzz each target briefly, run the C++ tests (ASan+UBSan) and the Python tests
+# make test                              set up, build, fuzz each target briefly, type-check the package and its stubs, run the C++ tests (ASan+UBSan) and the Python tests
 # make fuzz  [FUZZ_SECONDS=60]           build the libFuzzer targets with clang and run each on fuzz/seeds
 # make conformance                       agreement with the conformance-suite sample, per profile and clause
 # make bench  [REAL_DOCS=a.pdf ...]       install the peers (bench only), generate large and hostile files; load and validation
@@ -31,8 +31,8 @@ endif
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build build-asan run test check-layers test-fuzz test-cpp test-python fuzz bench bench-setup \
-  real-documents conformance clean wheel-setup wheel sdist wheel-check producers producers-setup
+.PHONY: setup build build-asan run test check-layers check-types test-fuzz test-cpp test-python fuzz bench \
+  bench-setup real-documents conformance clean wheel-setup wheel sdist wheel-check producers producers-setup
 
 setup:
 	@scripts/setup.sh
@@ -67,8 +67,13 @@ test-fuzz:
 check-layers:
 	python3 scripts/check_layers.py
 
+# The package as its users' type checkers see it, the native module's stubs strictly.
+check-types: setup
+	$(PYTHON) -m mypy python/corvane
+	$(PYTHON) -m mypy --strict python/corvane/_corvane.pyi
+
 # The fuzz run comes first so that the test runners' summaries close the output.
-test: check-layers test-fuzz test-cpp test-python
+test: check-layers check-types test-fuzz test-cpp test-python
 
 build/fuzz/build.ninja: | setup
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \

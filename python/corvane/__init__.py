@@ -15,7 +15,14 @@ pool or on any `concurrent.futures.Executor`, such as a Dask cluster's.
 
 from __future__ import annotations
 
+import re
+import warnings
+from importlib import metadata
+from pathlib import Path
+from typing import Any
+
 from ._corvane import (
+    ComplianceResult,
     ParseError,
     PdfDocument,
     PdfObjectId,
@@ -27,24 +34,53 @@ from ._corvane import (
     ValidationError,
     ValidationFailure,
     ValidationReport,
+    declared_profiles,
     is_pdf_compliant,
     is_pdf_compliant_bytes,
     validate_pdf,
     validate_pdf_bytes,
 )
 from ._enums import FailureCategory, ValidationProfile
-from .batch import ReportSnapshot, validate_many
+from .batch import validate_many
 from .reference import RuleInfo, rule_info, rules
 
-__version__ = "0.1.0"
+
+def _version() -> str:
+    """The version of the installed distribution; run in place from a checkout, the one
+    its pyproject.toml gives, which is where the distribution's comes from."""
+    try:
+        return metadata.version("corvane")
+    except metadata.PackageNotFoundError:
+        pyproject = Path(__file__).resolve().parents[2] / "pyproject.toml"
+        found = re.search(r'^\[project\][^[]*?^version\s*=\s*"([^"]+)"', pyproject.read_text(encoding="utf-8"), re.M)
+        if found is None:
+            raise RuntimeError(f"no project version in {pyproject}") from None
+        return found.group(1)
+
+
+__version__ = _version()
+
+
+def __getattr__(name: str) -> Any:
+    # Reports now travel between processes as they are; the name of the copies that did
+    # before stays for code that imports it.
+    if name == "ReportSnapshot":
+        warnings.warn(
+            "corvane.ReportSnapshot is deprecated: every executor now yields ValidationReport",
+            DeprecationWarning,
+            stacklevel=2,
+        )
+        return ValidationReport
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
 
 __all__ = [
+    "ComplianceResult",
     "FailureCategory",
     "ParseError",
     "PdfDocument",
     "PdfObjectId",
     "ProfileError",
-    "ReportSnapshot",
     "RuleInfo",
     "SafetyLimitError",
     "SafetyLimits",
@@ -54,6 +90,7 @@ __all__ = [
     "ValidationFailure",
     "ValidationProfile",
     "ValidationReport",
+    "declared_profiles",
     "is_pdf_compliant",
     "is_pdf_compliant_bytes",
     "rule_info",

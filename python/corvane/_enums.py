@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import enum
+from typing import Union
 
 __all__ = ["ValidationProfile", "FailureCategory"]
 
@@ -22,6 +23,15 @@ class ValidationProfile(str, enum.Enum):
 
     def __str__(self) -> str:
         return self.value
+
+    @classmethod
+    def parse(cls, name: Union[str, "ValidationProfile"]) -> "ValidationProfile":
+        """The profile a name denotes, read as leniently as validations read it ("PDF/A-2b",
+        "pdfa2b", "2b", "PDF/UA-1", "ua1", or a member). Raises ValueError "unknown
+        validation profile: ..." for a name that denotes none, TypeError for a non-text."""
+        from ._corvane import _parse_profile  # the native module imports this one
+
+        return _parse_profile(name)
 
     @property
     def display_name(self) -> str:

@@ -11,35 +11,28 @@ from __future__ import annotations
 import os
 from collections import deque
 from concurrent.futures import FIRST_COMPLETED, Executor, Future, ThreadPoolExecutor, wait
-from dataclasses import dataclass
 from functools import partial
 from itertools import islice
-from typing import (
-    Callable,
-    Deque,
-    Dict,
-    Iterable,
-    Iterator,
-    NamedTuple,
-    Optional,
-    Tuple,
-    TypeVar,
-    Union,
-)
+from types import GetSetDescriptorType
+from typing import Callable, Deque, Dict, Iterable, Iterator, NamedTuple, Optional, Tuple, TypeVar, Union
 
 from . import _corvane
-from ._corvane import SafetyLimits, ValidationError, ValidationReport, is_pdf_compliant_bytes, validate_pdf
-from ._enums import FailureCategory, ValidationProfile
+from ._corvane import SafetyLimits, ValidationError, ValidationReport, validate_pdf
+from ._enums import ValidationProfile
 
 Item = TypeVar("Item")
 Outcome = TypeVar("Outcome")
 PathLike = Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes]
 Profile = Union[ValidationProfile, str, None]
 
-# The fields of a SafetyLimits, named after its DEFAULT_ constants.
-LIMIT_NAMES = tuple(
-    name[len("DEFAULT_") :].lower() for name in dir(SafetyLimits) if name.startswith("DEFAULT_")
+# The fields of a SafetyLimits in the library's order, each with the docstring that says
+# what it bounds.
+LIMIT_FIELDS: Tuple[Tuple[str, str], ...] = tuple(
+    (name, attribute.__doc__ or "")
+    for name, attribute in vars(SafetyLimits).items()
+    if isinstance(attribute, GetSetDescriptorType)
 )
+LIMIT_NAMES = tuple(name for name, _ in LIMIT_FIELDS)
 
 # Tasks kept in flight on a caller's executor when `max_pending` is not given: enough to
 # keep a sizeable cluster busy, few enough that waiting on one slow file holds little.
@@ -47,15 +40,15 @@ DEFAULT_MAX_PENDING = 1024
 
 
 def check_options(profile: Profile, limits: Optional[SafetyLimits]) -> None:
-    """Raises the TypeError or ValueError that a validation would raise for these options.
-
-    The library converts its options before it looks at the input, so empty input tells
-    options it refuses from ones it accepts, without a second profile parser.
-    """
-    try:
-        is_pdf_compliant_bytes(b"", profile=profile, limits=limits)
-    except ValidationError:
-        pass
+    """Raises the TypeError or ValueError that a validation would raise for these options."""
+    if profile is not None:
+        if not isinstance(profile, (str, ValidationProfile)):
+            raise TypeError("profile must be a ValidationProfile, a string, or None")
+        ValidationProfile.parse(profile)
+    if limits is not None and not isinstance(limits, SafetyLimits):
+        raise TypeError(
+            f"argument 'limits': {type(limits).__name__!r} object is not a SafetyLimits instance"
+        )
 
 
 def in_input_order(
@@ -103,87 +96,6 @@ def in_input_order(
             future.cancel()
 
 
-class ObjectRef(NamedTuple):
-    object_number: int
-    generation: int
-
-
-class FailureSnapshot(NamedTuple):
-    rule_id: str
-    message: str
-    object_id: Optional[ObjectRef]
-    category: FailureCategory
-
-
-class CountsSnapshot(NamedTuple):
-    total: int
-    passed: int
-    failed: int
-
-
-class CheckCountsSnapshot(NamedTuple):
-    failed: int
-
-
-class DocumentSnapshot(NamedTuple):
-    version: str
-    encrypted: bool
-    page_count: int
-    object_count: int
-
-
-@dataclass(frozen=True)
-class ReportSnapshot:
-    """A copy of a `ValidationReport` that can travel between processes and machines.
-
-    It has the report's attributes, its `str()` (the text rendering) and `to_json()`,
-    both as the library rendered them where the file was validated.
-    """
-
-    source: Optional[str]
-    profile: ValidationProfile
-    is_compliant: bool
-    rules: CountsSnapshot
-    checks: CheckCountsSnapshot
-    document: DocumentSnapshot
-    failures: Tuple[FailureSnapshot, ...]
-    text: str
-    json: str
-
-    @classmethod
-    def of(cls, report: ValidationReport) -> ReportSnapshot:
-        document = report.document
-        return cls(
-            source=report.source,
-            profile=report.profile,
-            is_compliant=report.is_compliant,
-            rules=CountsSnapshot(report.rules.total, report.rules.passed, report.rules.failed),
-            checks=CheckCountsSnapshot(report.checks.failed),
-            document=DocumentSnapshot(
-                document.version, document.encrypted, document.page_count, document.object_count
-            ),
-            failures=tuple(
-                FailureSnapshot(
-                    failure.rule_id,
-                    failure.message,
-                    None
-                    if failure.object_id is None
-                    else ObjectRef(failure.object_id.object_number, failure.object_id.generation),
-                    failure.category,
-                )
-                for failure in report.failures
-            ),
-            text=str(report),
-            json=report.to_json(),
-        )
-
-    def __str__(self) -> str:
-        return self.text
-
-    def to_json(self) -> str:
-        return self.json
-
-
 class _ErrorSnapshot(NamedTuple):
     """A validation error on its way back from another process: the library's exception
     classes belong to the native module and do not travel by themselves."""
@@ -204,19 +116,18 @@ def _limit_fields(limits: SafetyLimits) -> Dict[str, int]:
 
 def validate_portable(
     path: str, profile: Optional[str], limits: Optional[Dict[str, int]]
-) -> Union[ReportSnapshot, _ErrorSnapshot]:
-    """Validates one file wherever the executor runs it; takes and returns only plain,
-    picklable values. An OSError travels as it is."""
+) -> Union[ValidationReport, _ErrorSnapshot]:
+    """Validates one file wherever the executor runs it; takes and returns only picklable
+    values. An OSError travels as it is."""
     try:
-        report = validate_pdf(
+        return validate_pdf(
             path, profile=profile, limits=None if limits is None else SafetyLimits(**limits)
         )
     except ValidationError as error:
         return _ErrorSnapshot(type(error).__name__, str(error))
-    return ReportSnapshot.of(report)
 
 
-def _restored(outcome: Union[ReportSnapshot, _ErrorSnapshot, Exception]) -> Union[ReportSnapshot, Exception]:
+def _restored(outcome: Union[ValidationReport, _ErrorSnapshot, Exception]) -> Union[ValidationReport, Exception]:
     return outcome.restore() if isinstance(outcome, _ErrorSnapshot) else outcome
 
 
@@ -227,17 +138,17 @@ def validate_many(
     executor: Optional[Executor] = None,
     *,
     max_pending: Optional[int] = None,
-) -> Iterator[Union[ValidationReport, ReportSnapshot, Exception]]:
+) -> Iterator[Union[ValidationReport, Exception]]:
     """Validates each path and yields, in input order, its report or the exception that
     stopped it (a `ValidationError`, an `OSError` such as `FileNotFoundError`, or whatever
     the executor raised for that file, such as a worker that died).
 
-    Without `executor` the files are validated on a thread pool of one thread per CPU and
-    each result is a `ValidationReport`. With one (any `concurrent.futures.Executor`, for
-    example `dask.distributed.Client.get_executor()`), each file may be validated in
-    another process or on another machine, which must see the same path, and each report
-    comes back as a `ReportSnapshot`. At most `max_pending` files are in flight at once
-    (default: four per thread of the pool, or 1024 on a given executor).
+    Without `executor` the files are validated on a thread pool of one thread per CPU. With
+    one (any `concurrent.futures.Executor`, for example
+    `dask.distributed.Client.get_executor()`), each file may be validated in another
+    process or on another machine, which must see the same path; reports pickle, so each
+    comes back as the same `ValidationReport` either way. At most `max_pending` files are
+    in flight at once (default: four per thread of the pool, or 1024 on a given executor).
 
     A bad `profile` or `limits` raises TypeError or ValueError here, before any work.
     """
@@ -248,7 +159,7 @@ def validate_many(
         raise ValueError("max_pending must be at least 1")
     if executor is None:
         return _on_own_pool(paths, profile, limits, max_pending)
-    token = None if profile is None else str(profile.value if isinstance(profile, ValidationProfile) else profile)
+    token = None if profile is None else ValidationProfile.parse(profile).value
     task = partial(validate_portable, profile=token, limits=None if limits is None else _limit_fields(limits))
     results = in_input_order(task, map(os.fsdecode, paths), executor, max_pending or DEFAULT_MAX_PENDING)
     return (_restored(outcome) for _, outcome in results)

@@ -13,10 +13,21 @@ from concurrent.futures import ThreadPoolExecutor
 from contextlib import contextmanager
 from dataclasses import dataclass
 from functools import partial
-from typing import Callable, Iterator, List, NoReturn, Optional, Sequence, Union
+from typing import Callable, Iterator, List, NoReturn, Optional, Sequence, Tuple, Union
 
-from corvane import SafetyLimits, ValidationReport, is_pdf_compliant, validate_pdf
-from corvane.batch import check_options, in_input_order
+from corvane import (
+    ComplianceResult,
+    ProfileError,
+    SafetyLimits,
+    ValidationError,
+    ValidationProfile,
+    ValidationReport,
+    __version__,
+    declared_profiles,
+    is_pdf_compliant,
+    validate_pdf,
+)
+from corvane.batch import LIMIT_FIELDS, in_input_order
 from corvane.reference_cli import command, explained_json, failure_note
 from corvane.reports import (
     FileResult,
@@ -37,21 +48,6 @@ EXIT_USAGE = 64
 EXIT_INTERRUPTED = 130
 EXIT_OUTPUT_CLOSED = 128 + signal.SIGPIPE
 
-# The safety limits offered as options, in the library's field order, with what each bounds.
-LIMITS = (
-    ("max_input_size", "bytes of one input file"),
-    ("max_decoded_stream_size", "decoded bytes of any single stream"),
-    ("max_total_decoded_content_size", "decoded content and retained font bytes in total"),
-    ("max_form_invocations", "form XObject executions"),
-    ("max_object_count", "indirect objects of a document"),
-    ("max_reference_depth", "length of a chain of indirect references"),
-    ("max_xref_revisions", "cross-reference revisions followed"),
-    ("max_table_span", "row or column span of a table cell"),
-    ("max_table_grid_rows", "rows of a table grid"),
-    ("max_table_grid_columns", "columns of a table grid"),
-    ("max_table_grid_cells", "cells of a table grid"),
-    ("max_unicode_cmap_mappings", "mappings of one ToUnicode CMap"),
-)
 LIMIT_MAX = 2**64 - 1
 
 # Files a directory contributes are found by this extension, compared without case.
@@ -85,7 +81,7 @@ class _ArgumentParser(argparse.ArgumentParser):
 
 def _profile_name(text: str) -> str:
     try:
-        check_options(text, None)
+        ValidationProfile.parse(text)
     except ValueError as error:
         raise argparse.ArgumentTypeError(str(error)) from None
     return text
@@ -111,12 +107,14 @@ def _build_parser() -> argparse.ArgumentParser:
         epilog=EPILOG,
         formatter_class=argparse.RawDescriptionHelpFormatter,
     )
+    parser.add_argument("--version", action="version", version=f"%(prog)s {__version__}")
     parser.add_argument("paths", nargs="+", metavar="FILE_OR_DIR", help="PDF files or directories")
     parser.add_argument(
         "--profile",
         type=_profile_name,
         help="profile to validate against, e.g. PDF/A-2b, 3u or PDF/UA-1 "
-        "(default: the one each document declares)",
+        "(default: the one each document declares, or each of them when it declares both "
+        "PDF/A and PDF/UA)",
     )
     parser.add_argument(
         "--format",
@@ -160,7 +158,7 @@ def _build_parser() -> argparse.ArgumentParser:
         "the rule's title",
     )
     limits = parser.add_argument_group("safety limits")
-    for name, bounds in LIMITS:
+    for name, bounds in LIMIT_FIELDS:
         default = getattr(SafetyLimits, f"DEFAULT_{name.upper()}")
         limits.add_argument(
             f"--{name.replace('_', '-')}",
@@ -178,7 +176,7 @@ def _build_parser() -> argparse.ArgumentParser:
 
 
 def _safety_limits(args: argparse.Namespace) -> Optional[SafetyLimits]:
-    given = {name: getattr(args, name) for name, _ in LIMITS if getattr(args, name) is not None}
+    given = {name: getattr(args, name) for name, _ in LIMIT_FIELDS if getattr(args, name) is not None}
     if not given and not args.unlimited:
         return None
     limits = SafetyLimits.unlimited() if args.unlimited else SafetyLimits()
@@ -217,26 +215,22 @@ def _collect(arguments: Sequence[str], recursive: bool) -> List[_Source]:
     return sources
 
 
-_Result = Union[ValidationReport, bool]
+_Result = Union[ValidationReport, ComplianceResult]
 
 
 @dataclass(frozen=True)
 class _Outcome:
+    """One file: its result under each profile it was validated against (one, unless it
+    declares several and none was given), or the error that stopped it."""
+
     path: str
-    result: Optional[_Result] = None
+    results: Tuple[_Result, ...] = ()
     error: Optional[Exception] = None
 
-    @property
-    def compliant(self) -> bool:
-        if isinstance(self.result, ValidationReport):
-            return self.result.is_compliant
-        return bool(self.result)
-
-    def file_result(self, profile: Optional[str]) -> FileResult:
-        """`profile` is the one asked for, which names the profile of a quick answer."""
-        result = self.error if self.error is not None else self.result
-        assert result is not None
-        return file_result(self.path, result, profile)
+    def file_results(self) -> List[FileResult]:
+        if self.error is not None:
+            return [file_result(self.path, self.error)]
+        return [file_result(self.path, result) for result in self.results]
 
 
 def _exit_status(tally: Tally) -> int:
@@ -249,15 +243,31 @@ def _exit_status(tally: Tally) -> int:
 
 def _validator(
     quick: bool, profile: Optional[str], limits: Optional[SafetyLimits]
-) -> Callable[[_Source], _Result]:
+) -> Callable[[_Source], Tuple[_Result, ...]]:
     check: Callable[..., _Result] = is_pdf_compliant if quick else validate_pdf
 
-    def validate(source: _Source) -> _Result:
+    def validate(source: _Source) -> Tuple[_Result, ...]:
         if source.listing_error is not None:
             raise source.listing_error
-        return check(source.path, profile=profile, limits=limits)
+        if profile is not None:
+            return (check(source.path, profile=profile, limits=limits),)
+        try:
+            return (check(source.path, limits=limits),)
+        except ProfileError as error:
+            # A document that declares both PDF/A and PDF/UA is validated under each.
+            declared = _declared(source.path, limits)
+            if len(declared) < 2:
+                raise error from None
+        return tuple(check(source.path, profile=each, limits=limits) for each in declared)
 
     return validate
+
+
+def _declared(path: str, limits: Optional[SafetyLimits]) -> List[ValidationProfile]:
+    try:
+        return declared_profiles(path, limits=limits)
+    except ValidationError:
+        return []
 
 
 class _Progress:
@@ -301,7 +311,7 @@ class _Progress:
 
 def _outcomes(
     sources: Sequence[_Source],
-    validate: Callable[[_Source], _Result],
+    validate: Callable[[_Source], Tuple[_Result, ...]],
     jobs: int,
     progress: _Progress,
 ) -> Iterator[_Outcome]:
@@ -320,16 +330,22 @@ def _outcomes(
 
 
 def _report_text(report: ValidationReport, max_failures: Optional[int], explain: bool) -> str:
-    text = str(report)
-    failures = [str(failure) for failure in report.failures]
-    # The rendering is a few lines about the document followed by one line per failure.
-    # A failure's message may itself hold a line break, so the failures are cut off the
-    # end by their own texts rather than by counting lines.
-    header = text[: len(text) - sum(len(failure) + 1 for failure in failures)]
+    """The library's text rendering of the report, at most `max_failures` failures listed,
+    each followed by its rule's clause and title when `explain` is set."""
+    family = "PDF/UA" if report.profile is ValidationProfile.PDFUA_1 else "PDF/A"
+    rules, document = report.rules, report.document
+    failures = report.failures
     shown = failures if max_failures is None else failures[:max_failures]
-    lines = header.split("\n")[:-1]
-    for line, failure in zip(shown, report.failures):
-        lines.append(line)
+    lines = [
+        f"{family} validation",
+        f"Profile: {report.profile.display_name}",
+        "Result: no failures in implemented checks" if report.is_compliant else "Result: failed",
+        f"Rules: {rules.passed} passed, {rules.failed} failed, {rules.total} total",
+        f"Checks: {report.checks.failed} failed",
+        f"Document: PDF {document.version}, {document.page_count} page(s), {document.object_count} object(s)",
+    ]
+    for failure in shown:
+        lines.append(str(failure))
         if explain:
             lines.append(failure_note(failure.rule_id))
     if len(shown) < len(failures):
@@ -337,24 +353,31 @@ def _report_text(report: ValidationReport, max_failures: Optional[int], explain:
     return "".join(printable(line) + "\n" for line in lines)
 
 
-def _json_text(outcome: _Outcome, profile: Optional[str], explain: bool) -> str:
-    if isinstance(outcome.result, ValidationReport):
-        text = outcome.result.to_json()
-        return explained_json(text) if explain else text
-    record: dict[str, object] = {"file": display_path(outcome.path)}
+def _json_texts(outcome: _Outcome, explain: bool) -> List[str]:
+    """One JSON object per report of the file, or the file's error; with `explain`, each
+    failure of a report also carries its rule's clause and title."""
     if outcome.error is not None:
-        record["error"] = type(outcome.error).__name__
-        record["message"] = error_message(outcome.error)
-    else:
-        record["profile"] = profile
-        record["compliant"] = outcome.compliant
-    return json.dumps(record, ensure_ascii=False, separators=(",", ":"))
+        record: dict[str, object] = {
+            "file": display_path(outcome.path),
+            "error": type(outcome.error).__name__,
+            "message": error_message(outcome.error),
+        }
+        return [json.dumps(record, ensure_ascii=False, separators=(",", ":"))]
+    texts = []
+    for result in outcome.results:
+        if isinstance(result, ValidationReport):
+            texts.append(explained_json(result.to_json()) if explain else result.to_json())
+            continue
+        record = {"file": display_path(outcome.path), "profile": result.profile.value, "compliant": result.is_compliant}
+        if result.first_failed_rule_id is not None:
+            record["first_failed_rule_id"] = result.first_failed_rule_id
+        texts.append(json.dumps(record, ensure_ascii=False, separators=(",", ":")))
+    return texts
 
 
 class _TextOutput:
-    def __init__(self, batch: bool, profile: Optional[str], max_failures: Optional[int], explain: bool) -> None:
+    def __init__(self, batch: bool, max_failures: Optional[int], explain: bool) -> None:
         self._batch = batch
-        self._profile_label = profile or "declared profile"
         self._max_failures = max_failures
         self._explain = explain
 
@@ -367,12 +390,16 @@ class _TextOutput:
             sys.stdout.flush()
             message = printable(error_message(outcome.error))
             print(f"corvane: {path}: {type(outcome.error).__name__}: {message}", file=sys.stderr)
-        elif isinstance(outcome.result, ValidationReport):
-            text = _report_text(outcome.result, self._max_failures, self._explain)
-            sys.stdout.write(f"File: {path}\n{text}\n" if self._batch else text)
-        else:
-            verdict = "compliant" if outcome.compliant else "not compliant"
-            print(f"{path}: {self._profile_label}: {verdict}")
+            return
+        # A file validated under several profiles gets a heading on each of its reports.
+        headed = self._batch or len(outcome.results) > 1
+        for result in outcome.results:
+            if isinstance(result, ValidationReport):
+                text = _report_text(result, self._max_failures, self._explain)
+                sys.stdout.write(f"File: {path}\n{text}\n" if headed else text)
+            else:
+                verdict = "compliant" if result else "not compliant"
+                print(f"{path}: {result.profile}: {verdict}")
 
     def end(self, tally: Tally, seconds: float) -> None:
         if self._batch:
@@ -384,11 +411,11 @@ class _TextOutput:
 
 
 class _JsonOutput:
-    """A single JSON value: one report, or an array when several files are validated."""
+    """A single JSON value: one report, or an array when several files or several
+    profiles of one file are validated."""
 
-    def __init__(self, batch: bool, profile: Optional[str], explain: bool) -> None:
+    def __init__(self, batch: bool, explain: bool) -> None:
         self._batch = batch
-        self._profile = profile
         self._explain = explain
         self._first = True
 
@@ -397,24 +424,27 @@ class _JsonOutput:
             sys.stdout.write("[")
 
     def emit(self, outcome: _Outcome) -> None:
+        texts = _json_texts(outcome, self._explain)
+        if not self._batch:
+            sys.stdout.write(texts[0] if len(texts) == 1 else "[" + ",".join(texts) + "]")
+            return
         separator = "" if self._first else ","
         self._first = False
-        sys.stdout.write(separator + _json_text(outcome, self._profile, self._explain))
+        sys.stdout.write(separator + ",".join(texts))
 
     def end(self, tally: Tally, seconds: float) -> None:
         sys.stdout.write("]\n" if self._batch else "\n")
 
 
 class _JsonLinesOutput:
-    def __init__(self, profile: Optional[str], explain: bool) -> None:
-        self._profile = profile
+    def __init__(self, explain: bool) -> None:
         self._explain = explain
 
     def begin(self) -> None:
         pass
 
     def emit(self, outcome: _Outcome) -> None:
-        sys.stdout.write(_json_text(outcome, self._profile, self._explain) + "\n")
+        sys.stdout.write("".join(text + "\n" for text in _json_texts(outcome, self._explain)))
 
     def end(self, tally: Tally, seconds: float) -> None:
         pass
@@ -423,16 +453,15 @@ class _JsonLinesOutput:
 class _DocumentOutput:
     """A document about the whole batch (JUnit XML, an HTML page), written at its end."""
 
-    def __init__(self, render: Callable[[List[FileResult], float], str], profile: Optional[str]) -> None:
+    def __init__(self, render: Callable[[List[FileResult], float], str]) -> None:
         self._render = render
-        self._profile = profile
         self._results: List[FileResult] = []
 
     def begin(self) -> None:
         pass
 
     def emit(self, outcome: _Outcome) -> None:
-        self._results.append(outcome.file_result(self._profile))
+        self._results.extend(outcome.file_results())
 
     def end(self, tally: Tally, seconds: float) -> None:
         sys.stdout.write(self._render(self._results, seconds))
@@ -443,14 +472,14 @@ _Output = Union[_TextOutput, _JsonOutput, _JsonLinesOutput, _DocumentOutput]
 
 def _output(args: argparse.Namespace, batch: bool) -> _Output:
     if args.format == "junit":
-        return _DocumentOutput(junit_xml, args.profile)
+        return _DocumentOutput(junit_xml)
     if args.format == "html":
-        return _DocumentOutput(lambda results, _seconds: html_page(results), args.profile)
+        return _DocumentOutput(lambda results, _seconds: html_page(results))
     if args.format == "json":
-        return _JsonOutput(batch, args.profile, args.explain)
+        return _JsonOutput(batch, args.explain)
     if args.format == "jsonl":
-        return _JsonLinesOutput(args.profile, args.explain)
-    return _TextOutput(batch, args.profile, args.max_failures_shown, args.explain)
+        return _JsonLinesOutput(args.explain)
+    return _TextOutput(batch, args.max_failures_shown, args.explain)
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
@@ -491,7 +520,7 @@ def _run(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
         for outcome in _outcomes(sources, validate, args.jobs, progress):
             with progress.paused():
                 output.emit(outcome)
-            tally.add(outcome.file_result(args.profile))
+            tally.add_file(outcome.file_results())
     finally:
         progress.clear()
     output.end(tally, time.monotonic() - started)

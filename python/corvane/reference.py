@@ -131,17 +131,10 @@ def note(reported_id: str) -> str:
 
 
 def _profile(profile: Union[ValidationProfile, str]) -> ValidationProfile:
-    if isinstance(profile, ValidationProfile):
-        return profile
-    # The library refuses what it does not accept, with its own message; what it accepts
-    # reduces to the profile's token as its lenient parser reduces it.
+    # Refused as a validation refuses it: TypeError for what is not a name, ValueError for
+    # a name of no profile.
     check_options(profile, None)
-    token = re.sub(r"[-/_]", "", profile.strip()).lower()
-    if token.startswith("pdfua"):
-        token = "ua" + token[len("pdfua") :]
-    elif token.startswith("pdfa"):
-        token = token[len("pdfa") :]
-    return ValidationProfile(token)
+    return ValidationProfile.parse(profile)
 
 
 def rules(profile: Union[ValidationProfile, str, None] = None) -> List[RuleInfo]:

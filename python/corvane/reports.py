@@ -17,13 +17,11 @@ from collections import Counter
 from dataclasses import dataclass, field
 from typing import Dict, Iterable, List, Optional, Sequence, Tuple, Union
 
-from ._corvane import ValidationReport
-from .batch import ReportSnapshot
+from ._corvane import ComplianceResult, ValidationReport
 from .reference import clause_text, note, rule_info
 
-# A report (or its snapshot from another process), the yes/no of a quick check, or the
-# exception that stopped a file.
-Result = Union[ValidationReport, ReportSnapshot, bool, BaseException]
+# A report, the answer of a quick check, or the exception that stopped a file.
+Result = Union[ValidationReport, ComplianceResult, bool, BaseException]
 
 COMPLIANT = "compliant"
 NOT_COMPLIANT = "not compliant"
@@ -85,13 +83,15 @@ class FileResult:
 
 
 def file_result(path: Union[str, "os.PathLike[str]"], result: Result, profile: Optional[str] = None) -> FileResult:
-    """Reduces one entry; `profile` names the profile of a quick check's yes/no. A file
-    that could not be validated has no profile: its error may come before one is known."""
+    """Reduces one entry; `profile` names the profile of a plain yes/no. A file that could
+    not be validated has no profile: its error may come before one is known."""
     name = display_path(path)
     if isinstance(result, BaseException):
         return FileResult(name, ERROR, None, error_type=type(result).__name__, error_message=error_message(result))
     if isinstance(result, bool):
         return FileResult(name, COMPLIANT if result else NOT_COMPLIANT, profile)
+    if isinstance(result, ComplianceResult):
+        return FileResult(name, COMPLIANT if result else NOT_COMPLIANT, _profile_name(result.profile))
     failures = tuple(
         FileFailure(
             failure.rule_id,
@@ -132,9 +132,16 @@ class Tally:
     rule_files: Counter = field(default_factory=Counter)
 
     def add(self, result: FileResult) -> None:
-        self.total.add(result.status)
-        self.by_profile.setdefault(result.profile or "not determined", Counts()).add(result.status)
-        self.rule_files.update(result.rule_ids)
+        self.add_file((result,))
+
+    def add_file(self, results: Sequence[FileResult]) -> None:
+        """One file validated under one profile or several: it counts once, as compliant
+        only when it is under every one, and once under each profile."""
+        statuses = {result.status for result in results}
+        self.total.add(next(status for status in (ERROR, NOT_COMPLIANT, COMPLIANT) if status in statuses))
+        for result in results:
+            self.by_profile.setdefault(result.profile or "not determined", Counts()).add(result.status)
+        self.rule_files.update(list(dict.fromkeys(rule for result in results for rule in result.rule_ids)))
 
     def rules_by_files(self) -> List[Tuple[str, int]]:
         """Failed rules, those failed by the most files first, then by rule id."""

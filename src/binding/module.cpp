@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -66,16 +68,23 @@ PyObject* new_text(std::string_view text) {
 
 PyObject* new_size(std::size_t value) { return PyLong_FromSize_t(value); }
 
-// Looks up an enumeration of corvane._enums and calls it with one value; the module is
-// imported on every use so that a replaced or reloaded module is honoured.
-PyObject* enum_member(const char* enumeration, std::string_view value) {
-  Ref module(PyImport_ImportModule("corvane._enums"));
-  if (!module) return nullptr;
-  Ref type(PyObject_GetAttrString(module.get(), enumeration));
-  if (!type) return nullptr;
+PyObject* new_none() { Py_RETURN_NONE; }
+
+// The enumerations of corvane._enums and the functions that rebuild pickled values,
+// looked up once when the module is initialized. The types of this module are static,
+// so these live as long as the process, as the types do.
+struct Imported {
+  PyObject* validation_profile = nullptr;
+  PyObject* failure_category = nullptr;
+  PyObject* restore = nullptr;
+};
+Imported imported;
+
+// The enumeration member whose value is `value`.
+PyObject* enum_member(PyObject* enumeration, std::string_view value) {
   Ref argument(new_text(value));
   if (!argument) return nullptr;
-  return PyObject_CallOneArg(type.get(), argument.get());
+  return PyObject_CallOneArg(enumeration, argument.get());
 }
 
 // A static type object with its header set up; PyType_Ready fills in the rest.
@@ -87,6 +96,52 @@ PyTypeObject make_type(const char* name, std::size_t basic_size, const char* doc
   type.tp_flags = Py_TPFLAGS_DEFAULT;
   type.tp_doc = doc;
   return type;
+}
+
+// The value classes compare, hash and pickle through their state: a tuple of plain
+// values (texts as the core's bytes) from which _restore rebuilds an equal object in
+// whichever process unpickles it.
+using StateOf = PyObject* (*)(PyObject*);
+
+template <StateOf State>
+PyObject* state_reduce(PyObject* self, PyObject*) {
+  Ref state(State(self));
+  if (!state) return nullptr;
+  const char* name = std::strrchr(Py_TYPE(self)->tp_name, '.') + 1;
+  return Py_BuildValue("O(sO)", imported.restore, name, state.get());
+}
+
+template <StateOf State>
+PyObject* state_compare(PyObject* self, PyObject* other, int op) {
+  if (Py_TYPE(other) != Py_TYPE(self) || (op != Py_EQ && op != Py_NE)) Py_RETURN_NOTIMPLEMENTED;
+  Ref mine(State(self));
+  if (!mine) return nullptr;
+  Ref theirs(State(other));
+  if (!theirs) return nullptr;
+  return PyObject_RichCompare(mine.get(), theirs.get(), op);
+}
+
+template <StateOf State>
+Py_hash_t state_hash(PyObject* self) {
+  Ref state(State(self));
+  if (!state) return -1;
+  return PyObject_Hash(state.get());
+}
+
+template <StateOf State>
+PyMethodDef state_methods[] = {
+    {"__reduce__", state_reduce<State>, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+template <StateOf State>
+void compare_by_state(PyTypeObject& type) {
+  type.tp_richcompare = state_compare<State>;
+  type.tp_hash = state_hash<State>;
+}
+
+PyObject* new_bytes(std::string_view bytes) {
+  return PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
 }
 
 // ---------------------------------------------------------------------------
@@ -110,6 +165,12 @@ PyObject* object_id_repr(PyObject* self) {
                               static_cast<unsigned long>(id->generation));
 }
 
+PyObject* object_id_state(PyObject* self) {
+  const auto* id = reinterpret_cast<PdfObjectIdObject*>(self);
+  return Py_BuildValue("(kk)", static_cast<unsigned long>(id->number),
+                       static_cast<unsigned long>(id->generation));
+}
+
 PyGetSetDef object_id_getset[] = {
     {"object_number", object_id_number, nullptr, nullptr, nullptr},
     {"generation", object_id_generation, nullptr, nullptr, nullptr},
@@ -118,11 +179,19 @@ PyGetSetDef object_id_getset[] = {
 
 PyTypeObject PdfObjectIdType = [] {
   PyTypeObject type = make_type("_corvane.PdfObjectId", sizeof(PdfObjectIdObject),
-                                 "Identity of an indirect object: object number and generation.");
+                                "Identity of an indirect object: object number and generation.");
   type.tp_repr = object_id_repr;
   type.tp_getset = object_id_getset;
+  type.tp_methods = state_methods<object_id_state>;
+  compare_by_state<object_id_state>(type);
   return type;
 }();
+
+PyObject* object_id_state_of(const std::optional<corvane::core::PdfObjectId>& id) {
+  if (!id) Py_RETURN_NONE;
+  return Py_BuildValue("(kk)", static_cast<unsigned long>(id->number),
+                       static_cast<unsigned long>(id->generation));
+}
 
 PyObject* new_object_id(const std::optional<corvane::core::PdfObjectId>& id) {
   if (!id) Py_RETURN_NONE;
@@ -140,9 +209,15 @@ struct CountsObject {
   std::size_t failed;
 };
 
-PyObject* counts_total(PyObject* self, void*) { return new_size(reinterpret_cast<CountsObject*>(self)->total); }
-PyObject* counts_passed(PyObject* self, void*) { return new_size(reinterpret_cast<CountsObject*>(self)->passed); }
-PyObject* counts_failed(PyObject* self, void*) { return new_size(reinterpret_cast<CountsObject*>(self)->failed); }
+PyObject* counts_total(PyObject* self, void*) {
+  return new_size(reinterpret_cast<CountsObject*>(self)->total);
+}
+PyObject* counts_passed(PyObject* self, void*) {
+  return new_size(reinterpret_cast<CountsObject*>(self)->passed);
+}
+PyObject* counts_failed(PyObject* self, void*) {
+  return new_size(reinterpret_cast<CountsObject*>(self)->failed);
+}
 PyObject* counts_repr(PyObject* self) {
   const auto* counts = reinterpret_cast<CountsObject*>(self);
   return PyUnicode_FromFormat("ValidationCounts(total=%zu, passed=%zu, failed=%zu)", counts->total,
@@ -151,6 +226,17 @@ PyObject* counts_repr(PyObject* self) {
 PyObject* check_counts_repr(PyObject* self) {
   return PyUnicode_FromFormat("ValidationCheckCounts(failed=%zu)",
                               reinterpret_cast<CountsObject*>(self)->failed);
+}
+
+PyObject* counts_state(PyObject* self) {
+  const auto* counts = reinterpret_cast<CountsObject*>(self);
+  return Py_BuildValue("(nnn)", static_cast<Py_ssize_t>(counts->total),
+                       static_cast<Py_ssize_t>(counts->passed),
+                       static_cast<Py_ssize_t>(counts->failed));
+}
+PyObject* check_counts_state(PyObject* self) {
+  return Py_BuildValue("(n)",
+                       static_cast<Py_ssize_t>(reinterpret_cast<CountsObject*>(self)->failed));
 }
 
 PyGetSetDef counts_getset[] = {
@@ -166,21 +252,27 @@ PyGetSetDef check_counts_getset[] = {
 
 PyTypeObject ValidationCountsType = [] {
   PyTypeObject type = make_type("_corvane.ValidationCounts", sizeof(CountsObject),
-                                 "Rule counts of a report: total, passed and failed.");
+                                "Rule counts of a report: total, passed and failed.");
   type.tp_repr = counts_repr;
   type.tp_getset = counts_getset;
+  type.tp_methods = state_methods<counts_state>;
+  compare_by_state<counts_state>(type);
   return type;
 }();
 
 PyTypeObject ValidationCheckCountsType = [] {
-  PyTypeObject type = make_type("_corvane.ValidationCheckCounts", sizeof(CountsObject),
-                                 "Check counts of a report: the number of failed individual checks.");
+  PyTypeObject type =
+      make_type("_corvane.ValidationCheckCounts", sizeof(CountsObject),
+                "Check counts of a report: the number of failed individual checks.");
   type.tp_repr = check_counts_repr;
   type.tp_getset = check_counts_getset;
+  type.tp_methods = state_methods<check_counts_state>;
+  compare_by_state<check_counts_state>(type);
   return type;
 }();
 
-PyObject* new_counts(PyTypeObject* type, std::size_t total, std::size_t passed, std::size_t failed) {
+PyObject* new_counts(PyTypeObject* type, std::size_t total, std::size_t passed,
+                     std::size_t failed) {
   auto* object = PyObject_New(CountsObject, type);
   if (object == nullptr) return nullptr;
   object->total = total;
@@ -220,10 +312,18 @@ PyObject* document_repr(PyObject* self) {
   Py_ssize_t length = 0;
   const char* version = PyUnicode_AsUTF8AndSize(document->version, &length);
   if (version == nullptr) return nullptr;
-  const std::string quoted = corvane::core::quoted(std::string_view(version, static_cast<std::size_t>(length)));
-  return PyUnicode_FromFormat("PdfDocument(version=%s, encrypted=%s, page_count=%zu, object_count=%zu)",
-                              quoted.c_str(), document->encrypted ? "true" : "false",
-                              document->page_count, document->object_count);
+  const std::string quoted =
+      corvane::core::quoted(std::string_view(version, static_cast<std::size_t>(length)));
+  return PyUnicode_FromFormat(
+      "PdfDocument(version=%s, encrypted=%s, page_count=%zu, object_count=%zu)", quoted.c_str(),
+      document->encrypted ? "true" : "false", document->page_count, document->object_count);
+}
+
+PyObject* document_state(PyObject* self) {
+  const auto* document = reinterpret_cast<PdfDocumentObject*>(self);
+  return Py_BuildValue("(ONnn)", document->version, PyBool_FromLong(document->encrypted),
+                       static_cast<Py_ssize_t>(document->page_count),
+                       static_cast<Py_ssize_t>(document->object_count));
 }
 
 PyGetSetDef document_getset[] = {
@@ -236,10 +336,12 @@ PyGetSetDef document_getset[] = {
 
 PyTypeObject PdfDocumentType = [] {
   PyTypeObject type = make_type("_corvane.PdfDocument", sizeof(PdfDocumentObject),
-                                 "Summary of the validated document.");
+                                "Summary of the validated document.");
   type.tp_dealloc = document_dealloc;
   type.tp_repr = document_repr;
   type.tp_getset = document_getset;
+  type.tp_methods = state_methods<document_state>;
+  compare_by_state<document_state>(type);
   return type;
 }();
 
@@ -292,11 +394,18 @@ const Value& value_of(PyObject* self) {
 using corvane::core::ValidationFailure;
 using corvane::validation::ValidationReport;
 
-PyObject* failure_rule_id(PyObject* self, void*) { return new_text(value_of<ValidationFailure>(self).rule_id); }
-PyObject* failure_message(PyObject* self, void*) { return new_text(value_of<ValidationFailure>(self).message); }
-PyObject* failure_object_id(PyObject* self, void*) { return new_object_id(value_of<ValidationFailure>(self).object_id); }
+PyObject* failure_rule_id(PyObject* self, void*) {
+  return new_text(value_of<ValidationFailure>(self).rule_id);
+}
+PyObject* failure_message(PyObject* self, void*) {
+  return new_text(value_of<ValidationFailure>(self).message);
+}
+PyObject* failure_object_id(PyObject* self, void*) {
+  return new_object_id(value_of<ValidationFailure>(self).object_id);
+}
 PyObject* failure_category(PyObject* self, void*) {
-  return enum_member("FailureCategory", corvane::core::as_str(value_of<ValidationFailure>(self).category));
+  return enum_member(imported.failure_category,
+                     corvane::core::as_str(value_of<ValidationFailure>(self).category));
 }
 PyObject* failure_repr(PyObject* self) {
   const ValidationFailure& entry = value_of<ValidationFailure>(self);
@@ -305,7 +414,23 @@ PyObject* failure_repr(PyObject* self) {
                            ", message=" + corvane::core::quoted(entry.message) + ")";
   return new_text(text);
 }
-PyObject* failure_str(PyObject* self) { return new_text(value_of<ValidationFailure>(self).display()); }
+PyObject* failure_str(PyObject* self) {
+  return new_text(value_of<ValidationFailure>(self).display());
+}
+
+PyObject* failure_state_of(const ValidationFailure& entry) {
+  Ref rule_id(new_bytes(entry.rule_id));
+  if (!rule_id) return nullptr;
+  Ref message(new_bytes(entry.message));
+  if (!message) return nullptr;
+  Ref object_id(object_id_state_of(entry.object_id));
+  if (!object_id) return nullptr;
+  return Py_BuildValue("(OOOs)", rule_id.get(), message.get(), object_id.get(),
+                       corvane::core::as_str(entry.category));
+}
+PyObject* failure_state(PyObject* self) {
+  return failure_state_of(value_of<ValidationFailure>(self));
+}
 
 PyGetSetDef failure_getset[] = {
     {"rule_id", failure_rule_id, nullptr, nullptr, nullptr},
@@ -316,12 +441,15 @@ PyGetSetDef failure_getset[] = {
 };
 
 PyTypeObject ValidationFailureType = [] {
-  PyTypeObject type = make_type("_corvane.ValidationFailure", sizeof(OwningObject<ValidationFailure>),
-                                 "One failed rule: identifier, message, optional object and category.");
+  PyTypeObject type =
+      make_type("_corvane.ValidationFailure", sizeof(OwningObject<ValidationFailure>),
+                "One failed rule: identifier, message, optional object and category.");
   type.tp_dealloc = owning_dealloc<ValidationFailure>;
   type.tp_repr = failure_repr;
   type.tp_str = failure_str;
   type.tp_getset = failure_getset;
+  type.tp_methods = state_methods<failure_state>;
+  compare_by_state<failure_state>(type);
   return type;
 }();
 
@@ -331,7 +459,8 @@ PyObject* report_source(PyObject* self, void*) {
   return new_text(*source);
 }
 PyObject* report_profile(PyObject* self, void*) {
-  return enum_member("ValidationProfile", corvane::core::as_str(value_of<ValidationReport>(self).profile));
+  return enum_member(imported.validation_profile,
+                     corvane::core::as_str(value_of<ValidationReport>(self).profile));
 }
 PyObject* report_is_compliant(PyObject* self, void*) {
   return PyBool_FromLong(value_of<ValidationReport>(self).is_compliant);
@@ -341,7 +470,8 @@ PyObject* report_rules(PyObject* self, void*) {
   return new_counts(&ValidationCountsType, rules.total, rules.passed, rules.failed);
 }
 PyObject* report_checks(PyObject* self, void*) {
-  return new_counts(&ValidationCheckCountsType, 0, 0, value_of<ValidationReport>(self).checks.failed);
+  return new_counts(&ValidationCheckCountsType, 0, 0,
+                    value_of<ValidationReport>(self).checks.failed);
 }
 PyObject* report_document(PyObject* self, void*) {
   return new_document(value_of<ValidationReport>(self).document);
@@ -364,7 +494,9 @@ PyObject* report_repr(PyObject* self) {
                               profile.c_str(), report.is_compliant ? "true" : "false",
                               report.failures.size());
 }
-PyObject* report_str(PyObject* self) { return new_text(value_of<ValidationReport>(self).display()); }
+PyObject* report_str(PyObject* self) {
+  return new_text(value_of<ValidationReport>(self).display());
+}
 PyObject* report_to_json(PyObject* self, PyObject*) {
   try {
     return new_text(value_of<ValidationReport>(self).to_json());
@@ -372,6 +504,31 @@ PyObject* report_to_json(PyObject* self, PyObject*) {
     PyErr_SetString(PyExc_ValueError, error.what());
     return nullptr;
   }
+}
+
+// Everything the report's attributes, text and JSON show; the rest of the document
+// summary stays where the file was validated.
+PyObject* report_state(PyObject* self) {
+  const ValidationReport& report = value_of<ValidationReport>(self);
+  Ref source(report.source ? new_bytes(*report.source) : new_none());
+  if (!source) return nullptr;
+  Ref version(new_bytes(report.document.version));
+  if (!version) return nullptr;
+  Ref failures(PyTuple_New(static_cast<Py_ssize_t>(report.failures.size())));
+  if (!failures) return nullptr;
+  for (std::size_t i = 0; i < report.failures.size(); ++i) {
+    PyObject* item = failure_state_of(report.failures[i]);
+    if (item == nullptr) return nullptr;
+    PyTuple_SET_ITEM(failures.get(), static_cast<Py_ssize_t>(i), item);
+  }
+  const auto size = [](std::size_t value) { return static_cast<Py_ssize_t>(value); };
+  const std::string_view profile = corvane::core::as_str(report.profile);
+  return Py_BuildValue("(Os#(nnn)n(ONnn)NO)", source.get(), profile.data(), size(profile.size()),
+                       size(report.rules.total), size(report.rules.passed),
+                       size(report.rules.failed), size(report.checks.failed), version.get(),
+                       PyBool_FromLong(report.document.encrypted), size(report.document.page_count),
+                       size(report.document.object_count), PyBool_FromLong(report.is_compliant),
+                       failures.get());
 }
 
 PyGetSetDef report_getset[] = {
@@ -388,23 +545,279 @@ PyGetSetDef report_getset[] = {
 PyMethodDef report_methods[] = {
     {"to_json", report_to_json, METH_NOARGS,
      "to_json($self)\n--\n\nThe report as compact JSON text."},
+    {"__reduce__", state_reduce<report_state>, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyTypeObject ValidationReportType = [] {
   PyTypeObject type = make_type("_corvane.ValidationReport", sizeof(OwningObject<ValidationReport>),
-                                 "The result of a full validation. str() gives the text report.");
+                                "The result of a full validation. str() gives the text report.");
   type.tp_dealloc = owning_dealloc<ValidationReport>;
   type.tp_repr = report_repr;
   type.tp_str = report_str;
   type.tp_getset = report_getset;
   type.tp_methods = report_methods;
+  compare_by_state<report_state>(type);
   return type;
 }();
 
 // ---------------------------------------------------------------------------
-// SafetyLimits: twelve writable bounds. A call borrows the instance while it runs, so a
-// concurrent write from another thread is refused instead of racing the copy.
+// ComplianceResult: the quick answer, true or false in a condition like the bool it
+// replaces, with the profile that was applied and the rule it stopped at.
+
+using corvane::core::ComplianceResult;
+
+PyObject* compliance_is_compliant(PyObject* self, void*) {
+  return PyBool_FromLong(value_of<ComplianceResult>(self).is_compliant);
+}
+PyObject* compliance_profile(PyObject* self, void*) {
+  return enum_member(imported.validation_profile,
+                     corvane::core::as_str(value_of<ComplianceResult>(self).profile));
+}
+PyObject* compliance_first_failed_rule_id(PyObject* self, void*) {
+  const auto& rule_id = value_of<ComplianceResult>(self).first_failed_rule_id;
+  if (!rule_id) Py_RETURN_NONE;
+  return new_text(*rule_id);
+}
+int compliance_bool(PyObject* self) {
+  return value_of<ComplianceResult>(self).is_compliant ? 1 : 0;
+}
+PyObject* compliance_repr(PyObject* self) {
+  const ComplianceResult& result = value_of<ComplianceResult>(self);
+  const std::string text =
+      "ComplianceResult(profile=" + corvane::core::quoted(corvane::core::as_str(result.profile)) +
+      ", is_compliant=" + (result.is_compliant ? "true" : "false") + ", first_failed_rule_id=" +
+      (result.first_failed_rule_id ? corvane::core::quoted(*result.first_failed_rule_id) : "none") +
+      ")";
+  return new_text(text);
+}
+PyObject* compliance_state(PyObject* self) {
+  const ComplianceResult& result = value_of<ComplianceResult>(self);
+  Ref rule_id(result.first_failed_rule_id ? new_bytes(*result.first_failed_rule_id) : new_none());
+  if (!rule_id) return nullptr;
+  const std::string_view profile = corvane::core::as_str(result.profile);
+  return Py_BuildValue("(Ns#O)", PyBool_FromLong(result.is_compliant), profile.data(),
+                       static_cast<Py_ssize_t>(profile.size()), rule_id.get());
+}
+// Equal to another answer with the same state, and to the bool it stands for, so that
+// `is_pdf_compliant(...) == True` keeps meaning what it meant; hashed like that bool.
+PyObject* compliance_compare(PyObject* self, PyObject* other, int op) {
+  if (PyBool_Check(other) && (op == Py_EQ || op == Py_NE)) {
+    const bool same = value_of<ComplianceResult>(self).is_compliant == (other == Py_True);
+    return PyBool_FromLong(same == (op == Py_EQ));
+  }
+  return state_compare<compliance_state>(self, other, op);
+}
+Py_hash_t compliance_hash(PyObject* self) {
+  return value_of<ComplianceResult>(self).is_compliant ? 1 : 0;
+}
+
+PyGetSetDef compliance_getset[] = {
+    {"is_compliant", compliance_is_compliant, nullptr, nullptr, nullptr},
+    {"profile", compliance_profile, nullptr, nullptr, nullptr},
+    {"first_failed_rule_id", compliance_first_failed_rule_id, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyNumberMethods compliance_number = [] {
+  PyNumberMethods methods{};
+  methods.nb_bool = compliance_bool;
+  return methods;
+}();
+
+PyTypeObject ComplianceResultType = [] {
+  PyTypeObject type =
+      make_type("_corvane.ComplianceResult", sizeof(OwningObject<ComplianceResult>),
+                "The quick answer: true when compliant, with the profile applied and, "
+                "when not, the rule it stopped at.");
+  type.tp_dealloc = owning_dealloc<ComplianceResult>;
+  type.tp_repr = compliance_repr;
+  type.tp_as_number = &compliance_number;
+  type.tp_getset = compliance_getset;
+  type.tp_methods = state_methods<compliance_state>;
+  type.tp_richcompare = compliance_compare;
+  type.tp_hash = compliance_hash;
+  return type;
+}();
+
+// ---------------------------------------------------------------------------
+// Unpickling: each value rebuilt from the state its __reduce__ gave. A state that does
+// not have the shape of one raises the standard conversion errors or ValueError.
+
+std::string bytes_text(const char* data, Py_ssize_t size) {
+  return std::string(data, static_cast<std::size_t>(size));
+}
+
+bool sizes_from_state(std::initializer_list<Py_ssize_t> sizes) {
+  for (const Py_ssize_t size : sizes) {
+    if (size < 0) {
+      PyErr_SetString(PyExc_ValueError, "a count in the state is negative");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool object_id_from_state(PyObject* state, std::optional<corvane::core::PdfObjectId>& out) {
+  if (state == Py_None) return true;
+  unsigned long number = 0;
+  unsigned long generation = 0;
+  if (!PyArg_ParseTuple(state, "kk", &number, &generation)) return false;
+  if (number > UINT32_MAX || generation > UINT16_MAX) {
+    PyErr_SetString(PyExc_ValueError, "object identifier out of range");
+    return false;
+  }
+  out = corvane::core::PdfObjectId{static_cast<std::uint32_t>(number),
+                                   static_cast<std::uint16_t>(generation)};
+  return true;
+}
+
+bool profile_from_state(const char* token, ValidationProfile& out) {
+  const auto parsed = corvane::core::profile_from_str(token);
+  if (const auto* error = std::get_if<corvane::core::ParseValidationProfileError>(&parsed)) {
+    PyErr_SetString(PyExc_ValueError, error->display().c_str());
+    return false;
+  }
+  out = std::get<ValidationProfile>(parsed);
+  return true;
+}
+
+bool failure_from_state(PyObject* state, ValidationFailure& out) {
+  const char* rule_id = nullptr;
+  const char* message = nullptr;
+  const char* category = nullptr;
+  Py_ssize_t rule_id_size = 0;
+  Py_ssize_t message_size = 0;
+  PyObject* object_id = nullptr;
+  if (!PyArg_ParseTuple(state, "y#y#Os", &rule_id, &rule_id_size, &message, &message_size,
+                        &object_id, &category) ||
+      !object_id_from_state(object_id, out.object_id)) {
+    return false;
+  }
+  out.rule_id = bytes_text(rule_id, rule_id_size);
+  out.message = bytes_text(message, message_size);
+  for (const auto candidate :
+       {corvane::core::FailureCategory::Metadata, corvane::core::FailureCategory::Conformance}) {
+    if (std::string_view(corvane::core::as_str(candidate)) == category) {
+      out.category = candidate;
+      return true;
+    }
+  }
+  PyErr_Format(PyExc_ValueError, "unknown failure category: %s", category);
+  return false;
+}
+
+PyObject* report_from_state(PyObject* state) {
+  PyObject* source = nullptr;
+  const char* profile = nullptr;
+  const char* version = nullptr;
+  Py_ssize_t version_size = 0;
+  int encrypted = 0;
+  int is_compliant = 0;
+  PyObject* failures = nullptr;
+  Py_ssize_t total = 0, passed = 0, failed = 0, checks = 0, pages = 0, objects = 0;
+  if (!PyArg_ParseTuple(state, "Os(nnn)n(y#pnn)pO!", &source, &profile, &total, &passed, &failed,
+                        &checks, &version, &version_size, &encrypted, &pages, &objects,
+                        &is_compliant, &PyTuple_Type, &failures) ||
+      !sizes_from_state({total, passed, failed, checks, pages, objects})) {
+    return nullptr;
+  }
+  ValidationReport report;
+  if (source != Py_None) {
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(source, &data, &size) < 0) return nullptr;
+    report.source = bytes_text(data, size);
+  }
+  if (!profile_from_state(profile, report.profile)) return nullptr;
+  report.rules = {static_cast<std::size_t>(total), static_cast<std::size_t>(passed),
+                  static_cast<std::size_t>(failed)};
+  report.checks.failed = static_cast<std::size_t>(checks);
+  report.document.version = bytes_text(version, version_size);
+  report.document.encrypted = encrypted != 0;
+  report.document.page_count = static_cast<std::size_t>(pages);
+  report.document.object_count = static_cast<std::size_t>(objects);
+  report.is_compliant = is_compliant != 0;
+  report.failures.resize(static_cast<std::size_t>(PyTuple_GET_SIZE(failures)));
+  for (std::size_t i = 0; i < report.failures.size(); ++i) {
+    if (!failure_from_state(PyTuple_GET_ITEM(failures, static_cast<Py_ssize_t>(i)),
+                            report.failures[i]))
+      return nullptr;
+  }
+  return new_owning(&ValidationReportType, std::move(report));
+}
+
+PyObject* compliance_from_state(PyObject* state) {
+  int is_compliant = 0;
+  const char* profile = nullptr;
+  PyObject* rule_id = nullptr;
+  if (!PyArg_ParseTuple(state, "psO", &is_compliant, &profile, &rule_id)) return nullptr;
+  ComplianceResult result;
+  result.is_compliant = is_compliant != 0;
+  if (!profile_from_state(profile, result.profile)) return nullptr;
+  if (rule_id != Py_None) {
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(rule_id, &data, &size) < 0) return nullptr;
+    result.first_failed_rule_id = bytes_text(data, size);
+  }
+  return new_owning(&ComplianceResultType, std::move(result));
+}
+
+PyObject* py_restore(PyObject*, PyObject* args) {
+  const char* kind = nullptr;
+  PyObject* state = nullptr;
+  if (!PyArg_ParseTuple(args, "sO!:_restore", &kind, &PyTuple_Type, &state)) return nullptr;
+  const std::string_view name(kind);
+  if (name == "ValidationReport") return report_from_state(state);
+  if (name == "ComplianceResult") return compliance_from_state(state);
+  if (name == "ValidationFailure") {
+    ValidationFailure failure;
+    if (!failure_from_state(state, failure)) return nullptr;
+    return new_owning(&ValidationFailureType, std::move(failure));
+  }
+  if (name == "PdfObjectId") {
+    std::optional<corvane::core::PdfObjectId> id;
+    if (!object_id_from_state(state, id)) return nullptr;
+    return new_object_id(id);
+  }
+  if (name == "ValidationCounts" || name == "ValidationCheckCounts") {
+    const bool rules = name == "ValidationCounts";
+    Py_ssize_t total = 0, passed = 0, failed = 0;
+    if (!(rules ? PyArg_ParseTuple(state, "nnn", &total, &passed, &failed)
+                : PyArg_ParseTuple(state, "n", &failed)) ||
+        !sizes_from_state({total, passed, failed})) {
+      return nullptr;
+    }
+    return new_counts(rules ? &ValidationCountsType : &ValidationCheckCountsType,
+                      static_cast<std::size_t>(total), static_cast<std::size_t>(passed),
+                      static_cast<std::size_t>(failed));
+  }
+  if (name == "PdfDocument") {
+    PyObject* version = nullptr;
+    int encrypted = 0;
+    Py_ssize_t pages = 0, objects = 0;
+    if (!PyArg_ParseTuple(state, "O!pnn", &PyUnicode_Type, &version, &encrypted, &pages,
+                          &objects) ||
+        !sizes_from_state({pages, objects})) {
+      return nullptr;
+    }
+    auto* object = PyObject_New(PdfDocumentObject, &PdfDocumentType);
+    if (object == nullptr) return nullptr;
+    Py_INCREF(version);
+    object->version = version;
+    object->encrypted = encrypted != 0;
+    object->page_count = static_cast<std::size_t>(pages);
+    object->object_count = static_cast<std::size_t>(objects);
+    return reinterpret_cast<PyObject*>(object);
+  }
+  PyErr_Format(PyExc_ValueError, "no value of kind %s to restore", kind);
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// SafetyLimits: the writable bounds of core/limits.hpp. A call borrows the instance while it runs,
+// so a concurrent write from another thread is refused instead of racing the copy.
 
 struct SafetyLimitsObject {
   PyObject_HEAD
@@ -412,37 +825,17 @@ struct SafetyLimitsObject {
   Py_ssize_t borrows;
 };
 
-using LimitField = std::uint64_t SafetyLimits::*;
-
-struct LimitDescriptor {
-  const char* name;
-  LimitField field;
-  const char* default_constant;
-};
-
-constexpr std::array<LimitDescriptor, 12> LIMIT_FIELDS = {{
-    {"max_input_size", &SafetyLimits::max_input_size, "DEFAULT_MAX_INPUT_SIZE"},
-    {"max_decoded_stream_size", &SafetyLimits::max_decoded_stream_size, "DEFAULT_MAX_DECODED_STREAM_SIZE"},
-    {"max_total_decoded_content_size", &SafetyLimits::max_total_decoded_content_size,
-     "DEFAULT_MAX_TOTAL_DECODED_CONTENT_SIZE"},
-    {"max_form_invocations", &SafetyLimits::max_form_invocations, "DEFAULT_MAX_FORM_INVOCATIONS"},
-    {"max_object_count", &SafetyLimits::max_object_count, "DEFAULT_MAX_OBJECT_COUNT"},
-    {"max_reference_depth", &SafetyLimits::max_reference_depth, "DEFAULT_MAX_REFERENCE_DEPTH"},
-    {"max_xref_revisions", &SafetyLimits::max_xref_revisions, "DEFAULT_MAX_XREF_REVISIONS"},
-    {"max_table_span", &SafetyLimits::max_table_span, "DEFAULT_MAX_TABLE_SPAN"},
-    {"max_table_grid_rows", &SafetyLimits::max_table_grid_rows, "DEFAULT_MAX_TABLE_GRID_ROWS"},
-    {"max_table_grid_columns", &SafetyLimits::max_table_grid_columns, "DEFAULT_MAX_TABLE_GRID_COLUMNS"},
-    {"max_table_grid_cells", &SafetyLimits::max_table_grid_cells, "DEFAULT_MAX_TABLE_GRID_CELLS"},
-    {"max_unicode_cmap_mappings", &SafetyLimits::max_unicode_cmap_mappings,
-     "DEFAULT_MAX_UNICODE_CMAP_MAPPINGS"},
-}};
+using corvane::core::SAFETY_LIMIT_FIELDS;
+using LimitDescriptor = corvane::core::SafetyLimitField;
+constexpr std::size_t LIMIT_COUNT = SAFETY_LIMIT_FIELDS.size();
 
 // An unsigned 64-bit integer, with the standard conversion errors naming the argument.
 std::optional<std::uint64_t> to_u64(PyObject* value, const char* name) {
   Ref index(PyNumber_Index(value));
   if (!index) {
-    PyErr_Format(PyExc_TypeError, "argument '%s': '%.200s' object cannot be interpreted as an integer",
-                 name, Py_TYPE(value)->tp_name);
+    PyErr_Format(PyExc_TypeError,
+                 "argument '%s': '%.200s' object cannot be interpreted as an integer", name,
+                 Py_TYPE(value)->tp_name);
     return std::nullopt;
   }
   const unsigned long long converted = PyLong_AsUnsignedLongLong(index.get());
@@ -450,34 +843,40 @@ std::optional<std::uint64_t> to_u64(PyObject* value, const char* name) {
     if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
       PyErr_Clear();
       const int negative = PyObject_RichCompareBool(index.get(), Py_False, Py_LT);
-      PyErr_Format(PyExc_OverflowError, "argument '%s': %s", name,
-                   negative == 1 ? "can't convert negative int to unsigned"
-                                 : "int too big to convert");
+      PyErr_Format(
+          PyExc_OverflowError, "argument '%s': %s", name,
+          negative == 1 ? "can't convert negative int to unsigned" : "int too big to convert");
     }
     return std::nullopt;
   }
   return static_cast<std::uint64_t>(converted);
 }
 
+// The constructor's keywords and argument format, one "O" per limit.
+const std::array<const char*, LIMIT_COUNT + 1> LIMIT_KEYWORDS = [] {
+  std::array<const char*, LIMIT_COUNT + 1> keywords{};
+  for (std::size_t i = 0; i < LIMIT_COUNT; ++i) keywords[i] = SAFETY_LIMIT_FIELDS[i].name;
+  return keywords;
+}();
+const std::string LIMIT_FORMAT = "|$" + std::string(LIMIT_COUNT, 'O') + ":SafetyLimits";
+
+template <std::size_t... I>
+int parse_limit_arguments(PyObject* args, PyObject* kwargs,
+                          std::array<PyObject*, LIMIT_COUNT>& values, std::index_sequence<I...>) {
+  return PyArg_ParseTupleAndKeywords(args, kwargs, LIMIT_FORMAT.c_str(),
+                                     const_cast<char**>(LIMIT_KEYWORDS.data()), &values[I]...);
+}
+
 PyObject* limits_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const char* keywords[] = {
-      "max_input_size", "max_decoded_stream_size", "max_total_decoded_content_size",
-      "max_form_invocations", "max_object_count", "max_reference_depth", "max_xref_revisions",
-      "max_table_span", "max_table_grid_rows", "max_table_grid_columns", "max_table_grid_cells",
-      "max_unicode_cmap_mappings", nullptr};
-  std::array<PyObject*, 12> values{};
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|$OOOOOOOOOOOO:SafetyLimits",
-                                   const_cast<char**>(keywords), &values[0], &values[1],
-                                   &values[2], &values[3], &values[4], &values[5], &values[6],
-                                   &values[7], &values[8], &values[9], &values[10], &values[11])) {
+  std::array<PyObject*, LIMIT_COUNT> values{};
+  if (!parse_limit_arguments(args, kwargs, values, std::make_index_sequence<LIMIT_COUNT>()))
     return nullptr;
-  }
   SafetyLimits limits = SafetyLimits::defaults();
-  for (std::size_t i = 0; i < LIMIT_FIELDS.size(); ++i) {
+  for (std::size_t i = 0; i < LIMIT_COUNT; ++i) {
     if (values[i] == nullptr || values[i] == Py_None) continue;
-    const auto converted = to_u64(values[i], LIMIT_FIELDS[i].name);
+    const auto converted = to_u64(values[i], SAFETY_LIMIT_FIELDS[i].name);
     if (!converted) return nullptr;
-    limits.*LIMIT_FIELDS[i].field = *converted;
+    limits.*SAFETY_LIMIT_FIELDS[i].field = *converted;
   }
   auto* object = reinterpret_cast<SafetyLimitsObject*>(type->tp_alloc(type, 0));
   if (object == nullptr) return nullptr;
@@ -488,7 +887,8 @@ PyObject* limits_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 
 PyObject* limits_get(PyObject* self, void* closure) {
   const auto& descriptor = *static_cast<const LimitDescriptor*>(closure);
-  return PyLong_FromUnsignedLongLong(reinterpret_cast<SafetyLimitsObject*>(self)->limits.*descriptor.field);
+  return PyLong_FromUnsignedLongLong(reinterpret_cast<SafetyLimitsObject*>(self)->limits.*
+                                     descriptor.field);
 }
 
 int limits_set(PyObject* self, PyObject* value, void* closure) {
@@ -511,31 +911,34 @@ int limits_set(PyObject* self, PyObject* value, void* closure) {
 PyObject* limits_repr(PyObject* self) {
   const SafetyLimits& limits = reinterpret_cast<SafetyLimitsObject*>(self)->limits;
   std::string text = "SafetyLimits(";
-  for (std::size_t i = 0; i < LIMIT_FIELDS.size(); ++i) {
+  for (std::size_t i = 0; i < LIMIT_COUNT; ++i) {
     if (i > 0) text += ", ";
-    text += LIMIT_FIELDS[i].name;
+    text += SAFETY_LIMIT_FIELDS[i].name;
     text += '=';
-    text += std::to_string(limits.*LIMIT_FIELDS[i].field);
+    text += std::to_string(limits.*SAFETY_LIMIT_FIELDS[i].field);
   }
   text += ")";
   return new_text(text);
 }
 
-PyTypeObject SafetyLimitsType = make_type("_corvane.SafetyLimits", sizeof(SafetyLimitsObject), nullptr);
+PyTypeObject SafetyLimitsType =
+    make_type("_corvane.SafetyLimits", sizeof(SafetyLimitsObject), nullptr);
 
 PyObject* limits_unlimited(PyObject*, PyObject*) {
-  auto* object = reinterpret_cast<SafetyLimitsObject*>(SafetyLimitsType.tp_alloc(&SafetyLimitsType, 0));
+  auto* object =
+      reinterpret_cast<SafetyLimitsObject*>(SafetyLimitsType.tp_alloc(&SafetyLimitsType, 0));
   if (object == nullptr) return nullptr;
   object->limits = SafetyLimits::unlimited();
   object->borrows = 0;
   return reinterpret_cast<PyObject*>(object);
 }
 
-std::array<PyGetSetDef, 13> limits_getset = [] {
-  std::array<PyGetSetDef, 13> table{};
-  for (std::size_t i = 0; i < LIMIT_FIELDS.size(); ++i) {
-    table[i] = {LIMIT_FIELDS[i].name, limits_get, limits_set, nullptr,
-                const_cast<LimitDescriptor*>(&LIMIT_FIELDS[i])};
+// Each property's docstring says what the limit bounds; the command line shows it as help.
+std::array<PyGetSetDef, LIMIT_COUNT + 1> limits_getset = [] {
+  std::array<PyGetSetDef, LIMIT_COUNT + 1> table{};
+  for (std::size_t i = 0; i < LIMIT_COUNT; ++i) {
+    table[i] = {SAFETY_LIMIT_FIELDS[i].name, limits_get, limits_set, SAFETY_LIMIT_FIELDS[i].bounds,
+                const_cast<LimitDescriptor*>(&SAFETY_LIMIT_FIELDS[i])};
   }
   return table;
 }();
@@ -546,16 +949,19 @@ PyMethodDef limits_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-constexpr const char* SAFETY_LIMITS_DOC =
-    "SafetyLimits(*, max_input_size=None, max_decoded_stream_size=None, "
-    "max_total_decoded_content_size=None, max_form_invocations=None, max_object_count=None, "
-    "max_reference_depth=None, max_xref_revisions=None, max_table_span=None, "
-    "max_table_grid_rows=None, max_table_grid_columns=None, max_table_grid_cells=None, "
-    "max_unicode_cmap_mappings=None)\n--\n\n"
-    "Resource bounds of a validation; a limit left out or None takes its default.";
+const std::string SAFETY_LIMITS_DOC = [] {
+  std::string doc = "SafetyLimits(*";
+  for (const LimitDescriptor& descriptor : SAFETY_LIMIT_FIELDS) {
+    doc += ", ";
+    doc += descriptor.name;
+    doc += "=None";
+  }
+  return doc +
+         ")\n--\n\nResource bounds of a validation; a limit left out or None takes its default.";
+}();
 
 void init_safety_limits_type() {
-  SafetyLimitsType.tp_doc = SAFETY_LIMITS_DOC;
+  SafetyLimitsType.tp_doc = SAFETY_LIMITS_DOC.c_str();
   SafetyLimitsType.tp_new = limits_new;
   SafetyLimitsType.tp_repr = limits_repr;
   SafetyLimitsType.tp_getset = limits_getset.data();
@@ -588,17 +994,13 @@ struct CallOptions {
 
 bool convert_profile(PyObject* profile, std::optional<ValidationProfile>& out) {
   if (profile == nullptr || profile == Py_None) return true;
-  Ref module(PyImport_ImportModule("corvane._enums"));
-  if (!module) return false;
-  Ref enumeration(PyObject_GetAttrString(module.get(), "ValidationProfile"));
-  if (!enumeration) return false;
 
   Ref text;
   if (PyUnicode_Check(profile)) {
     Py_INCREF(profile);
     text = Ref(profile);
   } else {
-    const int is_member = PyObject_IsInstance(profile, enumeration.get());
+    const int is_member = PyObject_IsInstance(profile, imported.validation_profile);
     if (is_member < 0) return false;
     if (is_member == 0) {
       PyErr_SetString(PyExc_TypeError, "profile must be a ValidationProfile, a string, or None");
@@ -616,7 +1018,8 @@ bool convert_profile(PyObject* profile, std::optional<ValidationProfile>& out) {
   Py_ssize_t length = 0;
   const char* utf8 = PyUnicode_AsUTF8AndSize(text.get(), &length);
   if (utf8 == nullptr) return false;
-  auto parsed = corvane::core::profile_from_str(std::string_view(utf8, static_cast<std::size_t>(length)));
+  auto parsed =
+      corvane::core::profile_from_str(std::string_view(utf8, static_cast<std::size_t>(length)));
   if (const auto* error = std::get_if<corvane::core::ParseValidationProfileError>(&parsed)) {
     PyErr_SetString(PyExc_ValueError, error->display().c_str());
     return false;
@@ -628,7 +1031,8 @@ bool convert_profile(PyObject* profile, std::optional<ValidationProfile>& out) {
 bool convert_options(PyObject* profile, PyObject* limits, CallOptions& out) {
   if (limits != nullptr && limits != Py_None) {
     if (!PyObject_TypeCheck(limits, &SafetyLimitsType)) {
-      PyErr_Format(PyExc_TypeError, "argument 'limits': '%.200s' object is not a SafetyLimits instance",
+      PyErr_Format(PyExc_TypeError,
+                   "argument 'limits': '%.200s' object is not a SafetyLimits instance",
                    Py_TYPE(limits)->tp_name);
       return false;
     }
@@ -638,12 +1042,28 @@ bool convert_options(PyObject* profile, PyObject* limits, CallOptions& out) {
   return convert_profile(profile, out.options.profile);
 }
 
+// Bytes given where a path belongs that are plainly a document rather than a path.
+bool looks_like_document(PyObject* path) {
+  if (!PyBytes_Check(path)) return false;
+  const std::string_view bytes(PyBytes_AS_STRING(path),
+                               static_cast<std::size_t>(PyBytes_GET_SIZE(path)));
+  return bytes.starts_with("%PDF") || bytes.find('\0') != std::string_view::npos;
+}
+
 // A path as native bytes: str is encoded with the file-system encoding, path-like
-// objects go through os.fspath.
-bool convert_path(PyObject* path, std::string& out) {
-  if (!PyUnicode_Check(path) && !PyBytes_Check(path) && !PyObject_HasAttrString(path, "__fspath__")) {
+// objects go through os.fspath. Bytes are a path too, unless they hold a document, which
+// belongs to `bytes_variant`.
+bool convert_path(PyObject* path, const char* bytes_variant, std::string& out) {
+  if (!PyUnicode_Check(path) && !PyBytes_Check(path) &&
+      !PyObject_HasAttrString(path, "__fspath__")) {
     PyErr_Format(PyExc_TypeError, "argument 'path': expected str or os.PathLike object, not %.200s",
                  Py_TYPE(path)->tp_name);
+    return false;
+  }
+  if (looks_like_document(path)) {
+    PyErr_Format(PyExc_TypeError,
+                 "argument 'path': these bytes are a document, not a path; use %s(data) for them",
+                 bytes_variant);
     return false;
   }
   PyObject* encoded = nullptr;
@@ -656,7 +1076,8 @@ bool convert_path(PyObject* path, std::string& out) {
 // ---------------------------------------------------------------------------
 // Running a validation without the interpreter lock.
 
-using Outcome = std::variant<std::monostate, ValidationReport, bool, ValidationError, std::string>;
+using Outcome = std::variant<std::monostate, ValidationReport, ComplianceResult,
+                             std::vector<ValidationProfile>, ValidationError, std::string>;
 
 template <class Work>
 Outcome run_released(Work&& work) {
@@ -678,15 +1099,21 @@ Outcome run_released(Work&& work) {
 PyObject* raise_validation_error(PyObject* module, const ValidationError& error) {
   const ModuleState& state = state_of(module);
   if (const auto* io = std::get_if<corvane::core::validation_errors::InputIo>(&error.value())) {
-    PyErr_SetString(error.is_not_found() ? PyExc_FileNotFoundError : PyExc_OSError, io->text.c_str());
+    PyErr_SetString(error.is_not_found() ? PyExc_FileNotFoundError : PyExc_OSError,
+                    io->text.c_str());
     return nullptr;
   }
   PyObject* type = state.parse_error;
   switch (error.kind()) {
-    case ValidationErrorKind::SafetyLimit: type = state.safety_limit_error; break;
-    case ValidationErrorKind::Profile: type = state.profile_error; break;
+    case ValidationErrorKind::SafetyLimit:
+      type = state.safety_limit_error;
+      break;
+    case ValidationErrorKind::Profile:
+      type = state.profile_error;
+      break;
     case ValidationErrorKind::Parser:
-    case ValidationErrorKind::InputIo: break;
+    case ValidationErrorKind::InputIo:
+      break;
   }
   Ref message(new_text(error.display()));
   if (!message) return nullptr;
@@ -699,8 +1126,21 @@ PyObject* finish(PyObject* module, Outcome outcome, const std::string* source) {
     if (source != nullptr) report->source = *source;
     return new_owning(&ValidationReportType, std::move(*report));
   }
-  if (const auto* compliant = std::get_if<bool>(&outcome)) return PyBool_FromLong(*compliant);
-  if (const auto* error = std::get_if<ValidationError>(&outcome)) return raise_validation_error(module, *error);
+  if (auto* answer = std::get_if<ComplianceResult>(&outcome))
+    return new_owning(&ComplianceResultType, std::move(*answer));
+  if (const auto* profiles = std::get_if<std::vector<ValidationProfile>>(&outcome)) {
+    Ref list(PyList_New(static_cast<Py_ssize_t>(profiles->size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < profiles->size(); ++i) {
+      PyObject* member =
+          enum_member(imported.validation_profile, corvane::core::as_str((*profiles)[i]));
+      if (member == nullptr) return nullptr;
+      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), member);
+    }
+    return list.release();
+  }
+  if (const auto* error = std::get_if<ValidationError>(&outcome))
+    return raise_validation_error(module, *error);
   if (const auto* internal = std::get_if<std::string>(&outcome)) {
     PyErr_Format(PyExc_RuntimeError, "internal error: %s", internal->c_str());
     return nullptr;
@@ -712,7 +1152,7 @@ PyObject* finish(PyObject* module, Outcome outcome, const std::string* source) {
 enum class Query { Report, Compliance };
 
 PyObject* validate_path_call(PyObject* module, PyObject* args, PyObject* kwargs, Query query,
-                             const char* format) {
+                             const char* format, const char* bytes_variant) {
   static const char* keywords[] = {"path", "profile", "limits", nullptr};
   PyObject* path = nullptr;
   PyObject* profile = nullptr;
@@ -723,11 +1163,13 @@ PyObject* validate_path_call(PyObject* module, PyObject* args, PyObject* kwargs,
   }
   std::string native_path;
   CallOptions call;
-  if (!convert_path(path, native_path) || !convert_options(profile, limits, call)) return nullptr;
+  if (!convert_path(path, bytes_variant, native_path) || !convert_options(profile, limits, call))
+    return nullptr;
 
   LimitsBorrow borrow(call.limits_object);
   Outcome outcome = run_released([&]() -> Outcome {
-    if (query == Query::Compliance) return corvane::validation::is_pdf_compliant(native_path, call.options);
+    if (query == Query::Compliance)
+      return corvane::validation::is_pdf_compliant(native_path, call.options);
     return corvane::validation::validate_pdf(native_path, call.options);
   });
   return finish(module, std::move(outcome), nullptr);
@@ -748,26 +1190,71 @@ PyObject* validate_bytes_call(PyObject* module, PyObject* args, PyObject* kwargs
 
   // bytes are immutable and the argument keeps them alive for the whole call, so the
   // core reads them in place without a copy.
-  const std::string_view bytes(PyBytes_AS_STRING(data), static_cast<std::size_t>(PyBytes_GET_SIZE(data)));
+  const std::string_view bytes(PyBytes_AS_STRING(data),
+                               static_cast<std::size_t>(PyBytes_GET_SIZE(data)));
   LimitsBorrow borrow(call.limits_object);
   Outcome outcome = run_released([&]() -> Outcome {
-    if (query == Query::Compliance) return corvane::validation::is_pdf_compliant_bytes(bytes, call.options);
+    if (query == Query::Compliance)
+      return corvane::validation::is_pdf_compliant_bytes(bytes, call.options);
     return corvane::validation::validate_pdf_bytes(bytes, call.options);
   });
   return finish(module, std::move(outcome), nullptr);
 }
 
 PyObject* py_validate_pdf(PyObject* module, PyObject* args, PyObject* kwargs) {
-  return validate_path_call(module, args, kwargs, Query::Report, "O|$OO:validate_pdf");
+  return validate_path_call(module, args, kwargs, Query::Report, "O|$OO:validate_pdf",
+                            "validate_pdf_bytes");
 }
 PyObject* py_validate_pdf_bytes(PyObject* module, PyObject* args, PyObject* kwargs) {
   return validate_bytes_call(module, args, kwargs, Query::Report, "O!|$OO:validate_pdf_bytes");
 }
 PyObject* py_is_pdf_compliant(PyObject* module, PyObject* args, PyObject* kwargs) {
-  return validate_path_call(module, args, kwargs, Query::Compliance, "O|$OO:is_pdf_compliant");
+  return validate_path_call(module, args, kwargs, Query::Compliance, "O|$OO:is_pdf_compliant",
+                            "is_pdf_compliant_bytes");
 }
 PyObject* py_is_pdf_compliant_bytes(PyObject* module, PyObject* args, PyObject* kwargs) {
-  return validate_bytes_call(module, args, kwargs, Query::Compliance, "O!|$OO:is_pdf_compliant_bytes");
+  return validate_bytes_call(module, args, kwargs, Query::Compliance,
+                             "O!|$OO:is_pdf_compliant_bytes");
+}
+
+// bytes are a document here, anything else a path: this function is new and needs no
+// bytes paths for compatibility.
+PyObject* py_declared_profiles(PyObject* module, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"path_or_bytes", "limits", nullptr};
+  PyObject* source = nullptr;
+  PyObject* limits = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$O:declared_profiles",
+                                   const_cast<char**>(keywords), &source, &limits)) {
+    return nullptr;
+  }
+  CallOptions call;
+  if (!convert_options(nullptr, limits, call)) return nullptr;
+  LimitsBorrow borrow(call.limits_object);
+  if (PyBytes_Check(source)) {
+    const std::string_view bytes(PyBytes_AS_STRING(source),
+                                 static_cast<std::size_t>(PyBytes_GET_SIZE(source)));
+    return finish(module, run_released([&]() -> Outcome {
+                    return corvane::validation::declared_profiles_bytes(bytes, call.options.limits);
+                  }),
+                  nullptr);
+  }
+  std::string native_path;
+  if (!convert_path(source, "declared_profiles", native_path)) return nullptr;
+  return finish(module, run_released([&]() -> Outcome {
+                  return corvane::validation::declared_profiles(native_path, call.options.limits);
+                }),
+                nullptr);
+}
+
+// The lenient profile-name parser, for ValidationProfile.parse.
+PyObject* py_parse_profile(PyObject*, PyObject* name) {
+  std::optional<ValidationProfile> profile;
+  if (name == Py_None) {
+    PyErr_SetString(PyExc_TypeError, "profile must be a ValidationProfile or a string");
+    return nullptr;
+  }
+  if (!convert_profile(name, profile)) return nullptr;
+  return enum_member(imported.validation_profile, corvane::core::as_str(*profile));
 }
 
 // One tuple per rule row: the id as the catalogue writes it, the profiles that evaluate
@@ -777,14 +1264,14 @@ PyObject* new_rule_row(const corvane::core::Rule& rule) {
   if (!profiles) return nullptr;
   for (const ValidationProfile profile : corvane::core::ALL_PROFILES) {
     if (!rule.profiles.contains(profile)) continue;
-    Ref member(enum_member("ValidationProfile", corvane::core::as_str(profile)));
+    Ref member(enum_member(imported.validation_profile, corvane::core::as_str(profile)));
     if (!member || PyList_Append(profiles.get(), member.get()) < 0) return nullptr;
   }
   Ref id(new_text(rule.id));
   if (!id) return nullptr;
   Ref evaluated_by(PyList_AsTuple(profiles.get()));
   if (!evaluated_by) return nullptr;
-  Ref category(enum_member("FailureCategory", corvane::core::as_str(rule.category)));
+  Ref category(enum_member(imported.failure_category, corvane::core::as_str(rule.category)));
   if (!category) return nullptr;
   return PyTuple_Pack(3, id.get(), evaluated_by.get(), category.get());
 }
@@ -805,11 +1292,13 @@ PyMethodDef module_methods[] = {
      METH_VARARGS | METH_KEYWORDS,
      "validate_pdf(path, *, profile=None, limits=None)\n--\n\n"
      "Validate the PDF file at `path` and return a ValidationReport."},
-    {"validate_pdf_bytes", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_pdf_bytes)),
+    {"validate_pdf_bytes",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_pdf_bytes)),
      METH_VARARGS | METH_KEYWORDS,
      "validate_pdf_bytes(data, *, profile=None, limits=None)\n--\n\n"
      "Validate a PDF given as bytes and return a ValidationReport."},
-    {"is_pdf_compliant", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_is_pdf_compliant)),
+    {"is_pdf_compliant",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_is_pdf_compliant)),
      METH_VARARGS | METH_KEYWORDS,
      "is_pdf_compliant(path, *, profile=None, limits=None)\n--\n\n"
      "Answer whether the PDF file at `path` conforms, stopping at the first failed rule."},
@@ -818,6 +1307,17 @@ PyMethodDef module_methods[] = {
      METH_VARARGS | METH_KEYWORDS,
      "is_pdf_compliant_bytes(data, *, profile=None, limits=None)\n--\n\n"
      "Answer whether a PDF given as bytes conforms, stopping at the first failed rule."},
+    {"declared_profiles",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_declared_profiles)),
+     METH_VARARGS | METH_KEYWORDS,
+     "declared_profiles(path_or_bytes, *, limits=None)\n--\n\n"
+     "The profiles a PDF (a path, or its contents as bytes) declares in its XMP metadata: "
+     "PDF/A, then PDF/UA; empty when it declares none."},
+    {"_parse_profile", py_parse_profile, METH_O,
+     "_parse_profile(name)\n--\n\nThe ValidationProfile a lenient name such as \"PDF/A-2b\" or "
+     "\"ua1\" denotes."},
+    {"_restore", py_restore, METH_VARARGS,
+     "_restore(kind, state)\n--\n\nRebuilds a pickled value."},
     {"rule_rows", py_rule_rows, METH_NOARGS,
      "rule_rows()\n--\n\n"
      "Every rule of the catalogue as (id, profiles, category), in catalogue order."},
@@ -842,12 +1342,6 @@ int add_public(PyObject* module, const char* name, PyObject* value) {
   return PyObject_SetAttrString(module, name, owned.get());
 }
 
-PyObject* new_exception(const char* name, PyObject* base) {
-  PyObject* type = PyErr_NewException(name, base, nullptr);
-  if (type == nullptr) Py_FatalError("Failed to initialize new exception type.");
-  return type;
-}
-
 PyObject* type_object(PyTypeObject* type) {
   Py_INCREF(type);
   return reinterpret_cast<PyObject*>(type);
@@ -857,12 +1351,13 @@ int ready_types() {
   init_safety_limits_type();
   for (PyTypeObject* type : {&SafetyLimitsType, &PdfObjectIdType, &ValidationFailureType,
                              &ValidationCountsType, &ValidationCheckCountsType, &PdfDocumentType,
-                             &ValidationReportType}) {
+                             &ValidationReportType, &ComplianceResultType}) {
     if (PyType_Ready(type) < 0) return -1;
   }
-  for (const LimitDescriptor& descriptor : LIMIT_FIELDS) {
+  for (const LimitDescriptor& descriptor : SAFETY_LIMIT_FIELDS) {
     Ref value(PyLong_FromUnsignedLongLong(SafetyLimits::defaults().*descriptor.field));
-    if (!value || PyDict_SetItemString(SafetyLimitsType.tp_dict, descriptor.default_constant, value.get()) < 0) {
+    if (!value || PyDict_SetItemString(SafetyLimitsType.tp_dict, descriptor.default_constant,
+                                       value.get()) < 0) {
       return -1;
     }
   }
@@ -870,27 +1365,46 @@ int ready_types() {
   return 0;
 }
 
-int module_exec(PyObject* module) {
-  if (!PyModule_Check(module)) {
-    PyErr_SetString(PyExc_TypeError, "_corvane can only initialize a module object");
+// The enumerations that profiles and categories cross the boundary as, and the function
+// that unpickles this module's values, held for every later use.
+int import_shared(PyObject* module) {
+  Ref enums(PyImport_ImportModule("corvane._enums"));
+  if (!enums) return -1;
+  Ref profile(PyObject_GetAttrString(enums.get(), "ValidationProfile"));
+  Ref category(PyObject_GetAttrString(enums.get(), "FailureCategory"));
+  Ref restore(PyObject_GetAttrString(module, "_restore"));
+  if (!profile || !category || !restore) return -1;
+  Py_XDECREF(std::exchange(imported.validation_profile, profile.release()));
+  Py_XDECREF(std::exchange(imported.failure_category, category.release()));
+  Py_XDECREF(std::exchange(imported.restore, restore.release()));
+  return 0;
+}
+
+int add_exceptions(PyObject* module) {
+  ModuleState& state = state_of(module);
+  const auto create = [](PyObject*& slot, const char* name, PyObject* base) {
+    slot = PyErr_NewException(name, base, nullptr);
+    return slot != nullptr;
+  };
+  if (!create(state.validation_error, "_corvane.ValidationError", PyExc_Exception) ||
+      !create(state.parse_error, "_corvane.ParseError", state.validation_error) ||
+      !create(state.safety_limit_error, "_corvane.SafetyLimitError", state.validation_error) ||
+      !create(state.profile_error, "_corvane.ProfileError", state.validation_error)) {
     return -1;
   }
-  if (ready_types() < 0) return -1;
-  ModuleState& state = state_of(module);
-  state.validation_error = new_exception("_corvane.ValidationError", PyExc_Exception);
-  state.parse_error = new_exception("_corvane.ParseError", state.validation_error);
-  state.safety_limit_error = new_exception("_corvane.SafetyLimitError", state.validation_error);
-  state.profile_error = new_exception("_corvane.ProfileError", state.validation_error);
+  for (auto [name, type] : {std::pair{"ValidationError", state.validation_error},
+                            {"ParseError", state.parse_error},
+                            {"SafetyLimitError", state.safety_limit_error},
+                            {"ProfileError", state.profile_error}}) {
+    Py_INCREF(type);
+    if (add_public(module, name, type) < 0) return -1;
+  }
+  return 0;
+}
 
-  Py_INCREF(state.validation_error);
-  Py_INCREF(state.parse_error);
-  Py_INCREF(state.safety_limit_error);
-  Py_INCREF(state.profile_error);
-  if (add_public(module, "ValidationError", state.validation_error) < 0 ||
-      add_public(module, "ParseError", state.parse_error) < 0 ||
-      add_public(module, "SafetyLimitError", state.safety_limit_error) < 0 ||
-      add_public(module, "ProfileError", state.profile_error) < 0 ||
-      add_public(module, "SafetyLimits", type_object(&SafetyLimitsType)) < 0 ||
+int initialize(PyObject* module) {
+  if (ready_types() < 0 || add_exceptions(module) < 0) return -1;
+  if (add_public(module, "SafetyLimits", type_object(&SafetyLimitsType)) < 0 ||
       add_public(module, "PdfObjectId", type_object(&PdfObjectIdType)) < 0 ||
       add_public(module, "ValidationFailure", type_object(&ValidationFailureType)) < 0 ||
       add_public(module, "ValidationCounts", type_object(&ValidationCountsType)) < 0 ||
@@ -899,10 +1413,43 @@ int module_exec(PyObject* module) {
       add_public(module, "ValidationReport", type_object(&ValidationReportType)) < 0) {
     return -1;
   }
-  for (const char* name : {"is_pdf_compliant", "is_pdf_compliant_bytes", "validate_pdf", "validate_pdf_bytes"}) {
+  for (const char* name :
+       {"is_pdf_compliant", "is_pdf_compliant_bytes", "validate_pdf", "validate_pdf_bytes"}) {
     if (add_public(module, name, PyObject_GetAttrString(module, name)) < 0) return -1;
   }
-  return 0;
+  // Later additions are attributes only; __all__ keeps the surface it has always listed.
+  Ref compliance(type_object(&ComplianceResultType));
+  if (PyObject_SetAttrString(module, "ComplianceResult", compliance.get()) < 0) return -1;
+  return import_shared(module);
+}
+
+int module_exec(PyObject* module) {
+  if (!PyModule_Check(module)) {
+    PyErr_SetString(PyExc_TypeError, "_corvane can only initialize a module object");
+    return -1;
+  }
+  if (initialize(module) == 0) return 0;
+  // The import fails, naming why, and the interpreter carries on.
+  PyObject* type = nullptr;
+  PyObject* cause = nullptr;
+  PyObject* traceback = nullptr;
+  PyErr_Fetch(&type, &cause, &traceback);
+  PyErr_NormalizeException(&type, &cause, &traceback);
+  if (cause != nullptr && traceback != nullptr) PyException_SetTraceback(cause, traceback);
+  Py_XDECREF(type);
+  Py_XDECREF(traceback);
+  PyErr_Format(PyExc_ImportError, "the native module of corvane could not be set up: %S",
+               cause ? cause : Py_None);
+  PyObject* error = nullptr;
+  PyErr_Fetch(&type, &error, &traceback);
+  PyErr_NormalizeException(&type, &error, &traceback);
+  if (error != nullptr && cause != nullptr) {
+    PyException_SetCause(error, cause);  // steals the reference
+    cause = nullptr;
+  }
+  Py_XDECREF(cause);
+  PyErr_Restore(type, error, traceback);
+  return -1;
 }
 
 int module_traverse(PyObject* module, visitproc visit, void* arg) {
@@ -934,15 +1481,9 @@ PyModuleDef_Slot module_slots[] = {
 };
 
 PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT,
-    "_corvane",
-    "Native core of corvane: PDF/A and PDF/UA validation.",
-    sizeof(ModuleState),
-    module_methods,
-    module_slots,
-    module_traverse,
-    module_clear,
-    module_free,
+    PyModuleDef_HEAD_INIT, "_corvane",     "Native core of corvane: PDF/A and PDF/UA validation.",
+    sizeof(ModuleState),   module_methods, module_slots,
+    module_traverse,       module_clear,   module_free,
 };
 
 }  // namespace
@@ -953,5 +1494,4 @@ PyMODINIT_FUNC PyInit__corvane(void) { return PyModuleDef_Init(&module_def); }
 
 // The export hook of interpreters that load modules from their slot arrays.
 Py_EXPORTED_SYMBOL PyModuleDef_Slot* PyModExport__corvane(void) { return module_slots; }
-
 }

@@ -109,6 +109,8 @@ struct ValidationOptions {
 struct ComplianceResult {
   bool is_compliant = false;
   ValidationProfile profile = ValidationProfile::PdfA1b;
+  // The rule the answer stopped at, as a report names it; absent when compliant.
+  std::optional<std::string> first_failed_rule_id = std::nullopt;
 };
 
 }  // namespace corvane::core

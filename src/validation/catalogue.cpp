@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "colour/api.hpp"
@@ -485,13 +486,15 @@ void validate_header(core::ValidationProfile profile, const syntax::HeaderSummar
   }
 }
 
-bool has_preflight_failure(const model::PdfDocument& document, const syntax::HeaderSummary& header,
-                           core::ValidationProfile profile) {
+std::optional<std::string> preflight_failure(const model::PdfDocument& document,
+                                             const syntax::HeaderSummary& header,
+                                             core::ValidationProfile profile) {
   InspectionSummary nothing_inspected{};
   nothing_inspected.header = header;
-  return !collect_validation_failures(document, nothing_inspected, profile,
-                                      core::ValidationMode::Lazy, InspectionStage::Document)
-              .is_empty();
+  const core::ValidationFailures failures = collect_validation_failures(
+      document, nothing_inspected, profile, core::ValidationMode::Lazy, InspectionStage::Document);
+  if (failures.is_empty()) return std::nullopt;
+  return failures.entries.front().rule_id;
 }
 
 std::vector<const core::Rule*> catalogue_rules() {

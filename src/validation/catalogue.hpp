@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "core/failures.hpp"
 #include "core/profile.hpp"
@@ -15,10 +16,12 @@ namespace corvane::validation {
 void validate_header(core::ValidationProfile profile, const syntax::HeaderSummary& header,
                      core::ValidationFailures& failures);
 
-// Whether a rule block that needs no inspector fails (the blocks of the Document stage):
-// any such failure settles the yes/no query before inspection.
-bool has_preflight_failure(const model::PdfDocument& document, const syntax::HeaderSummary& header,
-                           core::ValidationProfile profile);
+// The printed id of the first rule that fails among the blocks that need no inspector (the
+// blocks of the Document stage): any such failure settles the yes/no query before
+// inspection. Absent when none fails.
+std::optional<std::string> preflight_failure(const model::PdfDocument& document,
+                                             const syntax::HeaderSummary& header,
+                                             core::ValidationProfile profile);
 
 // Turns the inspection facts into failures, block by block in the profile family's
 // order. In Lazy mode it returns as soon as a rule or block has recorded a failure;

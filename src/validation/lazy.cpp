@@ -44,26 +44,29 @@ LazyOutcome run_lazy(std::string_view bytes, Choose choose, const core::SafetyLi
       }
       budget->used += decoded;
     };
-    if (has_preflight_failure(preparation.normalized, syntax.header, decided)) {
+    if (std::optional<std::string> settled_by =
+            preflight_failure(preparation.normalized, syntax.header, decided)) {
       // The content-stream limits still apply here, so that a file a full run refuses
       // for its content is refused the same way.
       check_content_limits(preparation, limits);
       charge_decoded();
-      return {{false, decided}};
+      return {{false, decided, std::move(settled_by)}};
     }
     bool found_failure = false;
+    std::optional<std::string> failed_rule_id;
     const InspectionSummary inspected = into_inspections_staged(
         preparation, bytes, limits, syntax, InspectionPlan::for_profile(decided),
         [&](InspectionStage stage, const InspectionSummary& summary,
             const model::PdfDocument& document) {
-          found_failure = !collect_validation_failures(document, summary, decided,
-                                                       core::ValidationMode::Lazy, stage)
-                               .is_empty();
+          const core::ValidationFailures failures = collect_validation_failures(
+              document, summary, decided, core::ValidationMode::Lazy, stage);
+          found_failure = !failures.is_empty();
+          if (found_failure) failed_rule_id = failures.entries.front().rule_id;
           return found_failure;
         },
         embedded_runs(limits, depth, budget));
     charge_decoded();
-    return {{!found_failure, decided},
+    return {{!found_failure, decided, std::move(failed_rule_id)},
             found_failure && inspected.document_features.embedded_file_nesting_capped};
   } catch (const core::PdfError& error) {
     throw core::ValidationError(error);

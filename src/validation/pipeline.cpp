@@ -68,6 +68,31 @@ std::optional<core::ValidationProfile> pdfa_profile(std::int32_t part,
   return std::nullopt;
 }
 
+core::ValidationProfile pdfa_declaration(const metadata::XmpMetadata& xmp) {
+  const std::int32_t part = declared_part(xmp.pdfa_parts, "pdfaid:part");
+  if (xmp.pdfa_conformances.size() > 1) {
+    throw invalid_declaration("expected at most one pdfaid:conformance value, found " +
+                              core::quoted_list(xmp.pdfa_conformances));
+  }
+  const std::optional<std::string> conformance =
+      xmp.pdfa_conformances.empty() ? std::nullopt : std::optional(xmp.pdfa_conformances.front());
+  if (conformance) {
+    if (const std::optional<core::ValidationProfile> profile = pdfa_profile(part, *conformance)) {
+      return *profile;
+    }
+  }
+  throw invalid_declaration("pdfaid:part " + std::to_string(part) + " and pdfaid:conformance " +
+                            (conformance ? "Some(" + core::quoted(*conformance) + ")" : "None") +
+                            " do not identify a supported PDF/A profile");
+}
+
+core::ValidationProfile pdfua_declaration(const metadata::XmpMetadata& xmp) {
+  const std::int32_t part = declared_part(xmp.pdfua_parts, "pdfuaid:part");
+  if (part == 1) return core::ValidationProfile::PdfUa1;
+  throw invalid_declaration("pdfuaid:part " + std::to_string(part) +
+                            " does not identify a supported PDF/UA profile");
+}
+
 // A failed allocation anywhere in a run ends it like any other exhausted resource. By the
 // time the handler runs, the run's own memory has been released, so the error itself
 // can be built.
@@ -140,40 +165,37 @@ std::string read_file(const std::string& path, std::uint64_t limit) {
   return bytes;
 }
 
-core::ValidationProfile declared_profile(const model::PdfDocument& document) {
+std::vector<core::ValidationProfile> declared_profiles(const model::PdfDocument& document) {
   if (document.xmp_parse_error) {
     throw invalid_declaration("XMP metadata could not be parsed: " + *document.xmp_parse_error);
   }
-  if (!document.xmp)
-    throw core::ValidationError(core::validation_errors::MissingProfileDeclaration{});
+  std::vector<core::ValidationProfile> profiles;
+  if (!document.xmp) return profiles;
   const metadata::XmpMetadata& xmp = *document.xmp;
-  if (xmp.pdfa_identification_present) {
-    if (xmp.pdfua_identification_present) {
-      throw invalid_declaration("both PDF/A and PDF/UA identification schemas are present");
+  if (xmp.pdfa_identification_present) profiles.push_back(pdfa_declaration(xmp));
+  if (xmp.pdfua_identification_present) profiles.push_back(pdfua_declaration(xmp));
+  return profiles;
+}
+
+core::ValidationProfile declared_profile(const model::PdfDocument& document) {
+  if (document.xmp && document.xmp->pdfa_identification_present &&
+      document.xmp->pdfua_identification_present && !document.xmp_parse_error) {
+    // One run answers for one profile; the message says which the document declares,
+    // when both declarations can be read, so that the caller can choose.
+    std::string reason = "both PDF/A and PDF/UA identification schemas are present";
+    try {
+      const auto profiles = declared_profiles(document);
+      reason += " (" + core::display(profiles.front()) + " and " + core::display(profiles.back()) +
+                "); name one of them as the profile to validate against";
+    } catch (const core::ValidationError&) {
+      // A declaration that cannot be read is reported when that profile is named.
     }
-    const std::int32_t part = declared_part(xmp.pdfa_parts, "pdfaid:part");
-    if (xmp.pdfa_conformances.size() > 1) {
-      throw invalid_declaration("expected at most one pdfaid:conformance value, found " +
-                                core::quoted_list(xmp.pdfa_conformances));
-    }
-    const std::optional<std::string> conformance =
-        xmp.pdfa_conformances.empty() ? std::nullopt : std::optional(xmp.pdfa_conformances.front());
-    if (conformance) {
-      if (const std::optional<core::ValidationProfile> profile = pdfa_profile(part, *conformance)) {
-        return *profile;
-      }
-    }
-    throw invalid_declaration("pdfaid:part " + std::to_string(part) + " and pdfaid:conformance " +
-                              (conformance ? "Some(" + core::quoted(*conformance) + ")" : "None") +
-                              " do not identify a supported PDF/A profile");
+    throw invalid_declaration(std::move(reason));
   }
-  if (xmp.pdfua_identification_present) {
-    const std::int32_t part = declared_part(xmp.pdfua_parts, "pdfuaid:part");
-    if (part == 1) return core::ValidationProfile::PdfUa1;
-    throw invalid_declaration("pdfuaid:part " + std::to_string(part) +
-                              " does not identify a supported PDF/UA profile");
-  }
-  throw core::ValidationError(core::validation_errors::MissingProfileDeclaration{});
+  const std::vector<core::ValidationProfile> profiles = declared_profiles(document);
+  if (profiles.empty())
+    throw core::ValidationError(core::validation_errors::MissingProfileDeclaration{});
+  return profiles.front();
 }
 
 ValidationReport validate_document(const model::PdfDocument& document,
@@ -191,9 +213,8 @@ ValidationReport validate_bytes_with_mode(std::string_view bytes,
   try {
     const ValidationPreparation preparation = prepare_for_validation(bytes, limits);
     const core::ValidationProfile decided = decide_profile(profile, preparation.normalized);
-    const InspectionSummary inspections =
-        into_inspections(preparation, bytes, limits, InspectionPlan::for_profile(decided),
-                         embedded_runs(limits));
+    const InspectionSummary inspections = into_inspections(
+        preparation, bytes, limits, InspectionPlan::for_profile(decided), embedded_runs(limits));
     return validate_document(preparation.normalized, inspections, decided, mode);
   } catch (const core::PdfError& error) {
     throw core::ValidationError(error);
@@ -216,13 +237,31 @@ ValidationReport validate_pdf_bytes(std::string_view bytes,
   });
 }
 
-bool is_pdf_compliant_bytes(std::string_view bytes, const core::ValidationOptions& options) {
-  return within_memory(
-      [&] { return validate_bytes_lazy(bytes, options.profile, options.limits).is_compliant; });
+core::ComplianceResult is_pdf_compliant_bytes(std::string_view bytes,
+                                              const core::ValidationOptions& options) {
+  return within_memory([&] { return validate_bytes_lazy(bytes, options.profile, options.limits); });
 }
 
-bool is_pdf_compliant(const std::string& path, const core::ValidationOptions& options) {
-  return within_memory([&] { return validate_pdf_lazy(path, options).is_compliant; });
+core::ComplianceResult is_pdf_compliant(const std::string& path,
+                                        const core::ValidationOptions& options) {
+  return within_memory([&] { return validate_pdf_lazy(path, options); });
+}
+
+std::vector<core::ValidationProfile> declared_profiles_bytes(std::string_view bytes,
+                                                             const core::SafetyLimits& limits) {
+  return within_memory([&] {
+    try {
+      return declared_profiles(
+          prepare_for_validation_without_font_summary(bytes, limits).normalized);
+    } catch (const core::PdfError& error) {
+      throw core::ValidationError(error);
+    }
+  });
+}
+
+std::vector<core::ValidationProfile> declared_profiles(const std::string& path,
+                                                       const core::SafetyLimits& limits) {
+  return declared_profiles_bytes(read_input(path, limits), limits);
 }
 
 }  // namespace corvane::validation

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/profile.hpp"
 #include "validation/report.hpp"
@@ -26,6 +27,11 @@ ValidationReport validate_bytes_with_mode(std::string_view bytes,
                                           std::optional<core::ValidationProfile> profile,
                                           const core::SafetyLimits& limits,
                                           core::ValidationMode mode);
+
+// Every profile the document's XMP identification declares: PDF/A, then PDF/UA; empty
+// when it declares none. Throws core::ValidationError InvalidProfileDeclaration when a
+// declaration cannot be read.
+std::vector<core::ValidationProfile> declared_profiles(const model::PdfDocument& document);
 
 // The profile the document's XMP identification declares. Throws core::ValidationError:
 // MissingProfileDeclaration, or InvalidProfileDeclaration with the reason.

@@ -39,7 +39,7 @@ struct ValidationReport {
   std::string to_json() const;
 };
 
-// Final rule ids, stable byte-order sort, rule and check counts.
+// Stable byte-order sort, rule and check counts.
 ValidationReport finish_report(model::PdfDocument document, core::ValidationFailures failures,
                                core::ValidationProfile profile);
 

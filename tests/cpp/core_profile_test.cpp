@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <variant>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/profile.hpp"
@@ -135,6 +136,14 @@ TEST(DeclaredProfile, ReasonsAndSelections) {
        {"1"},
        true,
        true,
+       invalid +
+           "both PDF/A and PDF/UA identification schemas are present (PDF/A-1b and PDF/UA-1); "
+           "name one of them as the profile to validate against"},
+      {{"9"},
+       {"B"},
+       {"1"},
+       true,
+       true,
        invalid + "both PDF/A and PDF/UA identification schemas are present"},
       {{},
        {},
@@ -169,6 +178,21 @@ TEST(DeclaredProfile, ReasonsAndSelections) {
   }
   model::PdfDocument without_xmp;
   EXPECT_THROW(validation::declared_profile(without_xmp), ValidationError);
+}
+
+TEST(Profile, DeclaredProfilesListsEachDeclaration) {
+  model::PdfDocument document;
+  EXPECT_TRUE(validation::declared_profiles(document).empty());
+  document.xmp.emplace();
+  document.xmp->pdfa_parts = {"2"};
+  document.xmp->pdfa_conformances = {"A"};
+  document.xmp->pdfua_parts = {"1"};
+  document.xmp->pdfa_identification_present = true;
+  document.xmp->pdfua_identification_present = true;
+  EXPECT_EQ(validation::declared_profiles(document),
+            (std::vector{ValidationProfile::PdfA2a, ValidationProfile::PdfUa1}));
+  document.xmp->pdfua_parts = {"2"};
+  EXPECT_THROW(validation::declared_profiles(document), ValidationError);
 }
 
 }  // namespace

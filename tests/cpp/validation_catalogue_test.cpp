@@ -103,7 +103,7 @@ TEST(Catalogue, CleanDocumentPassesEveryProfile) {
         collect_validation_failures(document, clean_summary(), profile, ValidationMode::Exhaustive)
             .is_empty())
         << as_str(profile);
-    EXPECT_FALSE(has_preflight_failure(document, clean_summary().header, profile))
+    EXPECT_FALSE(preflight_failure(document, clean_summary().header, profile))
         << as_str(profile);
   }
 }
@@ -176,7 +176,7 @@ TEST(Catalogue, TrailerIdentifierRulesPerFamily) {
     EXPECT_EQ(
         ids(collect_validation_failures(document, summary, c.profile, ValidationMode::Exhaustive)),
         c.expected);
-    EXPECT_EQ(has_preflight_failure(document, summary.header, c.profile), !c.expected.empty());
+    EXPECT_EQ(preflight_failure(document, summary.header, c.profile).has_value(), !c.expected.empty());
   }
 }
 
@@ -195,7 +195,7 @@ TEST(Catalogue, UniversalAccessibilityEncryptionPermission) {
   EXPECT_EQ(evaluate(), std::vector<std::string>{"PDFUA1-ENCRYPTION-P-001"});
   document.encryption_permissions = 512;
   EXPECT_TRUE(evaluate().empty());
-  EXPECT_FALSE(has_preflight_failure(document, clean_summary().header, ValidationProfile::PdfUa1));
+  EXPECT_FALSE(preflight_failure(document, clean_summary().header, ValidationProfile::PdfUa1));
 }
 
 TEST(Catalogue, StagedEvaluationReturnsAfterTheStagesBlock) {
@@ -269,13 +269,13 @@ TEST(Preflight, ConformanceLevelsAndParts) {
     declare(document, c.profile);
     document.xmp->pdfa_parts = {c.part};
     document.xmp->pdfa_conformances = {c.conformance};
-    EXPECT_EQ(has_preflight_failure(document, clean_summary().header, c.profile), c.fails)
+    EXPECT_EQ(preflight_failure(document, clean_summary().header, c.profile).has_value(), c.fails)
         << as_str(c.profile) << " " << c.part << c.conformance;
   }
   model::PdfDocument encrypted = clean_document();
   declare(encrypted, ValidationProfile::PdfA2b);
   encrypted.encrypted = true;
-  EXPECT_TRUE(has_preflight_failure(encrypted, clean_summary().header, ValidationProfile::PdfA2b));
+  EXPECT_TRUE(preflight_failure(encrypted, clean_summary().header, ValidationProfile::PdfA2b));
 }
 
 TEST(Plan, ProfilesAndContentDiscovery) {

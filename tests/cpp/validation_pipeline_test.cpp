@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,8 +126,16 @@ TEST(Pipeline, LazyAnswerAgreesWithTheFullReport) {
        {ValidationProfile::PdfA1b, ValidationProfile::PdfA2b, ValidationProfile::PdfUa1}) {
     options.profile = profile;
     for (const std::string& file : {testing::minimal_pdf(), testing::minimal_pdf() + "\n"}) {
-      EXPECT_EQ(is_pdf_compliant_bytes(file, options),
-                validate_pdf_bytes(file, options).is_compliant);
+      const ComplianceResult quick = is_pdf_compliant_bytes(file, options);
+      const ValidationReport report = validate_pdf_bytes(file, options);
+      EXPECT_EQ(quick.is_compliant, report.is_compliant);
+      // The rule the answer stopped at is one the full report lists.
+      EXPECT_EQ(quick.first_failed_rule_id.has_value(), !report.is_compliant);
+      if (quick.first_failed_rule_id) {
+        EXPECT_TRUE(std::any_of(
+            report.failures.begin(), report.failures.end(),
+            [&](const auto& entry) { return entry.rule_id == *quick.first_failed_rule_id; }));
+      }
     }
   }
 }

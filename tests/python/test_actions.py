@@ -78,7 +78,7 @@ def test_forbidden_actions_reach_the_report(profile, expected):
     data = document("/OpenAction << /S /JavaScript /JS (app.alert(1)) >> /AA << >>")
     report = corvane.validate_pdf_bytes(data, profile=profile)
     assert [rule for rule in rule_ids(report) if "ACTION" in rule] == expected
-    assert corvane.is_pdf_compliant_bytes(data, profile=profile) is (
+    assert bool(corvane.is_pdf_compliant_bytes(data, profile=profile)) is (
         not expected and report.is_compliant
     )
 

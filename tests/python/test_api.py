@@ -124,8 +124,8 @@ def test_report_objects_and_renderings(tmp_path):
         "object_id": None, "category": "conformance",
     }
     assert str(report).splitlines()[-1] == "[PDFA2U-POST-EOF-DATA-001] Conformance: data follows the last %%EOF marker"
-    assert corvane.is_pdf_compliant_bytes(broken, profile="1b") is False
-    assert corvane.is_pdf_compliant_bytes(CLEAN, profile="1b") is True
+    assert bool(corvane.is_pdf_compliant_bytes(broken, profile="1b")) is False
+    assert bool(corvane.is_pdf_compliant_bytes(CLEAN, profile="1b")) is True
 
 
 def test_safety_limits_class():
@@ -203,14 +203,18 @@ def test_quick_answer_stops_before_a_later_inspectors_limit():
         corvane.validate_pdf_bytes(data, profile="1b")
     assert str(raised.value) == "reference chain exceeds the configured depth of 256"
     # Without metadata the document fails before any inspector runs.
-    assert corvane.is_pdf_compliant_bytes(data, profile="1b") is False
+    assert bool(corvane.is_pdf_compliant_bytes(data, profile="1b")) is False
 
 
 @pytest.mark.parametrize("declared", ["1b", "2u", "3a", "ua1"])
 def test_quick_answer_agrees_with_the_full_report_on_declared_profiles(declared):
     clean = minimal_document(declare=declared)
     assert corvane.validate_pdf_bytes(clean).is_compliant
-    assert corvane.is_pdf_compliant_bytes(clean) is True
+    quick = corvane.is_pdf_compliant_bytes(clean)
+    assert (bool(quick), quick.profile.value, quick.first_failed_rule_id) == (True, declared, None)
     broken = minimal_document(declare=declared, defects=Defects(header_prefix=b" "))
-    assert not corvane.validate_pdf_bytes(broken).is_compliant
-    assert corvane.is_pdf_compliant_bytes(broken) is False
+    report = corvane.validate_pdf_bytes(broken)
+    assert not report.is_compliant
+    quick = corvane.is_pdf_compliant_bytes(broken)
+    assert (bool(quick), quick.profile.value) == (False, declared)
+    assert quick.first_failed_rule_id in {failure.rule_id for failure in report.failures}

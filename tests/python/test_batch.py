@@ -5,7 +5,7 @@ from __future__ import annotations
 import os
 import threading
 import time
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
 from pathlib import Path
 from typing import Any, Dict, Iterator, List
 
@@ -14,7 +14,7 @@ import pytest
 from distributed import Client, LocalCluster
 
 import corvane
-from corvane.batch import ReportSnapshot, in_input_order
+from corvane.batch import in_input_order
 from tests.fixtures.pdf_builder import Defects, minimal_document
 
 PROFILE = "PDF/A-1b"
@@ -43,6 +43,7 @@ def assert_same_as_one_by_one(paths: List[Path], results: List[Any]) -> None:
             assert type(result) is type(error), path
             assert str(result) == str(error)
             continue
+        assert result == expected
         assert result.to_json() == expected.to_json()
         assert str(result) == str(expected)
         assert result.profile is expected.profile
@@ -66,10 +67,13 @@ def test_default_pool_yields_reports_and_errors_in_input_order(paths: List[Path]
     assert_same_as_one_by_one(paths, results)
 
 
-def test_a_given_executor_gets_snapshots(paths: List[Path]) -> None:
-    with ThreadPoolExecutor(2) as pool:
+@pytest.mark.parametrize("executor_type", [ThreadPoolExecutor, ProcessPoolExecutor])
+def test_a_given_executor_yields_the_same_reports(paths: List[Path], executor_type: Any) -> None:
+    with executor_type(2) as pool:
         results = list(corvane.validate_many(map(str, paths), executor=pool))
-    assert [type(result) for result in results] == [ReportSnapshot, FileNotFoundError, ReportSnapshot, corvane.ProfileError]
+    assert [type(result) for result in results] == [
+        corvane.ValidationReport, FileNotFoundError, corvane.ValidationReport, corvane.ProfileError
+    ]
     assert_same_as_one_by_one(paths, results)
 
 
@@ -152,10 +156,10 @@ def test_dask_cluster_validates_a_batch(dask_client: Client, paths: List[Path]) 
     with dask_client.get_executor() as executor:
         results = list(corvane.validate_many(paths * 3, executor=executor))
     assert [type(result) for result in results[:4]] == [
-        ReportSnapshot, FileNotFoundError, ReportSnapshot, corvane.ProfileError
+        corvane.ValidationReport, FileNotFoundError, corvane.ValidationReport, corvane.ProfileError
     ]
     assert_same_as_one_by_one(paths * 3, results)
-    assert {result.source for result in results if isinstance(result, ReportSnapshot)} == {
+    assert {result.source for result in results if isinstance(result, corvane.ValidationReport)} == {
         str(paths[0]), str(paths[2])
     }
 
@@ -188,5 +192,5 @@ def test_a_worker_that_dies_fails_only_its_file(dask_client: Client, paths: List
     consumer.start()
     consumer.join(timeout=120)
     assert not consumer.is_alive(), "the batch hangs on a dead worker"
-    assert [type(result).__name__ for result in results] == ["ReportSnapshot", "KilledWorker", "ReportSnapshot"]
+    assert [type(result).__name__ for result in results] == ["ValidationReport", "KilledWorker", "ValidationReport"]
     assert_same_as_one_by_one([paths[0], paths[2]], [results[0], results[2]])

@@ -157,7 +157,7 @@ def test_text_output_escapes_control_characters(tmp_path: Path) -> None:
     write_pdf(tmp_path / "red\x1b[31m\nResult: ok.pdf")
     shown = f"{tmp_path}/red\\x1b[31m\\x0aResult: ok.pdf"
     quick = run(tmp_path, "--profile", PROFILE, "--quick")
-    assert quick.stdout.splitlines()[0] == f"{shown}: {PROFILE}: compliant"
+    assert quick.stdout.splitlines()[0] == f"{shown}: 1b: compliant"
     full = run(tmp_path, tmp_path / "gone\x07.pdf", "--profile", PROFILE)
     assert full.stdout.startswith(f"File: {shown}\nPDF/A validation\n")
     assert full.stderr == f"corvane: {tmp_path}/gone\\x07.pdf: FileNotFoundError: No such file or directory\n"
@@ -216,12 +216,12 @@ def test_jsonl_has_one_record_per_line(good: Path, bad: Path, undeclared: Path) 
 @pytest.mark.parametrize(
     ("form", "expected"),
     [
-        ("text", ["{bad}: PDF/A-1b: not compliant", "{good}: PDF/A-1b: compliant"]),
+        ("text", ["{bad}: 1b: not compliant", "{good}: 1b: compliant"]),
         (
             "jsonl",
             [
-                '{{"file":"{bad}","profile":"PDF/A-1b","compliant":false}}',
-                '{{"file":"{good}","profile":"PDF/A-1b","compliant":true}}',
+                '{{"file":"{bad}","profile":"1b","compliant":false,"first_failed_rule_id":"PDFA1B-HEADER-001"}}',
+                '{{"file":"{good}","profile":"1b","compliant":true}}',
             ],
         ),
     ],
@@ -231,6 +231,65 @@ def test_quick_answers_yes_or_no(good: Path, bad: Path, form: str, expected: Lis
     lines = [line.format(bad=bad, good=good) for line in expected]
     assert result.stdout.splitlines()[: len(lines)] == lines
     assert result.returncode == 1
+
+
+def test_quick_answers_name_each_declared_profile(tmp_path: Path) -> None:
+    for declared in ("1b", "2u", "ua1"):
+        write_pdf(tmp_path / f"{declared}.pdf", declare=declared)
+    result = run(tmp_path, "--quick", "--format", "jsonl")
+    assert [json.loads(line)["profile"] for line in result.stdout.splitlines()] == ["1b", "2u", "ua1"]
+
+
+def test_version_is_the_package_version() -> None:
+    result = run("--version")
+    assert result.stdout == f"corvane {corvane.__version__}\n"
+    pyproject = (PACKAGE_ROOT.parent / "pyproject.toml").read_text(encoding="utf-8")
+    assert f'\nversion = "{corvane.__version__}"\n' in pyproject
+
+
+@pytest.fixture
+def both(tmp_path: Path) -> Path:
+    """A document that declares PDF/A-2u and PDF/UA-1, failing the header rules of both."""
+    path = tmp_path / "both.pdf"
+    packet = xmp_packet(part="2", conformance="U", ua_part="1")
+    path.write_bytes(minimal_document(declare="ua1", packet=packet, defects=Defects(header_prefix=b" ")))
+    return path
+
+
+@pytest.mark.parametrize("form", ["text", "json", "jsonl", "junit", "html", "quick"])
+def test_a_document_declaring_two_profiles_is_validated_under_each(both: Path, form: str) -> None:
+    options = ["--quick", "--format", "jsonl"] if form == "quick" else ["--format", form]
+    result = run(both, *options)
+    assert result.returncode == 1, result.stderr
+    reports = [corvane.validate_pdf(str(both), profile=profile) for profile in ("2u", "ua1")]
+    assert not any(report.is_compliant for report in reports)
+    if form == "text":
+        assert result.stdout == "".join(f"File: {both}\n{report}\n" for report in reports)
+    elif form == "json":
+        assert json.loads(result.stdout) == [json.loads(report.to_json()) for report in reports]
+    elif form == "jsonl":
+        assert result.stdout.splitlines() == [report.to_json() for report in reports]
+    elif form == "quick":
+        assert [json.loads(line)["profile"] for line in result.stdout.splitlines()] == ["2u", "ua1"]
+    elif form == "junit":
+        cases = ElementTree.fromstring(result.stdout).iter("testcase")
+        assert [(case.get("name"), case.get("classname")) for case in cases] == [
+            (str(both), "PDF/A-2u"), (str(both), "PDF/UA-1")
+        ]
+    else:
+        assert result.stdout.count('<td class="profile">PDF/A-2u</td>') == 1
+        assert result.stdout.count('<td class="profile">PDF/UA-1</td>') == 1
+
+
+def test_a_document_declaring_two_profiles_passes_only_under_both(tmp_path: Path) -> None:
+    packet = xmp_packet(part="2", conformance="U", ua_part="1")
+    path = tmp_path / "both.pdf"
+    path.write_bytes(minimal_document(declare="ua1", packet=packet))
+    verdicts = [corvane.validate_pdf(str(path), profile=profile).is_compliant for profile in ("2u", "ua1")]
+    result = run(path, "--format", "jsonl", "--summary")
+    assert [json.loads(line)["compliant"] for line in result.stdout.splitlines()] == verdicts
+    assert result.returncode == (0 if all(verdicts) else 1)
+    assert result.stderr.endswith(f"Total: 1 file(s), {int(all(verdicts))} compliant, {int(not all(verdicts))} not compliant, 0 error(s)\n")
 
 
 def test_jobs_keep_the_input_order(tmp_path: Path) -> None:

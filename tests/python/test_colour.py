@@ -57,7 +57,7 @@ def test_output_intents_with_different_profiles_fail_identity_and_version():
     )
     # Version 4 profiles are allowed from PDF/A-2 on.
     assert set(colour_failures(data, "2b")) == {"OUTPUTINTENT-IDENTITY-001"}
-    assert corvane.is_pdf_compliant_bytes(data, profile="2b") is False
+    assert bool(corvane.is_pdf_compliant_bytes(data, profile="2b")) is False
 
     shared = document(intents=[("GTS_PDFA1", rgb_v2), ("GTS_PDFA1", 4)])
     assert colour_failures(shared, "2b") == {}

@@ -59,7 +59,7 @@ def test_blend_modes_and_jpeg2000_channels_per_profile() -> None:
     assert pdfa1["EXTGSTATE-BLEND-MODE-001"].message == (
         "used ExtGState dictionary has /BM /Multiply outside PDF/A-1's allowed set"
     )
-    assert corvane.is_pdf_compliant_bytes(data, profile="2b") is False
+    assert bool(corvane.is_pdf_compliant_bytes(data, profile="2b")) is False
 
 
 def test_jpeg2000_data_that_its_filters_cannot_decode_is_no_error() -> None:

@@ -45,7 +45,7 @@ def test_element_findings_reach_the_pdfua_report():
     assert "PDFUA1-STRUCT-TREE-ROLE-MAP-001" in rule_ids(report)
     figure = next(f for f in report.failures if f.rule_id == "PDFUA1-FIGURE-ALTERNATIVE-TEXT-001")
     assert figure.message == "a Figure structure element has neither a non-empty /Alt nor an /ActualText string"
-    assert corvane.is_pdf_compliant_bytes(data) is False
+    assert bool(corvane.is_pdf_compliant_bytes(data)) is False
 
 
 def test_level_a_reports_unmapped_types_but_not_element_rules():
