@@ -51,7 +51,10 @@ def check_sample(repo: Path) -> None:
     text = subprocess.run([command, "--profile", "2b", str(sample)], capture_output=True, text=True)
     if text.returncode != (0 if as_2b.is_compliant else 1) or text.stdout.rstrip("\n") != str(as_2b).rstrip("\n"):
         fail(f"corvane --profile 2b exited {text.returncode}:\n{text.stdout}{text.stderr}")
-    print("wheel_smoke: the sample validates alike through the API and the command line")
+    explained = subprocess.run([command, "explain", "PDFA2B-FONT-WIDTHS-001"], capture_output=True, text=True)
+    if explained.returncode != 0 or not explained.stdout.startswith("PDFA1B-FONT-WIDTHS-001: "):
+        fail(f"corvane explain found no rule reference:\n{explained.stdout}{explained.stderr}")
+    print("wheel_smoke: the sample validates alike through the API and the command line; rules explain themselves")
 
 
 def check_rc4(repo: Path) -> None:

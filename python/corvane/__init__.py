@@ -6,6 +6,7 @@
     >>> print(report)            # the text report
     >>> report.to_json()         # the compact JSON report
     >>> corvane.is_pdf_compliant("document.pdf")   # stops at the first failure
+    >>> corvane.rule_info("PDFA2B-FONT-WIDTHS-001")   # what a rule means, its clauses, the fix
 
 The work runs in native code with the interpreter lock released, so threads validate
 files in parallel; `corvane.validate_many(paths)` does that for a batch, on its own thread
@@ -41,6 +42,7 @@ from ._corvane import (
 )
 from ._enums import FailureCategory, ValidationProfile
 from .batch import validate_many
+from .reference import RuleInfo, rule_info, rules
 
 
 def _version() -> str:
@@ -79,6 +81,7 @@ __all__ = [
     "PdfDocument",
     "PdfObjectId",
     "ProfileError",
+    "RuleInfo",
     "SafetyLimitError",
     "SafetyLimits",
     "ValidationCheckCounts",
@@ -90,6 +93,8 @@ __all__ = [
     "declared_profiles",
     "is_pdf_compliant",
     "is_pdf_compliant_bytes",
+    "rule_info",
+    "rules",
     "validate_many",
     "validate_pdf",
     "validate_pdf_bytes",

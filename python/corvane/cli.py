@@ -12,6 +12,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from contextlib import contextmanager
 from dataclasses import dataclass
+from functools import partial
 from typing import Callable, Iterator, List, NoReturn, Optional, Sequence, Tuple, Union
 
 from corvane import (
@@ -27,6 +28,7 @@ from corvane import (
     validate_pdf,
 )
 from corvane.batch import LIMIT_FIELDS, in_input_order
+from corvane.reference_cli import command, explained_json, failure_note
 from corvane.reports import (
     FileResult,
     Tally,
@@ -62,6 +64,10 @@ exit status:
   {EXIT_USAGE}   usage error
   {EXIT_INTERRUPTED}  interrupted (Ctrl-C)
   {EXIT_OUTPUT_CLOSED}  the output was closed early (as by `| head`)
+
+the rule reference (when no file or directory of that name exists):
+  corvane explain RULE-ID           what a rule means, its clauses, the usual fix
+  corvane rules [--profile P] [--format text|json]
 """
 
 
@@ -144,6 +150,12 @@ def _build_parser() -> argparse.ArgumentParser:
         type=_bounded_int(0, sys.maxsize),
         metavar="N",
         help="list at most N failures per report in text output (default: all)",
+    )
+    parser.add_argument(
+        "--explain",
+        action="store_true",
+        help="text and JSON: add to each failure the clause of the standard it enforces and "
+        "the rule's title",
     )
     limits = parser.add_argument_group("safety limits")
     for name, bounds in LIMIT_FIELDS:
@@ -317,8 +329,9 @@ def _outcomes(
         pool.shutdown(wait=False, cancel_futures=True)
 
 
-def _report_text(report: ValidationReport, max_failures: Optional[int]) -> str:
-    """The library's text rendering of the report, at most `max_failures` failures listed."""
+def _report_text(report: ValidationReport, max_failures: Optional[int], explain: bool) -> str:
+    """The library's text rendering of the report, at most `max_failures` failures listed,
+    each followed by its rule's clause and title when `explain` is set."""
     family = "PDF/UA" if report.profile is ValidationProfile.PDFUA_1 else "PDF/A"
     rules, document = report.rules, report.document
     failures = report.failures
@@ -330,15 +343,19 @@ def _report_text(report: ValidationReport, max_failures: Optional[int]) -> str:
         f"Rules: {rules.passed} passed, {rules.failed} failed, {rules.total} total",
         f"Checks: {report.checks.failed} failed",
         f"Document: PDF {document.version}, {document.page_count} page(s), {document.object_count} object(s)",
-        *(str(failure) for failure in shown),
     ]
+    for failure in shown:
+        lines.append(str(failure))
+        if explain:
+            lines.append(failure_note(failure.rule_id))
     if len(shown) < len(failures):
         lines.append(f"... and {len(failures) - len(shown)} more failure(s)")
     return "".join(printable(line) + "\n" for line in lines)
 
 
-def _json_texts(outcome: _Outcome) -> List[str]:
-    """One JSON object per report of the file, or the file's error."""
+def _json_texts(outcome: _Outcome, explain: bool) -> List[str]:
+    """One JSON object per report of the file, or the file's error; with `explain`, each
+    failure of a report also carries its rule's clause and title."""
     if outcome.error is not None:
         record: dict[str, object] = {
             "file": display_path(outcome.path),
@@ -349,7 +366,7 @@ def _json_texts(outcome: _Outcome) -> List[str]:
     texts = []
     for result in outcome.results:
         if isinstance(result, ValidationReport):
-            texts.append(result.to_json())
+            texts.append(explained_json(result.to_json()) if explain else result.to_json())
             continue
         record = {"file": display_path(outcome.path), "profile": result.profile.value, "compliant": result.is_compliant}
         if result.first_failed_rule_id is not None:
@@ -359,9 +376,10 @@ def _json_texts(outcome: _Outcome) -> List[str]:
 
 
 class _TextOutput:
-    def __init__(self, batch: bool, max_failures: Optional[int]) -> None:
+    def __init__(self, batch: bool, max_failures: Optional[int], explain: bool) -> None:
         self._batch = batch
         self._max_failures = max_failures
+        self._explain = explain
 
     def begin(self) -> None:
         pass
@@ -377,7 +395,7 @@ class _TextOutput:
         headed = self._batch or len(outcome.results) > 1
         for result in outcome.results:
             if isinstance(result, ValidationReport):
-                text = _report_text(result, self._max_failures)
+                text = _report_text(result, self._max_failures, self._explain)
                 sys.stdout.write(f"File: {path}\n{text}\n" if headed else text)
             else:
                 verdict = "compliant" if result else "not compliant"
@@ -396,8 +414,9 @@ class _JsonOutput:
     """A single JSON value: one report, or an array when several files or several
     profiles of one file are validated."""
 
-    def __init__(self, batch: bool) -> None:
+    def __init__(self, batch: bool, explain: bool) -> None:
         self._batch = batch
+        self._explain = explain
         self._first = True
 
     def begin(self) -> None:
@@ -405,7 +424,7 @@ class _JsonOutput:
             sys.stdout.write("[")
 
     def emit(self, outcome: _Outcome) -> None:
-        texts = _json_texts(outcome)
+        texts = _json_texts(outcome, self._explain)
         if not self._batch:
             sys.stdout.write(texts[0] if len(texts) == 1 else "[" + ",".join(texts) + "]")
             return
@@ -418,11 +437,14 @@ class _JsonOutput:
 
 
 class _JsonLinesOutput:
+    def __init__(self, explain: bool) -> None:
+        self._explain = explain
+
     def begin(self) -> None:
         pass
 
     def emit(self, outcome: _Outcome) -> None:
-        sys.stdout.write("".join(text + "\n" for text in _json_texts(outcome)))
+        sys.stdout.write("".join(text + "\n" for text in _json_texts(outcome, self._explain)))
 
     def end(self, tally: Tally, seconds: float) -> None:
         pass
@@ -454,17 +476,20 @@ def _output(args: argparse.Namespace, batch: bool) -> _Output:
     if args.format == "html":
         return _DocumentOutput(lambda results, _seconds: html_page(results))
     if args.format == "json":
-        return _JsonOutput(batch)
+        return _JsonOutput(batch, args.explain)
     if args.format == "jsonl":
-        return _JsonLinesOutput()
-    return _TextOutput(batch, args.max_failures_shown)
+        return _JsonLinesOutput(args.explain)
+    return _TextOutput(batch, args.max_failures_shown, args.explain)
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
-    parser = _build_parser()
-    args = parser.parse_intermixed_args(argv)
+    run = command(sys.argv[1:] if argv is None else argv)
+    if run is None:
+        parser = _build_parser()
+        args = parser.parse_intermixed_args(argv)
+        run = partial(_run, parser, args)
     try:
-        return _run(parser, args)
+        return run()
     except KeyboardInterrupt:
         # Files still running finish in native code before the process exits; a second
         # Ctrl-C ends it at once.

@@ -18,6 +18,7 @@ from dataclasses import dataclass, field
 from typing import Dict, Iterable, List, Optional, Sequence, Tuple, Union
 
 from ._corvane import ComplianceResult, ValidationReport
+from .reference import clause_text, note, rule_info
 
 # A report, the answer of a quick check, or the exception that stopped a file.
 Result = Union[ValidationReport, ComplianceResult, bool, BaseException]
@@ -200,8 +201,10 @@ def junit_xml(results: Sequence[FileResult], seconds: float = 0.0) -> str:
                 "failure",
                 {"type": failure.rule_id, "message": printable(failure.message + failure.object_text)},
             )
-            element.text = printable(
-                f"[{failure.rule_id}] {failure.category.capitalize()}: {failure.message}{failure.object_text}"
+            element.text = (
+                printable(f"[{failure.rule_id}] {failure.category.capitalize()}: {failure.message}{failure.object_text}")
+                + "\n"
+                + printable(note(failure.rule_id))
             )
     ElementTree.indent(root)
     return '<?xml version="1.0" encoding="UTF-8"?>\n' + ElementTree.tostring(root, encoding="unicode") + "\n"
@@ -234,6 +237,10 @@ code, .path { font-family: ui-monospace, monospace; overflow-wrap: anywhere; }
 .status.error { color: #9a6700; }
 ul.rules { margin: 0; padding-left: 1.1rem; }
 ul.messages { margin: .1rem 0 .3rem; padding-left: 1.1rem; color: #444; }
+.clause { color: #555; white-space: nowrap; }
+details.reference { margin: .1rem 0; }
+details.reference summary { cursor: pointer; }
+details.reference p { margin: .2rem 0 .2rem 1rem; max-width: 48rem; }
 #filter { font: inherit; padding: .35rem .6rem; width: min(36rem, 100%); }
 #shown { margin-left: 1rem; color: #555; }
 """
@@ -266,6 +273,21 @@ def _status_class(status: str) -> str:
     return status.replace(" ", "-")
 
 
+def _clause_span(rule_id: str) -> str:
+    clause = clause_text(rule_id)
+    return f' <span class="clause">{_h(clause)}</span>' if clause else ""
+
+
+def _reference_details(rule_id: str) -> str:
+    """The rule's title, which opens to what it means and how it is usually fixed."""
+    info = rule_info(rule_id)
+    return (
+        f'<details class="reference"><summary>{_h(info.title)}</summary>'
+        f'<p class="explanation">{_h(info.explanation)}</p>'
+        f'<p class="fix"><strong>Usual fix:</strong> {_h(info.fix)}</p></details>'
+    )
+
+
 def _file_row(result: FileResult) -> str:
     if result.status == ERROR:
         detail = f"<code>{_h(result.error_type)}</code>: {_h(result.error_message)}"
@@ -279,7 +301,10 @@ def _file_row(result: FileResult) -> str:
                 f"<li>{_h(failure.category.capitalize())}: {_h(failure.message + failure.object_text)}</li>"
                 for failure in failures
             )
-            items.append(f'<li><code>{_h(rule)}</code> ({len(failures)})<ul class="messages">{messages}</ul></li>')
+            items.append(
+                f"<li><code>{_h(rule)}</code> ({len(failures)}){_clause_span(rule)}{_reference_details(rule)}"
+                f'<ul class="messages">{messages}</ul></li>'
+            )
         detail = f'<ul class="rules">{"".join(items)}</ul>'
     elif result.status == NOT_COMPLIANT:
         detail = "stopped at the first failed rule"
@@ -314,10 +339,13 @@ def html_page(results: Sequence[FileResult], title: str = "corvane validation re
     )
     rules = counts.rules_by_files()
     rule_rows = "".join(
-        f'<tr><td><code>{_h(rule)}</code></td><td class="number">{files}</td></tr>' for rule, files in rules
+        f'<tr><td><code>{_h(rule)}</code></td><td>{_h(rule_info(rule).title)}</td>'
+        f'<td class="clause">{_h(clause_text(rule))}</td><td class="number">{files}</td></tr>'
+        for rule, files in rules
     )
     rules_section = (
-        f'<table id="rules"><thead><tr><th>Rule</th><th class="number">Files</th></tr></thead>'
+        f'<table id="rules"><thead><tr><th>Rule</th><th>Title</th><th>Clause</th><th class="number">Files</th>'
+        "</tr></thead>"
         f"<tbody>{rule_rows}</tbody></table>"
         if rules
         else "<p>No rule failed.</p>"

@@ -1257,6 +1257,36 @@ PyObject* py_parse_profile(PyObject*, PyObject* name) {
   return enum_member(imported.validation_profile, corvane::core::as_str(*profile));
 }
 
+// One tuple per rule row: the id as the catalogue writes it, the profiles that evaluate
+// the rule (ValidationProfile members, in profile order) and its FailureCategory.
+PyObject* new_rule_row(const corvane::core::Rule& rule) {
+  Ref profiles(PyList_New(0));
+  if (!profiles) return nullptr;
+  for (const ValidationProfile profile : corvane::core::ALL_PROFILES) {
+    if (!rule.profiles.contains(profile)) continue;
+    Ref member(enum_member(imported.validation_profile, corvane::core::as_str(profile)));
+    if (!member || PyList_Append(profiles.get(), member.get()) < 0) return nullptr;
+  }
+  Ref id(new_text(rule.id));
+  if (!id) return nullptr;
+  Ref evaluated_by(PyList_AsTuple(profiles.get()));
+  if (!evaluated_by) return nullptr;
+  Ref category(enum_member(imported.failure_category, corvane::core::as_str(rule.category)));
+  if (!category) return nullptr;
+  return PyTuple_Pack(3, id.get(), evaluated_by.get(), category.get());
+}
+
+PyObject* py_rule_rows(PyObject*, PyObject*) {
+  const std::vector<const corvane::core::Rule*> rows = corvane::validation::catalogue_rules();
+  Ref list(PyList_New(0));
+  if (!list) return nullptr;
+  for (const corvane::core::Rule* rule : rows) {
+    Ref row(new_rule_row(*rule));
+    if (!row || PyList_Append(list.get(), row.get()) < 0) return nullptr;
+  }
+  return list.release();
+}
+
 PyMethodDef module_methods[] = {
     {"validate_pdf", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_pdf)),
      METH_VARARGS | METH_KEYWORDS,
@@ -1288,6 +1318,9 @@ PyMethodDef module_methods[] = {
      "\"ua1\" denotes."},
     {"_restore", py_restore, METH_VARARGS,
      "_restore(kind, state)\n--\n\nRebuilds a pickled value."},
+    {"rule_rows", py_rule_rows, METH_NOARGS,
+     "rule_rows()\n--\n\n"
+     "Every rule of the catalogue as (id, profiles, category), in catalogue order."},
     {nullptr, nullptr, 0, nullptr},
 };
 

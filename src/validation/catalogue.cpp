@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "colour/api.hpp"
 #include "content/api.hpp"
@@ -13,6 +14,7 @@
 #include "structure/api.hpp"
 #include "syntax/api.hpp"
 #include "validation/rule_rows.hpp"
+#include "validation/validation.hpp"
 
 namespace corvane::validation {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/failures.hpp"
 #include "core/profile.hpp"
@@ -23,9 +22,6 @@ void validate_header(core::ValidationProfile profile, const syntax::HeaderSummar
 std::optional<std::string> preflight_failure(const model::PdfDocument& document,
                                              const syntax::HeaderSummary& header,
                                              core::ValidationProfile profile);
-
-// Every rule row of the catalogue: the general rules and those of each area, one per id.
-std::vector<const core::Rule*> catalogue_rules();
 
 // Turns the inspection facts into failures, block by block in the profile family's
 // order. In Lazy mode it returns as soon as a rule or block has recorded a failure;

@@ -10,6 +10,7 @@
 #include "validation/lazy.hpp"
 #include "validation/plan.hpp"
 #include "validation/rule_rows.hpp"
+#include "validation/validation.hpp"
 
 namespace corvane::validation {
 using namespace core;

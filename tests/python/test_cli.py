@@ -470,8 +470,13 @@ def test_junit_report_meets_the_schema(good: Path, bad: Path, hostile: Path, tmp
     assert [len(case) for case in (cases[0], cases[4])] == [0, 0]
 
     report = corvane.validate_pdf(str(bad), profile=PROFILE)
+    # The text names the clause the rule enforces and its title below the failure.
     assert [(f.get("type"), f.get("message"), f.text) for f in cases[1].findall("failure")] == [
-        (failure.rule_id, failure.message, str(failure)) for failure in report.failures
+        (failure.rule_id, failure.message, f"{failure}\n{note}")
+        for failure, note in zip(
+            report.failures,
+            ["ISO 19005-1 6.1.2: File header", "ISO 19005-1 6.1.2: Binary comment after the header"],
+        )
     ]
     error = cases[2].find("error")
     assert error is not None
@@ -547,9 +552,11 @@ def test_html_page_as_a_person_sees_it(browser: Any, good: Path, bad: Path, host
     assert texts(".card .number") == ["4", "1", "2", "1"]
     assert texts("#profiles tbody tr") == ["PDF/A-1b 3 1 2 0", "not determined 1 0 0 1"]
     assert texts("#rules tbody tr") == [
-        "PDFA1B-HEADER-001 1", "PDFA1B-HEADER-BINARY-COMMENT-001 1", "PDFA1B-ID-PART-001 1",
+        "PDFA1B-HEADER-001 File header ISO 19005-1 6.1.2 1",
+        "PDFA1B-HEADER-BINARY-COMMENT-001 Binary comment after the header ISO 19005-1 6.1.2 1",
+        "PDFA1B-ID-PART-001 PDF/A part is declared ISO 19005-1 6.7.11 1",
         # pdfaid:part must also be an integer by its schema.
-        "PDFA1B-XMP-PREDEFINED-VALUE-TYPE-001 1",
+        "PDFA1B-XMP-PREDEFINED-VALUE-TYPE-001 Predefined properties have the right value type ISO 19005-1 6.7.2 1",
     ]
     rows = browser.find_elements(By.CSS_SELECTOR, "#files tbody tr")
 
@@ -570,6 +577,18 @@ def test_html_page_as_a_person_sees_it(browser: Any, good: Path, bad: Path, host
         box.send_keys(Keys.CONTROL, "a", Keys.NULL, Keys.BACKSPACE, typed)
         assert visible_files() == expected, typed
         assert texts("#shown") == [f"{len(expected)} of 4 file(s) shown"]
+
+    # Each failed rule shows the clause it enforces and its title, which opens to what the
+    # rule means and how it is usually fixed.
+    header_rule = rows[1].find_element(By.CSS_SELECTOR, "ul.rules > li")
+    summary = header_rule.find_element(By.CSS_SELECTOR, "details.reference summary")
+    explanation, fix = header_rule.find_elements(By.CSS_SELECTOR, "details.reference p")
+    info = corvane.rule_info("PDFA1B-HEADER-001")
+    assert header_rule.find_element(By.CSS_SELECTOR, ".clause").text == "ISO 19005-1 6.1.2"
+    assert summary.text == info.title == "File header"
+    assert not explanation.is_displayed() and not fix.is_displayed()
+    summary.click()
+    assert (explanation.text, fix.text) == (info.explanation, f"Usual fix: {info.fix}")
 
     # The markup of the name and of the document's text is shown as text and never runs.
     hostile_row = rows[3].text
