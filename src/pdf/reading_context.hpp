@@ -12,7 +12,7 @@ namespace corvane::pdf {
 
 // Reads one loaded document under one run's limits: every look-up follows references
 // and /Parent chains through here, so the depth and cycle rules are applied in one
-// place. It trusts the document and the limits to outlive it; it owns nothing.
+// place. It keeps a copy of the limits and trusts the document to outlive it.
 class ReadingContext {
  public:
   ReadingContext(const ParsedDocument& document, const core::SafetyLimits& limits)
@@ -79,7 +79,7 @@ class ReadingContext {
   }
 
   const ParsedDocument& document_;
-  const core::SafetyLimits& limits_;
+  core::SafetyLimits limits_;
 };
 
 }  // namespace corvane::pdf

@@ -11,6 +11,7 @@ namespace {
 using core::SafetyLimits;
 using testing::dict;
 using testing::document_of;
+using testing::obj;
 using testing::pdf_error_of;
 using testing::ref;
 

@@ -10,6 +10,7 @@
 #include "pdf_writer.hpp"
 #include "structure/document_features.hpp"
 #include "structure/feature_rules.hpp"
+#include "validation/rule_rows.hpp"
 
 namespace corvane::structure {
 namespace {
@@ -106,7 +107,7 @@ TEST(DocumentFeatures, MarkInfoViewerPreferencesAndTheirRules) {
         inspect({c.entries, {}, {{20, "<< /Length 0 /Marked true >>\nstream\n\nendstream"}}}, UA);
     core::ValidationFailures failures;
     validate_viewer_preferences(summary, failures);
-    validate_mark_info(summary, failures, "PDFUA1-TAGGED-DOCUMENT-001");
+    validate_mark_info(summary, failures, validation::rows::UA_TAGGED_DOCUMENT);
     validate_suspects(summary, failures);
     EXPECT_EQ(rule_ids(failures), c.ua_failures) << c.entries;
   }
@@ -114,7 +115,7 @@ TEST(DocumentFeatures, MarkInfoViewerPreferencesAndTheirRules) {
   const DocumentFeatureSummary referenced =
       inspect({"/MarkInfo 20 0 R", {}, {{20, "<< /Marked false >>"}}}, UA);
   core::ValidationFailures failures;
-  validate_mark_info(referenced, failures, "PDFA1A-TAGGED-DOCUMENT-001");
+  validate_mark_info(referenced, failures, validation::rows::TAGGED_DOCUMENT);
   validate_viewer_preferences(referenced, failures);
   ASSERT_EQ(failures.entries.size(), 2u);
   EXPECT_EQ(failures.entries[0].object_id, (PdfObjectId{20, 0}));
@@ -130,7 +131,7 @@ TEST(DocumentFeatures, MissingCatalogKeepsItsReference) {
       inspect_document_features(document, {}, {}, UA, FakeQuery().runs());
   EXPECT_EQ(summary.catalog_id, (PdfObjectId{7, 0}));
   core::ValidationFailures failures;
-  validate_mark_info(summary, failures, "PDFUA1-TAGGED-DOCUMENT-001");
+  validate_mark_info(summary, failures, validation::rows::UA_TAGGED_DOCUMENT);
   ASSERT_EQ(failures.entries.size(), 1u);
   EXPECT_EQ(failures.entries[0].object_id, (PdfObjectId{7, 0}));
 }

@@ -78,7 +78,7 @@ TEST(SafetyRules, ObjectLimitsPerProfileFamily) {
 
   // Content reals beyond the wider maximum count for PDF/A-2 and PDF/A-3 too.
   ContentLimitFindings large;
-  large.out_of_range_reals_pdfa_2 = {{"content large real", PdfObjectId{12, 0}}};
+  large.out_of_range_reals_pdfa_2.add({"content large real", PdfObjectId{12, 0}});
   ValidationFailures large_reals;
   validate_object_limits(ValidationProfile::PdfA2b, ObjectLimitsSummary{}, large, large_reals);
   EXPECT_EQ(
