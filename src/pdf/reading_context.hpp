@@ -19,7 +19,6 @@ class ReadingContext {
       : document_(document), limits_(limits) {}
 
   const ParsedDocument& document() const { return document_; }
-  const core::SafetyLimits& limits() const { return limits_; }
   std::uint64_t max_depth() const { return limits_.max_reference_depth; }
 
   // The object a chain of references ends at; none for a dangling reference. Throws
@@ -55,9 +54,9 @@ class ReadingContext {
   }
 
   // The unresolved value of an inheritable key: the dictionary's own, else that of its
-  // nearest ancestor through /Parent. None when no ancestor holds it or a /Parent resolves
-  // to neither a dictionary nor a stream. Throws PdfError(ReferenceDepth) when a /Parent repeats or
-  // the walk would take more /Parent steps than the depth limit.
+  // nearest ancestor through /Parent. None when no ancestor holds it or a /Parent
+  // resolves to neither a dictionary nor a stream. Throws PdfError(ReferenceDepth) when
+  // a /Parent repeats or the walk would take more /Parent steps than the depth limit.
   const PdfObject* inheritable(const PdfDictionary& dictionary, std::string_view key) const;
 
  private:
