@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::colour {
@@ -15,20 +16,13 @@ struct IdHash {
   }
 };
 
-const pdf::PdfArray* resolved_array(const pdf::ParsedDocument& document,
-                                    const pdf::PdfObject& object,
-                                    const core::SafetyLimits& limits) {
-  const pdf::PdfObject* resolved =
-      pdf::resolve_optional(document, object, limits.max_reference_depth);
-  return resolved == nullptr ? nullptr : resolved->array();
-}
-
 }  // namespace
 
 std::size_t devicen_component_count(const pdf::ParsedDocument& document, const pdf::PdfArray& items,
                                     const core::SafetyLimits& limits) {
   if (items.size() < 2) return 0;
-  const pdf::PdfArray* names = resolved_array(document, items[1], limits);
+  const pdf::PdfArray* names =
+      pdf::ReadingContext(document, limits).resolved<pdf::PdfArray>(items[1]);
   return names == nullptr ? 0 : names->size();
 }
 
@@ -42,20 +36,14 @@ bool is_process_colorant(const pdf::PdfObject& object) {
 bool devicen_colorants_present(const pdf::ParsedDocument& document, const pdf::PdfArray& items,
                                const core::SafetyLimits& limits) {
   if (items.size() < 2) return true;
-  const pdf::PdfArray* names = resolved_array(document, items[1], limits);
+  const pdf::ReadingContext reader(document, limits);
+  const pdf::PdfArray* names = reader.resolved<pdf::PdfArray>(items[1]);
   if (names == nullptr) return true;
   const pdf::PdfDictionary* colorants = nullptr;
   if (items.size() >= 5) {
-    const pdf::PdfObject* attributes =
-        pdf::resolve_optional(document, items[4], limits.max_reference_depth);
-    const pdf::PdfDictionary* dictionary =
-        attributes == nullptr ? nullptr : attributes->dictionary();
-    const pdf::PdfObject* entry = dictionary == nullptr ? nullptr : dictionary->get("Colorants");
-    if (entry != nullptr) {
-      const pdf::PdfObject* resolved =
-          pdf::resolve_optional(document, *entry, limits.max_reference_depth);
-      colorants = resolved == nullptr ? nullptr : resolved->dictionary();
-    }
+    const pdf::PdfDictionary* attributes = reader.resolved<pdf::PdfDictionary>(items[4]);
+    if (attributes != nullptr)
+      colorants = reader.entry<pdf::PdfDictionary>(*attributes, "Colorants");
   }
   for (const pdf::PdfObject& colorant : *names) {
     if (is_process_colorant(colorant)) continue;

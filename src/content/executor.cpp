@@ -238,7 +238,7 @@ class ContentExecutor {
   }
 
   const PdfDictionary* inherited_page_resources(const PdfDictionary& page) const {
-    return content::inherited_page_resources(document_, page, limits_.max_reference_depth);
+    return content::inherited_page_resources(pdf::ReadingContext(document_, limits_), page);
   }
 
   // -- Colour spaces ------------------------------------------------------------------
@@ -1426,22 +1426,10 @@ class ContentExecutor {
 
 }  // namespace
 
-const PdfDictionary* inherited_page_resources(const pdf::ParsedDocument& document,
-                                              const PdfDictionary& page, std::uint64_t max_depth) {
-  const PdfDictionary* node = &page;
-  pdf::Visited visited;
-  for (std::uint64_t steps = 0;; ++steps) {
-    if (const PdfObject* resources = node->get("Resources"))
-      return as_dictionary(pdf::resolve_optional(document, *resources, max_depth));
-    const PdfObject* parent = node->get("Parent");
-    if (parent == nullptr) return nullptr;
-    if (steps >= max_depth ||
-        (parent->reference() != nullptr && !visited.insert(*parent->reference()))) {
-      throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
-    }
-    node = as_dictionary(pdf::resolve_optional(document, *parent, max_depth));
-    if (node == nullptr) return nullptr;
-  }
+const PdfDictionary* inherited_page_resources(const pdf::ReadingContext& reader,
+                                              const PdfDictionary& page) {
+  const PdfObject* resources = reader.inheritable(page, "Resources");
+  return resources == nullptr ? nullptr : reader.resolved_dictionary_based(*resources);
 }
 
 bool is_uncolored_type3_glyph(std::string_view bytes) {

@@ -14,6 +14,7 @@
 #include "core/limits.hpp"
 #include "model/page_tree.hpp"
 #include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 
 namespace corvane::content {
 
@@ -33,10 +34,9 @@ ContentExecutionSummary execute_content(const pdf::ParsedDocument& document,
                                         bool pdfua_content = true);
 
 // The page's /Resources or the nearest one its /Parent chain holds, resolved; none when
-// that is not a dictionary. Throws PdfError::ReferenceDepth on a long or cyclic chain.
-const pdf::PdfDictionary* inherited_page_resources(const pdf::ParsedDocument& document,
-                                                   const pdf::PdfDictionary& page,
-                                                   std::uint64_t max_depth);
+// that is not a dictionary. Throws as pdf::ReadingContext::inheritable().
+const pdf::PdfDictionary* inherited_page_resources(const pdf::ReadingContext& reader,
+                                                   const pdf::PdfDictionary& page);
 
 // Glyph content that starts with "wx wy llx lly urx ury d1": its colour comes from the
 // text that shows it.

@@ -29,32 +29,6 @@ bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
 
-const pdf::PdfArray* resolved_array(const pdf::ParsedDocument& document,
-                                    const pdf::PdfDictionary& dictionary, std::string_view key,
-                                    std::uint64_t depth_limit) {
-  const pdf::PdfObject* entry = dictionary.get(key);
-  if (entry == nullptr) return nullptr;
-  const pdf::PdfObject* value = pdf::resolve_optional(document, *entry, depth_limit);
-  return value != nullptr ? value->array() : nullptr;
-}
-
-std::optional<std::string> resolved_string(const pdf::ParsedDocument& document,
-                                           const pdf::PdfDictionary& dictionary,
-                                           std::string_view key, std::uint64_t depth_limit) {
-  const pdf::PdfObject* entry = dictionary.get(key);
-  if (entry == nullptr) return std::nullopt;
-  const pdf::PdfObject* value = pdf::resolve_optional(document, *entry, depth_limit);
-  if (value == nullptr || value->string() == nullptr) return std::nullopt;
-  return value->string()->bytes;
-}
-
-const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
-                                     const pdf::PdfDictionary& dictionary, std::string_view key,
-                                     std::uint64_t depth_limit) {
-  const pdf::PdfObject* entry = dictionary.get(key);
-  return entry != nullptr ? pdf::resolve_optional(document, *entry, depth_limit) : nullptr;
-}
-
 }  // namespace
 
 // -- Helpers --------------------------------------------------------------------------
@@ -101,33 +75,28 @@ RuleFailure font_failure(std::optional<PdfObjectId> object_id, const std::string
   return RuleFailure{description + " " + std::string(phrase), object_id};
 }
 
-const pdf::PdfDictionary* font_descriptor_dictionary(const pdf::ParsedDocument& document,
-                                                     const pdf::PdfDictionary& font,
-                                                     std::uint64_t depth_limit) {
-  const pdf::PdfObject* value = resolved_entry(document, font, "FontDescriptor", depth_limit);
-  return value != nullptr ? value->dictionary() : nullptr;
+const pdf::PdfDictionary* font_descriptor_dictionary(const pdf::ReadingContext& context,
+                                                     const pdf::PdfDictionary& font) {
+  return context.entry<pdf::PdfDictionary>(font, "FontDescriptor");
 }
 
-const pdf::PdfDictionary* first_descendant_dictionary(const pdf::ParsedDocument& document,
-                                                      const pdf::PdfDictionary& font,
-                                                      std::uint64_t depth_limit) {
-  const pdf::PdfArray* descendants = resolved_array(document, font, "DescendantFonts", depth_limit);
+const pdf::PdfDictionary* first_descendant_dictionary(const pdf::ReadingContext& context,
+                                                      const pdf::PdfDictionary& font) {
+  const pdf::PdfArray* descendants = context.entry<pdf::PdfArray>(font, "DescendantFonts");
   if (descendants == nullptr || descendants->empty()) return nullptr;
-  const pdf::PdfObject* first = pdf::resolve_optional(document, descendants->front(), depth_limit);
-  return first != nullptr ? first->dictionary() : nullptr;
+  return context.resolved<pdf::PdfDictionary>(descendants->front());
 }
 
-std::optional<CidSystemInfo> cid_system_info(const pdf::ParsedDocument& document,
-                                             const pdf::PdfDictionary& dictionary,
-                                             std::uint64_t depth_limit) {
-  const pdf::PdfObject* value = resolved_entry(document, dictionary, "CIDSystemInfo", depth_limit);
-  const pdf::PdfDictionary* info = value != nullptr ? value->dictionary() : nullptr;
+std::optional<CidSystemInfo> cid_system_info(const pdf::ReadingContext& context,
+                                             const pdf::PdfDictionary& dictionary) {
+  const pdf::PdfDictionary* info = context.entry<pdf::PdfDictionary>(dictionary, "CIDSystemInfo");
   if (info == nullptr) return std::nullopt;
-  auto registry = resolved_string(document, *info, "Registry", depth_limit);
-  auto ordering = resolved_string(document, *info, "Ordering", depth_limit);
-  if (!registry || !ordering) return std::nullopt;
-  return CidSystemInfo{std::move(*registry), std::move(*ordering),
-                       pdf::resolved_integer(document, *info, "Supplement", depth_limit)};
+  const pdf::PdfString* registry = context.entry<pdf::PdfString>(*info, "Registry");
+  const pdf::PdfString* ordering = context.entry<pdf::PdfString>(*info, "Ordering");
+  if (registry == nullptr || ordering == nullptr) return std::nullopt;
+  return CidSystemInfo{
+      registry->bytes, ordering->bytes,
+      pdf::resolved_integer(context.document(), *info, "Supplement", context.max_depth())};
 }
 
 bool valid_font_program(const pdf::ParsedDocument& document, std::string_view key,
@@ -164,7 +133,10 @@ bool valid_font_program(const pdf::ParsedDocument& document, std::string_view ke
 
 Scanner::Scanner(const pdf::ParsedDocument& document_, const core::SafetyLimits& limits_,
                  std::size_t decoded_content_bytes)
-    : document(document_), limits(limits_), total_decoded_stream_bytes(decoded_content_bytes) {}
+    : document(document_),
+      limits(limits_),
+      context(document_, limits_),
+      total_decoded_stream_bytes(decoded_content_bytes) {}
 
 bool Scanner::valid_font_file(const pdf::PdfObject& entry, std::string_view key) {
   const PdfObjectId* id = entry.reference();
@@ -181,8 +153,7 @@ bool Scanner::valid_font_file(const pdf::PdfObject& entry, std::string_view key)
 }
 
 bool Scanner::font_is_embedded(const pdf::PdfDictionary& font) {
-  const pdf::PdfDictionary* descriptor =
-      font_descriptor_dictionary(document, font, limits.max_reference_depth);
+  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, font);
   if (descriptor == nullptr) return false;
   for (const std::string_view key : FONT_FILE_KEYS) {
     const pdf::PdfObject* entry = descriptor->get(key);
@@ -278,8 +249,7 @@ void Scanner::record_font(const SelectedFont& font, bool visible, std::string_vi
 
   // Only a CIDFont can be a descendant; following anything else would let a Type 0 font
   // that names Type 0 fonts as descendants recurse as deep as the file likes.
-  const pdf::PdfArray* descendants =
-      resolved_array(document, *dictionary, "DescendantFonts", depth);
+  const pdf::PdfArray* descendants = context.entry<pdf::PdfArray>(*dictionary, "DescendantFonts");
   if (descendants == nullptr || descendants->empty()) return;
   const pdf::PdfObject& descendant = descendants->front();
   const pdf::PdfObject* descendant_value = pdf::resolve_optional(document, descendant, depth);
@@ -318,7 +288,7 @@ void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
     if (!first_char) finding(findings.invalid_first_chars, "has a missing or invalid /FirstChar");
     const auto last_char = pdf::resolved_integer(document, font, "LastChar", depth);
     if (!last_char) finding(findings.invalid_last_chars, "has a missing or invalid /LastChar");
-    const pdf::PdfArray* widths = resolved_array(document, font, "Widths", depth);
+    const pdf::PdfArray* widths = context.entry<pdf::PdfArray>(font, "Widths");
     bool valid = first_char && last_char && widths != nullptr;
     if (valid) {
       std::int64_t span = 0;
@@ -333,10 +303,10 @@ void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
   }
 
   // The first embedded file whose /Subtype names a format PDF/A does not allow.
-  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth);
+  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, font);
   if (descriptor == nullptr) return;
   for (const std::string_view key : FONT_FILE_KEYS) {
-    const pdf::PdfObject* file = resolved_entry(document, *descriptor, key, depth);
+    const pdf::PdfObject* file = context.entry(*descriptor, key);
     const pdf::PdfStream* stream = file != nullptr ? file->stream() : nullptr;
     if (stream == nullptr) continue;
     const auto name = pdf::resolved_name(document, stream->dictionary(), "Subtype", depth);
@@ -357,14 +327,13 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
   const auto finding = [&](std::string_view phrase) {
     return font_failure(object_id, description, phrase);
   };
-  const pdf::PdfDictionary* descendant = first_descendant_dictionary(document, font, depth);
+  const pdf::PdfDictionary* descendant = first_descendant_dictionary(context, font);
   if (descendant != nullptr) {
     const auto base_font = pdf::resolved_name(document, *descendant, "BaseFont", depth);
     if (base_font && is_subset_font_name(*base_font)) {
-      const pdf::PdfDictionary* descriptor =
-          font_descriptor_dictionary(document, *descendant, depth);
+      const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, *descendant);
       const pdf::PdfObject* cid_set =
-          descriptor != nullptr ? resolved_entry(document, *descriptor, "CIDSet", depth) : nullptr;
+          descriptor != nullptr ? context.entry(*descriptor, "CIDSet") : nullptr;
       if (cid_set == nullptr || cid_set->stream() == nullptr) {
         findings.missing_cid_subset_cidsets.push_back(
             finding("has a CIDFont subset without a descriptor /CIDSet stream"));
@@ -372,7 +341,7 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
     }
     if (pdf::resolved_name(document, *descendant, "Subtype", depth) == "CIDFontType2" &&
         font_is_embedded(*descendant)) {
-      const pdf::PdfObject* map = resolved_entry(document, *descendant, "CIDToGIDMap", depth);
+      const pdf::PdfObject* map = context.entry(*descendant, "CIDToGIDMap");
       const bool valid = map != nullptr && (map->is_name("Identity") || map->stream() != nullptr);
       if (!valid) {
         const RuleFailure invalid =
@@ -384,7 +353,7 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
   }
 
   if (!font.contains("Encoding")) return;
-  const pdf::PdfObject* encoding = resolved_entry(document, font, "Encoding", depth);
+  const pdf::PdfObject* encoding = context.entry(font, "Encoding");
   constexpr std::string_view NOT_EMBEDDED = "uses a non-Identity CMap that is not embedded";
   if (encoding == nullptr) {
     findings.unembedded_cmaps.push_back(finding(NOT_EMBEDDED));
@@ -402,8 +371,8 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
     }
     if (descendant != nullptr && name != nullptr) {
       if (const auto cmap_info = predefined_system_info(name->bytes)) {
-        record_type0_system_info(object_id, description,
-                                 cid_system_info(document, *descendant, depth), cmap_info);
+        record_type0_system_info(object_id, description, cid_system_info(context, *descendant),
+                                 cmap_info);
       }
     }
     return;
@@ -413,8 +382,8 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
   const auto cmap_name = pdf::resolved_name(document, cmap, "CMapName", depth);
   if (cmap_name == "Identity-H" || cmap_name == "Identity-V") return;
   if (descendant != nullptr) {
-    record_type0_system_info(object_id, description, cid_system_info(document, *descendant, depth),
-                             cid_system_info(document, cmap, depth));
+    record_type0_system_info(object_id, description, cid_system_info(context, *descendant),
+                             cid_system_info(context, cmap));
   }
   const std::optional<std::int64_t> dictionary_wmode =
       pdf::resolved_integer(document, cmap, "WMode", depth);

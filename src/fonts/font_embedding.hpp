@@ -26,6 +26,7 @@
 #include "fonts/program_readers.hpp"
 #include "model/resource_key.hpp"
 #include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 
 namespace corvane::fonts {
 
@@ -166,6 +167,7 @@ class Scanner {
 
   const pdf::ParsedDocument& document;
   const core::SafetyLimits& limits;
+  const pdf::ReadingContext context;
   // Decoders of /Encoding values reached through a reference, and of CMaps given by name.
   std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders;
   std::map<std::string, std::shared_ptr<const CmapDecoder>> named_cmap_decoders;
@@ -237,15 +239,12 @@ FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
 void sort_and_deduplicate(std::vector<RuleFailure>& findings);
 
 // Font dictionary helpers.
-const pdf::PdfDictionary* font_descriptor_dictionary(const pdf::ParsedDocument& document,
-                                                     const pdf::PdfDictionary& font,
-                                                     std::uint64_t depth_limit);
-const pdf::PdfDictionary* first_descendant_dictionary(const pdf::ParsedDocument& document,
-                                                      const pdf::PdfDictionary& font,
-                                                      std::uint64_t depth_limit);
-std::optional<CidSystemInfo> cid_system_info(const pdf::ParsedDocument& document,
-                                             const pdf::PdfDictionary& dictionary,
-                                             std::uint64_t depth_limit);
+const pdf::PdfDictionary* font_descriptor_dictionary(const pdf::ReadingContext& context,
+                                                     const pdf::PdfDictionary& font);
+const pdf::PdfDictionary* first_descendant_dictionary(const pdf::ReadingContext& context,
+                                                      const pdf::PdfDictionary& font);
+std::optional<CidSystemInfo> cid_system_info(const pdf::ReadingContext& context,
+                                             const pdf::PdfDictionary& dictionary);
 // Six upper-case letters and "+".
 bool is_subset_font_name(std::string_view name);
 bool is_standard_14_font(std::string_view name);

@@ -23,18 +23,10 @@ std::string width_text(double width) {
   return buffer;
 }
 
-const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
-                                     const pdf::PdfDictionary& dictionary, std::string_view key,
-                                     std::uint64_t depth_limit) {
-  const pdf::PdfObject* entry = dictionary.get(key);
-  return entry != nullptr ? pdf::resolve_optional(document, *entry, depth_limit) : nullptr;
-}
-
-bool is_symbolic(const pdf::ParsedDocument& document, const pdf::PdfDictionary* descriptor,
-                 std::uint64_t depth_limit) {
+bool is_symbolic(const pdf::ReadingContext& context, const pdf::PdfDictionary* descriptor) {
   if (descriptor == nullptr) return false;
-  const auto flags = pdf::resolved_integer(document, *descriptor, "Flags", depth_limit);
-  return flags && (*flags & 4) != 0;
+  const std::int64_t* flags = context.entry<std::int64_t>(*descriptor, "Flags");
+  return flags != nullptr && (*flags & 4) != 0;
 }
 
 // The /Encoding of a TrueType font as the encoding rules see it.
@@ -60,22 +52,20 @@ struct SimpleWidths {
   const pdf::PdfArray* widths = nullptr;
 
   // The /Widths entry of `code` when it is inside the array and a number.
-  std::optional<double> entry(const pdf::ParsedDocument& document, std::uint8_t code,
-                              std::uint64_t depth_limit) const {
+  std::optional<double> entry(const pdf::ReadingContext& context, std::uint8_t code) const {
     if (!first_char || widths == nullptr || code < *first_char) return std::nullopt;
     const auto index = static_cast<std::uint64_t>(code - *first_char);
     if (index >= widths->size()) return std::nullopt;
-    const pdf::PdfObject* value = pdf::resolve_optional(document, (*widths)[index], depth_limit);
+    const pdf::PdfObject* value = context.resolved((*widths)[index]);
     return value != nullptr ? pdf::object_number(*value) : std::nullopt;
   }
 };
 
-SimpleWidths simple_widths(const pdf::ParsedDocument& document, const pdf::PdfDictionary& font,
-                           std::uint64_t depth_limit) {
+SimpleWidths simple_widths(const pdf::ReadingContext& context, const pdf::PdfDictionary& font) {
   SimpleWidths widths;
-  widths.first_char = pdf::resolved_integer(document, font, "FirstChar", depth_limit);
-  const pdf::PdfObject* value = resolved_entry(document, font, "Widths", depth_limit);
-  widths.widths = value != nullptr ? value->array() : nullptr;
+  widths.first_char =
+      pdf::resolved_integer(context.document(), font, "FirstChar", context.max_depth());
+  widths.widths = context.entry<pdf::PdfArray>(font, "Widths");
   return widths;
 }
 
@@ -120,8 +110,7 @@ std::shared_ptr<const FontProgram> Scanner::cached_font_program(const pdf::PdfOb
 std::shared_ptr<const FontProgram> Scanner::descriptor_program(const pdf::PdfDictionary& font,
                                                                std::string_view key,
                                                                FontProgramKind kind) {
-  const pdf::PdfDictionary* descriptor =
-      font_descriptor_dictionary(document, font, limits.max_reference_depth);
+  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, font);
   const pdf::PdfObject* entry = descriptor != nullptr ? descriptor->get(key) : nullptr;
   if (entry == nullptr) return nullptr;
   if (key == "FontFile3") {
@@ -186,9 +175,9 @@ bool Scanner::differences_are_unicode_compliant(const pdf::PdfDictionary& encodi
     named = true;
   }
   if (!named) return false;
-  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth);
+  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, font);
   const pdf::PdfObject* file =
-      descriptor != nullptr ? resolved_entry(document, *descriptor, "FontFile2", depth) : nullptr;
+      descriptor != nullptr ? context.entry(*descriptor, "FontFile2") : nullptr;
   if (file == nullptr || file->stream() == nullptr) return true;
   const auto program = cached_font_program(*descriptor->get("FontFile2"), FontProgramKind::Sfnt);
   if (program == nullptr || !program->true_type() || !program->true_type()->cmap) return false;
@@ -201,11 +190,11 @@ void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUs
   const auto finding = [&](std::vector<RuleFailure>& list, std::string_view phrase) {
     list.push_back(font_failure(use.object_id, use.description, phrase));
   };
-  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth);
-  const bool symbolic = is_symbolic(document, descriptor, depth);
+  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, font);
+  const bool symbolic = is_symbolic(context, descriptor);
 
   TrueTypeEncoding encoding;
-  if (const pdf::PdfObject* value = resolved_entry(document, font, "Encoding", depth)) {
+  if (const pdf::PdfObject* value = context.entry(font, "Encoding")) {
     if (const pdf::PdfName* name = value->name()) {
       encoding.base = name->bytes;
     } else if (const pdf::PdfDictionary* dictionary = value->dictionary()) {
@@ -283,9 +272,9 @@ void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const Fo
   const std::uint64_t depth = limits.max_reference_depth;
   const auto base_font = pdf::resolved_name(document, font, "BaseFont", depth);
   if (!base_font || !is_subset_font_name(*base_font)) return;
-  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth);
+  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, font);
   const pdf::PdfObject* charset =
-      descriptor != nullptr ? resolved_entry(document, *descriptor, "CharSet", depth) : nullptr;
+      descriptor != nullptr ? context.entry(*descriptor, "CharSet") : nullptr;
   if (charset == nullptr || charset->string() == nullptr) {
     findings.invalid_type1_subset_charsets.push_back(font_failure(
         use.object_id, use.description, "is a Type1 subset without a descriptor /CharSet string"));
@@ -359,12 +348,11 @@ void Scanner::inspect_rendered_truetype_glyphs() {
     if (!use.embedded || use.subtype != "TrueType" || use.unique_shown_bytes.empty()) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
-    const bool symbolic =
-        is_symbolic(document, font_descriptor_dictionary(document, *font, depth), depth);
+    const bool symbolic = is_symbolic(context, font_descriptor_dictionary(context, *font));
     const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, *font, depth);
     std::optional<std::string> base_name;
     bool compliant = true;
-    if (const pdf::PdfObject* value = resolved_entry(document, *font, "Encoding", depth)) {
+    if (const pdf::PdfObject* value = context.entry(*font, "Encoding")) {
       if (const pdf::PdfName* name = value->name()) {
         base_name = name->bytes;
       } else if (const pdf::PdfDictionary* dictionary = value->dictionary()) {
@@ -377,7 +365,7 @@ void Scanner::inspect_rendered_truetype_glyphs() {
     const auto program = descriptor_program(*font, "FontFile2", FontProgramKind::Sfnt);
     if (program == nullptr || !program->true_type()) continue;
     const RawTrueType& facts = *program->true_type();
-    const SimpleWidths widths = simple_widths(document, *font, depth);
+    const SimpleWidths widths = simple_widths(context, *font);
 
     for (const std::uint8_t byte : use.unique_shown_bytes) {
       std::optional<std::uint32_t> glyph;
@@ -409,7 +397,7 @@ void Scanner::inspect_rendered_truetype_glyphs() {
         continue;
       }
       const auto advance = facts.glyph_hor_advance(*glyph);
-      const auto dictionary_width = widths.entry(document, byte, depth);
+      const auto dictionary_width = widths.entry(context, byte);
       if (!facts.units_per_em || !advance || !dictionary_width) continue;
       const double program_width = *advance * 1000.0 / *facts.units_per_em;
       if (widths_differ(program_width, *dictionary_width)) {
@@ -451,11 +439,11 @@ void Scanner::check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& f
                                  const FontProgram& program, std::string_view label) {
   const std::uint64_t depth = limits.max_reference_depth;
   const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, font, depth);
-  const SimpleWidths widths = simple_widths(document, font, depth);
+  const SimpleWidths widths = simple_widths(context, font);
   // Codes outside /Widths take the descriptor's /MissingWidth, 0 by default.
   double missing_width = 0;
-  if (const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth)) {
-    if (const pdf::PdfObject* value = resolved_entry(document, *descriptor, "MissingWidth", depth))
+  if (const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, font)) {
+    if (const pdf::PdfObject* value = context.entry(*descriptor, "MissingWidth"))
       missing_width = pdf::object_number(*value).value_or(0);
   }
   const std::string kind(label);
@@ -476,7 +464,7 @@ void Scanner::check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& f
     if (!widths.first_char || widths.widths == nullptr) continue;
     const auto program_width = program.glyph_width(*glyph);
     if (!program_width) continue;
-    const double dictionary_width = widths.entry(document, byte, depth).value_or(missing_width);
+    const double dictionary_width = widths.entry(context, byte).value_or(missing_width);
     if (widths_differ(*program_width, dictionary_width)) {
       findings.inconsistent_truetype_widths.push_back(
           font_failure(use.object_id, use.description,
@@ -496,10 +484,10 @@ void Scanner::inspect_rendered_type3_glyphs() {
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
     const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, *font, depth);
-    const pdf::PdfObject* procedures_value = resolved_entry(document, *font, "CharProcs", depth);
+    const pdf::PdfObject* procedures_value = context.entry(*font, "CharProcs");
     const pdf::PdfDictionary* procedures =
         procedures_value != nullptr ? procedures_value->dictionary() : nullptr;
-    const SimpleWidths widths = simple_widths(document, *font, depth);
+    const SimpleWidths widths = simple_widths(context, *font);
     for (const std::uint8_t byte : use.unique_shown_bytes) {
       const auto name = encoding ? encoding->glyph_name(byte) : std::nullopt;
       if (!name) continue;
@@ -517,7 +505,7 @@ void Scanner::inspect_rendered_type3_glyphs() {
       }
       const pdf::PdfObject* value = pdf::resolve_optional(document, *procedure, depth);
       const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
-      const auto dictionary_width = widths.entry(document, byte, depth);
+      const auto dictionary_width = widths.entry(context, byte);
       if (stream == nullptr || !dictionary_width) continue;
       auto [found, inserted] = procedure_widths.try_emplace(stream);
       if (inserted) {
@@ -558,7 +546,7 @@ void Scanner::inspect_rendered_cidfont_glyphs() {
     if (use.subtype != "Type0" || use.rendered_cids_state != RenderedCids::Decoded) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     const pdf::PdfDictionary* descendant =
-        font != nullptr ? first_descendant_dictionary(document, *font, depth) : nullptr;
+        font != nullptr ? first_descendant_dictionary(context, *font) : nullptr;
     if (descendant == nullptr) continue;
     const auto subtype = pdf::resolved_name(document, *descendant, "Subtype", depth);
     if (subtype == "CIDFontType2") {
@@ -629,9 +617,9 @@ void Scanner::inspect_rendered_type1_subset_charsets() {
     if (font == nullptr) continue;
     const auto base_font = pdf::resolved_name(document, *font, "BaseFont", depth);
     if (!base_font || !is_subset_font_name(*base_font)) continue;
-    const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, *font, depth);
+    const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, *font);
     const pdf::PdfObject* charset =
-        descriptor != nullptr ? resolved_entry(document, *descriptor, "CharSet", depth) : nullptr;
+        descriptor != nullptr ? context.entry(*descriptor, "CharSet") : nullptr;
     if (charset == nullptr || charset->string() == nullptr) continue;
     const std::set<std::string> names = type1_charset_names(charset->string()->bytes);
     const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, *font, depth);
@@ -658,11 +646,11 @@ std::optional<std::string> Scanner::subset_cid_set(const FontUse& use,
   if (use.subtype != "Type0" || use.rendered_cids_state != RenderedCids::Decoded)
     return std::nullopt;
   const pdf::PdfDictionary* font = font_dictionary(use);
-  descendant = font != nullptr ? first_descendant_dictionary(document, *font, depth) : nullptr;
+  descendant = font != nullptr ? first_descendant_dictionary(context, *font) : nullptr;
   if (descendant == nullptr) return std::nullopt;
   const auto base_font = pdf::resolved_name(document, *descendant, "BaseFont", depth);
   if (!base_font || !is_subset_font_name(*base_font)) return std::nullopt;
-  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, *descendant, depth);
+  const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, *descendant);
   const pdf::PdfObject* entry = descriptor != nullptr ? descriptor->get("CIDSet") : nullptr;
   const pdf::PdfObject* value =
       entry != nullptr ? pdf::resolve_optional(document, *entry, depth) : nullptr;

@@ -81,9 +81,8 @@ bool Scanner::unicode_mapping_exception(const pdf::PdfDictionary& font, const Fo
   if (!use.subtype) return false;
   const std::string& subtype = *use.subtype;
   if (subtype == "Type0") {
-    const pdf::PdfDictionary* descendant = first_descendant_dictionary(document, font, depth);
-    const auto info =
-        descendant != nullptr ? cid_system_info(document, *descendant, depth) : std::nullopt;
+    const pdf::PdfDictionary* descendant = first_descendant_dictionary(context, font);
+    const auto info = descendant != nullptr ? cid_system_info(context, *descendant) : std::nullopt;
     return info && info->registry == "Adobe" &&
            (info->ordering == "GB1" || info->ordering == "CNS1" || info->ordering == "Japan1" ||
             info->ordering == "Korea1");
@@ -98,7 +97,7 @@ bool Scanner::unicode_mapping_exception(const pdf::PdfDictionary& font, const Fo
     return true;
   if (!type1) return false;
 
-  if (const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(document, font, depth)) {
+  if (const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, font)) {
     const pdf::PdfObject* entry = descriptor->get("CharSet");
     const pdf::PdfObject* charset =
         entry != nullptr ? pdf::resolve_optional(document, *entry, depth) : nullptr;

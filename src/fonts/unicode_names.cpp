@@ -10,6 +10,7 @@
 #include "core/text.hpp"
 #include "fonts/font_embedding.hpp"
 #include "fonts/rule_rows.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
@@ -18,7 +19,7 @@ namespace {
 class NameInspection {
  public:
   NameInspection(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
-      : document_(document), limits_(limits) {}
+      : reader_(document, limits) {}
 
   // Walks with an explicit stack, so that the nesting a file builds costs memory, not
   // call depth; the depth of each value is still held against the reference depth limit.
@@ -32,19 +33,19 @@ class NameInspection {
     while (!pending.empty()) {
       const auto [object, context, depth] = pending.back();
       pending.pop_back();
-      if (limits_.max_reference_depth < depth) {
-        throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+      if (reader_.max_depth() < depth) {
+        throw core::PdfError(core::pdf_errors::ReferenceDepth{reader_.max_depth()});
       }
       const std::size_t first_child = pending.size();
       if (const core::PdfObjectId* id = object->reference()) {
         if (!visited_.insert(*id).second) continue;
-        if (const pdf::PdfObject* value = resolve(*object))
+        if (const pdf::PdfObject* value = reader_.resolved(*object))
           pending.push_back({value, *id, depth + 1});
         continue;
       }
       if (const pdf::PdfDictionary* dictionary = pdf::dictionary_based(*object)) {
-        const pdf::PdfObject* type = entry(*dictionary, "Type");
-        const pdf::PdfObject* base_font = entry(*dictionary, "BaseFont");
+        const pdf::PdfObject* type = reader_.entry(*dictionary, "Type");
+        const pdf::PdfObject* base_font = reader_.entry(*dictionary, "BaseFont");
         if (type != nullptr && type->is_name("Font") && base_font != nullptr &&
             base_font->name() != nullptr && !core::is_valid_utf8(base_font->name()->bytes)) {
           failures.push_back({"a font /BaseFont name is not valid UTF-8", context});
@@ -63,18 +64,10 @@ class NameInspection {
   std::vector<core::RuleFailure> failures;
 
  private:
-  const pdf::PdfObject* resolve(const pdf::PdfObject& object) const {
-    return pdf::resolve_optional(document_, object, limits_.max_reference_depth);
-  }
-  const pdf::PdfObject* entry(const pdf::PdfDictionary& dictionary, std::string_view key) const {
-    const pdf::PdfObject* value = dictionary.get(key);
-    return value != nullptr ? resolve(*value) : nullptr;
-  }
-
   void inspect_color_space(const pdf::PdfArray& items, std::optional<core::PdfObjectId> context) {
     if (items.empty()) return;
     if (items[0].is_name("DeviceN") && items.size() > 1) {
-      const pdf::PdfObject* names = resolve(items[1]);
+      const pdf::PdfObject* names = reader_.resolved(items[1]);
       if (names != nullptr && names->array() != nullptr) {
         for (const pdf::PdfObject& name : *names->array())
           inspect_name(name, context, "DeviceN colourant");
@@ -86,15 +79,14 @@ class NameInspection {
 
   void inspect_name(const pdf::PdfObject& value, std::optional<core::PdfObjectId> context,
                     std::string_view label) {
-    const pdf::PdfObject* resolved = resolve(value);
+    const pdf::PdfObject* resolved = reader_.resolved(value);
     if (resolved == nullptr || resolved->name() == nullptr ||
         core::is_valid_utf8(resolved->name()->bytes))
       return;
     failures.push_back({"a " + std::string(label) + " name is not valid UTF-8", context});
   }
 
-  const pdf::ParsedDocument& document_;
-  const core::SafetyLimits& limits_;
+  const pdf::ReadingContext reader_;
   std::set<core::PdfObjectId> visited_;
 };
 
@@ -110,7 +102,7 @@ UnicodeNameSummary inspect_unicode_names(const pdf::ParsedDocument& document,
     const pdf::PdfDictionary* dictionary = page.resolve(document);
     if (dictionary == nullptr) continue;
     const pdf::PdfDictionary* resources =
-        content::inherited_page_resources(document, *dictionary, limits.max_reference_depth);
+        content::inherited_page_resources(pdf::ReadingContext(document, limits), *dictionary);
     if (resources == nullptr) continue;
     const pdf::PdfObject root{*resources};
     inspection.inspect_object(root, page.object_id());

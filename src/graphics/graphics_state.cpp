@@ -10,6 +10,7 @@
 
 #include "core/text.hpp"
 #include "model/resource_key.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::graphics {
@@ -58,7 +59,7 @@ std::string alpha_text(const PdfObject& value) {
 class GraphicsInspector {
  public:
   GraphicsInspector(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
-      : document_(document), depth_(limits.max_reference_depth) {}
+      : document_(document), reader_(document, limits) {}
 
   GraphicsSummary run(const content::ContentExecutionSummary& execution,
                       const std::vector<model::PageEntry>& pages) {
@@ -98,7 +99,7 @@ class GraphicsInspector {
     inspect_alpha(extgstate, "CA", "stroke", summary_.stroke_alpha, id);
     inspect_alpha(extgstate, "ca", "fill", summary_.fill_alpha, id);
     inspect_rendering_intent(extgstate, "used ExtGState", id);
-    if (const PdfObject* halftone = entry(extgstate, "HT")) {
+    if (const PdfObject* halftone = reader_.entry(extgstate, "HT")) {
       if (const PdfDictionary* dictionary = pdf::dictionary_based(*halftone)) {
         inspect_halftone_dictionary(*dictionary, id);
       }
@@ -110,14 +111,14 @@ class GraphicsInspector {
   // list records at most one finding per ExtGState.
   void inspect_blend_mode(const PdfDictionary& extgstate, std::optional<PdfObjectId> id) {
     if (!pdf::contains_key(extgstate, "BM")) return;
-    const PdfObject* value = entry(extgstate, "BM");
+    const PdfObject* value = reader_.entry(extgstate, "BM");
     if (value == nullptr) return;
     std::vector<std::string> names;
     if (const pdf::PdfName* name = value->name()) {
       names.push_back(name->bytes);
     } else if (const pdf::PdfArray* list = value->array()) {
       for (const PdfObject& element : *list) {
-        const PdfObject* resolved = pdf::resolve_optional(document_, element, depth_);
+        const PdfObject* resolved = reader_.resolved(element);
         if (resolved != nullptr && resolved->name() != nullptr)
           names.push_back(resolved->name()->bytes);
       }
@@ -139,7 +140,7 @@ class GraphicsInspector {
 
   void inspect_alpha(const PdfDictionary& extgstate, std::string_view key, const char* kind,
                      std::vector<RuleFailure>& findings, std::optional<PdfObjectId> id) {
-    const PdfObject* value = entry(extgstate, key);
+    const PdfObject* value = reader_.entry(extgstate, key);
     if (value == nullptr) return;
     double number = 0;
     if (const std::int64_t* integer = value->integer()) {
@@ -183,7 +184,7 @@ class GraphicsInspector {
     const PdfObject* type = halftone.get("HalftoneType");
     if (type == nullptr || type->integer() == nullptr || *type->integer() != 5) return;
     for (const pdf::DictionaryEntry& component : halftone.entries()) {
-      const PdfObject* value = pdf::resolve_optional(document_, component.value, depth_);
+      const PdfObject* value = reader_.resolved(component.value);
       const PdfDictionary* dictionary = value == nullptr ? nullptr : pdf::dictionary_based(*value);
       if (dictionary != nullptr) inspect_halftone_transfer_function(*dictionary, component.key, id);
     }
@@ -193,7 +194,8 @@ class GraphicsInspector {
   void inspect_halftone_transfer_function(const PdfDictionary& halftone,
                                           const std::optional<std::string>& colorant,
                                           std::optional<PdfObjectId> id) {
-    const bool present = pdf::has_non_null_entry(document_, halftone, "TransferFunction", depth_);
+    const bool present =
+        pdf::has_non_null_entry(document_, halftone, "TransferFunction", reader_.max_depth());
     bool fails = false;
     if (!colorant) {
       fails = present;
@@ -212,7 +214,7 @@ class GraphicsInspector {
 
   void inspect_group(const PdfDictionary& owner, const std::string& context,
                      std::optional<PdfObjectId> id) {
-    const PdfObject* group = entry(owner, "Group");
+    const PdfObject* group = reader_.entry(owner, "Group");
     const PdfDictionary* dictionary = group == nullptr ? nullptr : group->dictionary();
     if (dictionary != nullptr && name_of(*dictionary, "S") == "Transparency") {
       summary_.transparency_groups.push_back({context + " contains a transparency group", id});
@@ -253,7 +255,7 @@ class GraphicsInspector {
   }
 
   bool has_group_color_space(const PdfDictionary& page) {
-    const PdfObject* group = entry(page, "Group");
+    const PdfObject* group = reader_.entry(page, "Group");
     const PdfDictionary* dictionary = group == nullptr ? nullptr : group->dictionary();
     return dictionary != nullptr && name_of(*dictionary, "S") == "Transparency" &&
            pdf::contains_key(*dictionary, "CS");
@@ -279,17 +281,12 @@ class GraphicsInspector {
     }
   }
 
-  const PdfObject* entry(const PdfDictionary& dictionary, std::string_view key) const {
-    const PdfObject* value = dictionary.get(key);
-    return value == nullptr ? nullptr : pdf::resolve_optional(document_, *value, depth_);
-  }
-
   std::optional<std::string> name_of(const PdfDictionary& dictionary, std::string_view key) const {
-    return pdf::resolved_name(document_, dictionary, key, depth_);
+    return pdf::resolved_name(document_, dictionary, key, reader_.max_depth());
   }
 
   const pdf::ParsedDocument& document_;
-  std::uint64_t depth_;
+  const pdf::ReadingContext reader_;
   GraphicsSummary summary_;
 };
 

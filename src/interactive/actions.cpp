@@ -38,17 +38,6 @@ std::optional<PdfObjectId> reference_of(const pdf::PdfObject& value) {
   return id == nullptr ? std::nullopt : std::optional<PdfObjectId>(*id);
 }
 
-// The dictionary the entry resolves to, a stream's dictionary too when `dictionary_based`.
-const pdf::PdfDictionary* resolved_dictionary(const pdf::ParsedDocument& document,
-                                              const pdf::PdfObject& value,
-                                              const core::SafetyLimits& limits,
-                                              bool dictionary_based) {
-  const pdf::PdfObject* resolved =
-      pdf::resolve_optional(document, value, limits.max_reference_depth);
-  if (resolved == nullptr) return nullptr;
-  return dictionary_based ? pdf::dictionary_based(*resolved) : resolved->dictionary();
-}
-
 // Whether the entry marks the object as seen for the first time; direct objects always are.
 bool first_visit(std::set<PdfObjectId>& seen, std::optional<PdfObjectId> id) {
   return !id || seen.insert(*id).second;
@@ -58,7 +47,11 @@ bool first_visit(std::set<PdfObjectId>& seen, std::optional<PdfObjectId> id) {
 
 ActionWalk::ActionWalk(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
                        ActionSummary& summary)
-    : document_(document), limits_(limits), summary_(summary), visits_(limits.max_object_count) {}
+    : document_(document),
+      limits_(limits),
+      reader_(document, limits),
+      summary_(summary),
+      visits_(limits.max_object_count) {}
 
 void ActionWalk::ensure_depth(std::uint64_t depth) const {
   if (depth > limits_.max_reference_depth) {
@@ -119,8 +112,7 @@ void ActionWalk::action(const pdf::PdfObject& value, const LazyContext& context,
         *current, [&] { return text(step, element); }, current_depth, first && dictionary_based);
     first = false;
     if (next == nullptr) continue;
-    const pdf::PdfObject* resolved =
-        pdf::resolve_optional(document_, *next, limits_.max_reference_depth);
+    const pdf::PdfObject* resolved = reader_.resolved(*next);
     if (resolved == nullptr) continue;
     // An array element becomes a step of its own only once its chain goes on: one per
     // action entered, which the visit budget bounds.
@@ -144,7 +136,8 @@ const pdf::PdfObject* ActionWalk::one_action(const pdf::PdfObject& value,
   ensure_depth(depth);
   const std::optional<PdfObjectId> id = reference_of(value);
   const pdf::PdfDictionary* action =
-      resolved_dictionary(document_, value, limits_, dictionary_based);
+      (dictionary_based ? reader_.resolved_dictionary_based(value)
+                        : reader_.resolved<pdf::PdfDictionary>(value));
   if (action == nullptr || !first_visit(seen_actions_, id)) return nullptr;
   visits_.spend();
 
@@ -173,8 +166,7 @@ void ActionWalk::file_specification(const pdf::PdfDictionary& action, const Lazy
   const pdf::PdfObject* entry = action.get("F");
   if (entry == nullptr) return;
   const std::string specification_context = context() + " /F";
-  if (const pdf::PdfDictionary* file_specification =
-          resolved_dictionary(document_, *entry, limits_, true);
+  if (const pdf::PdfDictionary* file_specification = reader_.resolved_dictionary_based(*entry);
       file_specification != nullptr && pdf::contains_key(*file_specification, "EF")) {
     if (!pdf::contains_key(*file_specification, "F") ||
         !pdf::contains_key(*file_specification, "UF")) {
@@ -201,8 +193,7 @@ void ActionWalk::file_specification(const pdf::PdfDictionary& action, const Lazy
 void ActionWalk::media_clip(const pdf::PdfDictionary& action, const LazyContext& context) {
   const pdf::PdfObject* rendition_entry = action.get("R");
   if (rendition_entry == nullptr) return;
-  const pdf::PdfDictionary* rendition =
-      resolved_dictionary(document_, *rendition_entry, limits_, true);
+  const pdf::PdfDictionary* rendition = reader_.resolved_dictionary_based(*rendition_entry);
   if (rendition == nullptr ||
       pdf::resolved_name(document_, *rendition, "S", limits_.max_reference_depth) != "MR") {
     return;
@@ -210,7 +201,7 @@ void ActionWalk::media_clip(const pdf::PdfDictionary& action, const LazyContext&
   const pdf::PdfObject* clip_entry = rendition->get("C");
   if (clip_entry == nullptr) return;
   const std::optional<PdfObjectId> clip_id = reference_of(*clip_entry);
-  const pdf::PdfDictionary* clip = resolved_dictionary(document_, *clip_entry, limits_, true);
+  const pdf::PdfDictionary* clip = reader_.resolved_dictionary_based(*clip_entry);
   if (clip == nullptr) return;
   const bool has_content_type =
       pdf::has_non_null_entry(document_, *clip, "CT", limits_.max_reference_depth);
@@ -250,7 +241,8 @@ void ActionWalk::additional_actions(const pdf::PdfObject* value,
                                     bool dictionary_based) {
   if (value == nullptr) return;
   const pdf::PdfDictionary* actions =
-      resolved_dictionary(document_, *value, limits_, dictionary_based);
+      (dictionary_based ? reader_.resolved_dictionary_based(*value)
+                        : reader_.resolved<pdf::PdfDictionary>(*value));
   if (actions == nullptr) return;
   for (const std::string_view key : keys) {
     if (const pdf::PdfObject* entry = actions->get(key)) {
@@ -262,7 +254,7 @@ void ActionWalk::additional_actions(const pdf::PdfObject* value,
 
 void ActionWalk::annotation(const pdf::PdfObject& value, const std::string& context) {
   const std::optional<PdfObjectId> id = reference_of(value);
-  const pdf::PdfDictionary* annotation = resolved_dictionary(document_, value, limits_, false);
+  const pdf::PdfDictionary* annotation = reader_.resolved<pdf::PdfDictionary>(value);
   if (annotation == nullptr || !first_visit(seen_annotations_, id)) return;
   visits_.spend();
   if (pdf::resolved_name(document_, *annotation, "Subtype", limits_.max_reference_depth) ==
@@ -300,7 +292,7 @@ void ActionWalk::outlines(const pdf::PdfObject& first) {
     pending.pop_back();
     ensure_depth(item.level);
     const std::optional<PdfObjectId> id = reference_of(*item.value);
-    const pdf::PdfDictionary* outline = resolved_dictionary(document_, *item.value, limits_, true);
+    const pdf::PdfDictionary* outline = reader_.resolved_dictionary_based(*item.value);
     if (outline == nullptr || !first_visit(seen_outlines_, id)) continue;
     visits_.spend();
     path.resize(item.level + 1);
@@ -347,6 +339,7 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
   const std::optional<model::Catalog> catalog = model::resolve_catalog(document, limits);
   if (!catalog) return summary;
   const pdf::PdfDictionary& root = *catalog->dictionary;
+  const pdf::ReadingContext reader(document, limits);
   ActionWalk walk(document, limits, summary);
 
   if (pdf::contains_key(root, "AA")) {
@@ -361,7 +354,7 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
       root.get("AA"), {"WC", "WS", "DS", "WP", "DP"}, [] { return std::string("catalog /AA"); }, 0);
 
   if (const pdf::PdfObject* entry = root.get("Outlines")) {
-    const pdf::PdfDictionary* outlines = resolved_dictionary(document, *entry, limits, true);
+    const pdf::PdfDictionary* outlines = reader.resolved_dictionary_based(*entry);
     if (outlines != nullptr) {
       if (const pdf::PdfObject* first = outlines->get("First")) walk.outlines(*first);
     }
@@ -377,13 +370,9 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
         }
         walk.additional_actions(
             page.get("AA"), {"O", "C"}, [&] { return "page " + number + " /AA"; }, 0);
-        const pdf::PdfObject* annots_entry = page.get("Annots");
-        const pdf::PdfObject* annots =
-            annots_entry == nullptr
-                ? nullptr
-                : pdf::resolve_optional(document, *annots_entry, limits.max_reference_depth);
-        if (annots == nullptr || annots->array() == nullptr) return;
-        const pdf::PdfArray& annotations = *annots->array();
+        const pdf::PdfArray* annots = reader.entry<pdf::PdfArray>(page, "Annots");
+        if (annots == nullptr) return;
+        const pdf::PdfArray& annotations = *annots;
         for (std::size_t index = 0; index < annotations.size(); ++index) {
           walk.annotation(annotations[index],
                           "annotation " + std::to_string(index) + " on page " + number);
@@ -391,7 +380,7 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
       });
 
   if (const pdf::PdfObject* entry = root.get("AcroForm")) {
-    if (const pdf::PdfDictionary* acro_form = resolved_dictionary(document, *entry, limits, true)) {
+    if (const pdf::PdfDictionary* acro_form = reader.resolved_dictionary_based(*entry)) {
       for_each_form_field(document, *acro_form, limits,
                           [&](const pdf::PdfDictionary& field, const LazyContext& context,
                               std::optional<PdfObjectId> id, std::uint64_t depth) {

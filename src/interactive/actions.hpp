@@ -19,6 +19,7 @@
 #include "interactive/forms.hpp"
 #include "model/page_tree.hpp"
 #include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 #include "structure/work_budget.hpp"
 
 namespace corvane::interactive {
@@ -77,6 +78,7 @@ class ActionWalk {
 
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits& limits_;
+  const pdf::ReadingContext reader_;
   ActionSummary& summary_;
   std::set<core::PdfObjectId> seen_actions_;
   std::set<core::PdfObjectId> seen_annotations_;

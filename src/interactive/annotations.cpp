@@ -12,6 +12,7 @@
 #include "interactive/rule_rows.hpp"
 #include "interactive/structure_lookup.hpp"
 #include "model/resource_key.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::interactive {
@@ -37,7 +38,7 @@ bool listed(const std::optional<std::string>& subtype, std::span<const std::stri
 // The key is present and resolves to an array, an empty one included.
 bool contains_array(const pdf::ParsedDocument& document, const pdf::PdfDictionary& dictionary,
                     std::string_view key, const core::SafetyLimits& limits) {
-  const pdf::PdfObject* value = resolved_entry(document, dictionary, key, limits);
+  const pdf::PdfObject* value = pdf::ReadingContext(document, limits).entry(dictionary, key);
   return value != nullptr && value->array() != nullptr;
 }
 
@@ -136,7 +137,8 @@ class AnnotationInspector {
              "has /Contents without a tagged-structure or catalog /Lang");
     }
 
-    if (const pdf::PdfObject* opacity = resolved_entry(document_, annotation, "CA", limits_)) {
+    if (const pdf::PdfObject* opacity =
+            pdf::ReadingContext(document_, limits_).entry(annotation, "CA")) {
       const std::optional<double> value = pdf::object_number(*opacity);
       if (value && std::fabs(static_cast<float>(*value) - 1.0F) > FLOAT_EPSILON)
         record(summary_.invalid_opacities, "has /CA other than 1");
@@ -202,11 +204,9 @@ class AnnotationInspector {
 
   bool is_pushbutton(const pdf::PdfDictionary& widget) const {
     constexpr std::int64_t PUSHBUTTON = 1 << 16;  // field flag bit 17
-    const pdf::PdfObject* flags = inherited_value(document_, widget, "Ff", limits_);
-    const pdf::PdfObject* resolved =
-        flags == nullptr ? nullptr
-                         : pdf::resolve_optional(document_, *flags, limits_.max_reference_depth);
-    const std::int64_t* value = resolved == nullptr ? nullptr : resolved->integer();
+    const pdf::ReadingContext reader(document_, limits_);
+    const pdf::PdfObject* flags = reader.inheritable(widget, "Ff");
+    const std::int64_t* value = flags == nullptr ? nullptr : reader.resolved<std::int64_t>(*flags);
     return value != nullptr && (*value & PUSHBUTTON) != 0;
   }
 
@@ -220,14 +220,6 @@ class AnnotationInspector {
 
 }  // namespace
 
-const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
-                                     const pdf::PdfDictionary& dictionary, std::string_view key,
-                                     const core::SafetyLimits& limits) {
-  const pdf::PdfObject* value = dictionary.get(key);
-  return value == nullptr ? nullptr
-                          : pdf::resolve_optional(document, *value, limits.max_reference_depth);
-}
-
 void for_each_page_annotation(const pdf::ParsedDocument& document,
                               const std::vector<model::PageEntry>& pages,
                               const core::SafetyLimits& limits,
@@ -236,7 +228,7 @@ void for_each_page_annotation(const pdf::ParsedDocument& document,
   for_each_distinct_page(
       document, pages,
       [&](std::uint64_t number, const model::PageEntry&, const pdf::PdfDictionary& page) {
-        const pdf::PdfObject* annots = resolved_entry(document, page, "Annots", limits);
+        const pdf::PdfObject* annots = pdf::ReadingContext(document, limits).entry(page, "Annots");
         if (annots == nullptr || annots->array() == nullptr) return;
         const pdf::PdfArray& array = *annots->array();
         for (std::size_t index = 0; index < array.size(); ++index) {
@@ -254,35 +246,14 @@ void for_each_page_annotation(const pdf::ParsedDocument& document,
       });
 }
 
-const pdf::PdfObject* inherited_value(const pdf::ParsedDocument& document,
-                                      const pdf::PdfDictionary& dictionary, std::string_view key,
-                                      const core::SafetyLimits& limits) {
-  const std::uint64_t depth = limits.max_reference_depth;
-  pdf::Visited visited;
-  const pdf::PdfDictionary* current = &dictionary;
-  std::uint64_t parents = 0;
-  while (true) {
-    if (const pdf::PdfObject* value = current->get(key)) return value;
-    const pdf::PdfObject* parent = current->get("Parent");
-    if (parent == nullptr) return nullptr;
-    if (const core::PdfObjectId* id = parent->reference(); id != nullptr && !visited.insert(*id))
-      throw core::PdfError(core::pdf_errors::ReferenceDepth{depth});
-    const pdf::PdfObject* resolved = pdf::resolve_optional(document, *parent, depth);
-    current = resolved == nullptr ? nullptr : pdf::dictionary_based(*resolved);
-    if (current == nullptr) return nullptr;
-    if (++parents >= depth) throw core::PdfError(core::pdf_errors::ReferenceDepth{depth});
-  }
-}
-
 std::optional<std::string> inherited_field_type(const pdf::ParsedDocument& document,
                                                 const pdf::PdfDictionary& dictionary,
                                                 const core::SafetyLimits& limits) {
-  const pdf::PdfObject* value = inherited_value(document, dictionary, "FT", limits);
-  const pdf::PdfObject* resolved =
-      value == nullptr ? nullptr
-                       : pdf::resolve_optional(document, *value, limits.max_reference_depth);
-  if (resolved == nullptr || resolved->name() == nullptr) return std::nullopt;
-  return resolved->name()->bytes;
+  const pdf::ReadingContext reader(document, limits);
+  const pdf::PdfObject* value = reader.inheritable(dictionary, "FT");
+  const pdf::PdfName* name = value == nullptr ? nullptr : reader.resolved<pdf::PdfName>(*value);
+  if (name == nullptr) return std::nullopt;
+  return name->bytes;
 }
 
 std::optional<Rectangle> rectangle(const pdf::PdfObject& value) {
@@ -299,7 +270,7 @@ std::optional<Rectangle> rectangle(const pdf::PdfObject& value) {
 
 bool zero_annotation_rect(const pdf::ParsedDocument& document, const pdf::PdfDictionary& annotation,
                           const core::SafetyLimits& limits) {
-  const pdf::PdfObject* value = resolved_entry(document, annotation, "Rect", limits);
+  const pdf::PdfObject* value = pdf::ReadingContext(document, limits).entry(annotation, "Rect");
   const std::optional<Rectangle> rect = value == nullptr ? std::nullopt : rectangle(*value);
   if (!rect) return false;
   const auto same = [](double a, double b) {
@@ -311,22 +282,21 @@ bool zero_annotation_rect(const pdf::ParsedDocument& document, const pdf::PdfDic
 const pdf::PdfDictionary* appearance_dictionary(const pdf::ParsedDocument& document,
                                                 const pdf::PdfDictionary& annotation,
                                                 const core::SafetyLimits& limits) {
-  const pdf::PdfObject* value = resolved_entry(document, annotation, "AP", limits);
+  const pdf::PdfObject* value = pdf::ReadingContext(document, limits).entry(annotation, "AP");
   return value == nullptr ? nullptr : value->dictionary();
 }
 
 bool CropBoxTest::outside(const pdf::PdfDictionary& page, const pdf::PdfDictionary& annotation) {
-  const std::uint64_t depth = limits_.max_reference_depth;
-  const pdf::PdfObject* rect_value = resolved_entry(document_, annotation, "Rect", limits_);
+  const pdf::ReadingContext reader(document_, limits_);
+  const pdf::PdfObject* rect_value = reader.entry(annotation, "Rect");
   const std::optional<Rectangle> rect =
       rect_value == nullptr ? std::nullopt : rectangle(*rect_value);
   if (!rect) return false;
   if (page_ != &page) {
     page_ = &page;
-    const pdf::PdfObject* box_value = inherited_value(document_, page, "CropBox", limits_);
-    if (box_value == nullptr) box_value = inherited_value(document_, page, "MediaBox", limits_);
-    const pdf::PdfObject* resolved =
-        box_value == nullptr ? nullptr : pdf::resolve_optional(document_, *box_value, depth);
+    const pdf::PdfObject* box_value = reader.inheritable(page, "CropBox");
+    if (box_value == nullptr) box_value = reader.inheritable(page, "MediaBox");
+    const pdf::PdfObject* resolved = box_value == nullptr ? nullptr : reader.resolved(*box_value);
     box_ = resolved == nullptr ? std::nullopt : rectangle(*resolved);
   }
   if (!box_) return false;
@@ -352,7 +322,7 @@ AnnotationSummary inspect_annotations(const pdf::ParsedDocument& document,
   for_each_distinct_page(
       document, pages,
       [&](std::uint64_t number, const model::PageEntry& entry, const pdf::PdfDictionary& page) {
-        const pdf::PdfObject* annots = resolved_entry(document, page, "Annots", limits);
+        const pdf::PdfObject* annots = pdf::ReadingContext(document, limits).entry(page, "Annots");
         if (annots == nullptr || annots->array() == nullptr || annots->array()->empty()) return;
         if (pdf::resolved_name(document, page, "Tabs", depth) != "S") {
           summary.pages_missing_tabs.push_back(

@@ -75,18 +75,7 @@ void for_each_page_annotation(const pdf::ParsedDocument& document,
                               const core::SafetyLimits& limits,
                               const PageAnnotationCallback& callback);
 
-// The entry resolved; none when it is missing or dangles. Throws PdfError::ReferenceDepth.
-const pdf::PdfObject* resolved_entry(const pdf::ParsedDocument& document,
-                                     const pdf::PdfDictionary& dictionary, std::string_view key,
-                                     const core::SafetyLimits& limits);
-
-// The value of `key` in `dictionary` or the nearest /Parent that has it, unresolved. A
-// /Parent chain that loops or reaches max_reference_depth throws PdfError::ReferenceDepth.
-const pdf::PdfObject* inherited_value(const pdf::ParsedDocument& document,
-                                      const pdf::PdfDictionary& dictionary, std::string_view key,
-                                      const core::SafetyLimits& limits);
-
-// The inherited /FT when it resolves to a name. Throws as inherited_value().
+// The inherited /FT when it resolves to a name. Throws as pdf::ReadingContext::inheritable().
 std::optional<std::string> inherited_field_type(const pdf::ParsedDocument& document,
                                                 const pdf::PdfDictionary& dictionary,
                                                 const core::SafetyLimits& limits);

@@ -11,18 +11,11 @@
 #include "interactive/xfa.hpp"
 #include "model/page_tree.hpp"
 #include "model/resource_key.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::interactive {
 namespace {
-
-const pdf::PdfDictionary* resolved_dictionary(const pdf::ParsedDocument& document,
-                                              const pdf::PdfObject& value,
-                                              const core::SafetyLimits& limits) {
-  const pdf::PdfObject* resolved =
-      pdf::resolve_optional(document, value, limits.max_reference_depth);
-  return resolved == nullptr ? nullptr : pdf::dictionary_based(*resolved);
-}
 
 void inspect_acro_form(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
                        std::uint64_t decoded_bytes_so_far, StructureLookup& structure,
@@ -33,10 +26,11 @@ void inspect_acro_form(const pdf::ParsedDocument& document, const core::SafetyLi
   if (entry == nullptr) return;
   std::optional<core::PdfObjectId> id;
   if (const core::PdfObjectId* reference = entry->reference()) id = *reference;
-  const pdf::PdfDictionary* acro_form = resolved_dictionary(document, *entry, limits);
+  const pdf::ReadingContext reader(document, limits);
+  const pdf::PdfDictionary* acro_form = reader.resolved_dictionary_based(*entry);
   if (acro_form == nullptr) return;
 
-  if (const pdf::PdfObject* need = resolved_entry(document, *acro_form, "NeedAppearances", limits);
+  if (const pdf::PdfObject* need = reader.entry(*acro_form, "NeedAppearances");
       need != nullptr && !need->is_null() && !(need->boolean() && !*need->boolean())) {
     summary.invalid_need_appearances.push_back(
         {"the catalog AcroForm has /NeedAppearances true or a non-boolean value", id});
@@ -99,8 +93,9 @@ void inspect_page_widgets(const pdf::ParsedDocument& document,
 
 void for_each_form_field(const pdf::ParsedDocument& document, const pdf::PdfDictionary& acro_form,
                          const core::SafetyLimits& limits, const FormFieldCallback& callback) {
-  const std::uint64_t max_depth = limits.max_reference_depth;
-  const pdf::PdfObject* fields = resolved_entry(document, acro_form, "Fields", limits);
+  const pdf::ReadingContext reader(document, limits);
+  const std::uint64_t max_depth = reader.max_depth();
+  const pdf::PdfObject* fields = reader.entry(acro_form, "Fields");
   if (fields == nullptr || fields->array() == nullptr) return;
 
   std::set<core::PdfObjectId> seen;
@@ -130,13 +125,12 @@ void for_each_form_field(const pdf::ParsedDocument& document, const pdf::PdfDict
     }
     std::optional<core::PdfObjectId> id;
     if (const core::PdfObjectId* reference = value.reference()) id = *reference;
-    const pdf::PdfDictionary* field = resolved_dictionary(document, value, limits);
+    const pdf::PdfDictionary* field = reader.resolved_dictionary_based(value);
     if (field == nullptr) return nullptr;
     if (!top_level && !pdf::contains_key(*field, "T")) return nullptr;
     if (id && !seen.insert(*id).second) return nullptr;
     callback(*field, context, id, depth);
-    const pdf::PdfObject* kids = resolved_entry(document, *field, "Kids", limits);
-    return kids == nullptr ? nullptr : kids->array();
+    return reader.entry<pdf::PdfArray>(*field, "Kids");
   };
 
   const pdf::PdfArray& top = *fields->array();
@@ -157,27 +151,16 @@ void for_each_form_field(const pdf::ParsedDocument& document, const pdf::PdfDict
 bool widget_has_non_empty_tu(const pdf::ParsedDocument& document,
                              const pdf::PdfDictionary& annotation,
                              const core::SafetyLimits& limits) {
-  const std::uint64_t max_depth = limits.max_reference_depth;
-  const pdf::PdfDictionary* current = &annotation;
+  const pdf::ReadingContext reader(document, limits);
+  const pdf::PdfDictionary* start = &annotation;
   if (const pdf::PdfObject* parent = annotation.get("Parent")) {
-    const pdf::PdfDictionary* field = resolved_dictionary(document, *parent, limits);
-    if (field != nullptr && field->contains("FT")) current = field;
+    const pdf::PdfDictionary* field = reader.resolved_dictionary_based(*parent);
+    if (field != nullptr && field->contains("FT")) start = field;
   }
-  pdf::Visited visited;
-  std::uint64_t parents = 0;
-  while (true) {
-    if (const pdf::PdfObject* tooltip = current->get("TU")) {
-      const pdf::PdfObject* value = pdf::resolve_optional(document, *tooltip, max_depth);
-      return value != nullptr && value->string() != nullptr && !value->string()->bytes.empty();
-    }
-    const pdf::PdfObject* parent = current->get("Parent");
-    if (parent == nullptr) return false;
-    if (const core::PdfObjectId* id = parent->reference(); id != nullptr && !visited.insert(*id))
-      throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
-    current = resolved_dictionary(document, *parent, limits);
-    if (current == nullptr) return false;
-    if (++parents >= max_depth) throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
-  }
+  const pdf::PdfObject* tooltip = reader.inheritable(*start, "TU");
+  const pdf::PdfString* value =
+      tooltip == nullptr ? nullptr : reader.resolved<pdf::PdfString>(*tooltip);
+  return value != nullptr && !value->bytes.empty();
 }
 
 FormSummary inspect_forms(const pdf::ParsedDocument& document,

@@ -10,6 +10,7 @@
 #include "core/error.hpp"
 #include "core/text.hpp"
 #include "model/resource_key.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 #include "structure/language.hpp"
 
@@ -24,15 +25,8 @@ struct Inspection {
   const core::SafetyLimits& limits;
   FeatureDemand demand;
   DocumentFeatureSummary& summary;
+  pdf::ReadingContext reader{document, limits};
 
-  const pdf::PdfObject* resolved(const pdf::PdfObject& value) const {
-    return pdf::resolve_optional(document, value, limits.max_reference_depth);
-  }
-  const pdf::PdfObject* resolved_entry(const pdf::PdfDictionary& dictionary,
-                                       std::string_view key) const {
-    const pdf::PdfObject* value = dictionary.get(key);
-    return value == nullptr ? nullptr : resolved(*value);
-  }
   bool has(std::uint16_t flag) const { return demand.contains(flag); }
 };
 
@@ -54,7 +48,7 @@ void read_flag_dictionary(const Inspection& inspection, const pdf::PdfDictionary
   const pdf::PdfObject* value = catalog.get(key);
   if (value == nullptr) return;
   *into.object_id = reference_of(value);
-  const pdf::PdfObject* resolved = inspection.resolved(*value);
+  const pdf::PdfObject* resolved = inspection.reader.resolved(*value);
   if (resolved == nullptr || resolved->dictionary() == nullptr) return;
   *into.is_dictionary = true;
   for (const auto& [flag, target] : into.flags) {
@@ -103,20 +97,20 @@ void inspect_optional_content(const Inspection& inspection, const pdf::PdfDictio
   DocumentFeatureSummary& summary = inspection.summary;
   summary.contains_optional_content = pdf::contains_key(catalog, "OCProperties");
   if (!inspection.has(FeatureDemand::OPTIONAL_CONTENT_CONFIGURATIONS)) return;
-  const pdf::PdfObject* properties_value = inspection.resolved_entry(catalog, "OCProperties");
+  const pdf::PdfObject* properties_value = inspection.reader.entry(catalog, "OCProperties");
   const pdf::PdfDictionary* properties =
       properties_value ? pdf::dictionary_based(*properties_value) : nullptr;
   if (properties == nullptr) return;
 
   std::vector<const pdf::PdfDictionary*> configurations;
-  if (const pdf::PdfObject* d = inspection.resolved_entry(*properties, "D")) {
+  if (const pdf::PdfObject* d = inspection.reader.entry(*properties, "D")) {
     if (const pdf::PdfDictionary* dictionary = pdf::dictionary_based(*d))
       configurations.push_back(dictionary);
   }
-  if (const pdf::PdfObject* configs = inspection.resolved_entry(*properties, "Configs")) {
+  if (const pdf::PdfObject* configs = inspection.reader.entry(*properties, "Configs")) {
     if (const pdf::PdfArray* array = configs->array()) {
       for (const pdf::PdfObject& element : *array) {
-        const pdf::PdfObject* config = inspection.resolved(element);
+        const pdf::PdfObject* config = inspection.reader.resolved(element);
         if (const pdf::PdfDictionary* dictionary =
                 config ? pdf::dictionary_based(*config) : nullptr)
           configurations.push_back(dictionary);
@@ -127,7 +121,7 @@ void inspect_optional_content(const Inspection& inspection, const pdf::PdfDictio
   const bool groups = inspection.has(FeatureDemand::OPTIONAL_CONTENT_GROUPS);
   std::set<PdfObjectId> ocgs;
   if (groups) {
-    if (const pdf::PdfObject* value = inspection.resolved_entry(*properties, "OCGs")) {
+    if (const pdf::PdfObject* value = inspection.reader.entry(*properties, "OCGs")) {
       if (const pdf::PdfArray* array = value->array()) {
         for (const pdf::PdfObject& element : *array) {
           if (const PdfObjectId* id = element.reference()) ocgs.insert(*id);
@@ -143,7 +137,7 @@ void inspect_optional_content(const Inspection& inspection, const pdf::PdfDictio
     const pdf::PdfDictionary& configuration = *configurations[i];
     const std::string prefix = "optional-content configuration " + std::to_string(i);
     std::optional<std::string> name;
-    if (const pdf::PdfObject* value = inspection.resolved_entry(configuration, "Name")) {
+    if (const pdf::PdfObject* value = inspection.reader.entry(configuration, "Name")) {
       if (value->string() != nullptr) {
         std::string text = core::utf8_lossy(value->string()->bytes);
         if (!text.empty()) name = std::move(text);
@@ -159,7 +153,7 @@ void inspect_optional_content(const Inspection& inspection, const pdf::PdfDictio
       summary.optional_content_as_entries.push_back({prefix + " contains /AS", {}});
     }
     if (!groups || ocgs.empty()) continue;
-    const pdf::PdfObject* order = inspection.resolved_entry(configuration, "Order");
+    const pdf::PdfObject* order = inspection.reader.entry(configuration, "Order");
     if (order == nullptr || order->array() == nullptr) continue;
     const auto [omits, inserted] = omitting_orders.try_emplace(order->array(), false);
     if (inserted) {
@@ -168,27 +162,6 @@ void inspect_optional_content(const Inspection& inspection, const pdf::PdfDictio
     }
     if (omits->second)
       summary.optional_content_invalid_orders.push_back({prefix + " /Order omits an OCG", {}});
-  }
-}
-
-// The page's value of an inheritable key: its own, else its nearest ancestor's through
-// /Parent. None for no value or a dangling reference.
-const pdf::PdfObject* inherited_entry(const Inspection& inspection, const pdf::PdfDictionary& page,
-                                      std::string_view key) {
-  const std::uint64_t max_depth = inspection.limits.max_reference_depth;
-  const core::PdfError too_deep(core::pdf_errors::ReferenceDepth{max_depth});
-  pdf::Visited visited;
-  const pdf::PdfDictionary* current = &page;
-  for (std::uint64_t ancestors = 0;; ++ancestors) {
-    if (const pdf::PdfObject* value = current->get(key)) return inspection.resolved(*value);
-    const pdf::PdfObject* parent = current->get("Parent");
-    if (parent == nullptr) return nullptr;
-    if (const PdfObjectId* id = parent->reference(); id != nullptr && !visited.insert(*id))
-      throw too_deep;
-    if (ancestors == max_depth) throw too_deep;
-    const pdf::PdfObject* resolved = inspection.resolved(*parent);
-    current = resolved ? pdf::dictionary_based(*resolved) : nullptr;
-    if (current == nullptr) return nullptr;
   }
 }
 
@@ -231,7 +204,8 @@ void inspect_pages(const Inspection& inspection, const std::vector<model::PageEn
       summary.pages_with_pres_steps.push_back({label + " contains /PresSteps", id});
     }
     for (const char* key : BOXES) {
-      const pdf::PdfObject* box = inherited_entry(inspection, *page, key);
+      const pdf::PdfObject* value = inspection.reader.inheritable(*page, key);
+      const pdf::PdfObject* box = value == nullptr ? nullptr : inspection.reader.resolved(*value);
       if (box == nullptr) continue;
       if (box_is_valid(*box) == false) {
         summary.invalid_page_boundaries.push_back(
@@ -264,7 +238,7 @@ void inspect_forbidden_entries(const Inspection& inspection, const pdf::PdfDicti
 
 bool has_doc_mdp(const Inspection& inspection, const pdf::PdfDictionary& catalog) {
   try {
-    const pdf::PdfObject* perms = inspection.resolved_entry(catalog, "Perms");
+    const pdf::PdfObject* perms = inspection.reader.entry(catalog, "Perms");
     return perms != nullptr && perms->dictionary() != nullptr &&
            perms->dictionary()->contains("DocMDP");
   } catch (const core::PdfError&) {
@@ -280,13 +254,13 @@ void inspect_signature_references(const Inspection& inspection, const pdf::PdfDi
     if (stored == nullptr) continue;
     const pdf::PdfObject* reference = nullptr;
     try {
-      reference = inspection.resolved(*stored);
+      reference = inspection.reader.resolved(*stored);
     } catch (const core::PdfError&) {
       continue;
     }
     if (reference == nullptr || reference->array() == nullptr) continue;
     for (const pdf::PdfObject& element : *reference->array()) {
-      const pdf::PdfObject* resolved = inspection.resolved(element);
+      const pdf::PdfObject* resolved = inspection.reader.resolved(element);
       const pdf::PdfDictionary* signature_reference = resolved ? resolved->dictionary() : nullptr;
       if (signature_reference == nullptr) continue;
       if (signature_reference->contains("DigestLocation") ||
@@ -305,7 +279,7 @@ void inspect_permissions(const Inspection& inspection, const pdf::PdfDictionary&
   if (value == nullptr) return;
   const std::optional<PdfObjectId> id =
       value->reference() ? reference_of(value) : inspection.summary.catalog_id;
-  const pdf::PdfObject* resolved = inspection.resolved(*value);
+  const pdf::PdfObject* resolved = inspection.reader.resolved(*value);
   const pdf::PdfDictionary* perms = resolved ? pdf::dictionary_based(*resolved) : nullptr;
   if (perms == nullptr) return;
   for (const pdf::DictionaryEntry& entry : perms->entries()) {
@@ -318,7 +292,7 @@ void inspect_permissions(const Inspection& inspection, const pdf::PdfDictionary&
 }
 
 void inspect_xfa(const Inspection& inspection, const pdf::PdfDictionary& catalog) {
-  const pdf::PdfObject* form = inspection.resolved_entry(catalog, "AcroForm");
+  const pdf::PdfObject* form = inspection.reader.entry(catalog, "AcroForm");
   const pdf::PdfDictionary* dictionary = form ? pdf::dictionary_based(*form) : nullptr;
   if (dictionary != nullptr && pdf::contains_key(*dictionary, "XFA")) {
     inspection.summary.acro_forms_with_xfa.push_back(
@@ -371,7 +345,7 @@ DocumentFeatureSummary inspect_document_features(const pdf::ParsedDocument& docu
   inspect_catalog_language(inspection, catalog);
 
   const pdf::PdfDictionary* names = nullptr;
-  if (const pdf::PdfObject* value = inspection.resolved_entry(catalog, "Names")) {
+  if (const pdf::PdfObject* value = inspection.reader.entry(catalog, "Names")) {
     names = value->dictionary();
   }
   summary.contains_embedded_files_name =

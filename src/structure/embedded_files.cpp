@@ -7,6 +7,7 @@
 #include "core/error.hpp"
 #include "model/file_specification.hpp"
 #include "pdf/error.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 #include "structure/document_features.hpp"
 
@@ -38,6 +39,7 @@ class NameTreeWalk {
                FeatureDemand demand, DocumentFeatureSummary& summary)
       : document_(document),
         limits_(limits),
+        reader_(document, limits),
         embedded_files_(demand.contains(FeatureDemand::EMBEDDED_FILES_NAME_TREE)),
         file_names_(demand.contains(FeatureDemand::EMBEDDED_FILE_NAMES)),
         summary_(summary) {}
@@ -83,29 +85,16 @@ class NameTreeWalk {
   }
 
  private:
-  const pdf::PdfObject* resolved(const pdf::PdfObject& value) const {
-    return pdf::resolve_optional(document_, value, limits_.max_reference_depth);
-  }
-
   // Judges the node's values and returns its kids, if any.
   const pdf::PdfArray* node_body(const pdf::PdfObject& stored) {
-    const pdf::PdfObject* resolved_node = resolved(stored);
+    const pdf::PdfObject* resolved_node = reader_.resolved(stored);
     const pdf::PdfDictionary* dictionary =
         resolved_node ? pdf::dictionary_based(*resolved_node) : nullptr;
     if (dictionary == nullptr) return nullptr;
-    if (const pdf::PdfObject* names = resolved_entry(*dictionary, "Names")) {
-      if (const pdf::PdfArray* array = names->array()) {
-        for (std::size_t i = 1; i < array->size(); i += 2) value((*array)[i]);
-      }
+    if (const pdf::PdfArray* names = reader_.entry<pdf::PdfArray>(*dictionary, "Names")) {
+      for (std::size_t i = 1; i < names->size(); i += 2) value((*names)[i]);
     }
-    const pdf::PdfObject* kids = resolved_entry(*dictionary, "Kids");
-    return kids != nullptr ? kids->array() : nullptr;
-  }
-
-  const pdf::PdfObject* resolved_entry(const pdf::PdfDictionary& dictionary,
-                                       std::string_view key) const {
-    const pdf::PdfObject* value = dictionary.get(key);
-    return value == nullptr ? nullptr : resolved(*value);
+    return reader_.entry<pdf::PdfArray>(*dictionary, "Kids");
   }
 
   void value(const pdf::PdfObject& stored) {
@@ -127,6 +116,7 @@ class NameTreeWalk {
 
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits& limits_;
+  const pdf::ReadingContext reader_;
   bool embedded_files_;
   bool file_names_;
   DocumentFeatureSummary& summary_;

@@ -6,6 +6,7 @@
 
 #include "core/error.hpp"
 #include "core/text.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 #include "structure/entries.hpp"
 #include "structure/language.hpp"
@@ -46,6 +47,7 @@ class StructureWalk {
       : document_(document),
         root_(root),
         limits_(limits),
+        reader_(document, limits),
         demand_(demand),
         summary_(summary),
         budget_(limits.max_object_count) {
@@ -93,10 +95,6 @@ class StructureWalk {
     std::optional<PdfObjectId> leave;
   };
 
-  const pdf::PdfObject* resolve(const pdf::PdfObject& object) const {
-    return pdf::resolve_optional(document_, object, limits_.max_reference_depth);
-  }
-
   void visit(const pdf::PdfObject& entry, std::uint64_t depth, const Context& context) {
     if (depth > limits_.max_reference_depth) {
       throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
@@ -104,7 +102,7 @@ class StructureWalk {
     if (++visits_ > limits_.max_object_count) {
       throw core::PdfError(core::pdf_errors::TooManyObjects{visits_, limits_.max_object_count});
     }
-    const pdf::PdfObject* resolved = resolve(entry);
+    const pdf::PdfObject* resolved = reader_.resolved(entry);
     if (resolved == nullptr) return;
     if (const pdf::PdfArray* items = resolved->array()) {
       stack_.push_back(Frame{Frame::Items, nullptr, items, 0, depth + 1, context, std::nullopt});
@@ -376,9 +374,7 @@ class StructureWalk {
 
   bool form_has_role(const pdf::PdfDictionary& element) {
     if (has_print_field_role(element.get("A"))) return true;
-    const pdf::PdfObject* class_map_entry = root_.get("ClassMap");
-    const pdf::PdfObject* class_map =
-        class_map_entry == nullptr ? nullptr : resolve(*class_map_entry);
+    const pdf::PdfObject* class_map = reader_.entry(root_, "ClassMap");
     if (class_map == nullptr || class_map->dictionary() == nullptr) return false;
     bool found = false;
     for_each_resolved_entry(
@@ -391,13 +387,12 @@ class StructureWalk {
   }
 
   bool has_single_widget_kid(const pdf::PdfDictionary& element) {
-    const pdf::PdfObject* kids_entry = element.get("K");
-    const pdf::PdfObject* kids = kids_entry == nullptr ? nullptr : resolve(*kids_entry);
+    const pdf::PdfObject* kids = reader_.entry(element, "K");
     if (kids == nullptr) return false;
     const pdf::PdfObject* kid = kids;
     if (const pdf::PdfArray* array = kids->array()) {
       if (array->size() != 1) return false;
-      kid = resolve(array->front());
+      kid = reader_.resolved(array->front());
     }
     const pdf::PdfDictionary* reference = kid == nullptr ? nullptr : kid->dictionary();
     if (reference == nullptr) return false;
@@ -405,7 +400,7 @@ class StructureWalk {
     if (pdf::resolved_name(document_, *reference, "Type", depth) != "OBJR") return false;
     const pdf::PdfObject* object = reference->get("Obj");
     if (object == nullptr || object->reference() == nullptr) return false;
-    const pdf::PdfObject* annotation = resolve(*object);
+    const pdf::PdfObject* annotation = reader_.resolved(*object);
     return annotation != nullptr && annotation->dictionary() != nullptr &&
            pdf::resolved_name(document_, *annotation->dictionary(), "Subtype", depth) == "Widget";
   }
@@ -430,20 +425,13 @@ class StructureWalk {
     s.uses_hn = true;
   }
 
-  const pdf::PdfString* string_entry(const pdf::PdfDictionary& element,
-                                     std::string_view key) const {
-    const pdf::PdfObject* value = element.get(key);
-    const pdf::PdfObject* resolved = value == nullptr ? nullptr : resolve(*value);
-    return resolved == nullptr ? nullptr : resolved->string();
-  }
-
   void content_rules(const pdf::PdfDictionary& element, std::optional<PdfObjectId> id,
                      std::optional<std::string_view> type) {
     StructureTreeSummary& s = summary_;
     if (type == "Figure" || type == "Formula") {
-      const pdf::PdfString* alt = string_entry(element, "Alt");
+      const pdf::PdfString* alt = reader_.entry<pdf::PdfString>(element, "Alt");
       if ((alt == nullptr || alt->bytes.empty()) &&
-          string_entry(element, "ActualText") == nullptr) {
+          reader_.entry<pdf::PdfString>(element, "ActualText") == nullptr) {
         (type == "Figure" ? s.figure_elements_missing_alternative_text
                           : s.formula_elements_missing_alternative_text)
             .push_back({"a " + std::string(*type) +
@@ -452,7 +440,7 @@ class StructureWalk {
                         id});
       }
     } else if (type == "Note") {
-      const pdf::PdfString* note_id = string_entry(element, "ID");
+      const pdf::PdfString* note_id = reader_.entry<pdf::PdfString>(element, "ID");
       if (note_id == nullptr || note_id->bytes.empty()) {
         s.note_elements_missing_id.push_back(
             {"a Note structure element does not contain a non-empty /ID string", id});
@@ -481,14 +469,13 @@ class StructureWalk {
          "a structure element /E string has no local, inherited, or catalog /Lang"},
     }};
     for (const auto& [key, list, text] : texts) {
-      if (string_entry(element, key) != nullptr) list->push_back({text, id});
+      if (reader_.entry<pdf::PdfString>(element, key) != nullptr) list->push_back({text, id});
     }
   }
 
   // The marked-content ids among the element's kids, on the element's page.
   void record_marked_content(const pdf::PdfDictionary& element, PdfObjectId page) {
-    const pdf::PdfObject* kids_entry = element.get("K");
-    const pdf::PdfObject* kids = kids_entry == nullptr ? nullptr : resolve(*kids_entry);
+    const pdf::PdfObject* kids = reader_.entry(element, "K");
     if (kids == nullptr) return;
     if (const std::int64_t* mcid = kids->integer()) {
       summary_.tagged_text_language.emplace(page, *mcid);
@@ -499,7 +486,7 @@ class StructureWalk {
     std::uint64_t taken = 0;
     for (const pdf::PdfObject& item : *items) {
       if (taken++ == limits_.max_object_count) break;
-      const pdf::PdfObject* value = resolve(item);
+      const pdf::PdfObject* value = reader_.resolved(item);
       if (value != nullptr && value->integer() != nullptr) {
         summary_.tagged_text_language.emplace(page, *value->integer());
       }
@@ -509,6 +496,7 @@ class StructureWalk {
   const pdf::ParsedDocument& document_;
   const pdf::PdfDictionary& root_;
   const core::SafetyLimits& limits_;
+  const pdf::ReadingContext reader_;
   FeatureDemand demand_;
   StructureTreeSummary& summary_;
   RoleMap role_map_;

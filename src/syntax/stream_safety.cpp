@@ -7,6 +7,7 @@
 
 #include "core/error.hpp"
 #include "core/failures.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 #include "syntax/lexical.hpp"
 
@@ -15,13 +16,6 @@ namespace {
 
 using core::PdfObjectId;
 using pdf::PdfObject;
-
-const PdfObject* resolved_entry(const pdf::ParsedDocument& document,
-                                const pdf::PdfDictionary& dictionary, std::string_view key,
-                                std::uint64_t max_depth) {
-  const PdfObject* value = dictionary.get(key);
-  return value == nullptr ? nullptr : pdf::resolve_optional(document, *value, max_depth);
-}
 
 bool resolves_to_name(const pdf::ParsedDocument& document, const pdf::PdfDictionary& dictionary,
                       std::string_view key, std::string_view name, std::uint64_t max_depth) {
@@ -153,6 +147,7 @@ class StreamInspection {
         raw_scan_(raw_scan),
         syntax_(syntax),
         bytes_(bytes),
+        reader_(document, limits),
         max_depth_(limits.max_reference_depth),
         matcher_(raw_scan.streams, bytes, used_) {}
 
@@ -185,11 +180,10 @@ class StreamInspection {
  private:
   void inspect_signature(PdfObjectId id, const pdf::PdfDictionary& dictionary) {
     if (!resolves_to_name(document_, dictionary, "Type", "Sig", max_depth_)) return;
-    if (!byte_range_is_valid(resolved_entry(document_, dictionary, "ByteRange", max_depth_),
-                             bytes_.size())) {
+    if (!byte_range_is_valid(reader_.entry(dictionary, "ByteRange"), bytes_.size())) {
       summary_.invalid_signature_byte_ranges.push_back(id);
     }
-    const PdfObject* contents = resolved_entry(document_, dictionary, "Contents", max_depth_);
+    const PdfObject* contents = reader_.entry(dictionary, "Contents");
     if (contents != nullptr && contents->string() != nullptr) {
       inspect_pkcs7(contents->string()->bytes, id, summary_);
     }
@@ -239,7 +233,7 @@ class StreamInspection {
   }
 
   std::optional<std::size_t> reader_length(const pdf::PdfDictionary& dictionary) const {
-    const PdfObject* length = resolved_entry(document_, dictionary, "Length", max_depth_);
+    const PdfObject* length = reader_.entry(dictionary, "Length");
     const std::int64_t* value = length == nullptr ? nullptr : length->integer();
     if (value == nullptr || *value < 0) return std::nullopt;
     return static_cast<std::size_t>(*value);
@@ -249,6 +243,7 @@ class StreamInspection {
   const RawScanIndex& raw_scan_;
   const SyntaxSummary& syntax_;
   std::string_view bytes_;
+  const pdf::ReadingContext reader_;
   std::uint64_t max_depth_;
   std::set<std::size_t> used_;  // data starts already given to a stream
   ContentMatcher matcher_;

@@ -2,6 +2,7 @@
 
 #include "model/page_tree.hpp"
 #include "model_test_support.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::model {
@@ -10,6 +11,7 @@ namespace {
 using core::SafetyLimits;
 using testing::dict;
 using testing::document_of;
+using testing::obj;
 using testing::pdf_error_of;
 using testing::ref;
 
@@ -61,6 +63,66 @@ TEST(Resolve, TypedEntriesFollowReferences) {
 }
 
 pdf::PdfObject catalog_trailer() { return dict({{"Root", ref(1)}}); }
+
+TEST(ReadingContext, TypedEntriesHaveTheTypeAsked) {
+  const auto document = document_of({{1, dict({{"A", ref(2)},
+                                               {"D", obj("<< /K 1 >>")},
+                                               {"N", pdf::PdfName{"X"}},
+                                               {"Dangling", ref(9)}})},
+                                     {2, obj("[1 2]")}});
+  const pdf::ReadingContext reader(document, SafetyLimits{});
+  const pdf::PdfDictionary& entries = *document.objects.object({1, 0})->dictionary();
+  ASSERT_NE(reader.entry<pdf::PdfArray>(entries, "A"), nullptr);
+  EXPECT_EQ(reader.entry<pdf::PdfArray>(entries, "A")->size(), 2u);
+  EXPECT_EQ(reader.entry<pdf::PdfDictionary>(entries, "A"), nullptr);
+  ASSERT_NE(reader.entry<pdf::PdfDictionary>(entries, "D"), nullptr);
+  EXPECT_EQ(reader.entry<pdf::PdfName>(entries, "N")->bytes, "X");
+  EXPECT_EQ(reader.entry<std::int64_t>(entries, "N"), nullptr);
+  EXPECT_EQ(reader.entry(entries, "Dangling"), nullptr);
+  EXPECT_EQ(reader.entry(entries, "Missing"), nullptr);
+}
+
+TEST(ReadingContext, InheritableWalksAsManyParentsAsTheDepthLimit) {
+  // 1 -> 2 -> 3 -> 4 through /Parent; only 4 holds /Rotate, as a reference.
+  const auto document = document_of({{1, dict({{"Parent", ref(2)}})},
+                                     {2, dict({{"Parent", ref(3)}})},
+                                     {3, dict({{"Parent", ref(4)}, {"Own", std::int64_t{1}}})},
+                                     {4, dict({{"Rotate", ref(5)}})},
+                                     {5, std::int64_t{90}}});
+  const pdf::PdfDictionary& leaf = *document.objects.object({1, 0})->dictionary();
+  SafetyLimits three;
+  three.max_reference_depth = 3;
+  const pdf::ReadingContext reader(document, three);
+  const pdf::PdfObject* rotate = reader.inheritable(leaf, "Rotate");
+  ASSERT_NE(rotate, nullptr);
+  EXPECT_NE(rotate->reference(), nullptr);
+  EXPECT_EQ(*reader.resolved<std::int64_t>(*rotate), 90);
+  EXPECT_EQ(*reader.inheritable(leaf, "Own")->integer(), 1);
+  EXPECT_EQ(reader.inheritable(leaf, "Missing"), nullptr);
+
+  SafetyLimits two;
+  two.max_reference_depth = 2;
+  const pdf::ReadingContext shallow(document, two);
+  EXPECT_EQ(*shallow.inheritable(leaf, "Own")->integer(), 1);
+  EXPECT_EQ(pdf_error_of([&] { shallow.inheritable(leaf, "Rotate"); }).display(),
+            "reference chain exceeds the configured depth of 2");
+}
+
+TEST(ReadingContext, InheritableRefusesLoopsAndEndsAtNonDictionaries) {
+  const auto document = document_of({{1, dict({{"Parent", ref(2)}})},
+                                     {2, dict({{"Parent", ref(1)}})},
+                                     {3, dict({{"Parent", ref(9)}})},
+                                     {4, dict({{"Parent", ref(5)}})},
+                                     {5, obj("[/Rotate 90]")}});
+  const pdf::ReadingContext reader(document, SafetyLimits{});
+  const auto at = [&](std::uint32_t number) -> const pdf::PdfDictionary& {
+    return *document.objects.object({number, 0})->dictionary();
+  };
+  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::ReferenceDepth>(
+      pdf_error_of([&] { reader.inheritable(at(1), "Rotate"); }).value()));
+  EXPECT_EQ(reader.inheritable(at(3), "Rotate"), nullptr);
+  EXPECT_EQ(reader.inheritable(at(4), "Rotate"), nullptr);
+}
 
 TEST(Catalog, RootMustBeAReferenceToACatalog) {
   const auto pages_root =
