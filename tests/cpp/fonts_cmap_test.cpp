@@ -308,7 +308,9 @@ TEST(UnicodeCmap, RangeDestinationsCountUpAsByteStrings) {
       }
     }
     EXPECT_EQ(ranged.has_value(), all_valid) << hex.substr(0, 16);
-    if (ranged) EXPECT_EQ(ranged->has_reserved_values, any_reserved) << hex.substr(0, 16);
+    if (ranged) {
+      EXPECT_EQ(ranged->has_reserved_values, any_reserved) << hex.substr(0, 16);
+    }
   }
 }
 
