@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "pdf/document.hpp"
 
@@ -17,26 +17,21 @@ class Visited {
  public:
   // False when `id` was already present.
   bool insert(core::PdfObjectId id) {
-    if (contains(id)) return false;
-    if (spilled_.empty() && inline_size_ < inline_.size()) {
+    if (!spilled_.empty()) return spilled_.insert(id).second;
+    for (std::size_t i = 0; i < inline_size_; ++i) {
+      if (inline_[i] == id) return false;
+    }
+    if (inline_size_ < inline_.size()) {
       inline_[inline_size_++] = id;
       return true;
     }
-    if (spilled_.empty()) {
-      spilled_.reserve(inline_.size() * 2);
-      spilled_.assign(inline_.begin(), inline_.end());
-    }
-    spilled_.push_back(id);
-    return true;
+    // A long chain is the file's choice: look-ups stay logarithmic in its length.
+    spilled_.insert(inline_.begin(), inline_.end());
+    return spilled_.insert(id).second;
   }
 
   bool contains(core::PdfObjectId id) const {
-    if (!spilled_.empty()) {
-      for (const core::PdfObjectId& seen : spilled_) {
-        if (seen == id) return true;
-      }
-      return false;
-    }
+    if (!spilled_.empty()) return spilled_.contains(id);
     for (std::size_t i = 0; i < inline_size_; ++i) {
       if (inline_[i] == id) return true;
     }
@@ -48,7 +43,7 @@ class Visited {
  private:
   std::array<core::PdfObjectId, 8> inline_{};
   std::size_t inline_size_ = 0;
-  std::vector<core::PdfObjectId> spilled_;
+  std::set<core::PdfObjectId> spilled_;
 };
 
 // Reading objects through references. Every operation follows at most `max_depth`
