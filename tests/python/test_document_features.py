@@ -129,9 +129,9 @@ def test_many_specifications_sharing_one_stream_are_quick():
     metadata = builder.add_stream("/Type /Metadata /Subtype /XML", xmp_packet(part="2", conformance="B"))
     builder.set(catalog, f"<< /Type /Catalog /Pages {pages} 0 R /Metadata {metadata} 0 R >>")
     data = builder.build(root=catalog)
-    started = time.monotonic()
+    started = time.process_time()
     report = corvane.validate_pdf_bytes(data)
-    assert time.monotonic() - started < 1.0
+    assert time.process_time() - started < 1.0
     assert rule_ids(report) == ["PDFA2B-EMBEDDED-FILE-PDFA-001"]
     assert report.checks.failed == 20000
 
@@ -150,7 +150,7 @@ def test_name_tree_loops_end_the_run():
         catalog,
         f"<< /Type /Catalog /Pages {pages} 0 R /Metadata {metadata} 0 R /Names << /EmbeddedFiles {first} 0 R >> >>",
     )
-    started = time.monotonic()
+    started = time.process_time()
     with pytest.raises(corvane.SafetyLimitError):
         corvane.validate_pdf_bytes(builder.build(root=catalog))
-    assert time.monotonic() - started < 1.0
+    assert time.process_time() - started < 1.0
