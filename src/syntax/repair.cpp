@@ -44,6 +44,22 @@ std::string ten_digits(std::uint64_t value) {
   return text;
 }
 
+// The first line at or after the line start `position` that reads exactly "xref", or the
+// size of `bytes`: the walks over the tables skip everything else in one search instead
+// of line by line.
+std::size_t next_xref_line(std::string_view bytes, std::size_t position) {
+  constexpr std::string_view XREF = "xref";
+  for (std::size_t found = bytes.find(XREF, position); found != std::string_view::npos;
+       found = bytes.find(XREF, found + 1)) {
+    const std::size_t after = found + XREF.size();
+    if ((found == 0 || is_end_of_line(bytes[found - 1])) &&
+        (after == bytes.size() || is_end_of_line(bytes[after]))) {
+      return found;
+    }
+  }
+  return bytes.size();
+}
+
 // Writes `text` over the bytes at `position`, noting whether anything differed.
 void overwrite(RepairBuffer& buffer, std::size_t position, std::string_view text, bool& changed) {
   const std::string_view bytes = buffer.view();
@@ -148,6 +164,10 @@ bool repair_offsets_for_header(RepairBuffer& buffer, std::size_t header_offset,
   bool in_table = false;
   // Entries are rewritten at their own width, so positions stay valid while walking.
   for (std::size_t position = 0; position < buffer.view().size();) {
+    if (!in_table) {
+      position = next_xref_line(buffer.view(), position);
+      if (position == buffer.view().size()) break;
+    }
     const Line line = read_line(buffer.view(), position);
     if (line.text == "xref") {
       in_table = true;
@@ -315,6 +335,10 @@ bool repair_xref_offsets(RepairBuffer& buffer, const RawScanIndex* scanned) {
   bool in_table = false;
   std::uint64_t number = 0;
   for (std::size_t position = 0; position < bytes.size();) {
+    if (!in_table) {
+      position = next_xref_line(bytes, position);
+      if (position == bytes.size()) break;
+    }
     const Line line = read_line(bytes, position);
     const std::size_t next = line.next;
     if (line.text == "xref") {
