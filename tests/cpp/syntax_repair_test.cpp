@@ -131,10 +131,10 @@ std::string misplaced_entry_around_nesting(std::size_t depth) {
   writer.object(3, std::string(depth, '[') + "(\n7 0 obj\n)" + std::string(depth, ']'));
   writer.xref("/Root 1 0 R");
   char entry[32];
+  char missed[32];
   std::snprintf(entry, sizeof entry, "%010zu 00000 n", writer.offset_of(7));
-  std::snprintf(entry + 16, sizeof entry - 16, "%010zu", writer.offset_of(7) + 1);
-  return replaced(writer.bytes(), std::string_view(entry, 16),
-                  std::string(entry + 16) + " 00000 n");
+  std::snprintf(missed, sizeof missed, "%010zu 00000 n", writer.offset_of(7) + 1);
+  return replaced(writer.bytes(), entry, missed);
 }
 
 TEST(Repair, TheRawIndexStandsInOnlyWhereItFindsWhatTheRepairWould) {
