@@ -240,7 +240,8 @@ TEST(PdfObjectSyntax, HugeContainersAreSizedOnceAndReadInFull) {
   ASSERT_NE(dictionary.dictionary(), nullptr);
   EXPECT_EQ(dictionary.dictionary()->size(), count);
   EXPECT_EQ(dictionary.dictionary()->entries().capacity(), count);
-  EXPECT_EQ(*dictionary.dictionary()->get("K70000"), PdfObject(70000));
+  ASSERT_NE(dictionary.dictionary()->get("K66000"), nullptr);
+  EXPECT_EQ(*dictionary.dictionary()->get("K66000"), PdfObject(66000));
 
   // A fault past the count-ahead point is still the parser's to report.
   EXPECT_THROW(parse(text.substr(0, text.size() - 1)), Error);
