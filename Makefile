@@ -4,9 +4,10 @@
 # make conformance                       agreement with the conformance-suite sample, per profile and clause
 # make bench  [REAL_DOCS=a.pdf ...]       install the peers (bench only), generate large and hostile files; load and validation
 #                                        throughput and peak memory (with qpdf), then full validation of the corpus, real documents
-#                                        and large files beside pikepdf, PDFBox Preflight and qpdf, ending with a summary table;
+#                                        and large files beside pikepdf, PDFBox Preflight and qpdf, and as a multiple of the
+#                                        floor (reading each file and inflating every stream once), ending with a summary table;
 #                                        first the wheel check (make wheel-check)
-# make real-documents                    validate the PDF manuals of a few Debian packages (fetched into build/)
+# make real-documents                    validate the PDF manuals of a few Debian packages (fetched into build/), beside the floor
 # make wheel                             build dist/corvane-*.whl (Release) with the native libraries it needs bundled
 # make sdist                             build dist/corvane-*.tar.gz, then install it into a fresh venv and smoke-test it
 # make wheel-check                       install the wheel into a fresh venv, smoke-test it, check it needs nothing else
@@ -122,11 +123,13 @@ bench: bench-setup build build/bench/build.ninja wheel-check
 	build/bench/bench_load ../shared/corpus/files build/bench-data/large-plain.pdf \
 	  build/bench-data/large-objstm.pdf build/bench-data/large-figures.pdf $(REAL_DOCS) \
 	  $(foreach shape,$(HOSTILE_SHAPES),build/bench-data/hostile-$(shape).pdf)
-	PYTHONPATH=python $(PYTHON) bench/full_bench.py --large build/bench-data/large-plain.pdf \
-	  build/bench-data/large-objstm.pdf build/bench-data/large-figures.pdf
+	PYTHONPATH=python $(PYTHON) bench/full_bench.py --floor build/bench/stream_floor \
+	  --large build/bench-data/large-plain.pdf build/bench-data/large-objstm.pdf \
+	  build/bench-data/large-figures.pdf
 
-real-documents: build
-	PYTHONPATH=python $(PYTHON) bench/real_documents.py
+real-documents: build build/bench/build.ninja
+	cmake --build build/bench -j $(JOBS) --target stream_floor
+	PYTHONPATH=python $(PYTHON) bench/real_documents.py --floor build/bench/stream_floor
 
 # Release artefacts: the tools come from PyPI into build/wheel-venv (make wheel-setup);
 # the compiler cache is shared with the other builds.

@@ -10,7 +10,9 @@
    per file as its command line runs, and `qpdf --check` on every file.
 3. Real documents (PDF manuals of Debian packages, fetched into build/) and the large
    generated files: each file validated in a child process of its own for its peak
-   memory, beside `qpdf --check` on the same bytes.
+   memory, beside `qpdf --check` on the same bytes and beside the floor (`--floor`, the
+   bench build's stream_floor: reading the file and inflating every stream once), with
+   validation time as a multiple of that floor.
 
 The peers are comparisons only; a peer that is missing is left out of the table. Ends with
 one summary table, ratios in the last column (above 1 means corvane is faster or smaller).
@@ -296,20 +298,32 @@ def child_validation(path: str, profile: str) -> None:
     print(json.dumps(outcome))
 
 
-def run_documents(label: str, paths: List[Path], summary: Summary) -> None:
-    """Each file validated in a child of its own, then checked by qpdf on the same bytes."""
+def stream_floor(floor: Optional[Path], path: Path) -> Optional[float]:
+    """Seconds the floor tool takes to read `path` and inflate each of its streams once."""
+    if floor is None:
+        return None
+    result = subprocess.run([str(floor), str(path)], capture_output=True, text=True, check=False)
+    fields = result.stdout.split("\t")
+    return float(fields[0]) if result.returncode == 0 and fields[0] else None
+
+
+def run_documents(label: str, paths: List[Path], summary: Summary, floor: Optional[Path]) -> None:
+    """Each file validated in a child of its own, then checked by qpdf on the same bytes and
+    read by the floor tool."""
     if not paths:
         return
     total_bytes = sum(path.stat().st_size for path in paths)
     ours_seconds = 0.0
     qpdf_seconds = 0.0
+    floor_seconds = 0.0
+    floored_seconds = 0.0  # corvane's time on the files the floor measured
     pages = 0
     worst_margin = float("-inf")  # peak - (1.5 x size + 50 MB), the worst file's
     worst_peak = 0.0
     worst_qpdf_peak = 0.0
     errors = 0
     print(f"\n{label}: {'file':<44} {'MB':>7} {'pages':>6} {'s':>7} {'MB/s':>7} {'peak MB':>8} "
-          f"{'qpdf s':>7} {'qpdf MB':>8}")
+          f"{'qpdf s':>7} {'qpdf MB':>8} {'floor s':>8} {'x floor':>7}")
     for path in paths:
         size_mb = path.stat().st_size / MEGABYTE
         _, peak, _, output = run_process([sys.executable, str(Path(__file__).resolve()), "--child",
@@ -317,6 +331,12 @@ def run_documents(label: str, paths: List[Path], summary: Summary) -> None:
         outcome = json.loads(output) if output.strip() else {"pages": 0, "seconds": 0.0, "error": "died"}
         errors += outcome["error"] is not None
         qpdf_elapsed, qpdf_peak = qpdf_check([path]) if shutil.which("qpdf") else (0.0, 0.0)
+        floor_elapsed = stream_floor(floor, path)
+        if floor_elapsed is not None:
+            floor_seconds += floor_elapsed
+            floored_seconds += outcome["seconds"]
+        floor_text = (f"{floor_elapsed:8.3f} {outcome['seconds'] / max(floor_elapsed, 1e-9):7.1f}"
+                      if floor_elapsed is not None else f"{'':8} {'':7}")
         ours_seconds += outcome["seconds"]
         qpdf_seconds += qpdf_elapsed
         pages += outcome["pages"]
@@ -326,7 +346,7 @@ def run_documents(label: str, paths: List[Path], summary: Summary) -> None:
         note = f"  {outcome['error']}" if outcome["error"] else ""
         print(f"{label}: {path.name[:44]:<44} {size_mb:7.1f} {outcome['pages']:6d} "
               f"{outcome['seconds']:7.2f} {size_mb / max(outcome['seconds'], 1e-9):7.1f} {peak:8.1f} "
-              f"{qpdf_elapsed:7.2f} {qpdf_peak:8.1f}{note}")
+              f"{qpdf_elapsed:7.2f} {qpdf_peak:8.1f} {floor_text}{note}")
     megabytes = total_bytes / MEGABYTE
     print(f"{label}: {len(paths)} files, {megabytes:.1f} MB, {pages} pages: corvane {ours_seconds:.2f} s, "
           f"qpdf --check {qpdf_seconds:.2f} s; {errors} errors")
@@ -334,6 +354,13 @@ def run_documents(label: str, paths: List[Path], summary: Summary) -> None:
                 f"{megabytes / ours_seconds:.1f} MB/s, {pages / ours_seconds:.0f} pages/s",
                 "qpdf --check", f"{megabytes / qpdf_seconds:.1f} MB/s" if qpdf_seconds else "",
                 qpdf_seconds / ours_seconds if qpdf_seconds else None)
+    if floor_seconds:
+        multiple = floored_seconds / floor_seconds
+        print(f"{label}: full validation {floored_seconds:.2f} s, floor {floor_seconds:.2f} s: "
+              f"{multiple:.1f}x the floor")
+        summary.add(f"{label} full validation over the floor (goal at most 2x)",
+                    f"{floored_seconds:.2f} s, {multiple:.1f}x the floor", "stream floor",
+                    f"{floor_seconds:.2f} s", floor_seconds / floored_seconds)
     summary.add(f"{label} peak MB, worst file vs 1.5x size + 50",
                 f"{worst_peak:.0f} MB ({worst_margin:+.0f} MB over the cap)", "qpdf --check",
                 f"{worst_qpdf_peak:.0f} MB", worst_qpdf_peak / worst_peak if worst_peak else None)
@@ -363,6 +390,8 @@ def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--corpus", type=Path, default=DEFAULT_CORPUS)
     parser.add_argument("--large", type=Path, nargs="*", default=[], help="large generated files")
+    parser.add_argument("--floor", type=Path, default=None,
+                        help="the bench build's stream_floor, for validation time over the floor")
     parser.add_argument("--real-cache", type=Path, default=DEFAULT_CACHE)
     parser.add_argument("--real-limit", type=int, default=40, help="at most this many real documents")
     parser.add_argument("--cli-sample", type=int, default=10,
@@ -379,8 +408,11 @@ def main() -> None:
     run_pikepdf(files, per_file, summary)
     run_preflight(files, per_file, summary, args.cli_sample)
     run_qpdf_corpus(files, per_file, summary)
-    run_documents("real", real_documents(args.real_cache, args.real_limit), summary)
-    run_documents("large", [path for path in args.large if path.exists()], summary)
+    floor = args.floor if args.floor is not None and args.floor.exists() else None
+    if floor is None:
+        print("stream floor: no --floor tool; validation is not compared with the floor")
+    run_documents("real", real_documents(args.real_cache, args.real_limit), summary, floor)
+    run_documents("large", [path for path in args.large if path.exists()], summary, floor)
     summary.print()
 
 

@@ -3,8 +3,10 @@
 The packages are fetched with `apt-get download` and unpacked with `dpkg -x` into a cache
 under build/ (never committed), so a second run validates the same files offline. Every
 file must give a report; the run prints, per rule, on how many files it fires, which is
-where a rule that fires on ordinary files shows up. Exit status 1 when a file ends in an
-error instead of a report.
+where a rule that fires on ordinary files shows up. With `--floor` (the bench build's
+stream_floor) it also reads every file and inflates each of its streams once, and reports
+validation time as a multiple of that floor. Exit status 1 when a file ends in an error
+instead of a report.
 """
 
 from __future__ import annotations
@@ -71,12 +73,21 @@ def documents(cache: Path, limit: int) -> List[Path]:
     return sorted(set(found))[:limit]
 
 
+def floor_seconds(floor: Path, files: List[Path]) -> float:
+    """Total seconds of the floor tool over `files`: reading each and inflating its streams."""
+    result = subprocess.run([str(floor)] + [str(path) for path in files], capture_output=True,
+                            text=True, check=True)
+    return sum(float(line.split("\t")[0]) for line in result.stdout.splitlines())
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--cache", type=Path, default=DEFAULT_CACHE)
     parser.add_argument("--profile", default="PDF/A-1b")
     parser.add_argument("--limit", type=int, default=500, help="at most this many files")
     parser.add_argument("--packages", nargs="*", default=list(PACKAGES))
+    parser.add_argument("--floor", type=Path, default=None,
+                        help="the bench build's stream_floor, for validation time over the floor")
     args = parser.parse_args()
 
     fetch(args.packages, args.cache)
@@ -99,6 +110,10 @@ def main() -> int:
     seconds = time.perf_counter() - started
 
     print(f"{len(files)} files, {len(errors)} errors, {seconds:.1f}s, profile {args.profile}")
+    if args.floor is not None and args.floor.exists():
+        floor = floor_seconds(args.floor, files)
+        print(f"floor (read and inflate every stream once): {floor:.1f}s; "
+              f"validation {seconds / max(floor, 1e-9):.1f}x the floor")
     for rule, count in sorted(fired.items(), key=lambda item: (-item[1], item[0])):
         print(f"{count:6d}  {rule}")
     for path, message in errors.items():

@@ -57,52 +57,67 @@ DeviceNFindings inspect_all_devicen_components(const pdf::ParsedDocument& docume
                                                const core::SafetyLimits& limits) {
   DeviceNFindings findings;
   std::unordered_set<core::PdfObjectId, IdHash> visited;
-  // Objects still to walk with the indirect object that holds them. Children are pushed
-  // in reverse so that they are walked in stored order, and a reference is claimed when
-  // it is reached, so every object is walked under the first owner a depth-first walk
-  // meets, however long the chains of references in the file.
-  std::vector<std::pair<const pdf::PdfObject*, core::PdfObjectId>> pending;
+  // A depth-first walk in stored order; a reference is claimed when it is reached, so
+  // every object is walked under the first owner the walk meets, however long the chains
+  // of references in the file. The stack holds one frame per open container with the
+  // position of its next child, so its size follows the nesting, not the element count.
+  struct Frame {
+    const pdf::PdfObject* container;
+    core::PdfObjectId owner;
+    std::size_t next = 0;
+  };
+  std::vector<Frame> pending;
+  const auto reach = [&](const pdf::PdfObject& object, core::PdfObjectId owner) {
+    const pdf::PdfObject* current = &object;
+    while (const core::PdfObjectId* id = current->reference()) {
+      if (!visited.insert(*id).second) return;
+      current = document.objects.object(*id);
+      if (current == nullptr) return;
+      owner = *id;
+    }
+    if (const pdf::PdfArray* array = current->array()) {
+      if (!array->empty() && array->front().is_name("DeviceN")) {
+        const std::size_t count = devicen_component_count(document, *array, limits);
+        if (count > 8) {
+          core::RuleFailure finding{
+              "an object uses a DeviceN colour space with " + std::to_string(count) + " components",
+              owner};
+          if (count > 32) findings.over_32_components.push_back(finding);
+          findings.over_8_components.push_back(std::move(finding));
+        }
+        if (!devicen_colorants_present(document, *array, limits)) {
+          findings.missing_colorants.push_back(
+              {"a DeviceN colour space has a spot colour without a matching /Colorants entry",
+               owner});
+        }
+      }
+      pending.push_back(Frame{current, owner});
+    } else if (current->dictionary() != nullptr || current->stream() != nullptr) {
+      pending.push_back(Frame{current, owner});
+    }
+  };
+  // The child of a container at `index`, or none past its last.
+  const auto child = [](const pdf::PdfObject& container,
+                        std::size_t index) -> const pdf::PdfObject* {
+    if (const pdf::PdfArray* array = container.array()) {
+      return index < array->size() ? &(*array)[index] : nullptr;
+    }
+    const pdf::PdfDictionary* dictionary = container.dictionary();
+    if (const pdf::PdfStream* stream = container.stream()) dictionary = &stream->dictionary();
+    const auto& entries = dictionary->entries();
+    return index < entries.size() ? &entries[index].value : nullptr;
+  };
   const auto walk = [&](const pdf::PdfObject& root, core::PdfObjectId root_owner) {
-    pending.emplace_back(&root, root_owner);
+    reach(root, root_owner);
     while (!pending.empty()) {
-      const auto [object, owner] = pending.back();
-      pending.pop_back();
-      if (const pdf::PdfArray* array = object->array()) {
-        if (!array->empty() && array->front().is_name("DeviceN")) {
-          const std::size_t count = devicen_component_count(document, *array, limits);
-          if (count > 8) {
-            core::RuleFailure finding{"an object uses a DeviceN colour space with " +
-                                          std::to_string(count) + " components",
-                                      owner};
-            if (count > 32) findings.over_32_components.push_back(finding);
-            findings.over_8_components.push_back(std::move(finding));
-          }
-          if (!devicen_colorants_present(document, *array, limits)) {
-            findings.missing_colorants.push_back(
-                {"a DeviceN colour space has a spot colour without a matching /Colorants entry",
-                 owner});
-          }
-        }
-        for (auto item = array->rbegin(); item != array->rend(); ++item) {
-          pending.emplace_back(&*item, owner);
-        }
+      Frame& frame = pending.back();
+      const pdf::PdfObject* next = child(*frame.container, frame.next++);
+      if (next == nullptr) {
+        pending.pop_back();
         continue;
       }
-      const pdf::PdfDictionary* dictionary = object->dictionary();
-      if (const pdf::PdfStream* stream = object->stream()) dictionary = &stream->dictionary();
-      if (dictionary != nullptr) {
-        const auto& entries = dictionary->entries();
-        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-          pending.emplace_back(&entry->value, owner);
-        }
-        continue;
-      }
-      if (const core::PdfObjectId* id = object->reference()) {
-        if (!visited.insert(*id).second) continue;
-        if (const pdf::PdfObject* target = document.objects.object(*id)) {
-          pending.emplace_back(target, *id);
-        }
-      }
+      // `reach` may grow the stack, so the frame is not used after it.
+      reach(*next, frame.owner);
     }
   };
   for (const pdf::TableEntry& entry : document.objects.entries()) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <map>
+#include <mutex>
 
 #include "core/error.hpp"
 #include "fonts/predefined_cmaps.hpp"
@@ -511,8 +513,18 @@ CmapDecoder named_cmap_decoder(std::string_view name) {
   if (is_identity_name(name)) return CmapDecoder::identity_bytes();
   const auto text = predefined_cmaps::get(name);
   if (!text) return CmapDecoder::unavailable();
+  // A built-in CMap is the same in every file: it is parsed once per process, and its
+  // decoder, which nothing changes, is shared by every validation and thread after that.
+  // Only built-in names are kept, so the cache is as small as the table.
+  static std::mutex mutex;
+  static std::map<std::string, CmapDecoder, std::less<>> decoders;
+  const std::lock_guard lock(mutex);
+  if (const auto found = decoders.find(name); found != decoders.end()) return found->second;
   std::optional<ParsedCmap> parsed = parse_cmap(*text);
-  return parsed ? CmapDecoder::parsed(std::move(*parsed)) : CmapDecoder::unavailable();
+  const CmapDecoder decoder =
+      parsed ? CmapDecoder::parsed(std::move(*parsed)) : CmapDecoder::unavailable();
+  decoders.emplace(std::string(name), decoder);
+  return decoder;
 }
 
 CmapDecoder resolve_cmap_decoder(const pdf::ParsedDocument& document,

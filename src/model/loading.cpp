@@ -54,7 +54,8 @@ bool header_is_offset(std::string_view bytes) {
   return header != std::string_view::npos && header > 0;
 }
 
-std::optional<std::string> repair_for_reader(std::string_view bytes, core::OffsetMap* offsets) {
+std::optional<std::string> repair_for_reader(std::string_view bytes, core::OffsetMap* offsets,
+                                             const syntax::RawScanIndex* raw_scan) {
   // The input is copied only once a step changes a byte.
   syntax::RepairBuffer buffer(bytes);
   const std::size_t header = bytes.size() < 5 ? std::string_view::npos : bytes.find("%PDF-");
@@ -63,7 +64,7 @@ std::optional<std::string> repair_for_reader(std::string_view bytes, core::Offse
   syntax::repair_startxref_whitespace(buffer);
   syntax::repair_xref_entry_eols(buffer, offsets);
   syntax::repair_xref_syntax(buffer);
-  syntax::repair_xref_offsets(buffer);
+  syntax::repair_xref_offsets(buffer, raw_scan);
   syntax::repair_hex_strings(buffer);
   return std::move(buffer).take();
 }
@@ -73,7 +74,7 @@ pdf::ParsedDocument load_document(std::string_view bytes, const core::SafetyLimi
   enforce_raw_object_limit(raw_scan, limits);
   const std::string_view original = bytes;
   core::OffsetMap offsets;
-  std::optional<std::string> repaired_bytes = repair_for_reader(bytes, &offsets);
+  std::optional<std::string> repaired_bytes = repair_for_reader(bytes, &offsets, &raw_scan);
 
   if (!repaired_bytes) {
     Attempt strict = attempt(original, limits, true);

@@ -15,9 +15,11 @@ bool header_is_offset(std::string_view bytes);
 
 // A copy of the input with the byte repairs applied, or none when no repair changed
 // anything. The input itself stays as it is for every other reader of it. `offsets`,
-// when given, receives where the copy's bytes stand in the input.
+// when given, receives where the copy's bytes stand in the input; `raw_scan`, when
+// given, is the input's raw index, which spares the repairs indexing the objects again.
 std::optional<std::string> repair_for_reader(std::string_view bytes,
-                                             core::OffsetMap* offsets = nullptr);
+                                             core::OffsetMap* offsets = nullptr,
+                                             const syntax::RawScanIndex* raw_scan = nullptr);
 
 // The raw object limit, then the reader in its fixed order of attempts over the input
 // and its repaired copy. Throws PdfError: TooManyObjects, or Parse with the reader error

@@ -7,7 +7,10 @@ namespace corvane::pdf {
 
 void for_each_content_operation(std::string_view bytes,
                                 const std::function<void(ContentOperation&)>& on_operation) {
-  std::vector<PdfObject> operands;
+  // One operation is filled and handed over again and again, so that its operand list
+  // keeps its storage from one operator to the next (unless a caller takes it).
+  ContentOperation operation;
+  std::vector<PdfObject>& operands = operation.operands;
   // Lenient about hexadecimal strings: their bytes are checked elsewhere, and one
   // stray character should not cost the whole stream.
   ObjectParser parser(bytes, 0, false, false);
@@ -20,9 +23,9 @@ void for_each_content_operation(std::string_view bytes,
         if (token.keyword == "true" || token.keyword == "false" || token.keyword == "null") {
           operands.push_back(parser.parse_object(std::move(token)));
         } else {
-          ContentOperation operation{std::string(token.keyword), std::move(operands)};
-          operands.clear();
+          operation.operator_name.assign(token.keyword);
           on_operation(operation);
+          operands.clear();
         }
         break;
       case TokenKind::BraceOpen:

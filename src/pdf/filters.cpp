@@ -74,7 +74,7 @@ std::string flate(std::string_view data, StageBound bound) {
   } cleanup{&stream};
 
   BoundedOutput out(bound);
-  std::array<char, 65536> chunk{};
+  std::array<char, 65536> chunk;  // zlib writes before anything is read
   std::size_t consumed = 0;
   while (true) {
     // zlib counts in 32 bits; feed large inputs in slices.

@@ -338,10 +338,42 @@ PdfObject ObjectParser::parse_value(Token first, std::size_t depth) {
   }
 }
 
+std::size_t ObjectParser::count_ahead() {
+  if (taken_end_ < counted_until_) return 0;
+  Lexer lexer = lexer_;
+  lexer.set_position(taken_end_);
+  std::size_t count = 0;
+  std::size_t nesting = 0;
+  try {
+    for (Token token = lexer.next(); token.kind != TokenKind::End; token = lexer.next()) {
+      if (token.kind == TokenKind::ArrayClose || token.kind == TokenKind::DictionaryClose) {
+        if (nesting == 0) break;
+        --nesting;
+      } else if (nesting > 0) {
+        if (token.kind == TokenKind::ArrayOpen || token.kind == TokenKind::DictionaryOpen) {
+          ++nesting;
+        }
+      } else if (token.kind == TokenKind::ArrayOpen || token.kind == TokenKind::DictionaryOpen) {
+        ++nesting;
+        ++count;
+      } else if (token.kind == TokenKind::Keyword && token.keyword == "R" && count > 0) {
+        --count;  // "n g R": three tokens, one value
+      } else {
+        ++count;
+      }
+    }
+  } catch (const Error&) {
+    // The value is malformed further on; reading it reports that.
+  }
+  counted_until_ = lexer.position();
+  return count;
+}
+
 PdfObject ObjectParser::parse_array(std::size_t start, std::size_t depth) {
   if (depth > MAX_NESTING_DEPTH) fail(start, "arrays and dictionaries nest too deeply");
   PdfArray array;
   while (true) {
+    if (array.size() == COUNT_AHEAD_FROM) array.reserve(array.size() + count_ahead());
     Token token = take();
     if (token.kind == TokenKind::ArrayClose) return PdfObject(std::move(array));
     if (token.kind == TokenKind::End) fail(start, "unterminated array");
@@ -353,6 +385,7 @@ PdfObject ObjectParser::parse_dictionary(std::size_t start, std::size_t depth) {
   if (depth > MAX_NESTING_DEPTH) fail(start, "arrays and dictionaries nest too deeply");
   std::vector<DictionaryEntry> entries;
   while (true) {
+    if (entries.size() == COUNT_AHEAD_FROM) entries.reserve(entries.size() + count_ahead() / 2);
     Token key = take();
     if (key.kind == TokenKind::DictionaryClose) break;
     if (key.kind == TokenKind::End) fail(start, "unterminated dictionary");

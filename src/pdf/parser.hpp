@@ -3,11 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
-#include "pdf/characters.hpp"
 #include <string>
 #include <string_view>
 
+#include "pdf/characters.hpp"
 #include "pdf/object.hpp"
 
 namespace corvane::pdf {
@@ -16,6 +15,8 @@ namespace corvane::pdf {
 // the bound keeps the recursive parser's stack small on hostile input.
 inline constexpr std::size_t MAX_NESTING_DEPTH = 256;
 
+// An array or dictionary that reaches this many values is sized for the rest at once.
+inline constexpr std::size_t COUNT_AHEAD_FROM = 65536;
 
 enum class TokenKind : std::uint8_t {
   End,
@@ -91,6 +92,12 @@ class ObjectParser {
   PdfObject parse_array(std::size_t start, std::size_t depth);
   PdfObject parse_dictionary(std::size_t start, std::size_t depth);
   const Token& peek_at(std::size_t index);
+  // The values left in the array or dictionary being read, counted by lexing ahead to its
+  // end (keys and values alike in a dictionary). A huge container is then sized once
+  // instead of being grown by doubling, which holds the old and the new storage at once.
+  // Only an estimate: a malformed rest is counted up to its fault. Bytes an enclosing
+  // container already counted are not counted again, so no byte is lexed ahead twice.
+  std::size_t count_ahead();
 
   Lexer lexer_;
   bool references_;
@@ -98,6 +105,7 @@ class ObjectParser {
   std::array<Token, 2> lookahead_{};
   std::size_t lookahead_count_ = 0;
   std::size_t taken_end_;
+  std::size_t counted_until_ = 0;
 };
 
 }  // namespace corvane::pdf

@@ -45,8 +45,8 @@ class ObjectIndexer {
       if (bytes_[position] == 's' && bounded_keyword_at(bytes_, position, STREAM)) {
         const RawStreamLocation stream = stream_location(position + STREAM.size(), std::nullopt);
         streams_.push(stream);
-        position = stream.endstream ? *stream.endstream + ENDSTREAM.size()
-                                    : position + STREAM.size();
+        position =
+            stream.endstream ? *stream.endstream + ENDSTREAM.size() : position + STREAM.size();
         continue;
       }
       ++position;
@@ -74,6 +74,8 @@ class ObjectIndexer {
     if (const std::optional<RawValue> value = parser.parse_value()) {
       resume = parser.position();
       location.value = ByteRange{header.next_line, resume};
+      index.deepest_value = std::max(index.deepest_value, parser.deepest());
+      index.most_value_nodes = std::max(index.most_value_nodes, parser.nodes());
       const ValueLimitFacts facts = raw_value_facts(*value);
       if (!facts.empty()) index.value_facts.emplace(position, facts);
       const std::size_t keyword = skip_whitespace_and_comments(bytes_, resume);
@@ -86,6 +88,7 @@ class ObjectIndexer {
       }
     } else {
       after_failure_ = true;
+      index.every_value_parsed = false;
     }
     location.endobj = keywords_.next_endobj(resume);
     index.objects.emplace_back(position, location);
@@ -155,7 +158,8 @@ std::vector<std::size_t> RawStreamIndex::matches(std::string_view bytes,
   if (candidates == by_content_hash.end()) return found;
   for (const std::size_t candidate : candidates->second) {
     const ByteRange& range = *ranges[candidate];
-    if (range.end <= bytes.size() && bytes.substr(range.start, range.end - range.start) == content) {
+    if (range.end <= bytes.size() &&
+        bytes.substr(range.start, range.end - range.start) == content) {
       found.push_back(candidate);
     }
   }
@@ -221,6 +225,14 @@ const RawObjectLocation* RawScanIndex::object_at(std::size_t position) const {
 const ValueLimitFacts* RawScanIndex::value_facts_at(std::size_t position) const {
   const auto found = value_facts.find(position);
   return found == value_facts.end() ? nullptr : &found->second;
+}
+
+bool indexes_alike(const RawScanIndex& index, const ObjectIndexLimits& limits) {
+  // A header count past the objects indexed means indexing stopped at its limit.
+  return index.every_value_parsed && index.object_header_count == index.objects.size() &&
+         index.objects.size() <= limits.maximum_headers &&
+         index.deepest_value <= limits.maximum_depth &&
+         index.most_value_nodes <= limits.maximum_nodes;
 }
 
 void index_raw_objects_and_streams(std::string_view bytes, const ObjectIndexLimits& limits,

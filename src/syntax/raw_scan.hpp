@@ -88,6 +88,12 @@ struct RawScanIndex {
   RawStreamIndex streams;
   std::size_t object_header_count = 0;
   RawKeywordPositions keyword_positions;
+  // Whether every object value parsed, and the deepest nesting and most nodes of any of
+  // them: another reading of the objects under other limits finds exactly these objects
+  // when all values parsed and stay within its limits.
+  bool every_value_parsed = true;
+  std::size_t deepest_value = 0;
+  std::size_t most_value_nodes = 0;
 
   const RawObjectLocation* object_at(std::size_t position) const;
   // What the value limits found in the value of the object at `position`; none when
@@ -100,6 +106,11 @@ struct ObjectIndexLimits {
   std::size_t maximum_nodes = 0;    // of one object's value
   std::size_t maximum_headers = 0;  // indexing stops past this many headers
 };
+
+// Whether indexing the same bytes under `limits` would find exactly the objects and
+// streams `index` holds: it stopped at no header limit, and every value parsed within
+// `limits` as well.
+bool indexes_alike(const RawScanIndex& index, const ObjectIndexLimits& limits);
 
 // Fills `objects`, `streams` and `object_header_count` of `index`, whose keyword
 // positions must already be set.

@@ -1,5 +1,6 @@
 #include "syntax/raw_value.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -95,6 +96,7 @@ std::optional<RawValue> RawParser::parse_value(std::size_t depth) {
     if (!value) {
       const std::size_t current_depth = depth + open.size();
       if (current_depth > maximum_depth_ || nodes_ >= maximum_nodes_) return std::nullopt;
+      deepest_ = std::max(deepest_, current_depth);
       skip_whitespace_and_comments();
       ++nodes_;
       if (position_ >= bytes_.size()) return std::nullopt;

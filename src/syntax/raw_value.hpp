@@ -87,6 +87,8 @@ class RawParser {
   std::optional<RawValue> parse_value(std::size_t depth = 0);
   std::size_t position() const { return position_; }
   std::size_t nodes() const { return nodes_; }
+  // The deepest nesting a value was read at, counting from the depth given.
+  std::size_t deepest() const { return deepest_; }
   // Skips whitespace and comments from the current position.
   void skip_whitespace_and_comments();
 
@@ -104,6 +106,7 @@ class RawParser {
   std::size_t maximum_depth_;
   std::size_t maximum_nodes_;
   std::size_t nodes_ = 0;
+  std::size_t deepest_ = 0;
 };
 
 }  // namespace corvane::syntax

@@ -10,6 +10,8 @@
 
 namespace corvane::syntax {
 
+struct RawScanIndex;
+
 // The input under repair. It is copied only when a repair first changes a byte, so an
 // input that needs none is never held twice.
 class RepairBuffer {
@@ -58,8 +60,10 @@ bool repair_xref_entry_eols(RepairBuffer& bytes, core::OffsetMap* offsets = null
 // than one space, along the Prev chain; lengths are kept.
 bool repair_xref_syntax(RepairBuffer& bytes);
 
-// Rewrites in-use entries whose offset misses the object's header line.
-bool repair_xref_offsets(RepairBuffer& bytes);
+// Rewrites in-use entries whose offset misses the object's header line. `scanned`, an
+// index of the input's objects, is used instead of indexing them again while no repair
+// has changed a byte and it finds what this repair's own indexing would.
+bool repair_xref_offsets(RepairBuffer& bytes, const RawScanIndex* scanned = nullptr);
 
 // Replaces bytes of hexadecimal strings that are neither digits nor whitespace.
 bool repair_hex_strings(RepairBuffer& bytes);

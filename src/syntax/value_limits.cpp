@@ -114,7 +114,8 @@ ValueLimitFacts raw_value_facts(const RawValue& value) {
   return counter.facts;
 }
 
-void add_value_findings(const ValueLimitFacts& facts, core::PdfObjectId id, SyntaxSummary& summary) {
+void add_value_findings(const ValueLimitFacts& facts, core::PdfObjectId id,
+                        SyntaxSummary& summary) {
   ObjectLimitsSummary& limits = summary.object_limits;
   const auto add = [&](std::vector<core::PdfObjectId>& list, std::uint32_t times) {
     list.insert(list.end(), times, id);
@@ -140,35 +141,42 @@ void collect_value_findings(const RawValue& value, std::uint32_t number, std::ui
 void collect_object_value_findings(const pdf::PdfObject& object, std::uint32_t number,
                                    std::uint16_t generation, SyntaxSummary& summary) {
   FactCounter counter;
-  std::vector<const pdf::PdfObject*> pending{&object};
-  const auto push_dictionary = [&](const pdf::PdfDictionary& dictionary) {
+  // Only containers wait on the stack; scalars are counted as they are met, so that a
+  // huge array of numbers costs no memory beyond its own.
+  std::vector<const pdf::PdfObject*> pending;
+  const auto take = [&](const pdf::PdfObject& value) {
+    if (const std::int64_t* integer = value.integer()) {
+      counter.integer(*integer);
+    } else if (const float* real = value.real()) {
+      counter.object_real(*real);
+    } else if (const pdf::PdfName* name = value.name()) {
+      counter.name_length(name->bytes.size());
+    } else if (const pdf::PdfString* string = value.string()) {
+      counter.string_length(string->bytes.size());
+    } else if (value.array() != nullptr || value.dictionary() != nullptr ||
+               value.stream() != nullptr) {
+      pending.push_back(&value);
+    }
+  };
+  const auto take_dictionary = [&](const pdf::PdfDictionary& dictionary) {
     std::size_t non_null = 0;
     for (const pdf::DictionaryEntry& entry : dictionary.entries()) {
       if (!entry.value.is_null()) ++non_null;
-      pending.push_back(&entry.value);
+      take(entry.value);
     }
     counter.dictionary_size(non_null);
   };
+  take(object);
   while (!pending.empty()) {
     const pdf::PdfObject& current = *pending.back();
     pending.pop_back();
-    if (const std::int64_t* integer = current.integer()) {
-      counter.integer(*integer);
-    } else if (const float* real = current.real()) {
-      counter.object_real(*real);
-    } else if (const pdf::PdfName* name = current.name()) {
-      counter.name_length(name->bytes.size());
-    } else if (const pdf::PdfString* string = current.string()) {
-      counter.string_length(string->bytes.size());
-    } else if (const pdf::PdfArray* array = current.array()) {
+    if (const pdf::PdfArray* array = current.array()) {
       counter.array_size(array->size());
-      for (auto element = array->rbegin(); element != array->rend(); ++element) {
-        pending.push_back(&*element);
-      }
+      for (const pdf::PdfObject& element : *array) take(element);
     } else if (const pdf::PdfDictionary* dictionary = current.dictionary()) {
-      push_dictionary(*dictionary);
+      take_dictionary(*dictionary);
     } else if (const pdf::PdfStream* stream = current.stream()) {
-      push_dictionary(stream->dictionary());
+      take_dictionary(stream->dictionary());
     }
   }
   add_value_findings(counter.facts, core::PdfObjectId{number, generation}, summary);

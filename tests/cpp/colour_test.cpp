@@ -236,12 +236,17 @@ TEST(DeviceN, ObjectWalkFindsEachSpaceOnceUnderItsFirstOwner) {
       {1, obj("<< /A [3 0 R] /B 2 0 R >>")},
       {2, obj("<< /Back 1 0 R /Same 3 0 R >>")},
       {3, obj("<< /CS [/DeviceN [" + names + "] /DeviceCMYK 4 0 R] >>")},
+      // An object that is only a reference hands the walk on to what it names.
+      {4, obj("5 0 R")},
+      {5, obj("[/DeviceN [/Spot] /DeviceGray 4 0 R]")},
   });
   const DeviceNFindings findings = inspect_all_devicen_components(document, core::SafetyLimits{});
   ASSERT_EQ(findings.over_32_components.size(), 1u);
   EXPECT_EQ(findings.over_32_components[0].object_id, (PdfObjectId{3, 0}));
   EXPECT_EQ(findings.over_8_components.size(), 1u);
-  EXPECT_EQ(findings.missing_colorants.size(), 1u);
+  ASSERT_EQ(findings.missing_colorants.size(), 2u);
+  EXPECT_EQ(findings.missing_colorants[0].object_id, (PdfObjectId{3, 0}));
+  EXPECT_EQ(findings.missing_colorants[1].object_id, (PdfObjectId{5, 0}));
 }
 
 TEST(DeviceN, ObjectWalkFollowsLongChainsWithoutRecursion) {

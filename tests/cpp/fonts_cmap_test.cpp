@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error.hpp"
@@ -346,6 +347,24 @@ TEST(UnicodeCmap, MappingLimitAtItsBoundary) {
   const std::string full = "1 beginbfrange <0000> <FFFF> <0041> endbfrange\n";
   EXPECT_EQ(limit_error(full + full, 100000),
             (std::pair<std::uint64_t, std::uint64_t>{131072, 100000}));
+}
+
+TEST(Cmap, BuiltInDecodersAreParsedOncePerProcess) {
+  // Threads that ask at once all get the one decoder.
+  std::vector<CmapDecoder> decoders(4, CmapDecoder::unavailable());
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < decoders.size(); ++i) {
+      threads.emplace_back([&decoders, i] { decoders[i] = named_cmap_decoder("UniJIS-UCS2-V"); });
+    }
+  }
+  for (const CmapDecoder& decoder : decoders) {
+    ASSERT_EQ(decoder.kind(), CmapDecoder::Kind::Parsed);
+    EXPECT_EQ(decoder.parsed_cmap(), decoders.front().parsed_cmap());
+    EXPECT_EQ(decoder.decode(std::string("\x00\x41", 2)), Cids{34});
+  }
+  EXPECT_EQ(named_cmap_decoder("Identity-H").kind(), CmapDecoder::Kind::IdentityBytes);
+  EXPECT_EQ(named_cmap_decoder("UniJIS-UCS2-h").kind(), CmapDecoder::Kind::Unavailable);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "pdf/content.hpp"
 #include "pdf/error.hpp"
 
@@ -32,6 +36,16 @@ TEST(PdfContent, SplitsOperatorsAndOperands) {
   EXPECT_EQ(operations[6].operator_name, "EMC");
   EXPECT_EQ(operations[7].operator_name, "Q");
   EXPECT_EQ(parse_content("0 0 R").front().operands.size(), 2u);
+}
+
+TEST(PdfContent, ACallerThatOnlyLooksSeesEachOperationsOwnOperands) {
+  // Nothing is moved out here, so each operator must start from an empty operand list.
+  std::vector<std::pair<std::string, std::size_t>> seen;
+  for_each_content_operation("1 2 m q /F1 12 Tf (x) Tj", [&](ContentOperation& operation) {
+    seen.emplace_back(operation.operator_name, operation.operands.size());
+  });
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::size_t>>{
+                      {"m", 2}, {"q", 0}, {"Tf", 2}, {"Tj", 1}}));
 }
 
 TEST(PdfContent, InlineImageMarkerIsAnOperator) {

@@ -198,6 +198,56 @@ TEST(PdfObjectSyntax, RejectsMalformedSyntax) {
   EXPECT_EQ(parse("<4G1>", false), PdfObject(PdfString{"A", true}));
 }
 
+TEST(PdfObjectSyntax, HugeContainersAreSizedOnceAndReadInFull) {
+  // Past COUNT_AHEAD_FROM values the rest is counted ahead: references, nested
+  // containers and strings that hold brackets each count once.
+  const std::size_t count = COUNT_AHEAD_FROM + 1000;
+  std::string inner = "[";
+  for (std::size_t i = 0; i < count; ++i) inner += "1 ";
+  inner += "]";
+  std::string text = "[";
+  for (std::size_t i = 0; i < count; ++i) {
+    switch (i % 4) {
+      case 0:
+        text += "12 0 R ";
+        break;
+      case 1:
+        text += "(a]b) ";
+        break;
+      case 2:
+        text += "<< /K [1 2] >> ";
+        break;
+      default:
+        text += i == count - 1 ? inner : "7 ";
+        break;
+    }
+  }
+  text += "]";
+  const PdfObject parsed = parse(text);
+  ASSERT_NE(parsed.array(), nullptr);
+  const PdfArray& array = *parsed.array();
+  ASSERT_EQ(array.size(), count);
+  EXPECT_EQ(array.capacity(), count);
+  EXPECT_EQ(array[COUNT_AHEAD_FROM + 4], PdfObject(PdfObjectId{12, 0}));
+  EXPECT_EQ(array[COUNT_AHEAD_FROM + 5], PdfObject(PdfString{"a]b", false}));
+  ASSERT_NE(array.back().array(), nullptr);
+  EXPECT_EQ(array.back().array()->size(), count);
+
+  std::string keys = "<<";
+  for (std::size_t i = 0; i < count; ++i)
+    keys += " /K" + std::to_string(i) + " " + std::to_string(i);
+  const PdfObject dictionary = parse(keys + " >>");
+  ASSERT_NE(dictionary.dictionary(), nullptr);
+  EXPECT_EQ(dictionary.dictionary()->size(), count);
+  EXPECT_EQ(dictionary.dictionary()->entries().capacity(), count);
+  ASSERT_NE(dictionary.dictionary()->get("K66000"), nullptr);
+  EXPECT_EQ(*dictionary.dictionary()->get("K66000"), PdfObject(66000));
+
+  // A fault past the count-ahead point is still the parser's to report.
+  EXPECT_THROW(parse(text.substr(0, text.size() - 1)), Error);
+  EXPECT_THROW(parse(text.substr(0, text.size() - 1) + " bogus]"), Error);
+}
+
 TEST(PdfObjectSyntax, NestingIsBounded) {
   const std::size_t deep = MAX_NESTING_DEPTH + 1;
   try {

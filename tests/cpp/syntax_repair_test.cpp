@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
+
 #include "model/loading.hpp"
 #include "pdf_writer.hpp"
+#include "syntax/raw_scan.hpp"
 #include "syntax/repair.hpp"
 
 namespace corvane::syntax {
@@ -114,6 +118,56 @@ TEST(Repair, XrefDamageIsUndoneExactly) {
       EXPECT_EQ(*repaired, original) << c.what;
     }
   }
+}
+
+// An entry that misses its object's header line, in a file whose object 3 nests `depth`
+// deep around a string that holds a header line of object 7 on a line of its own. Only an
+// index that failed to read object 3's value sees that header, after the real one.
+std::string misplaced_entry_around_nesting(std::size_t depth) {
+  PdfWriter writer;
+  writer.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  writer.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  writer.object(7, "<< /Real true >>");
+  writer.object(3, std::string(depth, '[') + "(\n7 0 obj\n)" + std::string(depth, ']'));
+  writer.xref("/Root 1 0 R");
+  char entry[32];
+  char missed[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 n", writer.offset_of(7));
+  std::snprintf(missed, sizeof missed, "%010zu 00000 n", writer.offset_of(7) + 1);
+  return replaced(writer.bytes(), entry, missed);
+}
+
+TEST(Repair, TheRawIndexStandsInOnlyWhereItFindsWhatTheRepairWould) {
+  const ObjectIndexLimits repair_limits{128, 32768, std::numeric_limits<std::size_t>::max()};
+  struct Case {
+    std::string_view what;
+    std::string input;
+    bool alike;
+  };
+  const Case cases[] = {
+      {"clean", minimal_pdf(), true},
+      {"entry offset", replaced(minimal_pdf(), "0000000015 00000 n", "0000000016 00000 n"), true},
+      {"shallow nesting", misplaced_entry_around_nesting(4), true},
+      // Deeper than the repair reads a value but within the raw scan's limit.
+      {"deep nesting", misplaced_entry_around_nesting(200), false},
+      {"unparsable value", replaced(minimal_pdf(), "/MediaBox [0 0 612 792]", "/MediaBox [0 0"),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RawScanIndex scan = scan_raw_index(c.input, core::SafetyLimits{});
+    EXPECT_EQ(indexes_alike(scan, repair_limits), c.alike);
+    EXPECT_EQ(model::repair_for_reader(c.input, nullptr, &scan), model::repair_for_reader(c.input));
+  }
+  // The deep value hides the header in its string from the raw scan, not from the
+  // repair's own reading, which points the entry at the later of the two headers.
+  const std::string deep = misplaced_entry_around_nesting(200);
+  const RawScanIndex scan = scan_raw_index(deep, core::SafetyLimits{});
+  const auto repaired = model::repair_for_reader(deep, nullptr, &scan);
+  ASSERT_TRUE(repaired);
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 n", deep.find("(\n7 0 obj") + 2);
+  EXPECT_NE(repaired->find(entry), std::string::npos);
 }
 
 TEST(Repair, EntryEolsRepointStartxrefAtXref) {

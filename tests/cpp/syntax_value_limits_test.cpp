@@ -131,6 +131,15 @@ TEST(ValueLimits, ReaderObjectsWithFloatReals) {
             (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 0, 1}));
   full.set("K0", PdfObject(pdf::PdfNull{}));
   EXPECT_EQ(findings(full), (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+  // Values inside containers inside containers count as well as those at the top.
+  pdf::PdfArray oversized(8192, PdfObject(std::int64_t{4294967296}));
+  pdf::PdfDictionary holder;
+  holder.set("S", pdf::PdfString{std::string(40000, 'x'), false});
+  holder.set("A", pdf::PdfArray{PdfObject(std::move(oversized)), PdfObject(1e-39F)});
+  EXPECT_EQ(findings(pdf::PdfArray{PdfObject(pdf::PdfName{std::string(128, 'n')}),
+                                   PdfObject(std::move(holder))}),
+            (std::vector<std::size_t>{8192, 0, 0, 1, 0, 1, 1, 1, 0}));
 }
 
 TEST(ValueLimits, TooManyIndirectObjects) {
