@@ -162,3 +162,30 @@ def test_a_parent_tree_of_shared_kids_is_read_once() -> None:
     report = corvane.validate_pdf_bytes(builder.build(root=catalog), profile="ua1")
     # The link's structure element is found through the shared leaf.
     assert "PDFUA1-LINK-LINK-TAG-001" not in [failure.rule_id for failure in report.failures]
+
+
+def pages_inheriting_resources(page_count: int, colourant: str) -> bytes:
+    """Pages that all inherit one resource dictionary, whose large array the name check
+    would walk again for every page if it did not share the walk."""
+    builder = PdfBuilder()
+    catalog = builder.reserve()
+    pages = builder.reserve()
+    filler = " ".join(["0"] * 20_000)
+    resources = f"<< /ColorSpace << /CS0 [/Separation {colourant} /DeviceGray 0] >> /Properties << /Big [{filler}] >> >>"
+    kids = [builder.add(f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 9 9] >>") for _ in range(page_count)]
+    builder.set(
+        pages,
+        f"<< /Type /Pages /Kids [{' '.join(f'{kid} 0 R' for kid in kids)}] /Count {page_count} /Resources {resources} >>",
+    )
+    builder.set(catalog, f"<< /Type /Catalog /Pages {pages} 0 R >>")
+    return builder.build(root=catalog)
+
+
+def test_inherited_resources_are_walked_once_and_reported_for_every_page() -> None:
+    page_count = 2_000
+    clean = corvane.validate_pdf_bytes(pages_inheriting_resources(page_count, "/Ink"), profile="2b")
+    invalid = corvane.validate_pdf_bytes(pages_inheriting_resources(page_count, "/Ink#FF"), profile="2b")
+    assert "PDFA2B-UNICODE-NAME-001" not in [failure.rule_id for failure in clean.failures]
+    assert "PDFA2B-UNICODE-NAME-001" in [failure.rule_id for failure in invalid.failures]
+    # Each page that inherits the invalid name is still one failed check.
+    assert invalid.checks.failed - clean.checks.failed == page_count
