@@ -99,8 +99,7 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   summary.forms = interactive::inspect_forms(
       preparation.document, pages, limits,
       should_run(InspectionPlan::after_fact(
-          plan.forms, features.catalog_has_acro_form || content.has_widget_annotations)),
-      content.decoded_content_bytes);
+          plan.forms, features.catalog_has_acro_form || content.has_widget_annotations)));
   if (stop_after(Forms)) return summary;
   summary.annotations = interactive::inspect_annotations(
       preparation.document, pages, features.catalog_contains_lang, limits,
