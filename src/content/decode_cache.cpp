@@ -4,9 +4,9 @@
 
 #include "core/error.hpp"
 #include "core/recursion.hpp"
-#include "pdf/resolution.hpp"
 #include "pdf/error.hpp"
 #include "pdf/filters.hpp"
+#include "pdf/resolution.hpp"
 
 namespace corvane::content {
 
@@ -14,8 +14,7 @@ DecodedContent decode_content_stream_cached(const pdf::ParsedDocument& document,
                                             const pdf::PdfStream& stream,
                                             std::optional<core::PdfObjectId> object_id,
                                             DecodedStreamCache& cache,
-                                            const core::SafetyLimits& limits,
-                                            std::uint64_t& running_total) {
+                                            const core::SafetyLimits& limits) {
   if (object_id) {
     const auto found = cache.streams.find(*object_id);
     if (found != cache.streams.end()) return found->second;
@@ -27,8 +26,8 @@ DecodedContent decode_content_stream_cached(const pdf::ParsedDocument& document,
   const bool released = object_id && cache.released.contains(*object_id);
   std::string decoded;
   try {
-    // A released stream decoded well once and is decoded again only to be run again,
-    // which the executed-bytes bound counts.
+    // A released stream was drawn from the budget when it was first decoded, and is
+    // decoded again only to be run again, which the executed-bytes bound counts.
     decoded = released ? pdf::decode_stream(stream, document.objects, limit)
                        : document.decode(stream, limit);
   } catch (const pdf::Error& error) {
@@ -41,13 +40,6 @@ DecodedContent decode_content_stream_cached(const pdf::ParsedDocument& document,
     throw;
   }
   if (decoded.size() > limit) throw too_large;
-  if (!released) {
-    const std::uint64_t total = running_total + decoded.size();
-    if (total < running_total || total > total_limit) {
-      throw core::PdfError(core::pdf_errors::TotalContentDecodeLimit{total_limit});
-    }
-    running_total = total;
-  }
   auto buffer = std::make_shared<const std::string>(std::move(decoded));
   if (object_id) cache.streams.emplace(*object_id, buffer);
   return buffer;
@@ -59,7 +51,7 @@ void release_decoded(DecodedStreamCache& cache, const core::PdfObjectId& object_
 
 void check_content_streams(const pdf::ParsedDocument& document, const pdf::PdfObject& contents,
                            DecodedStreamCache& cache, const core::SafetyLimits& limits,
-                           std::uint64_t& running_total, std::uint64_t depth) {
+                           std::uint64_t depth) {
   if (const std::uint64_t bound = core::recursion_depth_bound(limits); bound < depth) {
     throw core::PdfError(core::pdf_errors::ReferenceDepth{bound});
   }
@@ -68,12 +60,12 @@ void check_content_streams(const pdf::ParsedDocument& document, const pdf::PdfOb
   if (resolved == nullptr) return;
   if (const pdf::PdfArray* array = resolved->array()) {
     for (const pdf::PdfObject& element : *array) {
-      check_content_streams(document, element, cache, limits, running_total, depth + 1);
+      check_content_streams(document, element, cache, limits, depth + 1);
     }
   } else if (const pdf::PdfStream* stream = resolved->stream()) {
     std::optional<core::PdfObjectId> id;
     if (const core::PdfObjectId* reference = contents.reference()) id = *reference;
-    decode_content_stream_cached(document, *stream, id, cache, limits, running_total);
+    decode_content_stream_cached(document, *stream, id, cache, limits);
   }
 }
 
@@ -81,7 +73,6 @@ void check_content_limits(const pdf::ParsedDocument& document,
                           const std::vector<model::PageEntry>& pages,
                           const core::SafetyLimits& limits) {
   DecodedStreamCache cache;
-  std::uint64_t running_total = 0;
   for (const model::PageEntry& page : pages) {
     const pdf::PdfDictionary* dictionary = page.resolve(document);
     if (dictionary == nullptr) {
@@ -89,7 +80,7 @@ void check_content_limits(const pdf::ParsedDocument& document,
     }
     const pdf::PdfObject* contents = dictionary->get("Contents");
     if (contents == nullptr) continue;
-    check_content_streams(document, *contents, cache, limits, running_total, 0);
+    check_content_streams(document, *contents, cache, limits, 0);
   }
 }
 

@@ -24,29 +24,28 @@ using DecodedContent = std::shared_ptr<const std::string>;
 struct DecodedStreamCache {
   std::map<core::PdfObjectId, DecodedContent> streams;
   // Streams whose bytes were let go once read (a page's own content, which as a rule no
-  // other page reads): their size is in the running total already, so decoding one of
-  // them again adds nothing to it.
+  // other page reads): their size was drawn from the decode budget already, so decoding
+  // one of them again draws nothing more.
   std::set<core::PdfObjectId> released;
 };
 
 // Lets go of the decoded bytes of `object_id` and keeps it counted.
 void release_decoded(DecodedStreamCache& cache, const core::PdfObjectId& object_id);
 
-// The stream's content through its filters (its raw data when they cannot be decoded).
-// Throws PdfError: ContentDecodeLimit, TotalContentDecodeLimit. Only a newly decoded
-// stream adds to `running_total`.
+// The stream's content through its filters (its raw data when they cannot be decoded),
+// drawn from the document's decode budget. Throws PdfError: ContentDecodeLimit,
+// TotalContentDecodeLimit when the budget runs out.
 DecodedContent decode_content_stream_cached(const pdf::ParsedDocument& document,
                                             const pdf::PdfStream& stream,
                                             std::optional<core::PdfObjectId> object_id,
                                             DecodedStreamCache& cache,
-                                            const core::SafetyLimits& limits,
-                                            std::uint64_t& running_total);
+                                            const core::SafetyLimits& limits);
 
 // Decodes every stream of a Contents value for its limits alone. Throws PdfError:
 // ReferenceDepth and the decode limits.
 void check_content_streams(const pdf::ParsedDocument& document, const pdf::PdfObject& contents,
                            DecodedStreamCache& cache, const core::SafetyLimits& limits,
-                           std::uint64_t& running_total, std::uint64_t depth);
+                           std::uint64_t depth);
 
 // check_content_streams over every page's Contents. Throws as above, and
 // UnexpectedObject("page is not a dictionary").

@@ -195,7 +195,6 @@ class ContentExecutor {
       if (number < UINT32_MAX) ++number;
       execute_page(page, number);
     }
-    summary_.decoded_content_bytes = static_cast<std::size_t>(running_total_);
     return std::move(summary_);
   }
 
@@ -433,8 +432,8 @@ class ContentExecutor {
       if (piece == nullptr || piece->stream() == nullptr) continue;
       std::optional<PdfObjectId> id;
       if (const PdfObjectId* reference = element.reference()) id = *reference;
-      DecodedContent bytes = decode_content_stream_cached(document_, *piece->stream(), id, cache_,
-                                                          limits_, running_total_);
+      DecodedContent bytes =
+          decode_content_stream_cached(document_, *piece->stream(), id, cache_, limits_);
       if (id) page_content_ids_.push_back(*id);
       if (all_balanced && (!id || checked.insert(*id).second) &&
           !content_syntax_is_balanced(tokenize_inline_images(*bytes).ordinary_content))
@@ -525,7 +524,7 @@ class ContentExecutor {
     std::optional<PdfObjectId> id;
     if (const PdfObjectId* reference = contents.reference()) id = *reference;
     const DecodedContent bytes =
-        decode_content_stream_cached(document_, *stream, id, cache_, limits_, running_total_);
+        decode_content_stream_cached(document_, *stream, id, cache_, limits_);
     if (id) page_content_ids_.push_back(*id);
     execute_bytes(*bytes, id, context, state, stack, marked, place, depth);
   }
@@ -1094,7 +1093,7 @@ class ContentExecutor {
     std::optional<PdfObjectId> id;
     if (const PdfObjectId* reference = object.reference()) id = *reference;
     const DecodedContent bytes =
-        decode_content_stream_cached(document_, stream, id, cache_, limits_, running_total_);
+        decode_content_stream_cached(document_, stream, id, cache_, limits_);
     context.uncolored_type3_glyph =
         context.uncolored_type3_glyph || is_uncolored_type3_glyph(*bytes);
     GraphicsState state = run.state;
@@ -1295,8 +1294,8 @@ class ContentExecutor {
     }
     std::optional<PdfObjectId> stream_id;
     if (id != nullptr) stream_id = *id;
-    const DecodedContent bytes = decode_content_stream_cached(document_, *stream, stream_id, cache_,
-                                                              limits_, running_total_);
+    const DecodedContent bytes =
+        decode_content_stream_cached(document_, *stream, stream_id, cache_, limits_);
     GraphicsState copy = state;
     std::vector<GraphicsState> stack;
     const std::uint64_t calls_before = form_calls_;
@@ -1345,8 +1344,8 @@ class ContentExecutor {
     nested_execution(object, context, resources, run, [&](const ResourceContext& nested_context) {
       std::optional<PdfObjectId> id;
       if (const PdfObjectId* reference = object.reference()) id = *reference;
-      const DecodedContent bytes = decode_content_stream_cached(document_, *resolved->stream(), id,
-                                                                cache_, limits_, running_total_);
+      const DecodedContent bytes =
+          decode_content_stream_cached(document_, *resolved->stream(), id, cache_, limits_);
       GraphicsState state = run.state;
       std::vector<GraphicsState> stack;
       execute_nested_bytes(*bytes, id, nested_context, state, stack, run.marked, place, depth);
@@ -1409,7 +1408,6 @@ class ContentExecutor {
   std::uint64_t form_calls_ = 0;
   // Forms of the current page that invoked no form when they last ran.
   std::set<PdfObjectId> leaf_forms_;
-  std::uint64_t running_total_ = 0;
   std::uint64_t executed_bytes_ = 0;
   std::size_t kept_content_bytes_ = 0;
   std::vector<PdfObjectId> page_content_ids_;  // decoded for the current page's Contents

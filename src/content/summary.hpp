@@ -123,7 +123,6 @@ struct ContentExecutionSummary {
   std::optional<std::string> inline_image_lzw_context;
   std::optional<std::string> inline_image_invalid_filter_context;
   std::optional<std::string> inline_image_interpolate_context;
-  std::size_t decoded_content_bytes = 0;
   std::map<ResourceKey, XObjectUse> xobjects;
   std::map<PdfObjectId, FormXObjectUse> form_xobjects;
   std::map<std::string, std::string> invalid_rendering_intents;

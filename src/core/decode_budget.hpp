@@ -18,6 +18,7 @@ class DecodeBudget {
     if (bytes > limit_ - used_) throw PdfError(pdf_errors::TotalDecodedStreamLimit{limit_});
     used_ += bytes;
   }
+  std::uint64_t limit() const { return limit_; }
   std::uint64_t used() const { return used_; }
 
  private:

@@ -131,12 +131,8 @@ bool valid_font_program(const pdf::ParsedDocument& document, std::string_view ke
 
 // -- Scanner --------------------------------------------------------------------------
 
-Scanner::Scanner(const pdf::ParsedDocument& document_, const core::SafetyLimits& limits_,
-                 std::size_t decoded_content_bytes)
-    : document(document_),
-      limits(limits_),
-      context(document_, limits_),
-      total_decoded_stream_bytes(decoded_content_bytes) {}
+Scanner::Scanner(const pdf::ParsedDocument& document_, const core::SafetyLimits& limits_)
+    : document(document_), limits(limits_), context(document_, limits_) {}
 
 bool Scanner::valid_font_file(const pdf::PdfObject& entry, std::string_view key) {
   const PdfObjectId* id = entry.reference();
@@ -173,13 +169,6 @@ std::shared_ptr<const std::string> Scanner::cached_font_stream(const pdf::PdfObj
     return cached->second;
   auto bytes = std::make_shared<const std::string>(
       decode_font_stream(document, stream, limits.max_decoded_stream_size));
-  const std::size_t total = core::saturating_add(total_decoded_stream_bytes, bytes->size());
-  if (total == std::numeric_limits<std::size_t>::max() ||
-      total > limits.max_total_decoded_content_size) {
-    throw core::PdfError(
-        core::pdf_errors::TotalDecodedStreamLimit{limits.max_total_decoded_content_size});
-  }
-  total_decoded_stream_bytes = total;
   decoded_font_streams.emplace(*id, bytes);
   return bytes;
 }
@@ -507,7 +496,7 @@ void Scanner::cache_rendered_cids() {
 FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
                              const content::ContentExecutionSummary& content,
                              const core::SafetyLimits& limits, bool fonts_in_use) {
-  Scanner scanner(document, limits, content.decoded_content_bytes);
+  Scanner scanner(document, limits);
   FontEmbeddingSummary& found = scanner.findings;
   found.excessive_graphics_state_nesting = content.excessive_graphics_state_nesting;
   if (!fonts_in_use) {

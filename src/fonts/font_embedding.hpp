@@ -123,8 +123,7 @@ struct CmapProgramFacts {
 // stream be decoded and parsed once, the fonts recorded so far and the findings.
 class Scanner {
  public:
-  Scanner(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
-          std::size_t decoded_content_bytes);
+  Scanner(const pdf::ParsedDocument& document, const core::SafetyLimits& limits);
 
   // Records a font and, the first time its key is met, checks its dictionary. A Type 0
   // font records its descendant CIDFont too.
@@ -172,8 +171,6 @@ class Scanner {
   std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders;
   std::map<std::string, std::shared_ptr<const CmapDecoder>> named_cmap_decoders;
   std::map<PdfObjectId, std::shared_ptr<const std::string>> decoded_font_streams;
-  // Starts at the content's decoded total and grows with every cached font stream.
-  std::size_t total_decoded_stream_bytes = 0;
   std::map<PdfObjectId, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
   // Whether each font-file stream holds a valid program.
   std::map<PdfObjectId, bool> valid_programs;

@@ -1,6 +1,7 @@
 #include "fonts/unicode_names.hpp"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -21,22 +22,47 @@ class NameInspection {
   NameInspection(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
       : reader_(document, limits) {}
 
+  // Pages that inherit one resource dictionary share it: it is walked once, and what its
+  // direct values hold is reported again under each page that uses it, as a walk per page
+  // would report it. Indirect objects are walked once for the whole document anyway.
+  void inspect_resources(const pdf::PdfDictionary& resources,
+                         std::optional<core::PdfObjectId> page) {
+    const auto [known, inserted] = direct_findings_.try_emplace(&resources);
+    if (inserted) known->second = walk(resources);
+    for (const std::string& description : known->second) failures.push_back({description, page});
+  }
+
+  std::vector<core::RuleFailure> failures;
+
+ private:
+  // A value to visit and the object it lies in; none while it lies directly in the
+  // resource dictionary being walked.
+  struct Pending {
+    const pdf::PdfObject* object;
+    std::optional<core::PdfObjectId> context;
+    std::uint64_t depth;
+  };
+
   // Walks with an explicit stack, so that the nesting a file builds costs memory, not
   // call depth; the depth of each value is still held against the reference depth limit.
-  void inspect_object(const pdf::PdfObject& root, std::optional<core::PdfObjectId> root_context) {
-    struct Pending {
-      const pdf::PdfObject* object;
-      std::optional<core::PdfObjectId> context;
-      std::uint64_t depth;
+  // Returns what was found directly in `resources`; the rest goes to `failures`.
+  std::vector<std::string> walk(const pdf::PdfDictionary& resources) {
+    std::vector<std::string> direct;
+    std::vector<Pending> pending;
+    const auto report = [&](std::string description, std::optional<core::PdfObjectId> context) {
+      if (context) {
+        failures.push_back({std::move(description), context});
+      } else {
+        direct.push_back(std::move(description));
+      }
     };
-    std::vector<Pending> pending{{&root, root_context, 0}};
+    expand(resources, std::nullopt, 0, pending, report);
     while (!pending.empty()) {
       const auto [object, context, depth] = pending.back();
       pending.pop_back();
       if (reader_.max_depth() < depth) {
         throw core::PdfError(core::pdf_errors::ReferenceDepth{reader_.max_depth()});
       }
-      const std::size_t first_child = pending.size();
       if (const core::PdfObjectId* id = object->reference()) {
         if (!visited_.insert(*id).second) continue;
         if (const pdf::PdfObject* value = reader_.resolved(*object))
@@ -44,50 +70,60 @@ class NameInspection {
         continue;
       }
       if (const pdf::PdfDictionary* dictionary = pdf::dictionary_based(*object)) {
-        const pdf::PdfObject* type = reader_.entry(*dictionary, "Type");
-        const pdf::PdfObject* base_font = reader_.entry(*dictionary, "BaseFont");
-        if (type != nullptr && type->is_name("Font") && base_font != nullptr &&
-            base_font->name() != nullptr && !core::is_valid_utf8(base_font->name()->bytes)) {
-          failures.push_back({"a font /BaseFont name is not valid UTF-8", context});
-        }
-        for (const pdf::DictionaryEntry& item : dictionary->entries())
-          pending.push_back({&item.value, context, depth + 1});
+        expand(*dictionary, context, depth, pending, report);
       } else if (const pdf::PdfArray* items = object->array()) {
-        inspect_color_space(*items, context);
+        inspect_color_space(*items, context, report);
+        const std::size_t first_child = pending.size();
         for (const pdf::PdfObject& item : *items) pending.push_back({&item, context, depth + 1});
+        // Children are visited in the order they are stored, as a recursive walk would.
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first_child), pending.end());
       }
-      // Children are visited in the order they are stored, as a recursive walk would.
-      std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first_child), pending.end());
     }
+    return direct;
   }
 
-  std::vector<core::RuleFailure> failures;
-
- private:
-  void inspect_color_space(const pdf::PdfArray& items, std::optional<core::PdfObjectId> context) {
+  template <class Report>
+  void expand(const pdf::PdfDictionary& dictionary, std::optional<core::PdfObjectId> context,
+              std::uint64_t depth, std::vector<Pending>& pending, Report& report) {
+    const pdf::PdfObject* type = reader_.entry(dictionary, "Type");
+    const pdf::PdfObject* base_font = reader_.entry(dictionary, "BaseFont");
+    if (type != nullptr && type->is_name("Font") && base_font != nullptr &&
+        base_font->name() != nullptr && !core::is_valid_utf8(base_font->name()->bytes)) {
+      report("a font /BaseFont name is not valid UTF-8", context);
+    }
+    const std::size_t first_child = pending.size();
+    for (const pdf::DictionaryEntry& item : dictionary.entries())
+      pending.push_back({&item.value, context, depth + 1});
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first_child), pending.end());
+  }
+  template <class Report>
+  void inspect_color_space(const pdf::PdfArray& items, std::optional<core::PdfObjectId> context,
+                           Report& report) {
     if (items.empty()) return;
     if (items[0].is_name("DeviceN") && items.size() > 1) {
       const pdf::PdfObject* names = reader_.resolved(items[1]);
       if (names != nullptr && names->array() != nullptr) {
         for (const pdf::PdfObject& name : *names->array())
-          inspect_name(name, context, "DeviceN colourant");
+          inspect_name(name, context, "DeviceN colourant", report);
       }
     } else if (items[0].is_name("Separation") && items.size() > 1) {
-      inspect_name(items[1], context, "Separation colourant");
+      inspect_name(items[1], context, "Separation colourant", report);
     }
   }
 
+  template <class Report>
   void inspect_name(const pdf::PdfObject& value, std::optional<core::PdfObjectId> context,
-                    std::string_view label) {
+                    std::string_view label, Report& report) {
     const pdf::PdfObject* resolved = reader_.resolved(value);
     if (resolved == nullptr || resolved->name() == nullptr ||
         core::is_valid_utf8(resolved->name()->bytes))
       return;
-    failures.push_back({"a " + std::string(label) + " name is not valid UTF-8", context});
+    report("a " + std::string(label) + " name is not valid UTF-8", context);
   }
 
   const pdf::ReadingContext reader_;
   std::set<core::PdfObjectId> visited_;
+  std::map<const pdf::PdfDictionary*, std::vector<std::string>> direct_findings_;
 };
 
 }  // namespace
@@ -104,8 +140,7 @@ UnicodeNameSummary inspect_unicode_names(const pdf::ParsedDocument& document,
     const pdf::PdfDictionary* resources =
         content::inherited_page_resources(pdf::ReadingContext(document, limits), *dictionary);
     if (resources == nullptr) continue;
-    const pdf::PdfObject root{*resources};
-    inspection.inspect_object(root, page.object_id());
+    inspection.inspect_resources(*resources, page.object_id());
   }
   summary.failures = std::move(inspection.failures);
   sort_and_deduplicate(summary.failures);

@@ -18,8 +18,7 @@ namespace corvane::interactive {
 namespace {
 
 void inspect_acro_form(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
-                       std::uint64_t decoded_bytes_so_far, StructureLookup& structure,
-                       FormSummary& summary) {
+                       StructureLookup& structure, FormSummary& summary) {
   const std::optional<model::Catalog> catalog = model::resolve_catalog(document, limits);
   if (!catalog) return;
   const pdf::PdfObject* entry = catalog->dictionary->get("AcroForm");
@@ -35,7 +34,7 @@ void inspect_acro_form(const pdf::ParsedDocument& document, const core::SafetyLi
     summary.invalid_need_appearances.push_back(
         {"the catalog AcroForm has /NeedAppearances true or a non-boolean value", id});
   }
-  XfaInspector xfa(document, limits, decoded_bytes_so_far);
+  XfaInspector xfa(document, limits);
   if (xfa.is_dynamic(acro_form->get("XFA"))) {
     summary.dynamic_xfa_forms.push_back({"the catalog AcroForm contains dynamic XFA", id});
   }
@@ -165,12 +164,11 @@ bool widget_has_non_empty_tu(const pdf::ParsedDocument& document,
 
 FormSummary inspect_forms(const pdf::ParsedDocument& document,
                           const std::vector<model::PageEntry>& pages,
-                          const core::SafetyLimits& limits, bool should_run,
-                          std::uint64_t decoded_bytes_so_far) {
+                          const core::SafetyLimits& limits, bool should_run) {
   FormSummary summary;
   if (!should_run) return summary;
   StructureLookup structure(document, limits);
-  inspect_acro_form(document, limits, decoded_bytes_so_far, structure, summary);
+  inspect_acro_form(document, limits, structure, summary);
   inspect_page_widgets(document, pages, limits, structure, summary);
   return summary;
 }

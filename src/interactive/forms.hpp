@@ -55,13 +55,11 @@ bool widget_has_non_empty_tu(const pdf::ParsedDocument& document,
                              const pdf::PdfDictionary& annotation,
                              const core::SafetyLimits& limits);
 
-// The form checks when `should_run`, otherwise an empty summary. `decoded_bytes_so_far`
-// is what content execution decoded. Throws PdfError: as for_each_form_field, the XFA
-// limits, and the annotation walk's errors.
+// The form checks when `should_run`, otherwise an empty summary. Throws PdfError: as
+// for_each_form_field, the XFA limits, and the annotation walk's errors.
 FormSummary inspect_forms(const pdf::ParsedDocument& document,
                           const std::vector<model::PageEntry>& pages,
-                          const core::SafetyLimits& limits, bool should_run,
-                          std::uint64_t decoded_bytes_so_far);
+                          const core::SafetyLimits& limits, bool should_run);
 
 // The PDF/A form rules.
 void validate_forms(const FormSummary& summary, core::ValidationFailures& failures);

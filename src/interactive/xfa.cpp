@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,13 +178,6 @@ bool XfaInspector::stream_is_dynamic(const pdf::PdfObject& value, const pdf::Pdf
     }
     text.clear();
   }
-  const std::uint64_t total = core::saturating_add(decoded_total_, text.size());
-  if (total == std::numeric_limits<std::uint64_t>::max() ||
-      total > limits_.max_total_decoded_content_size) {
-    throw core::PdfError(
-        core::pdf_errors::TotalDecodedStreamLimit{limits_.max_total_decoded_content_size});
-  }
-  decoded_total_ = total;
   const bool dynamic = xfa_text_is_dynamic(text);
   if (id != nullptr) decided_.emplace(*id, dynamic);
   return dynamic;

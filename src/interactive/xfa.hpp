@@ -14,18 +14,16 @@
 namespace corvane::interactive {
 
 // Whether XFA forms ask for dynamic rendering, deciding each packet stream once. XFA
-// decoding counts against the run's total decoded size, which starts at what content
-// execution decoded.
+// decoding draws on the document's decode budget like every other decode.
 class XfaInspector {
  public:
-  XfaInspector(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
-               std::uint64_t decoded_bytes_so_far)
-      : document_(document), limits_(limits), decoded_total_(decoded_bytes_so_far) {}
+  XfaInspector(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
+      : document_(document), limits_(limits) {}
 
   // An /XFA value: a stream, or an array of (name, packet) pairs in which a "config"
   // packet decides alone when there is one. Throws PdfError: XfaDecodeLimit (a stream
-  // decoding past max_decoded_stream_size), TotalDecodedStreamLimit (the running total
-  // past max_total_decoded_content_size), resolution errors.
+  // decoding past max_decoded_stream_size), TotalDecodedStreamLimit (the decode budget
+  // spent), resolution errors.
   bool is_dynamic(const pdf::PdfObject* xfa);
 
   // One stream, through the reference `value` when it is one. Throws as is_dynamic().
@@ -34,7 +32,6 @@ class XfaInspector {
  private:
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits& limits_;
-  std::uint64_t decoded_total_;
   std::map<core::PdfObjectId, bool> decided_;
 };
 

@@ -153,19 +153,8 @@ class EmbeddedPdfCheck {
       }
       return EmbeddedVerdict::DoesNotConform;
     }
-    charge(data.size());
     if (data.size() < 5 || data.compare(0, 5, "%PDF-") != 0) return EmbeddedVerdict::DoesNotConform;
     return query(data);
-  }
-
-  // Every decoded embedded file counts against the one budget of the outer validation,
-  // so that many small streams that inflate far cannot add up to unbounded work.
-  void charge(std::uint64_t size) {
-    DecodedBudget& budget = *runs_.budget;
-    if (size > budget.limit - budget.used) {
-      throw core::PdfError(core::pdf_errors::TotalDecodedStreamLimit{budget.limit});
-    }
-    budget.used += size;
   }
 
   // A nested run that cannot read the data counts as not compliant; a safety limit or

@@ -3,10 +3,9 @@
 // Embedded files: the EmbeddedFiles name tree, the file specifications that carry /EF,
 // their associations and MIME types, and whether embedded PDF data is itself a PDF/A
 // document. It trusts bounded resolution and the compliance query the engine hands in,
-// and holds the nested runs to one shared decoded-size budget and a bounded depth.
+// which holds the nested runs to the document's decode budget and a bounded depth.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -41,16 +40,10 @@ enum class EmbeddedVerdict : std::uint8_t {
 // of those it declares: the verdict, or the query's ValidationError.
 using ComplianceQuery = std::function<EmbeddedVerdict(std::string_view bytes)>;
 
-// Bytes decoded for embedded files by one validation and every run nested in it.
-struct DecodedBudget {
-  std::uint64_t limit = core::DEFAULT_MAX_TOTAL_DECODED_CONTENT_SIZE;
-  std::uint64_t used = 0;
-};
-
-// What the checks of embedded files share with the nested runs they start.
+// What the checks of embedded files hand the nested runs they start. The runs decode
+// within the document's own decode budget, which the query passes on to them.
 struct EmbeddedRuns {
   ComplianceQuery query;
-  std::shared_ptr<DecodedBudget> budget = std::make_shared<DecodedBudget>();
 };
 
 // A MIME type: "type/subtype", both non-empty, of letters, digits, "+", "-", "." and "_".

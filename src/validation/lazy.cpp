@@ -1,5 +1,12 @@
 #include "validation/lazy.hpp"
 
+#include <openssl/sha.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <utility>
+
 #include "core/error.hpp"
 #include "validation/catalogue.hpp"
 #include "validation/pipeline.hpp"
@@ -24,32 +31,40 @@ std::optional<core::ValidationProfile> declared_pdfa_1_or_2(const model::PdfDocu
   return std::nullopt;
 }
 
-// The run of validate_bytes_lazy at a nesting depth, sharing the outer budget. All it
-// decodes, however it ends, is charged to the budget; its limit of decoded content is
-// what the budget has left, so the whole validation stays within one total. `choose`
-// names the profile once the document is read.
+// What every run of one validation shares, the outer one and those nested in it: the
+// outer document's decode budget, which each nested document draws on directly, and the
+// verdicts on embedded data already judged. Data is known by its SHA-256 digest, so that
+// the same file embedded in many streams and at many levels is judged once; the depth is
+// part of the key because how deep the data lies decides how far its own attachments
+// are checked.
+struct SharedRuns {
+  std::shared_ptr<core::DecodeBudget> budget;
+  std::map<std::pair<std::array<unsigned char, SHA256_DIGEST_LENGTH>, std::uint32_t>,
+           structure::EmbeddedVerdict>
+      verdicts;
+};
+
+structure::EmbeddedRuns embedded_runs(const core::SafetyLimits& limits, std::uint32_t depth,
+                                      const std::shared_ptr<SharedRuns>& shared);
+
+// The run of validate_bytes_lazy at a nesting depth. A nested run decodes within the
+// shared budget, and the limits its content is held to are what the budget has left, so
+// the whole validation stays within one total. `choose` names the profile once the
+// document is read.
 template <class Choose>
 LazyOutcome run_lazy(std::string_view bytes, Choose choose, const core::SafetyLimits& limits,
-                     std::uint32_t depth, const std::shared_ptr<structure::DecodedBudget>& budget) {
+                     std::uint32_t depth, std::shared_ptr<SharedRuns> shared) {
   try {
     const ValidationPreparation preparation =
-        prepare_for_validation_without_font_summary(bytes, limits);
+        prepare_for_validation_without_font_summary(bytes, limits, shared->budget);
+    if (!shared->budget) shared->budget = preparation.document.decode_budget;
     const core::ValidationProfile decided = choose(preparation.normalized);
     const syntax::SyntaxSummary syntax = with_syntax(preparation, bytes, limits);
-    const auto charge_decoded = [&] {
-      if (depth == 0) return;
-      const std::uint64_t decoded = preparation.document.decode_budget->used();
-      if (decoded > budget->limit - budget->used) {
-        throw core::PdfError(core::pdf_errors::TotalDecodedStreamLimit{budget->limit});
-      }
-      budget->used += decoded;
-    };
     if (std::optional<std::string> settled_by =
             preflight_failure(preparation.normalized, syntax.header, decided)) {
       // The content-stream limits still apply here, so that a file a full run refuses
       // for its content is refused the same way.
       check_content_limits(preparation, limits);
-      charge_decoded();
       return {{false, decided, std::move(settled_by)}};
     }
     bool found_failure = false;
@@ -64,8 +79,7 @@ LazyOutcome run_lazy(std::string_view bytes, Choose choose, const core::SafetyLi
           if (found_failure) failed_rule_id = failures.entries.front().rule_id;
           return found_failure;
         },
-        embedded_runs(limits, depth, budget));
-    charge_decoded();
+        embedded_runs(limits, depth, shared));
     return {{!found_failure, decided, std::move(failed_rule_id)},
             found_failure && inspected.document_features.embedded_file_nesting_capped};
   } catch (const core::PdfError& error) {
@@ -73,62 +87,72 @@ LazyOutcome run_lazy(std::string_view bytes, Choose choose, const core::SafetyLi
   }
 }
 
-std::shared_ptr<structure::DecodedBudget> fresh_budget(const core::SafetyLimits& limits) {
-  auto budget = std::make_shared<structure::DecodedBudget>();
-  budget->limit = limits.max_total_decoded_content_size;
-  return budget;
+// The verdict on embedded data at nesting depth `depth` + 1: judged under the PDF/A-1 or
+// PDF/A-2 profile it declares, or, declaring neither, under PDF/A-1b and then PDF/A-2b.
+structure::EmbeddedVerdict judge_embedded(std::string_view bytes, const core::SafetyLimits& limits,
+                                          std::uint32_t depth,
+                                          const std::shared_ptr<SharedRuns>& shared) {
+  using structure::EmbeddedVerdict;
+  const core::DecodeBudget& budget = *shared->budget;
+  const auto run = [&](auto choose) {
+    core::SafetyLimits nested = limits;
+    nested.max_total_decoded_content_size = budget.limit() - budget.used();
+    try {
+      return run_lazy(bytes, choose, nested, depth + 1, shared);
+    } catch (const core::ValidationError& error) {
+      // A nested run that ran out of the shared total reports the total the caller set,
+      // not the remainder it was given.
+      const core::PdfError* pdf_error = std::get_if<core::PdfError>(&error.value());
+      if (pdf_error == nullptr) throw;
+      if (std::holds_alternative<core::pdf_errors::TotalContentDecodeLimit>(pdf_error->value())) {
+        throw core::ValidationError(
+            core::PdfError(core::pdf_errors::TotalContentDecodeLimit{budget.limit()}));
+      }
+      if (std::holds_alternative<core::pdf_errors::TotalDecodedStreamLimit>(pdf_error->value())) {
+        throw core::ValidationError(
+            core::PdfError(core::pdf_errors::TotalDecodedStreamLimit{budget.limit()}));
+      }
+      throw;
+    }
+  };
+  // PDF/A-2 and PDF/A-3 admit an embedded PDF/A-1 or PDF/A-2 file of any conformance
+  // level, so the data is judged by the level it declares.
+  bool declared = false;
+  LazyOutcome outcome = run([&](const model::PdfDocument& document) {
+    const auto profile = declared_pdfa_1_or_2(document);
+    declared = profile.has_value();
+    return profile.value_or(core::ValidationProfile::PdfA1b);
+  });
+  if (!outcome.result.is_compliant && !declared) {
+    outcome = run([](const model::PdfDocument&) { return core::ValidationProfile::PdfA2b; });
+  }
+  if (outcome.result.is_compliant) return EmbeddedVerdict::Conforms;
+  return outcome.nesting_capped ? EmbeddedVerdict::NestedTooDeep : EmbeddedVerdict::DoesNotConform;
 }
 
-}  // namespace
-
 structure::EmbeddedRuns embedded_runs(const core::SafetyLimits& limits, std::uint32_t depth,
-                                      std::shared_ptr<structure::DecodedBudget> budget) {
+                                      const std::shared_ptr<SharedRuns>& shared) {
   structure::EmbeddedRuns runs;
-  runs.budget = budget;
-  runs.query = [limits, depth, budget](std::string_view bytes) -> structure::EmbeddedVerdict {
-    using structure::EmbeddedVerdict;
-    if (depth >= structure::MAX_EMBEDDED_NESTING) return EmbeddedVerdict::NestedTooDeep;
-    const auto run = [&](auto choose) {
-      core::SafetyLimits nested = limits;
-      nested.max_total_decoded_content_size = budget->limit - budget->used;
-      try {
-        return run_lazy(bytes, choose, nested, depth + 1, budget);
-      } catch (const core::ValidationError& error) {
-        // A nested run that ran out of the shared total reports the total the caller
-        // set, not the remainder it was given.
-        const core::PdfError* pdf_error = std::get_if<core::PdfError>(&error.value());
-        if (pdf_error == nullptr) throw;
-        if (std::holds_alternative<core::pdf_errors::TotalContentDecodeLimit>(pdf_error->value())) {
-          throw core::ValidationError(
-              core::PdfError(core::pdf_errors::TotalContentDecodeLimit{budget->limit}));
-        }
-        if (std::holds_alternative<core::pdf_errors::TotalDecodedStreamLimit>(pdf_error->value())) {
-          throw core::ValidationError(
-              core::PdfError(core::pdf_errors::TotalDecodedStreamLimit{budget->limit}));
-        }
-        throw;
-      }
-    };
-    // PDF/A-2 and PDF/A-3 admit an embedded PDF/A-1 or PDF/A-2 file of any conformance
-    // level, so the data is judged by the level it declares.
-    bool declared = false;
-    LazyOutcome outcome = run([&](const model::PdfDocument& document) {
-      const auto profile = declared_pdfa_1_or_2(document);
-      declared = profile.has_value();
-      return profile.value_or(core::ValidationProfile::PdfA1b);
-    });
-    if (!outcome.result.is_compliant && !declared) {
-      outcome = run([](const model::PdfDocument&) { return core::ValidationProfile::PdfA2b; });
-    }
-    if (outcome.result.is_compliant) return EmbeddedVerdict::Conforms;
-    return outcome.nesting_capped ? EmbeddedVerdict::NestedTooDeep
-                                  : EmbeddedVerdict::DoesNotConform;
+  runs.query = [limits, depth, shared](std::string_view bytes) -> structure::EmbeddedVerdict {
+    if (depth >= structure::MAX_EMBEDDED_NESTING) return structure::EmbeddedVerdict::NestedTooDeep;
+    std::pair<std::array<unsigned char, SHA256_DIGEST_LENGTH>, std::uint32_t> key{{}, depth};
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), key.first.data());
+    if (const auto known = shared->verdicts.find(key); known != shared->verdicts.end())
+      return known->second;
+    const structure::EmbeddedVerdict verdict = judge_embedded(bytes, limits, depth, shared);
+    shared->verdicts.emplace(key, verdict);
+    return verdict;
   };
   return runs;
 }
 
-structure::EmbeddedRuns embedded_runs(const core::SafetyLimits& limits) {
-  return embedded_runs(limits, 0, fresh_budget(limits));
+}  // namespace
+
+structure::EmbeddedRuns embedded_runs(const core::SafetyLimits& limits,
+                                      std::shared_ptr<core::DecodeBudget> budget) {
+  auto shared = std::make_shared<SharedRuns>();
+  shared->budget = std::move(budget);
+  return embedded_runs(limits, 0, shared);
 }
 
 core::ComplianceResult validate_bytes_lazy(std::string_view bytes,
@@ -137,7 +161,7 @@ core::ComplianceResult validate_bytes_lazy(std::string_view bytes,
   const auto choose = [profile](const model::PdfDocument& document) {
     return decide_profile(profile, document);
   };
-  return run_lazy(bytes, choose, limits, 0, fresh_budget(limits)).result;
+  return run_lazy(bytes, choose, limits, 0, std::make_shared<SharedRuns>()).result;
 }
 
 core::ComplianceResult validate_pdf_lazy(const std::string& path,

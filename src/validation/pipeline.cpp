@@ -213,8 +213,9 @@ ValidationReport validate_bytes_with_mode(std::string_view bytes,
   try {
     const ValidationPreparation preparation = prepare_for_validation(bytes, limits);
     const core::ValidationProfile decided = decide_profile(profile, preparation.normalized);
-    const InspectionSummary inspections = into_inspections(
-        preparation, bytes, limits, InspectionPlan::for_profile(decided), embedded_runs(limits));
+    const InspectionSummary inspections =
+        into_inspections(preparation, bytes, limits, InspectionPlan::for_profile(decided),
+                         embedded_runs(limits, preparation.document.decode_budget));
     return validate_document(preparation.normalized, inspections, decided, mode);
   } catch (const core::PdfError& error) {
     throw core::ValidationError(error);

@@ -5,14 +5,17 @@
 
 namespace corvane::validation {
 
-ValidationPreparation prepare_for_validation_with_font_summary(std::string_view bytes,
-                                                               const core::SafetyLimits& limits,
-                                                               bool include_font_summary) {
+ValidationPreparation prepare_for_validation_with_font_summary(
+    std::string_view bytes, const core::SafetyLimits& limits, bool include_font_summary,
+    std::shared_ptr<core::DecodeBudget> decode_budget) {
   if (bytes.size() > limits.max_input_size) {
     throw core::PdfError(core::pdf_errors::InputTooLarge{bytes.size(), limits.max_input_size});
   }
   syntax::RawScanIndex raw_scan = syntax::scan_raw_index(bytes, limits);
   pdf::ParsedDocument document = model::load_document(bytes, limits, raw_scan);
+  // Loading reads its object streams outside the budget, so the document can take up
+  // the caller's before its first decode.
+  if (decode_budget) document.decode_budget = std::move(decode_budget);
   model::enforce_object_limit(document, limits);
 
   std::optional<std::vector<model::PageEntry>> pages;
@@ -33,8 +36,9 @@ ValidationPreparation prepare_for_validation(std::string_view bytes,
 }
 
 ValidationPreparation prepare_for_validation_without_font_summary(
-    std::string_view bytes, const core::SafetyLimits& limits) {
-  return prepare_for_validation_with_font_summary(bytes, limits, false);
+    std::string_view bytes, const core::SafetyLimits& limits,
+    std::shared_ptr<core::DecodeBudget> decode_budget) {
+  return prepare_for_validation_with_font_summary(bytes, limits, false, std::move(decode_budget));
 }
 
 void check_content_limits(const ValidationPreparation& preparation,
@@ -95,8 +99,7 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   summary.forms = interactive::inspect_forms(
       preparation.document, pages, limits,
       should_run(InspectionPlan::after_fact(
-          plan.forms, features.catalog_has_acro_form || content.has_widget_annotations)),
-      content.decoded_content_bytes);
+          plan.forms, features.catalog_has_acro_form || content.has_widget_annotations)));
   if (stop_after(Forms)) return summary;
   summary.annotations = interactive::inspect_annotations(
       preparation.document, pages, features.catalog_contains_lang, limits,

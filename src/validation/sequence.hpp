@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -53,14 +54,17 @@ using StageCallback =
     std::function<bool(InspectionStage, const InspectionSummary&, const model::PdfDocument&)>;
 
 // Size check, raw scan, loading, catalog and pages, then the normalized summary with
-// or without the font counts.
-ValidationPreparation prepare_for_validation_with_font_summary(std::string_view bytes,
-                                                               const core::SafetyLimits& limits,
-                                                               bool include_font_summary);
+// or without the font counts. The document decodes within `decode_budget` when one is
+// given (a nested run's share of the validation that embeds it), else within a fresh one
+// of max_total_decoded_content_size.
+ValidationPreparation prepare_for_validation_with_font_summary(
+    std::string_view bytes, const core::SafetyLimits& limits, bool include_font_summary,
+    std::shared_ptr<core::DecodeBudget> decode_budget = nullptr);
 ValidationPreparation prepare_for_validation(std::string_view bytes,
                                              const core::SafetyLimits& limits);
-ValidationPreparation prepare_for_validation_without_font_summary(std::string_view bytes,
-                                                                  const core::SafetyLimits& limits);
+ValidationPreparation prepare_for_validation_without_font_summary(
+    std::string_view bytes, const core::SafetyLimits& limits,
+    std::shared_ptr<core::DecodeBudget> decode_budget = nullptr);
 
 // Decodes every page's content for its limits alone, as a full run would before judging
 // it. Throws PdfError: the content decode limits, ReferenceDepth, UnexpectedObject.
@@ -76,8 +80,7 @@ syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std:
 InspectionSummary into_inspections_staged(const ValidationPreparation& preparation,
                                           std::string_view bytes, const core::SafetyLimits& limits,
                                           const syntax::SyntaxSummary& syntax,
-                                          const InspectionPlan& plan,
-                                          const StageCallback& callback,
+                                          const InspectionPlan& plan, const StageCallback& callback,
                                           const structure::EmbeddedRuns& embedded_runs);
 
 // The syntax pass, then every inspector.

@@ -235,7 +235,7 @@ TEST(FontEmbedding, ProgramVerdictIsKeptPerStream) {
        {20, "<< /FontFile 21 0 R >>"},
        {21, stream(TYPE1_PROGRAM)}});
   const core::SafetyLimits limits;
-  Scanner scanner(document, limits, 0);
+  Scanner scanner(document, limits);
   for (const std::uint32_t number : {10U, 11U, 12U}) {
     const content::FontUse use = used(number);
     scanner.record_font({use.key, use.object, use.description}, true, use.shown_bytes, {});
@@ -396,7 +396,7 @@ TEST(CompositeFonts, DescendantChainsAreNotFollowed) {
   }
   const pdf::ParsedDocument document = document_with(objects);
   const core::SafetyLimits limits;
-  Scanner scanner(document, limits, 0);
+  Scanner scanner(document, limits);
   for (const std::uint32_t number : {10U, 12U}) {
     const content::FontUse use = used(number);
     scanner.record_font({use.key, use.object, use.description}, true, use.shown_bytes, {});
@@ -412,7 +412,7 @@ TEST(CompositeFonts, RenderedCidsThroughTheCmap) {
                               "/CMapName /X /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
                               "/Supplement 3 >>")}}));
   const core::SafetyLimits limits;
-  Scanner scanner(document, limits, 0);
+  Scanner scanner(document, limits);
   const content::FontUse use = used(10, 0, "ABA");
   scanner.record_font({use.key, use.object, use.description}, true, use.shown_bytes, use.text_runs);
   scanner.record_font({use.key, use.object, use.description}, true, "Z", use.text_runs);
@@ -442,15 +442,16 @@ TEST(FontInspection, ToUnicodeMapsAreCachedAndCounted) {
   const std::string to_unicode = "1 beginbfchar <01> <0041> endbfchar";
   const pdf::ParsedDocument document = document_with({{40, stream(to_unicode)}});
   core::SafetyLimits limits;
-  limits.max_total_decoded_content_size = 100;
-  Scanner scanner(document, limits, 60);
+  Scanner scanner(document, limits);
   const auto first = scanner.cached_unicode_cmap(testing::ref(40));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(scanner.cached_unicode_cmap(testing::ref(40)), first);
-  EXPECT_EQ(scanner.total_decoded_stream_bytes, 60 + to_unicode.size());
+  EXPECT_EQ(document.decode_budget->used(), to_unicode.size());
   EXPECT_EQ(scanner.cached_unicode_cmap(pdf::PdfName{"Identity"}), nullptr);
 
-  Scanner full(document, limits, 90);
+  // What the document decoded before counts: the map no longer fits what is left.
+  document.decode_budget->charge(limits.max_total_decoded_content_size - 2 * to_unicode.size() + 1);
+  Scanner full(document, limits);
   EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TotalDecodedStreamLimit>(
       testing::pdf_error_of([&] { full.cached_unicode_cmap(testing::ref(40)); }).value()));
 }

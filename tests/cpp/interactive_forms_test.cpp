@@ -18,10 +18,9 @@ using testing::load;
 using testing::Pages;
 using testing::pdf_error_of;
 
-FormSummary inspect(const Pages& pages, const core::SafetyLimits& limits = {},
-                    std::uint64_t decoded_so_far = 0) {
+FormSummary inspect(const Pages& pages, const core::SafetyLimits& limits = {}) {
   const testing::Inspected loaded = load(pages, limits);
-  return inspect_forms(loaded.document, loaded.pages, limits, true, decoded_so_far);
+  return inspect_forms(loaded.document, loaded.pages, limits, true);
 }
 
 // A document whose catalog holds `acro_form` and the further objects.
@@ -106,18 +105,17 @@ TEST(Forms, XfaDecodingIsBounded) {
   });
   EXPECT_TRUE(std::holds_alternative<core::pdf_errors::XfaDecodeLimit>(too_large.value()));
 
-  // A stream listed a thousand times is decoded and counted once; distinct streams add up,
-  // on top of what content execution decoded.
+  // A stream listed a thousand times is decoded and counted once; distinct streams add up.
   limits = {};
-  limits.max_total_decoded_content_size = 100 + 2 * STATIC.size();
+  limits.max_total_decoded_content_size = 2 * STATIC.size();
   std::string same = "[";
   for (int i = 0; i < 1000; ++i) same += "(p) 41 0 R ";
-  EXPECT_TRUE(inspect(with_form("<< /XFA " + same + "] >>", {{41, packet}}), limits, 100)
+  EXPECT_TRUE(inspect(with_form("<< /XFA " + same + "] >>", {{41, packet}}), limits)
                   .dynamic_xfa_forms.empty());
   const core::PdfError total = pdf_error_of([&] {
     inspect(with_form("<< /XFA [(a) 41 0 R (b) 42 0 R (c) 43 0 R] >>",
                       {{41, packet}, {42, packet}, {43, packet}}),
-            limits, 100);
+            limits);
   });
   EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TotalDecodedStreamLimit>(total.value()));
 }
@@ -290,7 +288,7 @@ TEST(Forms, WidgetAppearanceAgreesWithTheAnnotationRule) {
         "10 0 R", {{10, "<< /Subtype /Widget /F 4 /FT /Tx " + entries + " >>"}, {20, stream("")}}};
     const testing::Inspected loaded = load(pages);
     const core::SafetyLimits limits;
-    const bool widget_fails = !inspect_forms(loaded.document, loaded.pages, limits, true, 0)
+    const bool widget_fails = !inspect_forms(loaded.document, loaded.pages, limits, true)
                                    .widgets_without_appearances.empty();
     const bool annotation_fails =
         !inspect_annotations(loaded.document, loaded.pages, false, limits, true)

@@ -440,15 +440,14 @@ TEST(EmbeddedFiles, DecodeLimitsOfEmbeddedData) {
       [&] { inspect(shared_stream_document("%PDF-1.7"), A2B, FakeQuery().runs(), limits); });
   EXPECT_TRUE(std::holds_alternative<core::pdf_errors::ContentDecodeLimit>(single.value()));
 
-  // Several streams add up against the budget that nested runs share.
+  // Several streams add up against the document's decode budget, which nested runs share.
   Doc two;
   two.objects = {{20, "<< /F (a) /UF (a) /EF << /F 30 0 R /UF 31 0 R >> >>"},
                  {30, "<< /Length 8 >>\nstream\n%PDF-1.7\nendstream"},
                  {31, "<< /Length 8 >>\nstream\n%PDF-1.6\nendstream"}};
-  FakeQuery query;
-  EmbeddedRuns runs = query.runs();
-  runs.budget->limit = 12;
-  const core::PdfError total = pdf_error_of([&] { inspect(two, A2B, runs); });
+  limits = {};
+  limits.max_total_decoded_content_size = 12;
+  const core::PdfError total = pdf_error_of([&] { inspect(two, A2B, FakeQuery().runs(), limits); });
   EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TotalDecodedStreamLimit>(total.value()));
 }
 

@@ -86,6 +86,40 @@ def test_nesting_is_bounded():
     assert not corvane.is_pdf_compliant_bytes(nested(5))
 
 
+def test_the_same_attachment_is_judged_once_at_each_depth():
+    # Twelve streams at every level hold the same document; a nonconforming one at the
+    # bottom still fails every stream above it.
+    def levels(innermost):
+        document = innermost
+        for _ in range(3):
+            document = with_attachments([document] * 12, compress=True)
+        return document
+
+    assert corvane.validate_pdf_bytes(levels(minimal_document(declare="2b"))).is_compliant
+    failing = corvane.validate_pdf_bytes(levels(minimal_document()))
+    assert rule_ids(failing) == ["PDFA2B-EMBEDDED-FILE-PDFA-001"]
+    assert failing.checks.failed == 24
+    assert not corvane.is_pdf_compliant_bytes(levels(minimal_document()))
+    # A verdict is not carried to a deeper level, where fewer of the file's own
+    # attachments can be checked: three levels fit directly below, not below one more.
+    three = nested(3)
+    mixed = corvane.validate_pdf_bytes(with_attachments([three, with_attachments([three], compress=True)]))
+    assert rule_ids(mixed) == ["PDFA2B-EMBEDDED-FILE-PDFA-001"]
+    assert mixed.checks.failed == 2
+    assert "nested deeper than 4 levels" in mixed.failures[0].message
+
+
+def test_nested_data_is_charged_once():
+    # Two levels down, the large inner document is decoded once and charged once.
+    inner = minimal_document(declare="2b", pages=2000)
+    document = with_attachments([with_attachments([inner], compress=True)], compress=True)
+    for query in (corvane.validate_pdf_bytes, corvane.is_pdf_compliant_bytes):
+        fitting = corvane.SafetyLimits(max_total_decoded_content_size=len(inner) * 3 // 2)
+        assert query(document, limits=fitting).is_compliant
+        with pytest.raises(corvane.SafetyLimitError, match=f"limit of {len(inner)} bytes"):
+            query(document, limits=corvane.SafetyLimits(max_total_decoded_content_size=len(inner)))
+
+
 def test_nested_runs_share_the_outer_decoded_budget():
     attachments = [minimal_document(declare="1b", pages=count) for count in range(1, 5)]
     document = with_attachments(attachments, compress=True)

@@ -93,12 +93,28 @@ def test_content_run_again_counts_again(add_page_entries) -> None:
         corvane.validate_pdf_bytes(data, profile="2b", limits=limits)
 
 
-def test_small_forms_painted_often_stay_under_the_invocation_limit() -> None:
-    def page(builder: PdfBuilder) -> str:
-        form = builder.add_stream(FORM, b"q Q")
-        return contents(builder, b"/Fm Do\n" * 20_000) + f" /Resources << /XObject << /Fm {form} 0 R >> >>"
+def one_form_painted_often(builder: PdfBuilder) -> str:
+    form = builder.add_stream(FORM, b"q Q")
+    return contents(builder, b"/Fm Do\n" * 20_000) + f" /Resources << /XObject << /Fm {form} 0 R >> >>"
 
-    assert corvane.validate_pdf_bytes(one_page(page), profile="2b").is_compliant
+
+def small_forms_nested_three_deep(builder: PdfBuilder) -> str:
+    # As a drawing package lays out a table of cells: 40 cells paint 30 parts each, and
+    # every part paints one mark 20 times, 25,240 invocations in all.
+    leaf = builder.add_stream(FORM, b"q Q")
+    parts = [builder.add_stream(FORM + f" /Resources << /XObject << /L {leaf} 0 R >> >>", b"/L Do " * 20) for _ in range(10)]
+    part_names = " ".join(f"/P{i} {part} 0 R" for i, part in enumerate(parts))
+    cells = [
+        builder.add_stream(FORM + f" /Resources << /XObject << {part_names} >> >>", b" ".join(b"/P%d Do" % i for i in range(10)) * 3)
+        for _ in range(10)
+    ]
+    cell_names = " ".join(f"/C{i} {cell} 0 R" for i, cell in enumerate(cells))
+    return contents(builder, b" ".join(b"/C%d Do" % i for i in range(10)) * 4) + f" /Resources << /XObject << {cell_names} >> >>"
+
+
+@pytest.mark.parametrize("add_page_entries", [one_form_painted_often, small_forms_nested_three_deep], ids=lambda f: f.__name__)
+def test_small_forms_painted_often_stay_under_the_invocation_limit(add_page_entries) -> None:
+    assert corvane.validate_pdf_bytes(one_page(add_page_entries), profile="2b").is_compliant
 
 
 def test_forms_invoking_forms_still_reach_the_invocation_limit() -> None:
@@ -162,3 +178,30 @@ def test_a_parent_tree_of_shared_kids_is_read_once() -> None:
     report = corvane.validate_pdf_bytes(builder.build(root=catalog), profile="ua1")
     # The link's structure element is found through the shared leaf.
     assert "PDFUA1-LINK-LINK-TAG-001" not in [failure.rule_id for failure in report.failures]
+
+
+def pages_inheriting_resources(page_count: int, colourant: str) -> bytes:
+    """Pages that all inherit one resource dictionary, whose large array the name check
+    would walk again for every page if it did not share the walk."""
+    builder = PdfBuilder()
+    catalog = builder.reserve()
+    pages = builder.reserve()
+    filler = " ".join(["0"] * 20_000)
+    resources = f"<< /ColorSpace << /CS0 [/Separation {colourant} /DeviceGray 0] >> /Properties << /Big [{filler}] >> >>"
+    kids = [builder.add(f"<< /Type /Page /Parent {pages} 0 R /MediaBox [0 0 9 9] >>") for _ in range(page_count)]
+    builder.set(
+        pages,
+        f"<< /Type /Pages /Kids [{' '.join(f'{kid} 0 R' for kid in kids)}] /Count {page_count} /Resources {resources} >>",
+    )
+    builder.set(catalog, f"<< /Type /Catalog /Pages {pages} 0 R >>")
+    return builder.build(root=catalog)
+
+
+def test_inherited_resources_are_walked_once_and_reported_for_every_page() -> None:
+    page_count = 2_000
+    clean = corvane.validate_pdf_bytes(pages_inheriting_resources(page_count, "/Ink"), profile="2b")
+    invalid = corvane.validate_pdf_bytes(pages_inheriting_resources(page_count, "/Ink#FF"), profile="2b")
+    assert "PDFA2B-UNICODE-NAME-001" not in [failure.rule_id for failure in clean.failures]
+    assert "PDFA2B-UNICODE-NAME-001" in [failure.rule_id for failure in invalid.failures]
+    # Each page that inherits the invalid name is still one failed check.
+    assert invalid.checks.failed - clean.checks.failed == page_count
