@@ -165,12 +165,10 @@ def validate_many(
     if executor is None:
         return _on_own_pool(paths, profile, limits, max_pending, locate_pages)
     token = None if profile is None else ValidationProfile.parse(profile).value
-    task = partial(
-        validate_portable,
-        profile=token,
-        limits=None if limits is None else _limit_fields(limits),
-        locate_pages=locate_pages,
-    )
+    task = partial(validate_portable, profile=token, limits=None if limits is None else _limit_fields(limits))
+    if locate_pages:
+        # Only then: the task a worker runs keeps its shape unless the pages are asked for.
+        task = partial(task, locate_pages=True)
     results = in_input_order(task, map(os.fsdecode, paths), executor, max_pending or DEFAULT_MAX_PENDING)
     return (_restored(outcome) for _, outcome in results)
 

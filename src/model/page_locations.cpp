@@ -60,13 +60,20 @@ class PageLocator {
 
   std::map<PdfObjectId, PageSpan> run(const std::vector<PageEntry>& pages,
                                       const pdf::PdfDictionary* catalog) {
+    // Structure elements asked about sit where their /Pg is; only those pages are followed.
+    const std::map<PdfObjectId, PdfObjectId> element_pages =
+        catalog != nullptr ? structure_pages(*catalog) : std::map<PdfObjectId, PdfObjectId>{};
+    std::map<PdfObjectId, PageSpan> page_positions;
+    for (const auto& [element, page] : element_pages) page_positions.try_emplace(page);
     // Pages that reach the same set are kept together and spread to its objects at the end.
     std::map<const std::vector<std::uint32_t>*, std::pair<Reach, PageSpan>> groups;
-    std::map<PdfObjectId, PageSpan> page_positions;
     for (std::size_t index = 0; index < pages.size(); ++index) {
       const std::size_t number = index + 1;
       const std::optional<PdfObjectId> id = pages[index].object_id();
-      if (id) page_positions[*id].add(number);
+      if (const auto position = id ? page_positions.find(*id) : page_positions.end();
+          position != page_positions.end()) {
+        position->second.add(number);
+      }
       const pdf::PdfDictionary* page = pages[index].resolve(reader_.document());
       if (page == nullptr) continue;
       const Reach reach = page_reach(*page, id);
@@ -80,7 +87,10 @@ class PageLocator {
       for (const std::uint32_t index : *group.first)
         located[ids_[index]].add_disjoint(group.second);
     }
-    if (catalog != nullptr) locate_structure(*catalog, page_positions, located);
+    for (const auto& [element, page] : element_pages) {
+      const PageSpan& span = page_positions.at(page);
+      if (span.count > 0) located.try_emplace(element, span);
+    }
     return located;
   }
 
@@ -259,12 +269,11 @@ class PageLocator {
     }
   }
 
-  // Structure elements asked about sit on the page their own /Pg names.
-  void locate_structure(const pdf::PdfDictionary& catalog,
-                        const std::map<PdfObjectId, PageSpan>& page_positions,
-                        std::map<PdfObjectId, PageSpan>& located) {
+  // The page each structure element asked about names with its own /Pg.
+  std::map<PdfObjectId, PdfObjectId> structure_pages(const pdf::PdfDictionary& catalog) {
+    std::map<PdfObjectId, PdfObjectId> found;
     const pdf::PdfDictionary* root = reader_.entry<pdf::PdfDictionary>(catalog, "StructTreeRoot");
-    if (root == nullptr || root->get("K") == nullptr) return;
+    if (root == nullptr || root->get("K") == nullptr) return found;
     std::vector<const pdf::PdfObject*> pending{root->get("K")};
     std::set<const void*> seen;
     while (!pending.empty()) {
@@ -281,15 +290,12 @@ class PageLocator {
       if (element == nullptr) continue;
       const PdfObjectId* id = value.reference();
       const pdf::PdfObject* page = element->get("Pg");
-      if (id != nullptr && page != nullptr && page->reference() != nullptr && index_of(*id) &&
-          !located.contains(*id)) {
-        if (const auto found = page_positions.find(*page->reference());
-            found != page_positions.end()) {
-          located.emplace(*id, found->second);
-        }
+      if (id != nullptr && page != nullptr && page->reference() != nullptr && index_of(*id)) {
+        found.emplace(*id, *page->reference());
       }
       if (const pdf::PdfObject* kids = element->get("K")) pending.push_back(kids);
     }
+    return found;
   }
 
   const pdf::ReadingContext& reader_;
