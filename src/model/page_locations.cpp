@@ -233,16 +233,15 @@ class PageLocator {
       std::vector<Reach> none;
       return memo_.emplace(key, combine(own, none)).first->second;
     }
-    if (stack_.size() >= reader_.max_depth()) {
-      throw core::PdfError(core::pdf_errors::ReferenceDepth{reader_.max_depth()});
-    }
+    // A node is open at most once, so the work bound bounds the stack as well.
     open_.insert(key);
     stack_.push_back(Frame{key, own, std::move(edges), 0, {}});
     return std::nullopt;
   }
 
-  // Everything the page reaches; the walk keeps its own stack so that the file cannot
-  // decide how deep the native one grows.
+  // Everything the page reaches. The walk keeps its own stack so that the file cannot
+  // decide how deep the native one grows; resources nested deeper than any content could
+  // draw cost their work and nothing more.
   Reach page_reach(const pdf::PdfDictionary& page, std::optional<PdfObjectId> id) {
     const NodeKey key{&page, Role::Page};
     if (const auto found = memo_.find(key); found != memo_.end()) return found->second;

@@ -17,8 +17,8 @@ namespace corvane::model {
 //
 // One pass over the pages and the structure tree: an object shared by many pages is
 // read once, and only the objects asked about are tracked. Throws PdfError:
-// ReferenceDepth (nesting deeper than the depth limit), TooManyObjects (more work than
-// max_object_count units).
+// ReferenceDepth (a chain of references longer than the depth limit), TooManyObjects
+// (more than max_object_count units of work: objects read and page sets merged).
 std::map<core::PdfObjectId, core::PageSpan> locate_on_pages(
     const pdf::ReadingContext& reader, const std::vector<PageEntry>& pages,
     const pdf::PdfDictionary* catalog, const std::set<core::PdfObjectId>& objects);

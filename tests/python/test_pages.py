@@ -9,6 +9,8 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 from typing import Dict, Optional, Tuple
 
+import pytest
+
 import corvane
 from tests.fixtures.pdf_builder import PdfBuilder, declaration_packet, located_document
 
@@ -88,3 +90,40 @@ def test_a_structure_element_sits_on_the_page_its_pg_names() -> None:
     )
     report = corvane.validate_pdf_bytes(builder.build(root=catalog), locate_pages=True)
     assert pages_by_rule(report)["PDFUA1-FIGURE-ALTERNATIVE-TEXT-001"] == ((3,), 1)
+
+
+def nested_forms(levels: int, pages: int) -> bytes:
+    """`pages` pages sharing one resource dictionary that shows a font without its program
+    and names a form whose resources name another, `levels` deep; the last names the font."""
+    builder = PdfBuilder("1.4")
+    catalog = builder.reserve()
+    tree = builder.reserve()
+    font = builder.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    forms = [builder.reserve() for _ in range(levels)]
+    for level, form in enumerate(forms):
+        inner = f"/XObject << /Fm {forms[level + 1]} 0 R >>" if level + 1 < levels else f"/Font << /F1 {font} 0 R >>"
+        builder.set(form, f"<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << {inner} >> /Length 0 >>\nstream\n\nendstream")
+    resources = builder.add(f"<< /XObject << /Fm {forms[0]} 0 R >> /Font << /F1 {font} 0 R >> >>")
+    content = builder.add_stream("", b"BT /F1 12 Tf (a) Tj ET")
+    kids = [
+        builder.add(f"<< /Type /Page /Parent {tree} 0 R /MediaBox [0 0 9 9] /Contents {content} 0 R /Resources {resources} 0 R >>")
+        for _ in range(pages)
+    ]
+    builder.set(tree, "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(f"{kid} 0 R" for kid in kids), len(kids)))
+    metadata = builder.add_stream("/Type /Metadata /Subtype /XML", declaration_packet("1b"))
+    builder.set(catalog, f"<< /Type /Catalog /Pages {tree} 0 R /Metadata {metadata} 0 R >>")
+    return builder.build(root=catalog)
+
+
+def test_shared_and_deeply_nested_resources_stay_within_the_limits() -> None:
+    # Many pages sharing their resources are counted in full, each read once.
+    wide = corvane.validate_pdf_bytes(nested_forms(2, 3000), locate_pages=True)
+    assert pages_by_rule(wide)["PDFA1B-FONT-EMBEDDING-001"] == ((1, 2, 3, 4, 5), 3000)
+    # Resources nested far deeper than content may draw are followed without recursion;
+    # the work they cost counts against the object limit like any other walk's.
+    deep = nested_forms(5000, 1)
+    assert pages_by_rule(corvane.validate_pdf_bytes(deep, locate_pages=True))["PDFA1B-FONT-EMBEDDING-001"] == ((1,), 1)
+    tight = corvane.SafetyLimits(max_object_count=6000)
+    assert not corvane.validate_pdf_bytes(deep, limits=tight).is_compliant
+    with pytest.raises(corvane.SafetyLimitError, match="6000-object limit"):
+        corvane.validate_pdf_bytes(deep, limits=tight, locate_pages=True)
