@@ -476,7 +476,8 @@ PyGetSetDef failure_getset[] = {
 PyTypeObject ValidationFailureType = [] {
   PyTypeObject type =
       make_type("_corvane.ValidationFailure", sizeof(OwningObject<ValidationFailure>),
-                "One failed rule: identifier, message, optional object and category.");
+                "One failed rule: identifier, message, optional object and category, and the\n"
+                "pages of its object when they were located.");
   type.tp_dealloc = owning_dealloc<ValidationFailure>;
   type.tp_repr = failure_repr;
   type.tp_str = failure_str;
