@@ -619,7 +619,7 @@ def test_html_page_shows_where_each_failure_is(browser: Any, tmp_path: Path) -> 
     assert shown == {
         "PDFA1B-ANNOTATION-FLAGS-001": ["(page 2)"],
         "PDFA1B-DEVICE-GRAY-001": [],
-        "PDFA1B-FONT-EMBEDDING-001": ["(pages 1, 3, 5, 6, 7 and 1 more)"],
+        "PDFA1B-FONT-EMBEDDING-001": ["(pages 1, 2, 3, 5, 6 and 2 more)"],
         "PDFA1B-IMAGE-INTERPOLATE-001": ["(page 4)"],
     }
     assert all(element.is_displayed() for element in browser.find_elements(By.CSS_SELECTOR, ".pages"))
@@ -635,8 +635,8 @@ def test_explain_names_the_pages_and_plain_output_does_not(tmp_path: Path, form:
         assert plain.stdout == corvane.validate_pdf(str(located)).to_json() + "\n"
         failures = json.loads(explained.stdout)["failures"]
         assert [(failure["pages"], failure["page_count"]) for failure in failures] == [
-            ([2], 1), ([], 0), ([1, 3, 5, 6, 7], 6), ([4], 1)
+            ([2], 1), ([], 0), ([1, 2, 3, 5, 6], 7), ([4], 1)
         ]
     else:
         assert plain.stdout == str(corvane.validate_pdf(str(located)))
-        assert "(pages 1, 3, 5, 6, 7 and 1 more)\n    ISO 19005-1 6.3.4: " in explained.stdout
+        assert "(pages 1, 2, 3, 5, 6 and 2 more)\n    ISO 19005-1 6.3.4: " in explained.stdout

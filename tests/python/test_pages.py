@@ -18,8 +18,8 @@ from tests.fixtures.pdf_builder import PdfBuilder, declaration_packet, located_d
 EXPECTED_PAGES = {
     "PDFA1B-ANNOTATION-FLAGS-001": ((2,), 1),
     "PDFA1B-IMAGE-INTERPOLATE-001": ((4,), 1),
-    # Pages 1, 3, 5, 6 and 7 show the font; page 8 through a form that names itself.
-    "PDFA1B-FONT-EMBEDDING-001": ((1, 3, 5, 6, 7), 6),
+    # Pages 1, 2, 3, 5, 6 and 7 show the font; page 8 through a form that names itself.
+    "PDFA1B-FONT-EMBEDDING-001": ((1, 2, 3, 5, 6), 7),
     # Content colour names no object, so no page.
     "PDFA1B-DEVICE-GRAY-001": ((), 0),
 }
@@ -33,7 +33,7 @@ def test_failures_name_the_pages_of_their_objects() -> None:
     report = corvane.validate_pdf_bytes(located_document(), locate_pages=True)
     assert pages_by_rule(report) == EXPECTED_PAGES
     text = str(report)
-    assert "(object 3 0) (pages 1, 3, 5, 6, 7 and 1 more)\n" in text
+    assert "(object 3 0) (pages 1, 2, 3, 5, 6 and 2 more)\n" in text
     assert "(object 6 0) (page 2)\n" in text
     failures = json.loads(report.to_json())["failures"]
     assert {failure["rule"]: (tuple(failure["pages"]), failure["page_count"]) for failure in failures} == EXPECTED_PAGES
