@@ -50,12 +50,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         declared ? std::nullopt : std::optional<ValidationProfile>(profile);
     std::optional<bool> full;
     try {
-      full = validate_bytes_with_mode(bytes, given, limits, ValidationMode::Exhaustive).is_compliant;
+      full =
+          validate_bytes_with_mode(bytes, given, limits, ValidationMode::Exhaustive).is_compliant;
     } catch (const ValidationError&) {
     }
     try {
       const bool quick = validate_bytes_lazy(bytes, given, limits).is_compliant;
       if (full && quick != *full) std::abort();
+    } catch (const ValidationError&) {
+    }
+    if (declared) continue;
+    // Locating the failures' pages walks the document once more; it may end in a limit
+    // error, but never changes the verdict.
+    try {
+      const bool located =
+          validate_bytes_with_mode(bytes, given, limits, ValidationMode::Exhaustive, true)
+              .is_compliant;
+      if (full && located != *full) std::abort();
     } catch (const ValidationError&) {
     }
   }

@@ -72,6 +72,12 @@ class ValidationFailure:
     def object_id(self) -> Optional[PdfObjectId]: ...
     @property
     def category(self) -> FailureCategory: ...
+    @property
+    def pages(self) -> Optional[tuple[int, ...]]:
+        """The first few pages (from 1) its object sits on; None unless located."""
+    @property
+    def page_count(self) -> Optional[int]:
+        """How many pages its object sits on in all; None unless located."""
 
 class ValidationCounts:
     def __reduce__(self) -> tuple[object, ...]: ...
@@ -128,10 +134,18 @@ class ComplianceResult:
     def first_failed_rule_id(self) -> Optional[str]: ...
 
 def validate_pdf(
-    path: _Path, *, profile: _Profile = None, limits: Optional[SafetyLimits] = None
+    path: _Path,
+    *,
+    profile: _Profile = None,
+    limits: Optional[SafetyLimits] = None,
+    locate_pages: bool = False,
 ) -> ValidationReport: ...
 def validate_pdf_bytes(
-    data: bytes, *, profile: _Profile = None, limits: Optional[SafetyLimits] = None
+    data: bytes,
+    *,
+    profile: _Profile = None,
+    limits: Optional[SafetyLimits] = None,
+    locate_pages: bool = False,
 ) -> ValidationReport: ...
 def is_pdf_compliant(
     path: _Path, *, profile: _Profile = None, limits: Optional[SafetyLimits] = None

@@ -115,13 +115,16 @@ def _limit_fields(limits: SafetyLimits) -> Dict[str, int]:
 
 
 def validate_portable(
-    path: str, profile: Optional[str], limits: Optional[Dict[str, int]]
+    path: str, profile: Optional[str], limits: Optional[Dict[str, int]], locate_pages: bool = False
 ) -> Union[ValidationReport, _ErrorSnapshot]:
     """Validates one file wherever the executor runs it; takes and returns only picklable
     values. An OSError travels as it is."""
     try:
         return validate_pdf(
-            path, profile=profile, limits=None if limits is None else SafetyLimits(**limits)
+            path,
+            profile=profile,
+            limits=None if limits is None else SafetyLimits(**limits),
+            locate_pages=locate_pages,
         )
     except ValidationError as error:
         return _ErrorSnapshot(type(error).__name__, str(error))
@@ -138,6 +141,7 @@ def validate_many(
     executor: Optional[Executor] = None,
     *,
     max_pending: Optional[int] = None,
+    locate_pages: bool = False,
 ) -> Iterator[Union[ValidationReport, Exception]]:
     """Validates each path and yields, in input order, its report or the exception that
     stopped it (a `ValidationError`, an `OSError` such as `FileNotFoundError`, or whatever
@@ -149,6 +153,7 @@ def validate_many(
     process or on another machine, which must see the same path; reports pickle, so each
     comes back as the same `ValidationReport` either way. At most `max_pending` files are
     in flight at once (default: four per thread of the pool, or 1024 on a given executor).
+    With `locate_pages`, each failure also says on which pages its object sits.
 
     A bad `profile` or `limits` raises TypeError or ValueError here, before any work.
     """
@@ -158,19 +163,26 @@ def validate_many(
     if max_pending is not None and max_pending < 1:
         raise ValueError("max_pending must be at least 1")
     if executor is None:
-        return _on_own_pool(paths, profile, limits, max_pending)
+        return _on_own_pool(paths, profile, limits, max_pending, locate_pages)
     token = None if profile is None else ValidationProfile.parse(profile).value
     task = partial(validate_portable, profile=token, limits=None if limits is None else _limit_fields(limits))
+    if locate_pages:
+        # Only then: the task a worker runs keeps its shape unless the pages are asked for.
+        task = partial(task, locate_pages=True)
     results = in_input_order(task, map(os.fsdecode, paths), executor, max_pending or DEFAULT_MAX_PENDING)
     return (_restored(outcome) for _, outcome in results)
 
 
 def _on_own_pool(
-    paths: Iterable[PathLike], profile: Profile, limits: Optional[SafetyLimits], max_pending: Optional[int]
+    paths: Iterable[PathLike],
+    profile: Profile,
+    limits: Optional[SafetyLimits],
+    max_pending: Optional[int],
+    locate_pages: bool,
 ) -> Iterator[Union[ValidationReport, Exception]]:
     workers = os.cpu_count() or 1
     pool = ThreadPoolExecutor(max_workers=workers)
-    task = partial(validate_pdf, profile=profile, limits=limits)
+    task = partial(validate_pdf, profile=profile, limits=limits, locate_pages=locate_pages)
     try:
         for _, outcome in in_input_order(task, paths, pool, max_pending or 4 * workers):
             yield outcome

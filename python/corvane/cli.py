@@ -154,8 +154,8 @@ def _build_parser() -> argparse.ArgumentParser:
     parser.add_argument(
         "--explain",
         action="store_true",
-        help="text and JSON: add to each failure the clause of the standard it enforces and "
-        "the rule's title",
+        help="text and JSON: add to each failure the clause of the standard it enforces, "
+        "the rule's title and the pages its object sits on",
     )
     limits = parser.add_argument_group("safety limits")
     for name, bounds in LIMIT_FIELDS:
@@ -242,9 +242,11 @@ def _exit_status(tally: Tally) -> int:
 
 
 def _validator(
-    quick: bool, profile: Optional[str], limits: Optional[SafetyLimits]
+    quick: bool, profile: Optional[str], limits: Optional[SafetyLimits], locate_pages: bool
 ) -> Callable[[_Source], Tuple[_Result, ...]]:
-    check: Callable[..., _Result] = is_pdf_compliant if quick else validate_pdf
+    check: Callable[..., _Result] = (
+        is_pdf_compliant if quick else partial(validate_pdf, locate_pages=locate_pages)
+    )
 
     def validate(source: _Source) -> Tuple[_Result, ...]:
         if source.listing_error is not None:
@@ -510,7 +512,9 @@ def _run(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
     # One file named on its own gets one report; anything else is a batch, however many
     # files it turns out to hold, so that the shape of the output follows the command.
     batch = len(args.paths) > 1 or os.path.isdir(args.paths[0])
-    validate = _validator(args.quick, args.profile, _safety_limits(args))
+    # The HTML page always names the pages of each failure; text and JSON only when asked.
+    locate_pages = args.explain or args.format == "html"
+    validate = _validator(args.quick, args.profile, _safety_limits(args), locate_pages)
     progress = _Progress(len(sources), enabled=len(sources) > 1 and sys.stderr.isatty())
     output = _output(args, batch)
     tally = Tally()

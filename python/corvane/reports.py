@@ -17,7 +17,7 @@ from collections import Counter
 from dataclasses import dataclass, field
 from typing import Dict, Iterable, List, Optional, Sequence, Tuple, Union
 
-from ._corvane import ComplianceResult, ValidationReport
+from ._corvane import ComplianceResult, ValidationFailure, ValidationReport
 from .reference import clause_text, note, rule_info
 
 # A report, the answer of a quick check, or the exception that stopped a file.
@@ -63,6 +63,18 @@ class FileFailure:
     category: str
     message: str
     object_text: str  # " (object 12 0)", or empty
+    pages_text: str = ""  # "page 3", "pages 1, 2, 3, 4, 5 and 7 more", or empty
+
+
+def pages_text(failure: ValidationFailure) -> str:
+    """The pages a failure's object sits on, as the text report names them; empty when
+    they were not located or there are none."""
+    pages, count = failure.pages, failure.page_count
+    if not pages or not count:
+        return ""
+    listed = ", ".join(str(page) for page in pages)
+    more = f" and {count - len(pages)} more" if count > len(pages) else ""
+    return f"{'page' if count == 1 else 'pages'} {listed}{more}"
 
 
 @dataclass(frozen=True)
@@ -99,6 +111,7 @@ def file_result(path: Union[str, "os.PathLike[str]"], result: Result, profile: O
             failure.message,
             "" if failure.object_id is None
             else f" (object {failure.object_id.object_number} {failure.object_id.generation})",
+            pages_text(failure),
         )
         for failure in result.failures
     )
@@ -238,6 +251,7 @@ code, .path { font-family: ui-monospace, monospace; overflow-wrap: anywhere; }
 ul.rules { margin: 0; padding-left: 1.1rem; }
 ul.messages { margin: .1rem 0 .3rem; padding-left: 1.1rem; color: #444; }
 .clause { color: #555; white-space: nowrap; }
+.pages { color: #555; white-space: nowrap; }
 details.reference { margin: .1rem 0; }
 details.reference summary { cursor: pointer; }
 details.reference p { margin: .2rem 0 .2rem 1rem; max-width: 48rem; }
@@ -298,7 +312,9 @@ def _file_row(result: FileResult) -> str:
         items = []
         for rule, failures in groups.items():
             messages = "".join(
-                f"<li>{_h(failure.category.capitalize())}: {_h(failure.message + failure.object_text)}</li>"
+                f"<li>{_h(failure.category.capitalize())}: {_h(failure.message + failure.object_text)}"
+                + (f' <span class="pages">({_h(failure.pages_text)})</span>' if failure.pages_text else "")
+                + "</li>"
                 for failure in failures
             )
             items.append(
@@ -320,7 +336,8 @@ def _file_row(result: FileResult) -> str:
 
 def html_page(results: Sequence[FileResult], title: str = "corvane validation report") -> str:
     """One page with no outside resources: the summary, the rules by the number of files
-    failing them, and each file's failures grouped by rule, with a filter box."""
+    failing them, and each file's failures grouped by rule, with the pages they sit on
+    when the reports located them, and a filter box."""
     counts = tally(results)
     total = counts.total
     cards = "".join(

@@ -4,6 +4,7 @@
 #include <Python.h>
 #include <structmember.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -407,6 +408,28 @@ PyObject* failure_category(PyObject* self, void*) {
   return enum_member(imported.failure_category,
                      corvane::core::as_str(value_of<ValidationFailure>(self).category));
 }
+// The first few page numbers of a span, as a tuple.
+PyObject* new_page_numbers(const corvane::core::PageSpan& pages) {
+  Ref tuple(PyTuple_New(static_cast<Py_ssize_t>(pages.first.size())));
+  if (!tuple) return nullptr;
+  for (std::size_t i = 0; i < pages.first.size(); ++i) {
+    PyObject* number = PyLong_FromSize_t(pages.first[i]);
+    if (number == nullptr) return nullptr;
+    PyTuple_SET_ITEM(tuple.get(), static_cast<Py_ssize_t>(i), number);
+  }
+  return tuple.release();
+}
+// None unless the run was asked where failures are.
+PyObject* failure_pages(PyObject* self, void*) {
+  const auto& pages = value_of<ValidationFailure>(self).pages;
+  if (!pages) Py_RETURN_NONE;
+  return new_page_numbers(*pages);
+}
+PyObject* failure_page_count(PyObject* self, void*) {
+  const auto& pages = value_of<ValidationFailure>(self).pages;
+  if (!pages) Py_RETURN_NONE;
+  return PyLong_FromSize_t(pages->count);
+}
 PyObject* failure_repr(PyObject* self) {
   const ValidationFailure& entry = value_of<ValidationFailure>(self);
   const std::string text = "ValidationFailure(rule_id=" + corvane::core::quoted(entry.rule_id) +
@@ -418,6 +441,12 @@ PyObject* failure_str(PyObject* self) {
   return new_text(value_of<ValidationFailure>(self).display());
 }
 
+PyObject* failure_pages_state(const corvane::core::PageSpan& pages) {
+  Ref first(new_page_numbers(pages));
+  if (!first) return nullptr;
+  return Py_BuildValue("(On)", first.get(), static_cast<Py_ssize_t>(pages.count));
+}
+
 PyObject* failure_state_of(const ValidationFailure& entry) {
   Ref rule_id(new_bytes(entry.rule_id));
   if (!rule_id) return nullptr;
@@ -425,8 +454,10 @@ PyObject* failure_state_of(const ValidationFailure& entry) {
   if (!message) return nullptr;
   Ref object_id(object_id_state_of(entry.object_id));
   if (!object_id) return nullptr;
-  return Py_BuildValue("(OOOs)", rule_id.get(), message.get(), object_id.get(),
-                       corvane::core::as_str(entry.category));
+  Ref pages(entry.pages ? failure_pages_state(*entry.pages) : new_none());
+  if (!pages) return nullptr;
+  return Py_BuildValue("(OOOsO)", rule_id.get(), message.get(), object_id.get(),
+                       corvane::core::as_str(entry.category), pages.get());
 }
 PyObject* failure_state(PyObject* self) {
   return failure_state_of(value_of<ValidationFailure>(self));
@@ -437,13 +468,16 @@ PyGetSetDef failure_getset[] = {
     {"message", failure_message, nullptr, nullptr, nullptr},
     {"object_id", failure_object_id, nullptr, nullptr, nullptr},
     {"category", failure_category, nullptr, nullptr, nullptr},
+    {"pages", failure_pages, nullptr, nullptr, nullptr},
+    {"page_count", failure_page_count, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyTypeObject ValidationFailureType = [] {
   PyTypeObject type =
       make_type("_corvane.ValidationFailure", sizeof(OwningObject<ValidationFailure>),
-                "One failed rule: identifier, message, optional object and category.");
+                "One failed rule: identifier, message, optional object and category, and the\n"
+                "pages of its object when they were located.");
   type.tp_dealloc = owning_dealloc<ValidationFailure>;
   type.tp_repr = failure_repr;
   type.tp_str = failure_str;
@@ -682,6 +716,29 @@ bool profile_from_state(const char* token, ValidationProfile& out) {
   return true;
 }
 
+bool pages_from_state(PyObject* state, std::optional<corvane::core::PageSpan>& out) {
+  if (state == Py_None) return true;
+  PyObject* first = nullptr;
+  Py_ssize_t count = 0;
+  if (!PyArg_ParseTuple(state, "O!n", &PyTuple_Type, &first, &count) ||
+      !sizes_from_state({count})) {
+    return false;
+  }
+  corvane::core::PageSpan pages;
+  pages.count = static_cast<std::size_t>(count);
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(first); ++i) {
+    const std::size_t number = PyLong_AsSize_t(PyTuple_GET_ITEM(first, i));
+    if (number == static_cast<std::size_t>(-1) && PyErr_Occurred()) return false;
+    pages.first.push_back(number);
+  }
+  if (pages.first.size() > std::min(pages.count, corvane::core::PageSpan::SHOWN)) {
+    PyErr_SetString(PyExc_ValueError, "more pages listed than the state counts");
+    return false;
+  }
+  out = std::move(pages);
+  return true;
+}
+
 bool failure_from_state(PyObject* state, ValidationFailure& out) {
   const char* rule_id = nullptr;
   const char* message = nullptr;
@@ -689,9 +746,10 @@ bool failure_from_state(PyObject* state, ValidationFailure& out) {
   Py_ssize_t rule_id_size = 0;
   Py_ssize_t message_size = 0;
   PyObject* object_id = nullptr;
-  if (!PyArg_ParseTuple(state, "y#y#Os", &rule_id, &rule_id_size, &message, &message_size,
-                        &object_id, &category) ||
-      !object_id_from_state(object_id, out.object_id)) {
+  PyObject* pages = Py_None;
+  if (!PyArg_ParseTuple(state, "y#y#Os|O", &rule_id, &rule_id_size, &message, &message_size,
+                        &object_id, &category, &pages) ||
+      !object_id_from_state(object_id, out.object_id) || !pages_from_state(pages, out.pages)) {
     return false;
   }
   out.rule_id = bytes_text(rule_id, rule_id_size);
@@ -1151,20 +1209,33 @@ PyObject* finish(PyObject* module, Outcome outcome, const std::string* source) {
 
 enum class Query { Report, Compliance };
 
+// A report's call takes one keyword more than a compliance query's: locate_pages.
+char** path_keywords(Query query) {
+  static const char* report[] = {"path", "profile", "limits", "locate_pages", nullptr};
+  static const char* compliance[] = {"path", "profile", "limits", nullptr};
+  return const_cast<char**>(query == Query::Report ? report : compliance);
+}
+char** data_keywords(Query query) {
+  static const char* report[] = {"data", "profile", "limits", "locate_pages", nullptr};
+  static const char* compliance[] = {"data", "profile", "limits", nullptr};
+  return const_cast<char**>(query == Query::Report ? report : compliance);
+}
+
 PyObject* validate_path_call(PyObject* module, PyObject* args, PyObject* kwargs, Query query,
                              const char* format, const char* bytes_variant) {
-  static const char* keywords[] = {"path", "profile", "limits", nullptr};
   PyObject* path = nullptr;
   PyObject* profile = nullptr;
   PyObject* limits = nullptr;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, const_cast<char**>(keywords), &path,
-                                   &profile, &limits)) {
+  int locate_pages = 0;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, path_keywords(query), &path, &profile,
+                                   &limits, &locate_pages)) {
     return nullptr;
   }
   std::string native_path;
   CallOptions call;
   if (!convert_path(path, bytes_variant, native_path) || !convert_options(profile, limits, call))
     return nullptr;
+  call.options.locate_pages = locate_pages != 0;
 
   LimitsBorrow borrow(call.limits_object);
   Outcome outcome = run_released([&]() -> Outcome {
@@ -1177,16 +1248,17 @@ PyObject* validate_path_call(PyObject* module, PyObject* args, PyObject* kwargs,
 
 PyObject* validate_bytes_call(PyObject* module, PyObject* args, PyObject* kwargs, Query query,
                               const char* format) {
-  static const char* keywords[] = {"data", "profile", "limits", nullptr};
   PyObject* data = nullptr;
   PyObject* profile = nullptr;
   PyObject* limits = nullptr;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, const_cast<char**>(keywords),
-                                   &PyBytes_Type, &data, &profile, &limits)) {
+  int locate_pages = 0;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, data_keywords(query), &PyBytes_Type, &data,
+                                   &profile, &limits, &locate_pages)) {
     return nullptr;
   }
   CallOptions call;
   if (!convert_options(profile, limits, call)) return nullptr;
+  call.options.locate_pages = locate_pages != 0;
 
   // bytes are immutable and the argument keeps them alive for the whole call, so the
   // core reads them in place without a copy.
@@ -1202,11 +1274,11 @@ PyObject* validate_bytes_call(PyObject* module, PyObject* args, PyObject* kwargs
 }
 
 PyObject* py_validate_pdf(PyObject* module, PyObject* args, PyObject* kwargs) {
-  return validate_path_call(module, args, kwargs, Query::Report, "O|$OO:validate_pdf",
+  return validate_path_call(module, args, kwargs, Query::Report, "O|$OOp:validate_pdf",
                             "validate_pdf_bytes");
 }
 PyObject* py_validate_pdf_bytes(PyObject* module, PyObject* args, PyObject* kwargs) {
-  return validate_bytes_call(module, args, kwargs, Query::Report, "O!|$OO:validate_pdf_bytes");
+  return validate_bytes_call(module, args, kwargs, Query::Report, "O!|$OOp:validate_pdf_bytes");
 }
 PyObject* py_is_pdf_compliant(PyObject* module, PyObject* args, PyObject* kwargs) {
   return validate_path_call(module, args, kwargs, Query::Compliance, "O|$OO:is_pdf_compliant",
@@ -1290,13 +1362,15 @@ PyObject* py_rule_rows(PyObject*, PyObject*) {
 PyMethodDef module_methods[] = {
     {"validate_pdf", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_pdf)),
      METH_VARARGS | METH_KEYWORDS,
-     "validate_pdf(path, *, profile=None, limits=None)\n--\n\n"
-     "Validate the PDF file at `path` and return a ValidationReport."},
+     "validate_pdf(path, *, profile=None, limits=None, locate_pages=False)\n--\n\n"
+     "Validate the PDF file at `path` and return a ValidationReport; with `locate_pages`,\n"
+     "each failure also says on which pages its object sits."},
     {"validate_pdf_bytes",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_pdf_bytes)),
      METH_VARARGS | METH_KEYWORDS,
-     "validate_pdf_bytes(data, *, profile=None, limits=None)\n--\n\n"
-     "Validate a PDF given as bytes and return a ValidationReport."},
+     "validate_pdf_bytes(data, *, profile=None, limits=None, locate_pages=False)\n--\n\n"
+     "Validate a PDF given as bytes and return a ValidationReport; with `locate_pages`,\n"
+     "each failure also says on which pages its object sits."},
     {"is_pdf_compliant",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_is_pdf_compliant)),
      METH_VARARGS | METH_KEYWORDS,

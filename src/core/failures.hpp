@@ -26,14 +26,36 @@ struct RuleFailure {
   std::optional<PdfObjectId> object_id;
 };
 
+// The pages an object sits on, counted from 1: the first few in page order and how many
+// there are in all, so that an object shared by every page of a long document stays small.
+struct PageSpan {
+  static constexpr std::size_t SHOWN = 5;
+
+  std::vector<std::size_t> first;  // ascending, at most SHOWN
+  std::size_t count = 0;
+
+  // Pages are added in ascending order, each once.
+  void add(std::size_t page);
+  // The pages of `other`, none of which are among these.
+  void add_disjoint(const PageSpan& other);
+  // "page 3", "pages 1, 4" or "pages 1, 2, 3, 4, 5 and 7 more"; empty when there are none.
+  std::string display() const;
+
+  friend bool operator==(const PageSpan&, const PageSpan&) = default;
+};
+
 // One reported rule failure.
 struct ValidationFailure {
   std::string rule_id;
   std::string message;
   std::optional<PdfObjectId> object_id;
   FailureCategory category = FailureCategory::Conformance;
+  // Present only when the run was asked where failures are; empty when the failure names
+  // no object, or one that no page reaches.
+  std::optional<PageSpan> pages;
 
-  // "[{rule_id}] {category}: {message}" with " (object N G)" when there is an object.
+  // "[{rule_id}] {category}: {message}" with " (object N G)" when there is an object, and
+  // " (pages …)" when its pages were located and there are any.
   std::string display() const;
 };
 

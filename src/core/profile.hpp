@@ -104,6 +104,8 @@ struct ValidationOptions {
   SafetyLimits limits;
   // Absent: the document's own declaration decides.
   std::optional<ValidationProfile> profile;
+  // Say on which pages the object of each failure sits.
+  bool locate_pages = false;
 };
 
 struct ComplianceResult {

@@ -19,6 +19,7 @@ class ReadingContext {
       : document_(document), limits_(limits) {}
 
   const ParsedDocument& document() const { return document_; }
+  const core::SafetyLimits& limits() const { return limits_; }
   std::uint64_t max_depth() const { return limits_.max_reference_depth; }
 
   // The object a chain of references ends at; none for a dangling reference. Throws

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <new>
+#include <set>
 
 #include "core/error.hpp"
 #include "core/text.hpp"
@@ -102,6 +104,34 @@ auto within_memory(Run&& run) -> decltype(run()) {
     return run();
   } catch (const std::bad_alloc&) {
     throw core::ValidationError(core::PdfError(core::pdf_errors::MemoryExhausted{}));
+  }
+}
+
+// The pages of every failure's object, found in one pass over what the failures name.
+// A failure without an object, or whose object no page reaches, gets an empty span. Pages
+// are an aid to reading the report, not part of the verdict: when the pass reaches a safety
+// limit the report stands as it is, with its pages left unlocated.
+void locate_failure_pages(ValidationReport& report, const ValidationPreparation& preparation,
+                          const core::SafetyLimits& limits) {
+  std::set<core::PdfObjectId> objects;
+  for (const core::ValidationFailure& failure : report.failures) {
+    if (failure.object_id) objects.insert(*failure.object_id);
+  }
+  std::map<core::PdfObjectId, core::PageSpan> located;
+  if (preparation.pages && !objects.empty()) {
+    try {
+      const std::optional<model::Catalog> catalog =
+          model::resolve_catalog(preparation.document, limits);
+      located = model::locate_on_pages(pdf::ReadingContext(preparation.document, limits),
+                                       *preparation.pages, catalog ? catalog->dictionary : nullptr,
+                                       objects);
+    } catch (const core::PdfError&) {
+      return;
+    }
+  }
+  for (core::ValidationFailure& failure : report.failures) {
+    const auto found = failure.object_id ? located.find(*failure.object_id) : located.end();
+    failure.pages = found == located.end() ? core::PageSpan{} : found->second;
   }
 }
 
@@ -209,14 +239,16 @@ ValidationReport validate_document(const model::PdfDocument& document,
 ValidationReport validate_bytes_with_mode(std::string_view bytes,
                                           std::optional<core::ValidationProfile> profile,
                                           const core::SafetyLimits& limits,
-                                          core::ValidationMode mode) {
+                                          core::ValidationMode mode, bool locate_pages) {
   try {
     const ValidationPreparation preparation = prepare_for_validation(bytes, limits);
     const core::ValidationProfile decided = decide_profile(profile, preparation.normalized);
     const InspectionSummary inspections =
         into_inspections(preparation, bytes, limits, InspectionPlan::for_profile(decided),
                          embedded_runs(limits, preparation.document.decode_budget));
-    return validate_document(preparation.normalized, inspections, decided, mode);
+    ValidationReport report = validate_document(preparation.normalized, inspections, decided, mode);
+    if (locate_pages) locate_failure_pages(report, preparation, limits);
+    return report;
   } catch (const core::PdfError& error) {
     throw core::ValidationError(error);
   }
@@ -225,7 +257,8 @@ ValidationReport validate_bytes_with_mode(std::string_view bytes,
 ValidationReport validate_pdf(const std::string& path, const core::ValidationOptions& options) {
   return within_memory([&] {
     return validate_bytes_with_mode(read_input(path, options.limits), options.profile,
-                                    options.limits, core::ValidationMode::Exhaustive)
+                                    options.limits, core::ValidationMode::Exhaustive,
+                                    options.locate_pages)
         .with_source(path);
   });
 }
@@ -234,7 +267,7 @@ ValidationReport validate_pdf_bytes(std::string_view bytes,
                                     const core::ValidationOptions& options) {
   return within_memory([&] {
     return validate_bytes_with_mode(bytes, options.profile, options.limits,
-                                    core::ValidationMode::Exhaustive);
+                                    core::ValidationMode::Exhaustive, options.locate_pages);
   });
 }
 

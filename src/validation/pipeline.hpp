@@ -23,10 +23,11 @@ std::string read_input(const std::string& path, const core::SafetyLimits& limits
 core::ValidationProfile decide_profile(std::optional<core::ValidationProfile> given,
                                        const model::PdfDocument& document);
 
+// With `locate_pages`, each failure also says on which pages its object sits.
 ValidationReport validate_bytes_with_mode(std::string_view bytes,
                                           std::optional<core::ValidationProfile> profile,
                                           const core::SafetyLimits& limits,
-                                          core::ValidationMode mode);
+                                          core::ValidationMode mode, bool locate_pages = false);
 
 // Every profile the document's XMP identification declares: PDF/A, then PDF/UA; empty
 // when it declares none. Throws core::ValidationError InvalidProfileDeclaration when a

@@ -76,6 +76,10 @@ nlohmann::ordered_json ValidationReport::json_report() const {
       item["object_id"] = nullptr;
     }
     item["category"] = core::as_str(entry.category);
+    if (entry.pages) {
+      item["pages"] = entry.pages->first;
+      item["page_count"] = entry.pages->count;
+    }
     list.push_back(std::move(item));
   }
   json["failures"] = std::move(list);

@@ -13,7 +13,8 @@ namespace {
 void add(ValidationFailures& failures, std::string id, std::string message,
          FailureCategory category = FailureCategory::Conformance, std::size_t checks = 1,
          std::optional<PdfObjectId> object_id = std::nullopt) {
-  failures.entries.push_back({std::move(id), std::move(message), object_id, category});
+  failures.entries.push_back(
+      {std::move(id), std::move(message), object_id, category, std::nullopt});
   failures.failed_checks = saturating_add(failures.failed_checks, checks);
 }
 

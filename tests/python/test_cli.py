@@ -19,7 +19,7 @@ import xmlschema
 
 import corvane
 from corvane import cli
-from tests.fixtures.pdf_builder import Defects, minimal_document, xmp_packet
+from tests.fixtures.pdf_builder import Defects, located_document, minimal_document, xmp_packet
 
 PACKAGE_ROOT = Path(corvane.__file__).resolve().parent.parent
 PROFILE = "PDF/A-1b"
@@ -597,3 +597,46 @@ def test_html_page_as_a_person_sees_it(browser: Any, good: Path, bad: Path, host
         "return window.pwned === undefined && document.querySelectorAll('#files img, #files script').length === 0"
     )
     assert browser.execute_script("return performance.getEntriesByType('resource').length") == 0
+
+
+def test_html_page_shows_where_each_failure_is(browser: Any, tmp_path: Path) -> None:
+    from selenium.webdriver.common.by import By
+
+    located = tmp_path / "located.pdf"
+    located.write_bytes(located_document())
+    result = run(located, "--format", "html")
+    assert result.returncode == 1
+    page = tmp_path / "report.html"
+    page.write_text(result.stdout, encoding="utf-8")
+    browser.get(page.as_uri())
+    rules = browser.find_elements(By.CSS_SELECTOR, "#files ul.rules > li")
+    shown = {
+        rule.find_element(By.CSS_SELECTOR, "code").text: [
+            element.text for element in rule.find_elements(By.CSS_SELECTOR, "ul.messages .pages")
+        ]
+        for rule in rules
+    }
+    assert shown == {
+        "PDFA1B-ANNOTATION-FLAGS-001": ["(page 2)"],
+        "PDFA1B-DEVICE-GRAY-001": [],
+        "PDFA1B-FONT-EMBEDDING-001": ["(pages 1, 2, 3, 5, 6 and 2 more)"],
+        "PDFA1B-IMAGE-INTERPOLATE-001": ["(page 4)"],
+    }
+    assert all(element.is_displayed() for element in browser.find_elements(By.CSS_SELECTOR, ".pages"))
+
+
+@pytest.mark.parametrize("form", ["text", "json"])
+def test_explain_names_the_pages_and_plain_output_does_not(tmp_path: Path, form: str) -> None:
+    located = tmp_path / "located.pdf"
+    located.write_bytes(located_document())
+    plain = run(located, "--format", form)
+    explained = run(located, "--format", form, "--explain")
+    if form == "json":
+        assert plain.stdout == corvane.validate_pdf(str(located)).to_json() + "\n"
+        failures = json.loads(explained.stdout)["failures"]
+        assert [(failure["pages"], failure["page_count"]) for failure in failures] == [
+            ([2], 1), ([], 0), ([1, 2, 3, 5, 6], 7), ([4], 1)
+        ]
+    else:
+        assert plain.stdout == str(corvane.validate_pdf(str(located)))
+        assert "(pages 1, 2, 3, 5, 6 and 2 more)\n    ISO 19005-1 6.3.4: " in explained.stdout

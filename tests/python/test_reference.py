@@ -163,7 +163,10 @@ def test_explain_option_adds_clause_and_title(tmp_path: Path) -> None:
 
     record = json.loads(run(path, "--format", "json", "--explain").stdout)
     expected = json.loads(report.to_json())
-    expected["failures"][0].update(clause="ISO 19005-2 6.1.2", title="Binary comment after the header")
+    # A header failure names no object, so it sits on no page.
+    expected["failures"][0].update(
+        pages=[], page_count=0, clause="ISO 19005-2 6.1.2", title="Binary comment after the header"
+    )
     assert record == expected
     assert run(path, "--format", "json").stdout == report.to_json() + "\n"
 
