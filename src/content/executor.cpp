@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "content/marked_content.hpp"
 #include "content/tokenizer.hpp"
 #include "core/error.hpp"
 #include "core/recursion.hpp"
@@ -18,7 +19,6 @@
 #include "pdf/content.hpp"
 #include "pdf/error.hpp"
 #include "pdf/resolution.hpp"
-#include "structure/language.hpp"
 
 namespace corvane::content {
 namespace {
@@ -57,88 +57,14 @@ struct ResourceContext {
   const PdfDictionary* resources = nullptr;
   const PdfDictionary* page_resources = nullptr;
   bool resources_are_inherited = false;
-  bool inspect_pdfua_content = false;
+  // Site::page_content of what runs here.
+  bool page_content = false;
   bool uncolored_type3_glyph = false;
 };
 
 struct ColorSpaceSelection {
   bool is_pattern = false;
   bool is_icc_cmyk = false;
-};
-
-// One open marked-content sequence with what it and every sequence around it say, so
-// that each question about the open sequences is answered in constant time.
-struct MarkedContent {
-  std::optional<std::int64_t> mcid;
-  bool actual_text_present = false;
-  bool lang_present = false;
-  bool is_artifact = false;
-  bool is_tagged_content = false;
-  // Over this sequence and those enclosing it:
-  std::optional<std::int64_t> innermost_mcid;
-  bool any_actual_text = false;
-  bool any_lang = false;
-  bool any_artifact = false;
-  bool any_tagged = false;
-  bool any_language_covered = false;
-};
-
-// The open sequences of one page. Content run on behalf of another stream (a form, a
-// pattern, a glyph) sees the sequences open at its invocation but cannot close them, and
-// what it leaves open is closed when it returns.
-class MarkedContentStack {
- public:
-  const MarkedContent* top() const { return entries_.empty() ? nullptr : &entries_.back(); }
-  void push(MarkedContent entry) {
-    if (const MarkedContent* outer = top()) {
-      if (!entry.innermost_mcid) entry.innermost_mcid = outer->innermost_mcid;
-      entry.any_actual_text = entry.any_actual_text || outer->any_actual_text;
-      entry.any_lang = entry.any_lang || outer->any_lang;
-      entry.any_artifact = entry.any_artifact || outer->any_artifact;
-      entry.any_tagged = entry.any_tagged || outer->any_tagged;
-      entry.any_language_covered = entry.any_language_covered || outer->any_language_covered;
-    }
-    entries_.push_back(entry);
-  }
-  void pop() {
-    if (entries_.size() > floor_) entries_.pop_back();
-  }
-  bool any_artifact() const { return top() != nullptr && top()->any_artifact; }
-  bool any_tagged() const { return top() != nullptr && top()->any_tagged; }
-  bool any_lang() const { return top() != nullptr && top()->any_lang; }
-  bool any_actual_text() const { return top() != nullptr && top()->any_actual_text; }
-  bool any_language_covered() const { return top() != nullptr && top()->any_language_covered; }
-  std::optional<std::int64_t> innermost_mcid() const {
-    return top() == nullptr ? std::nullopt : top()->innermost_mcid;
-  }
-  auto signature() const {
-    return std::make_tuple(innermost_mcid(), any_actual_text(), any_lang(), any_artifact(),
-                           any_tagged(), any_language_covered());
-  }
-
-  // Raises the floor to the current top for the lifetime of the guard.
-  class Nested {
-   public:
-    explicit Nested(MarkedContentStack& stack)
-        : stack_(stack), size_(stack.entries_.size()), floor_(stack.floor_) {
-      stack.floor_ = size_;
-    }
-    ~Nested() {
-      stack_.entries_.resize(size_);
-      stack_.floor_ = floor_;
-    }
-    Nested(const Nested&) = delete;
-    Nested& operator=(const Nested&) = delete;
-
-   private:
-    MarkedContentStack& stack_;
-    std::size_t size_;
-    std::size_t floor_;
-  };
-
- private:
-  std::vector<MarkedContent> entries_;
-  std::size_t floor_ = 0;
 };
 
 const PdfDictionary* as_dictionary(const PdfObject* object) {
@@ -182,12 +108,12 @@ class ContentExecutor {
  public:
   ContentExecutor(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
                   DecodedStreamCache& cache, const TaggedTextLanguage& tagged_text_language,
-                  bool pdfua_content)
+                  std::span<ContentProcessor* const> processors)
       : document_(document),
         limits_(limits),
         cache_(cache),
         tagged_text_language_(tagged_text_language),
-        pdfua_content_(pdfua_content) {}
+        processors_(processors) {}
 
   ContentExecutionSummary run(const std::vector<model::PageEntry>& pages) {
     std::uint32_t number = 0;
@@ -397,7 +323,7 @@ class ContentExecutor {
       summary_.has_page_or_annotation_actions = true;
     }
     const std::string context = "page " + std::to_string(number);
-    const ResourceContext page_context{resources, resources, inherited, pdfua_content_, false};
+    const ResourceContext page_context{resources, resources, inherited, true, false};
     record_group_color_space(*page, page_context, context + "/Group");
     if (const PdfObject* contents = page->get("Contents")) {
       GraphicsState state;
@@ -685,13 +611,9 @@ class ContentExecutor {
       state = std::move(run.stack.back());
       run.stack.pop_back();
     } else if (is_operator(op, "BMC")) {
-      const bool artifact = first_name != nullptr && first_name->bytes == "Artifact";
-      record_artifact_if_nested(artifact, run);
-      MarkedContent entry;
-      entry.is_artifact = entry.any_artifact = artifact;
-      run.marked.push(entry);
+      execute_marked_content(true, false, operands, run);
     } else if (is_operator(op, "BDC") || is_operator(op, "DP")) {
-      execute_marked_content(is_operator(op, "BDC"), operands, run);
+      execute_marked_content(is_operator(op, "BDC"), true, operands, run);
     } else if (is_operator(op, "EMC")) {
       run.marked.pop();
     } else if ((is_operator(op, "CS") || is_operator(op, "cs")) && colour) {
@@ -775,14 +697,13 @@ class ContentExecutor {
       const PdfObject* found = resource(context, "Shading", *first_name, &run.inherited);
       const PdfDictionary* shading = found == nullptr ? nullptr : as_dictionary(resolve(*found));
       if (shading == nullptr) return;
-      if (context.inspect_pdfua_content) record_untagged_content("shading", run);
+      tell_painted(PaintKind::Shading, run);
       if (const PdfObject* space = shading->get("ColorSpace")) {
         record_color_space(*space, context, run.place + "/Shading /" + name_text(*first_name),
                            &run.inherited);
       }
     } else if (is_operator(op, "BI")) {
-      if (operands.empty() && context.inspect_pdfua_content)
-        record_untagged_content("inline image", run);
+      if (operands.empty()) tell_painted(PaintKind::InlineImage, run);
     } else {
       execute_painting(op, operands, run);
     }
@@ -816,7 +737,7 @@ class ContentExecutor {
                std::to_string(state.overprint_mode) + " and enabled overprinting",
            std::nullopt});
     }
-    if (run.context.inspect_pdfua_content) record_untagged_content("path painting", run);
+    tell_painted(PaintKind::PathPainting, run);
   }
 
   void execute_extgstate(const pdf::PdfName& name, StreamRun& run) {
@@ -856,116 +777,51 @@ class ContentExecutor {
            tagged_text_language_.contains({*current_page_object_id_, *mcid});
   }
 
-  void record_artifact_if_nested(bool artifact, const StreamRun& run) {
-    if (artifact && run.marked.any_tagged()) {
-      summary_.artifacts_inside_tagged_content.push_back(
-          {run.place + " contains /Artifact marked content inside tagged content", run.id});
-    }
+  static ContentSite site_of(const StreamRun& run) {
+    return {run.place, run.id, run.marked, run.context.page_content};
   }
 
-  void execute_marked_content(bool begins, const std::vector<PdfObject>& operands, StreamRun& run) {
-    const PdfDictionary* properties = nullptr;
-    if (!operands.empty()) {
+  // BMC (`properties_operand` false), BDC and DP.
+  void execute_marked_content(bool begins, bool properties_operand,
+                              const std::vector<PdfObject>& operands, StreamRun& run) {
+    MarkedContentOperation operation;
+    operation.begins = begins;
+    operation.tag = operands.empty() ? nullptr : operands.front().name();
+    if (properties_operand && !operands.empty()) {
       const PdfObject* list = &operands.back();
       if (const pdf::PdfName* name = list->name())
         list = resource(run.context, "Properties", *name, &run.inherited);
-      if (list != nullptr) properties = as_dictionary(resolve(*list));
+      if (list != nullptr) operation.properties = as_dictionary(resolve(*list));
     }
-    const pdf::PdfName* tag = operands.empty() ? nullptr : operands.front().name();
-    const bool artifact = tag != nullptr && tag->bytes == "Artifact";
-    record_artifact_if_nested(artifact, run);
-    if (begins) {
-      std::optional<std::int64_t> mcid;
-      bool lang = false;
-      bool actual_text = false;
-      if (properties != nullptr) {
-        if (const PdfObject* value = properties->get("MCID");
-            value != nullptr && value->integer() != nullptr)
-          mcid = *value->integer();
-        lang = pdf::has_non_null_entry(document_, *properties, "Lang", limits_.max_reference_depth);
-        const PdfObject* text = properties->get("ActualText");
-        actual_text = text != nullptr && text->string() != nullptr;
-      }
-      if (properties != nullptr && tag != nullptr && tag->bytes == "Span") {
-        check_span_language(*properties, lang, mcid, run);
-      }
-      if (mcid) record_form_mcid();
-      if (mcid && run.marked.any_artifact()) {
-        summary_.tagged_content_inside_artifacts.push_back(
-            {run.place + " contains tagged content inside /Artifact marked content", run.id});
-      }
-      MarkedContent entry;
-      entry.mcid = entry.innermost_mcid = mcid;
-      entry.actual_text_present = entry.any_actual_text = actual_text;
-      entry.lang_present = entry.any_lang = lang;
-      entry.is_artifact = entry.any_artifact = artifact;
-      entry.is_tagged_content = entry.any_tagged = mcid.has_value();
-      entry.any_language_covered = language_covered(mcid);
-      run.marked.push(entry);
+    bool actual_text = false;
+    if (begins && operation.properties != nullptr) {
+      const PdfDictionary& properties = *operation.properties;
+      if (const PdfObject* value = properties.get("MCID");
+          value != nullptr && value->integer() != nullptr)
+        operation.mcid = *value->integer();
+      operation.lang =
+          pdf::has_non_null_entry(document_, properties, "Lang", limits_.max_reference_depth);
+      const PdfObject* text = properties.get("ActualText");
+      actual_text = text != nullptr && text->string() != nullptr;
+      operation.language_covered = language_covered(operation.mcid);
     }
-    if (properties != nullptr) check_property_list_language(*properties, run);
+    const ContentSite site = site_of(run);
+    for (ContentProcessor* processor : processors_) processor->marked_content(operation, site);
+    if (!begins) return;
+    const bool artifact = operation.tag != nullptr && operation.tag->bytes == "Artifact";
+    MarkedContent entry;
+    entry.mcid = entry.innermost_mcid = operation.mcid;
+    entry.actual_text_present = entry.any_actual_text = actual_text;
+    entry.lang_present = entry.any_lang = operation.lang;
+    entry.is_artifact = entry.any_artifact = artifact;
+    entry.is_tagged_content = entry.any_tagged = operation.mcid.has_value();
+    entry.any_language_covered = operation.language_covered;
+    run.marked.push(entry);
   }
 
-  void check_span_language(const PdfDictionary& properties, bool lang,
-                           std::optional<std::int64_t> mcid, const StreamRun& run) {
-    // A Span's own MCID ties it to its structure element as much as an enclosing one.
-    if (lang || run.marked.any_lang() || run.marked.any_language_covered() ||
-        language_covered(mcid))
-      return;
-    const auto is_string = [&](const char* key) {
-      const PdfObject* value = resolve_entry(properties, key);
-      return value != nullptr && value->string() != nullptr;
-    };
-    if (pdf::has_non_null_entry(document_, properties, "ActualText", limits_.max_reference_depth)) {
-      summary_.span_actual_text_language_failures.push_back(
-          {run.place + " Span marked content /ActualText has no local, inherited, or catalog /Lang",
-           run.id});
-    }
-    if (is_string("Alt")) {
-      summary_.span_alt_text_language_failures.push_back(
-          {run.place + " Span marked content /Alt has no local, inherited, or catalog /Lang",
-           run.id});
-    }
-    if (is_string("E")) {
-      summary_.span_expansion_text_language_failures.push_back(
-          {run.place + " Span marked content /E has no local, inherited, or catalog /Lang",
-           run.id});
-    }
-  }
-
-  void check_property_list_language(const PdfDictionary& properties, const StreamRun& run) {
-    if (!properties.contains("Lang")) return;
-    const std::string label = run.place + " marked-content property list";
-    const std::uint64_t depth = limits_.max_reference_depth;
-    const std::pair<structure::LanguageGrammar, std::vector<RuleFailure>*> checks[] = {
-        {structure::is_language_tag, &summary_.language_failures},
-        {structure::is_language_tag_pdfa23, &summary_.language_failures_pdfa23},
-        {structure::is_language_tag_pdfua1, &summary_.language_failures_pdfua1},
-    };
-    for (const auto& [grammar, list] : checks) {
-      if (auto failure = structure::inspect_dictionary_with(document_, properties, run.id, label,
-                                                            grammar, depth)) {
-        list->push_back(std::move(*failure));
-      }
-    }
-  }
-
-  void record_form_mcid() {
-    // Forms below the mark already carry the flag.
-    for (std::size_t i = form_mcid_marked_; i < form_stack_.size(); ++i) {
-      summary_.form_xobjects[form_stack_[i]].contains_mcid = true;
-    }
-    form_mcid_marked_ = form_stack_.size();
-  }
-
-  void record_untagged_content(const char* kind, const MarkedContentStack& marked,
-                               const std::string& place, std::optional<PdfObjectId> id) {
-    if (marked.any_artifact() || marked.any_tagged()) return;
-    summary_.untagged_content.add(
-        id, {place, " contains ", kind, " that is neither /Artifact nor tagged real content"});
-  }
-  void record_untagged_content(const char* kind, const StreamRun& run) {
-    record_untagged_content(kind, run.marked, run.place, run.id);
+  void tell_painted(PaintKind kind, const StreamRun& run) {
+    const ContentSite site = site_of(run);
+    for (ContentProcessor* processor : processors_) processor->painted(kind, site);
   }
 
   // -- Text ---------------------------------------------------------------------------
@@ -986,13 +842,8 @@ class ContentExecutor {
     std::string shown;
     for (const PdfObject& operand : operands) append_shown(operand, shown);
     if (shown.empty()) return;
-    if (run.context.inspect_pdfua_content) {
-      if (!run.marked.any_lang() && !run.marked.any_language_covered()) {
-        summary_.text_language_failures.add(
-            run.id, {run.place, " text has no local, inherited, or catalog /Lang"});
-      }
-      record_untagged_content("text", run);
-    }
+    const ContentSite site = site_of(run);
+    for (ContentProcessor* processor : processors_) processor->text_shown(shown, site);
     if (state.font == nullptr) return;
     const std::shared_ptr<const SelectedFont> font = state.font;
     record_font_use(*font, state.rendering_mode, shown, run.marked);
@@ -1145,11 +996,10 @@ class ContentExecutor {
     execute(context);
   }
 
-  // Counts `count` more references of a form, in the summary and in every memoised run
-  // under way.
+  // Tells `count` more references of a form, and counts them in every memoised run under
+  // way.
   void add_form_references(const PdfObjectId& form, std::size_t count) {
-    FormXObjectUse& use = summary_.form_xobjects[form];
-    use.references = core::saturating_add(use.references, count);
+    for (ContentProcessor* processor : processors_) processor->form_referenced(form, count);
     for (std::map<PdfObjectId, std::size_t>& record : form_reference_records_) {
       record[form] = core::saturating_add(record[form], count);
     }
@@ -1208,8 +1058,10 @@ class ContentExecutor {
                      const ResourceContext& invoker, const GraphicsState& state,
                      MarkedContentStack& marked, const std::string& place, std::uint64_t depth,
                      bool follow_dependents) {
-    if (invoker.inspect_pdfua_content && kind == XObjectUseKind::Painted) {
-      record_untagged_content("image XObject", marked, place, std::nullopt);
+    if (kind == XObjectUseKind::Painted) {
+      const ContentSite site{place, std::nullopt, marked, invoker.page_content};
+      for (ContentProcessor* processor : processors_)
+        processor->painted(PaintKind::ImageXObject, site);
     }
     if (pdf::has_non_null_entry(document_, image, "SMask", limits_.max_reference_depth)) {
       summary_.pages_with_transparency.insert(current_page_);
@@ -1284,14 +1136,15 @@ class ContentExecutor {
       summary_.pages_with_transparency.insert(current_page_);
     if (active) return;
     const PdfDictionary* resources = as_dictionary(resolve_entry(dictionary, "Resources"));
-    const ResourceContext context{resources, invoker.page_resources, false,
-                                  invoker.inspect_pdfua_content, invoker.uncolored_type3_glyph};
+    const ResourceContext context{resources, invoker.page_resources, false, invoker.page_content,
+                                  invoker.uncolored_type3_glyph};
     record_group_color_space(dictionary, context, place + "/Group");
     const pdf::PdfStream* stream = resolved.stream();
     if (stream == nullptr) return;
     if (id != nullptr) {
       active_.insert(*id);
       form_stack_.push_back(*id);
+      for (ContentProcessor* processor : processors_) processor->form_entered(*id);
     }
     std::optional<PdfObjectId> stream_id;
     if (id != nullptr) stream_id = *id;
@@ -1308,7 +1161,7 @@ class ContentExecutor {
         leaf_forms_.erase(*id);
       }
       form_stack_.pop_back();
-      if (form_mcid_marked_ > form_stack_.size()) form_mcid_marked_ = form_stack_.size();
+      for (ContentProcessor* processor : processors_) processor->form_left(*id);
       active_.erase(*id);
     }
   }
@@ -1396,14 +1249,13 @@ class ContentExecutor {
   const core::SafetyLimits& limits_;
   DecodedStreamCache& cache_;
   const TaggedTextLanguage& tagged_text_language_;
-  const bool pdfua_content_;
+  const std::span<ContentProcessor* const> processors_;
   ContentExecutionSummary summary_;
   std::map<ResourceKey, std::size_t> font_indices_;
   std::vector<RunIndex> font_runs_;
   std::map<ResourceKey, std::size_t> extgstate_indices_;
   std::map<std::string, std::vector<std::size_t>> color_space_places_;
   std::vector<PdfObjectId> form_stack_;
-  std::size_t form_mcid_marked_ = 0;
   std::uint64_t form_invocations_ = 0;
   // Forms met in content, invocations of a form in progress included.
   std::uint64_t form_calls_ = 0;
@@ -1452,8 +1304,9 @@ ContentExecutionSummary execute_content(const pdf::ParsedDocument& document,
                                         const std::vector<model::PageEntry>& pages,
                                         DecodedStreamCache& cache,
                                         const TaggedTextLanguage& tagged_text_language,
-                                        const core::SafetyLimits& limits, bool pdfua_content) {
-  return ContentExecutor(document, limits, cache, tagged_text_language, pdfua_content).run(pages);
+                                        const core::SafetyLimits& limits,
+                                        std::span<ContentProcessor* const> processors) {
+  return ContentExecutor(document, limits, cache, tagged_text_language, processors).run(pages);
 }
 
 }  // namespace corvane::content

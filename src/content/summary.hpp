@@ -53,12 +53,6 @@ struct XObjectUse {
   std::size_t occurrences = 0;
 };
 
-struct FormXObjectUse {
-  std::size_t references = 0;
-  // Marked content with an MCID was met while the form ran, directly or in forms it invoked.
-  bool contains_mcid = false;
-};
-
 // One per distinct graphics-state resource, in order of first use.
 struct ExtGStateUse {
   ResourceKey key;
@@ -108,16 +102,6 @@ struct ContentExecutionSummary {
   core::FindingTally overlong_names;
   core::FindingTally overlong_strings;
   core::FindingTally overlong_strings_pdfa_2;
-  std::vector<RuleFailure> language_failures;
-  std::vector<RuleFailure> language_failures_pdfa23;
-  std::vector<RuleFailure> language_failures_pdfua1;
-  core::FindingTally text_language_failures;
-  std::vector<RuleFailure> span_actual_text_language_failures;
-  std::vector<RuleFailure> span_alt_text_language_failures;
-  std::vector<RuleFailure> span_expansion_text_language_failures;
-  std::vector<RuleFailure> artifacts_inside_tagged_content;
-  std::vector<RuleFailure> tagged_content_inside_artifacts;
-  core::FindingTally untagged_content;
   std::vector<RuleFailure> inherited_resources;
   std::vector<RuleFailure> icc_cmyk_overprint;
   std::optional<std::string> inline_image_lzw_context;
@@ -125,7 +109,6 @@ struct ContentExecutionSummary {
   std::optional<std::string> inline_image_interpolate_context;
   std::size_t decoded_content_bytes = 0;
   std::map<ResourceKey, XObjectUse> xobjects;
-  std::map<PdfObjectId, FormXObjectUse> form_xobjects;
   std::map<std::string, std::string> invalid_rendering_intents;
   std::map<std::string, std::string> undefined_operators;
   std::set<std::uint32_t> pages_with_transparency;

@@ -71,9 +71,13 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   {
     // Decoded content lives until every inspector that reads content streams has run.
     content::DecodedStreamCache cache;
+    structure::MarkedContentProcessor marked_content(preparation.document, limits,
+                                                     plan.pdfua_content);
+    content::ContentProcessor* const processors[] = {&marked_content};
     summary.content = content::execute_content(
         preparation.document, pages, cache,
-        summary.document_features.structure_tree.tagged_text_language, limits, plan.pdfua_content);
+        summary.document_features.structure_tree.tagged_text_language, limits, processors);
+    summary.marked_content = marked_content.take();
   }
   if (stop_after(Content)) return summary;
   const content::ContentExecutionSummary& content = summary.content;

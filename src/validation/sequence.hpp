@@ -40,6 +40,7 @@ struct InspectionSummary {
   graphics::GraphicsSummary graphics;
   syntax::ObjectLimitsSummary object_limits;
   content::ContentExecutionSummary content;
+  structure::MarkedContentRecords marked_content;
   interactive::ActionSummary actions;
   syntax::StreamSafetySummary stream_safety;
   fonts::UnicodeNameSummary unicode_names;
@@ -76,8 +77,7 @@ syntax::SyntaxSummary with_syntax(const ValidationPreparation& preparation, std:
 InspectionSummary into_inspections_staged(const ValidationPreparation& preparation,
                                           std::string_view bytes, const core::SafetyLimits& limits,
                                           const syntax::SyntaxSummary& syntax,
-                                          const InspectionPlan& plan,
-                                          const StageCallback& callback,
+                                          const InspectionPlan& plan, const StageCallback& callback,
                                           const structure::EmbeddedRuns& embedded_runs);
 
 // The syntax pass, then every inspector.
