@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "content/graphics_state.hpp"
 #include "content/marked_content.hpp"
 #include "core/object_id.hpp"
 #include "pdf/object.hpp"
@@ -28,6 +29,8 @@ struct ContentSite {
   std::optional<PdfObjectId> stream;
   // The sequences open around the event.
   const MarkedContentStack& marked;
+  // The graphics state the operation runs in.
+  const GraphicsState& state;
   // The page's own content, directly or through the forms it paints; annotation
   // appearances, patterns and glyph procedures are not.
   bool page_content = false;
@@ -50,6 +53,21 @@ struct MarkedContentOperation {
 
 enum class PaintKind : std::uint8_t { PathPainting, Shading, InlineImage, ImageXObject };
 
+struct Painting {
+  PaintKind kind = PaintKind::PathPainting;
+  // A path painting strokes, fills or both; nothing else does either.
+  bool stroke = false;
+  bool fill = false;
+};
+
+// A colour space as selected, resolved, with the place it was selected from.
+struct SelectedColorSpace {
+  pdf::PdfObject value;
+  std::string context;
+  // How many times this value was selected in this place.
+  std::size_t occurrences = 1;
+};
+
 class ContentProcessor {
  public:
   ContentProcessor() = default;
@@ -57,12 +75,19 @@ class ContentProcessor {
   ContentProcessor& operator=(const ContentProcessor&) = delete;
   virtual ~ContentProcessor() = default;
 
+  // A page starts: its number from 1 and its object, when it has one.
+  virtual void page_begun(std::uint32_t /*number*/, std::optional<PdfObjectId> /*page*/) {}
   virtual void marked_content(const MarkedContentOperation& /*operation*/,
                               const ContentSite& /*site*/) {}
-  // Text was shown; `shown` holds the bytes of every string of the operation, never none.
+  // A text-showing operation ran; `shown` holds the bytes of its strings, possibly none.
   virtual void text_shown(std::string_view /*shown*/, const ContentSite& /*site*/) {}
   // Something other than text put paint on the page.
-  virtual void painted(PaintKind /*kind*/, const ContentSite& /*site*/) {}
+  virtual void painted(const Painting& /*painting*/, const ContentSite& /*site*/) {}
+  // A colour space was selected at `place`: by an operator, by a Default space standing
+  // for a device one, or for an image, shading or group. `value` is resolved, with the
+  // bases of Indexed, Separation and DeviceN spaces resolved in turn.
+  virtual void color_space_selected(const pdf::PdfObject& /*value*/, const std::string& /*place*/) {
+  }
   // A form runs, or stops running; forms without an object number are not told.
   virtual void form_entered(PdfObjectId /*form*/) {}
   virtual void form_left(PdfObjectId /*form*/) {}

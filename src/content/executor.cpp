@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "content/graphics_state.hpp"
 #include "content/marked_content.hpp"
 #include "content/tokenizer.hpp"
 #include "core/error.hpp"
@@ -25,33 +26,6 @@ namespace {
 
 using pdf::PdfDictionary;
 using pdf::PdfObject;
-
-struct SelectedFont {
-  ResourceKey key;
-  PdfObject object;
-  std::string description;
-};
-
-struct GraphicsState {
-  std::shared_ptr<const SelectedFont> font;
-  std::int64_t rendering_mode = 0;
-  std::int64_t overprint_mode = 0;
-  bool stroking_pattern = false;
-  bool nonstroking_pattern = false;
-  bool stroking_overprint = false;
-  bool nonstroking_overprint = false;
-  bool stroking_icc_cmyk = false;
-  bool nonstroking_icc_cmyk = false;
-  bool stroking_color_space_selected = false;
-  bool nonstroking_color_space_selected = false;
-
-  auto flags() const {
-    return std::make_tuple(rendering_mode, overprint_mode, stroking_pattern, nonstroking_pattern,
-                           stroking_overprint, nonstroking_overprint, stroking_icc_cmyk,
-                           nonstroking_icc_cmyk, stroking_color_space_selected,
-                           nonstroking_color_space_selected);
-  }
-};
 
 struct ResourceContext {
   const PdfDictionary* resources = nullptr;
@@ -90,9 +64,6 @@ ResourceKey resource_key(const PdfObject& object, std::string direct_text) {
   if (const PdfObjectId* id = object.reference()) return ResourceKey::indirect(*id);
   return ResourceKey::direct(std::move(direct_text));
 }
-
-// Text rendering modes 3 (invisible) and 7 (clip only) put no paint on the page.
-bool paints_text(std::int64_t rendering_mode) { return rendering_mode != 3 && rendering_mode != 7; }
 
 // Operator names are a few bytes long: compared in line, which a chain of comparisons
 // run for every operation of every stream makes worth it.
@@ -245,17 +216,7 @@ class ContentExecutor {
     selection.is_pattern = value->is_name("Pattern") || (array != nullptr && !array->empty() &&
                                                          array->front().is_name("Pattern"));
     selection.is_icc_cmyk = is_icc_cmyk(*value);
-    // One record per distinct value and place: a stream repeating a selection adds a count.
-    std::vector<std::size_t>& indices = color_space_places_[place];
-    for (const std::size_t index : indices) {
-      SelectedColorSpace& existing = summary_.selected_color_spaces[index];
-      if (existing.value == *value) {
-        existing.occurrences = core::saturating_add(existing.occurrences, 1);
-        return selection;
-      }
-    }
-    indices.push_back(summary_.selected_color_spaces.size());
-    summary_.selected_color_spaces.push_back(SelectedColorSpace{*value, place, 1});
+    for (ContentProcessor* processor : processors_) processor->color_space_selected(*value, place);
     return selection;
   }
 
@@ -309,10 +270,11 @@ class ContentExecutor {
     current_page_ = number;
     expanded_images_.clear();
     current_page_object_id_ = entry.object_id();
+    for (ContentProcessor* processor : processors_)
+      processor->page_begun(number, current_page_object_id_);
     active_.clear();
     memo_.clear();
     leaf_forms_.clear();
-    color_space_places_.clear();
     const PdfDictionary* page = entry.resolve(document_);
     if (page == nullptr) {
       throw core::PdfError(core::pdf_errors::UnexpectedObject{"page is not a dictionary"});
@@ -697,13 +659,13 @@ class ContentExecutor {
       const PdfObject* found = resource(context, "Shading", *first_name, &run.inherited);
       const PdfDictionary* shading = found == nullptr ? nullptr : as_dictionary(resolve(*found));
       if (shading == nullptr) return;
-      tell_painted(PaintKind::Shading, run);
+      tell_painted({PaintKind::Shading}, run);
       if (const PdfObject* space = shading->get("ColorSpace")) {
         record_color_space(*space, context, run.place + "/Shading /" + name_text(*first_name),
                            &run.inherited);
       }
     } else if (is_operator(op, "BI")) {
-      if (operands.empty()) tell_painted(PaintKind::InlineImage, run);
+      if (operands.empty()) tell_painted({PaintKind::InlineImage}, run);
     } else {
       execute_painting(op, operands, run);
     }
@@ -725,10 +687,6 @@ class ContentExecutor {
     }
     if (!operands.empty()) return;
     const GraphicsState& state = run.state;
-    if ((stroke && !state.stroking_color_space_selected) ||
-        (fill && !state.nonstroking_color_space_selected)) {
-      summary_.uses_default_gray = true;
-    }
     if (state.overprint_mode != 0 &&
         ((stroke && state.stroking_icc_cmyk && state.stroking_overprint) ||
          (fill && state.nonstroking_icc_cmyk && state.nonstroking_overprint))) {
@@ -737,7 +695,7 @@ class ContentExecutor {
                std::to_string(state.overprint_mode) + " and enabled overprinting",
            std::nullopt});
     }
-    tell_painted(PaintKind::PathPainting, run);
+    tell_painted({PaintKind::PathPainting, stroke, fill}, run);
   }
 
   void execute_extgstate(const pdf::PdfName& name, StreamRun& run) {
@@ -778,7 +736,7 @@ class ContentExecutor {
   }
 
   static ContentSite site_of(const StreamRun& run) {
-    return {run.place, run.id, run.marked, run.context.page_content};
+    return {run.place, run.id, run.marked, run.state, run.context.page_content};
   }
 
   // BMC (`properties_operand` false), BDC and DP.
@@ -819,9 +777,9 @@ class ContentExecutor {
     run.marked.push(entry);
   }
 
-  void tell_painted(PaintKind kind, const StreamRun& run) {
+  void tell_painted(const Painting& painting, const StreamRun& run) {
     const ContentSite site = site_of(run);
-    for (ContentProcessor* processor : processors_) processor->painted(kind, site);
+    for (ContentProcessor* processor : processors_) processor->painted(painting, site);
   }
 
   // -- Text ---------------------------------------------------------------------------
@@ -836,14 +794,11 @@ class ContentExecutor {
 
   void execute_text(const std::vector<PdfObject>& operands, StreamRun& run) {
     const GraphicsState& state = run.state;
-    if (!state.nonstroking_color_space_selected && paints_text(state.rendering_mode)) {
-      summary_.uses_default_gray = true;
-    }
     std::string shown;
     for (const PdfObject& operand : operands) append_shown(operand, shown);
-    if (shown.empty()) return;
     const ContentSite site = site_of(run);
     for (ContentProcessor* processor : processors_) processor->text_shown(shown, site);
+    if (shown.empty()) return;
     if (state.font == nullptr) return;
     const std::shared_ptr<const SelectedFont> font = state.font;
     record_font_use(*font, state.rendering_mode, shown, run.marked);
@@ -1059,9 +1014,9 @@ class ContentExecutor {
                      MarkedContentStack& marked, const std::string& place, std::uint64_t depth,
                      bool follow_dependents) {
     if (kind == XObjectUseKind::Painted) {
-      const ContentSite site{place, std::nullopt, marked, invoker.page_content};
+      const ContentSite site{place, std::nullopt, marked, state, invoker.page_content};
       for (ContentProcessor* processor : processors_)
-        processor->painted(PaintKind::ImageXObject, site);
+        processor->painted({PaintKind::ImageXObject}, site);
     }
     if (pdf::has_non_null_entry(document_, image, "SMask", limits_.max_reference_depth)) {
       summary_.pages_with_transparency.insert(current_page_);
@@ -1254,7 +1209,6 @@ class ContentExecutor {
   std::map<ResourceKey, std::size_t> font_indices_;
   std::vector<RunIndex> font_runs_;
   std::map<ResourceKey, std::size_t> extgstate_indices_;
-  std::map<std::string, std::vector<std::size_t>> color_space_places_;
   std::vector<PdfObjectId> form_stack_;
   std::uint64_t form_invocations_ = 0;
   // Forms met in content, invocations of a form in progress included.

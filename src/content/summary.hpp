@@ -24,15 +24,6 @@ using core::PdfObjectId;
 using core::RuleFailure;
 using model::ResourceKey;
 
-// A colour space as selected, resolved, with the place it was selected from.
-// Repeated selections of the same value in the same place are one record.
-struct SelectedColorSpace {
-  pdf::PdfObject value;
-  std::string context;
-  // How many times this value was selected in this place.
-  std::size_t occurrences = 1;
-};
-
 enum class XObjectUseKind : std::uint8_t {
   Painted = 0,
   Appearance = 1,
@@ -91,7 +82,6 @@ struct FontUse {
 
 // Findings that can repeat once per operation are tallies: a first finding and a count.
 struct ContentExecutionSummary {
-  std::vector<SelectedColorSpace> selected_color_spaces;
   std::vector<ExtGStateUse> extgstates;
   std::vector<FontUse> fonts;
   core::FindingTally excessive_graphics_state_nesting;
@@ -117,7 +107,6 @@ struct ContentExecutionSummary {
   bool has_page_or_annotation_actions = false;
   bool has_odd_hex_string = false;
   bool has_non_hex_character = false;
-  bool uses_default_gray = false;
 };
 
 }  // namespace corvane::content

@@ -82,8 +82,8 @@ void MarkedContentProcessor::check_property_list_language(const pdf::PdfDictiona
   if (rejected) records_.language_failures.push_back(std::move(*rejected));
 }
 
-void MarkedContentProcessor::text_shown(std::string_view /*shown*/, const ContentSite& site) {
-  if (!pdfua_content_ || !site.page_content) return;
+void MarkedContentProcessor::text_shown(std::string_view shown, const ContentSite& site) {
+  if (shown.empty() || !pdfua_content_ || !site.page_content) return;
   if (!site.marked.any_lang() && !site.marked.any_language_covered()) {
     records_.text_language_failures.add(
         site.stream, {site.place, " text has no local, inherited, or catalog /Lang"});
@@ -91,9 +91,9 @@ void MarkedContentProcessor::text_shown(std::string_view /*shown*/, const Conten
   record_untagged("text", site);
 }
 
-void MarkedContentProcessor::painted(content::PaintKind kind, const ContentSite& site) {
+void MarkedContentProcessor::painted(const content::Painting& painting, const ContentSite& site) {
   if (!pdfua_content_ || !site.page_content) return;
-  switch (kind) {
+  switch (painting.kind) {
     case content::PaintKind::PathPainting:
       record_untagged("path painting", site);
       break;

@@ -53,7 +53,7 @@ class MarkedContentProcessor final : public content::ContentProcessor {
   void marked_content(const content::MarkedContentOperation& operation,
                       const content::ContentSite& site) override;
   void text_shown(std::string_view shown, const content::ContentSite& site) override;
-  void painted(content::PaintKind kind, const content::ContentSite& site) override;
+  void painted(const content::Painting& painting, const content::ContentSite& site) override;
   void form_entered(PdfObjectId form) override { running_forms_.push_back(form); }
   void form_left(PdfObjectId form) override;
   void form_referenced(PdfObjectId form, std::size_t count) override;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/api.hpp"
 #include "content/api.hpp"
 #include "core/error.hpp"
 #include "graphics/api.hpp"
@@ -45,6 +46,7 @@ std::string document(const std::vector<std::string>& contents, std::string_view 
 // The interpreter's summary with the records of the processors run beside it.
 struct Executed : ContentExecutionSummary {
   structure::MarkedContentRecords marked;
+  colour::ColourUse colour;
 };
 
 Executed run(const std::string& bytes, core::SafetyLimits limits = {},
@@ -54,9 +56,11 @@ Executed run(const std::string& bytes, core::SafetyLimits limits = {},
   const auto pages = model::collect_pages(parsed, *catalog->dictionary, limits);
   DecodedStreamCache cache;
   structure::MarkedContentProcessor marked(parsed, limits, pdfua_content);
-  ContentProcessor* const processors[] = {&marked};
-  Executed executed{execute_content(parsed, pages, cache, tagged, limits, processors), {}};
+  colour::ColourUseProcessor colour;
+  ContentProcessor* const processors[] = {&marked, &colour};
+  Executed executed{execute_content(parsed, pages, cache, tagged, limits, processors), {}, {}};
   executed.marked = marked.take();
+  executed.colour = colour.take();
   return executed;
 }
 
@@ -161,8 +165,8 @@ TEST(ContentExecutor, PdfuaOnlyFindingsLeftOutOnRequest) {
   ASSERT_EQ(quiet.fonts.size(), 1u);
   EXPECT_EQ(quiet.fonts[0].text_runs.size(), judged.fonts[0].text_runs.size());
   EXPECT_EQ(quiet.fonts[0].shown_bytes, "a");
-  EXPECT_EQ(quiet.uses_default_gray, judged.uses_default_gray);
-  EXPECT_EQ(quiet.selected_color_spaces.size(), judged.selected_color_spaces.size());
+  EXPECT_EQ(quiet.colour.uses_default_gray, judged.colour.uses_default_gray);
+  EXPECT_EQ(quiet.colour.selected_color_spaces.size(), judged.colour.selected_color_spaces.size());
 }
 
 TEST(ContentExecutor, SpanAndTextLanguage) {
@@ -335,9 +339,10 @@ TEST(ContentExecutor, FontsAndTextRuns) {
   EXPECT_NE(summary.fonts[1].key, summary.fonts[2].key);
   // Invisible text in the default colour paints nothing.
   EXPECT_FALSE(run(document({"BT /F1 1 Tf 3 Tr (a) Tj 7 Tr (b) Tj ET"}, FONT, FONT_OBJECT))
-                   .uses_default_gray);
-  EXPECT_TRUE(run(document({"BT /F1 1 Tf (a) Tj ET"}, FONT, FONT_OBJECT)).uses_default_gray);
-  EXPECT_FALSE(run(document({"0 g BT /F1 1 Tf (a) Tj ET"}, FONT, FONT_OBJECT)).uses_default_gray);
+                   .colour.uses_default_gray);
+  EXPECT_TRUE(run(document({"BT /F1 1 Tf (a) Tj ET"}, FONT, FONT_OBJECT)).colour.uses_default_gray);
+  EXPECT_FALSE(
+      run(document({"0 g BT /F1 1 Tf (a) Tj ET"}, FONT, FONT_OBJECT)).colour.uses_default_gray);
 }
 
 TEST(ContentExecutor, Type3GlyphProcedures) {
@@ -351,8 +356,8 @@ TEST(ContentExecutor, Type3GlyphProcedures) {
   };
   const auto summary = run(document({"BT /F1 1 Tf (abab) Tj ET"}, FONT, type3));
   // The uncoloured glyph's colour operators are ignored; the coloured one's are not.
-  ASSERT_EQ(summary.selected_color_spaces.size(), 1u);
-  EXPECT_EQ(summary.selected_color_spaces[0].context, "page 1/CharProc /b/cs");
+  ASSERT_EQ(summary.colour.selected_color_spaces.size(), 1u);
+  EXPECT_EQ(summary.colour.selected_color_spaces[0].context, "page 1/CharProc /b/cs");
   EXPECT_TRUE(summary.undefined_operators.empty());  // d0 and d1 are read as no-ops
   EXPECT_TRUE(is_uncolored_type3_glyph(" 1 0 +0 0 1.5 1 d1 f"));
   EXPECT_FALSE(is_uncolored_type3_glyph("1 0 d0"));
@@ -366,16 +371,16 @@ TEST(ContentExecutor, PatternsAndDefaultSpaces) {
   const std::string resources = "<< /Pattern << /P1 101 0 R >> >>";
   // The family name alone selects patterns, so the tiling pattern runs.
   const auto summary = run(document({"/Pattern cs /P1 scn 0 0 1 1 re f"}, resources, pattern));
-  ASSERT_EQ(summary.selected_color_spaces.size(), 2u);
-  EXPECT_TRUE(summary.selected_color_spaces[0].value.is_name("Pattern"));
-  EXPECT_EQ(summary.selected_color_spaces[1].context, "page 1/Pattern /P1/cs");
+  ASSERT_EQ(summary.colour.selected_color_spaces.size(), 2u);
+  EXPECT_TRUE(summary.colour.selected_color_spaces[0].value.is_name("Pattern"));
+  EXPECT_EQ(summary.colour.selected_color_spaces[1].context, "page 1/Pattern /P1/cs");
 
   // A Default space naming its own device space is taken once, not chased.
   const auto defaults =
       run(document({"0 0 1 rg /DeviceRGB CS"}, "<< /ColorSpace << /DefaultRGB /DeviceRGB >> >>"));
-  ASSERT_EQ(defaults.selected_color_spaces.size(), 2u);
-  EXPECT_TRUE(defaults.selected_color_spaces[0].value.is_name("DeviceRGB"));
-  EXPECT_EQ(defaults.selected_color_spaces[0].context, "page 1/DefaultRGB");
+  ASSERT_EQ(defaults.colour.selected_color_spaces.size(), 2u);
+  EXPECT_TRUE(defaults.colour.selected_color_spaces[0].value.is_name("DeviceRGB"));
+  EXPECT_EQ(defaults.colour.selected_color_spaces[0].context, "page 1/DefaultRGB");
 }
 
 TEST(ContentExecutor, NestedExecutionIsBounded) {
@@ -401,7 +406,7 @@ TEST(ContentExecutor, NestedExecutionIsBounded) {
       error_of(document({"/Pattern cs /P scn f"}, resources, chain(20, 1)), limits).value()));
   // ...and one within it whose every pattern paints the next many times costs linear work.
   const auto summary = run(document({"/Pattern cs /P scn f"}, resources, chain(30, 8)));
-  EXPECT_FALSE(summary.selected_color_spaces.empty());
+  EXPECT_FALSE(summary.colour.selected_color_spaces.empty());
 }
 
 TEST(ContentExecutor, ContentsArraysAndBrokenContent) {
@@ -457,10 +462,10 @@ TEST(ContentExecutor, AnnotationAppearanceStates) {
   EXPECT_TRUE(summary.has_annotations);
   EXPECT_TRUE(summary.has_widget_annotations);
   EXPECT_TRUE(summary.has_page_or_annotation_actions);
-  ASSERT_EQ(summary.selected_color_spaces.size(), 2u);
-  EXPECT_EQ(summary.selected_color_spaces[0].context,
+  ASSERT_EQ(summary.colour.selected_color_spaces.size(), 2u);
+  EXPECT_EQ(summary.colour.selected_color_spaces[0].context,
             "page 1/annotation 0/appearance /N/On/DefaultGray");
-  EXPECT_EQ(summary.selected_color_spaces[1].context,
+  EXPECT_EQ(summary.colour.selected_color_spaces[1].context,
             "page 1/annotation 0/appearance /N/Off/DefaultGray");
   EXPECT_TRUE(summary.xobjects.at(ResourceKey::indirect({100, 0})).appearance);
 }
@@ -470,8 +475,8 @@ TEST(ContentExecutor, RecordsAreDeduplicated) {
   const auto summary = run(document({repeated("/G1 gs /DeviceRGB cs ", 500), "/G1 gs"}, resources));
   ASSERT_EQ(summary.extgstates.size(), 2u);  // one per page: direct resources are per place
   EXPECT_EQ(summary.extgstates[0].occurrences, 500u);
-  ASSERT_EQ(summary.selected_color_spaces.size(), 1u);
-  EXPECT_EQ(summary.selected_color_spaces[0].occurrences, 500u);
+  ASSERT_EQ(summary.colour.selected_color_spaces.size(), 1u);
+  EXPECT_EQ(summary.colour.selected_color_spaces[0].occurrences, 500u);
   EXPECT_EQ(summary.pages_with_transparency, (std::set<std::uint32_t>{1, 2}));
 }
 
