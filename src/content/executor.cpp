@@ -1,6 +1,5 @@
 #include "content/executor.hpp"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -31,7 +30,7 @@ struct ResourceContext {
   const PdfDictionary* resources = nullptr;
   const PdfDictionary* page_resources = nullptr;
   bool resources_are_inherited = false;
-  // Site::page_content of what runs here.
+  // ContentSite::page_content of what runs here.
   bool page_content = false;
   bool uncolored_type3_glyph = false;
 };
@@ -65,22 +64,13 @@ ResourceKey resource_key(const PdfObject& object, std::string direct_text) {
   return ResourceKey::direct(std::move(direct_text));
 }
 
-// Operator names are a few bytes long: compared in line, which a chain of comparisons
-// run for every operation of every stream makes worth it.
-constexpr bool is_operator(std::string_view op, std::string_view name) {
-  if (op.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (op[i] != name[i]) return false;
-  }
-  return true;
-}
-
 class ContentExecutor {
  public:
   ContentExecutor(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
                   DecodedStreamCache& cache, const TaggedTextLanguage& tagged_text_language,
                   std::span<ContentProcessor* const> processors)
       : document_(document),
+        reader_(document, limits),
         limits_(limits),
         cache_(cache),
         tagged_text_language_(tagged_text_language),
@@ -99,13 +89,6 @@ class ContentExecutor {
  private:
   // -- Resolution ---------------------------------------------------------------------
 
-  const PdfObject* resolve(const PdfObject& object) const {
-    return pdf::resolve_optional(document_, object, limits_.max_reference_depth);
-  }
-  const PdfObject* resolve_entry(const PdfDictionary& dictionary, std::string_view key) const {
-    const PdfObject* value = dictionary.get(key);
-    return value == nullptr ? nullptr : resolve(*value);
-  }
   // Streams run inside one another (forms, patterns, glyph procedures, content arrays,
   // colour spaces) by recursion.
   void check_depth(std::uint64_t depth) const {
@@ -116,7 +99,7 @@ class ContentExecutor {
   const PdfObject* resource_once(const PdfDictionary* resources, std::string_view category,
                                  std::string_view name) const {
     if (resources == nullptr) return nullptr;
-    const PdfDictionary* entries = as_dictionary(resolve_entry(*resources, category));
+    const PdfDictionary* entries = as_dictionary(reader_.entry(*resources, category));
     return entries == nullptr ? nullptr : entries->get(name);
   }
 
@@ -135,13 +118,13 @@ class ContentExecutor {
   }
 
   const PdfDictionary* inherited_page_resources(const PdfDictionary& page) const {
-    return content::inherited_page_resources(pdf::ReadingContext(document_, limits_), page);
+    return content::inherited_page_resources(reader_, page);
   }
 
   // -- Colour spaces ------------------------------------------------------------------
 
   bool resolves_to_device_color_space(const PdfObject& object) const {
-    const PdfObject* resolved = resolve(object);
+    const PdfObject* resolved = reader_.resolved(object);
     return resolved != nullptr && resolved->name() != nullptr &&
            device_space_for(resolved->name()->bytes) != nullptr;
   }
@@ -149,12 +132,13 @@ class ContentExecutor {
   bool is_icc_cmyk(const PdfObject& space) const {
     const pdf::PdfArray* array = space.array();
     if (array == nullptr || array->size() < 2) return false;
-    const PdfObject* family = resolve((*array)[0]);
+    const PdfObject* family = reader_.resolved((*array)[0]);
     if (family == nullptr || !family->is_name("ICCBased")) return false;
-    const PdfObject* profile = resolve((*array)[1]);
+    const PdfObject* profile = reader_.resolved((*array)[1]);
     if (profile == nullptr || profile->stream() == nullptr) return false;
-    return pdf::resolved_integer(document_, profile->stream()->dictionary(), "N",
-                                 limits_.max_reference_depth) == 4;
+    const std::int64_t* components =
+        reader_.entry<std::int64_t>(profile->stream()->dictionary(), "N");
+    return components != nullptr && *components == 4;
   }
 
   // `defaults_applied`: the value already came from a Default colour space, which is
@@ -164,7 +148,7 @@ class ContentExecutor {
                                                std::set<std::string>* inherited,
                                                std::uint64_t depth, bool defaults_applied) const {
     check_depth(depth);
-    const PdfObject* resolved = resolve(object);
+    const PdfObject* resolved = reader_.resolved(object);
     if (resolved == nullptr) return std::nullopt;
     if (const pdf::PdfName* name = resolved->name()) {
       if (const char* device = device_space_for(name->bytes)) {
@@ -188,7 +172,7 @@ class ContentExecutor {
       return resolve_color_space(*found, context, inherited, depth + 1, defaults_applied);
     }
     if (const pdf::PdfArray* array = resolved->array(); array != nullptr && !array->empty()) {
-      const PdfObject* family = resolve(array->front());
+      const PdfObject* family = reader_.resolved(array->front());
       std::size_t nested = 0;
       if (family != nullptr && family->is_name("Indexed")) nested = 1;
       if (family != nullptr && (family->is_name("Separation") || family->is_name("DeviceN")))
@@ -233,9 +217,9 @@ class ContentExecutor {
 
   void record_group_color_space(const PdfDictionary& dictionary, const ResourceContext& context,
                                 const std::string& place) {
-    const PdfDictionary* group = as_dictionary(resolve_entry(dictionary, "Group"));
+    const PdfDictionary* group = as_dictionary(reader_.entry(dictionary, "Group"));
     if (group == nullptr) return;
-    const PdfObject* type = resolve_entry(*group, "S");
+    const PdfObject* type = reader_.entry(*group, "S");
     if (type != nullptr && type->is_name("Transparency")) {
       summary_.pages_with_transparency.insert(current_page_);
     }
@@ -244,22 +228,22 @@ class ContentExecutor {
   }
 
   bool transparency_group_present(const PdfDictionary& dictionary) const {
-    const PdfDictionary* group = as_dictionary(resolve_entry(dictionary, "Group"));
+    const PdfDictionary* group = as_dictionary(reader_.entry(dictionary, "Group"));
     if (group == nullptr) return false;
-    const PdfObject* type = resolve_entry(*group, "S");
+    const PdfObject* type = reader_.entry(*group, "S");
     return type != nullptr && type->is_name("Transparency");
   }
 
   bool extgstate_has_transparency(const PdfDictionary& dictionary) const {
     for (const char* key : {"CA", "ca"}) {
-      const PdfObject* alpha = resolve_entry(dictionary, key);
+      const PdfObject* alpha = reader_.entry(dictionary, key);
       const std::optional<double> value =
           alpha == nullptr ? std::nullopt : pdf::object_number(*alpha);
       if (value && *value < 1.0) return true;
     }
-    const PdfObject* mask = resolve_entry(dictionary, "SMask");
+    const PdfObject* mask = reader_.entry(dictionary, "SMask");
     if (mask != nullptr && !mask->is_null() && !mask->is_name("None")) return true;
-    const PdfObject* blend = resolve_entry(dictionary, "BM");
+    const PdfObject* blend = reader_.entry(dictionary, "BM");
     return blend != nullptr && blend->name() != nullptr && !blend->is_name("Normal") &&
            !blend->is_name("Compatible");
   }
@@ -281,7 +265,7 @@ class ContentExecutor {
     }
     const PdfDictionary* resources = inherited_page_resources(*page);
     const bool inherited = !page->contains("Resources");
-    if (pdf::has_non_null_entry(document_, *page, "AA", limits_.max_reference_depth)) {
+    if (pdf::has_non_null_entry(document_, *page, "AA", reader_.max_depth())) {
       summary_.has_page_or_annotation_actions = true;
     }
     const std::string context = "page " + std::to_string(number);
@@ -306,7 +290,7 @@ class ContentExecutor {
   void execute_page_contents(const PdfObject& contents, const ResourceContext& context,
                              GraphicsState& state, std::vector<GraphicsState>& stack,
                              MarkedContentStack& marked, const std::string& place) {
-    const PdfObject* resolved = resolve(contents);
+    const PdfObject* resolved = reader_.resolved(contents);
     const pdf::PdfArray* array = resolved == nullptr ? nullptr : resolved->array();
     if (array == nullptr || array->size() < 2) {
       execute_contents(contents, context, state, stack, marked, place, 0);
@@ -317,7 +301,7 @@ class ContentExecutor {
     // A stream the array names again is as balanced as the first time.
     std::set<PdfObjectId> checked;
     for (const PdfObject& element : *array) {
-      const PdfObject* piece = resolve(element);
+      const PdfObject* piece = reader_.resolved(element);
       if (piece == nullptr || piece->stream() == nullptr) continue;
       std::optional<PdfObjectId> id;
       if (const PdfObjectId* reference = element.reference()) id = *reference;
@@ -349,20 +333,20 @@ class ContentExecutor {
 
   void execute_annotation_appearances(const PdfDictionary& page, const PdfDictionary* resources,
                                       std::uint32_t number) {
-    const PdfObject* annots = resolve_entry(page, "Annots");
+    const PdfObject* annots = reader_.entry(page, "Annots");
     const pdf::PdfArray* array = annots == nullptr ? nullptr : annots->array();
     if (array == nullptr) return;
     if (!array->empty()) summary_.has_annotations = true;
     for (std::size_t index = 0; index < array->size(); ++index) {
-      const PdfDictionary* annotation = as_dictionary(resolve((*array)[index]));
+      const PdfDictionary* annotation = as_dictionary(reader_.resolved((*array)[index]));
       if (annotation == nullptr) continue;
-      const PdfObject* subtype = resolve_entry(*annotation, "Subtype");
+      const PdfObject* subtype = reader_.entry(*annotation, "Subtype");
       if (subtype != nullptr && subtype->is_name("Widget")) summary_.has_widget_annotations = true;
-      if (pdf::has_non_null_entry(document_, *annotation, "A", limits_.max_reference_depth) ||
-          pdf::has_non_null_entry(document_, *annotation, "AA", limits_.max_reference_depth)) {
+      if (pdf::has_non_null_entry(document_, *annotation, "A", reader_.max_depth()) ||
+          pdf::has_non_null_entry(document_, *annotation, "AA", reader_.max_depth())) {
         summary_.has_page_or_annotation_actions = true;
       }
-      const PdfDictionary* appearance = as_dictionary(resolve_entry(*annotation, "AP"));
+      const PdfDictionary* appearance = as_dictionary(reader_.entry(*annotation, "AP"));
       if (appearance == nullptr) continue;
       for (const char* key : {"N", "R", "D"}) {
         const PdfObject* entry = appearance->get(key);
@@ -378,7 +362,7 @@ class ContentExecutor {
   void execute_appearance_entry(const PdfObject& entry, const PdfDictionary* resources,
                                 const std::string& place, std::uint64_t depth) {
     check_depth(depth);
-    const PdfObject* resolved = resolve(entry);
+    const PdfObject* resolved = reader_.resolved(entry);
     if (resolved == nullptr) return;
     if (resolved->stream() != nullptr) {
       const ResourceContext context{resources, resources, false, false, false};
@@ -400,7 +384,7 @@ class ContentExecutor {
                         GraphicsState& state, std::vector<GraphicsState>& stack,
                         MarkedContentStack& marked, const std::string& place, std::uint64_t depth) {
     check_depth(depth);
-    const PdfObject* resolved = resolve(contents);
+    const PdfObject* resolved = reader_.resolved(contents);
     if (resolved == nullptr) return;
     if (const pdf::PdfArray* array = resolved->array()) {
       for (const PdfObject& element : *array) {
@@ -533,7 +517,6 @@ class ContentExecutor {
 
   void execute_operation(const pdf::ContentOperation& operation, StreamRun& run) {
     const std::string& op_text = operation.operator_name;
-    const std::string_view op = op_text;
     const std::vector<PdfObject>& operands = operation.operands;
     bool check_operands = operands_need_limit_check(operands);
     for (const PdfObject& operand : operands) {
@@ -548,143 +531,190 @@ class ContentExecutor {
         collect_content_object_limit_findings(operand, run.id, place, summary_);
       }
     }
-    if (!is_pdf_1_4_operator(op) && !summary_.undefined_operators.contains(op_text)) {
+    const std::optional<ContentOperator> known = pdf_1_4_operator(op_text);
+    if (!known && !summary_.undefined_operators.contains(op_text)) {
       summary_.undefined_operators.emplace(op_text, run.place);
     }
+    if (known) execute_known_operation(*known, operation, run);
+  }
+
+  // Graphics-state nesting is bounded by the reference-depth limit and reports reaching it
+  // as that limit's error: settings and stored reports already name it for deep q nesting.
+  std::uint64_t max_graphics_state_nesting() const { return reader_.max_depth(); }
+
+  void execute_known_operation(ContentOperator known, const pdf::ContentOperation& operation,
+                               StreamRun& run) {
+    using enum ContentOperator;
+    const std::string& op_text = operation.operator_name;
+    const std::vector<PdfObject>& operands = operation.operands;
     GraphicsState& state = run.state;
     const ResourceContext& context = run.context;
+    // An uncoloured glyph takes its colour from the text that shows it.
     const bool colour = !context.uncolored_type3_glyph;
     const pdf::PdfName* first_name = operands.empty() ? nullptr : operands.front().name();
-
-    if (is_operator(op, "q")) {
-      if (!operands.empty()) return;
-      if (run.stack.size() >= limits_.max_reference_depth) {
-        throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+    switch (known) {
+      case SaveState: {
+        if (!operands.empty()) return;
+        if (run.stack.size() >= max_graphics_state_nesting()) {
+          throw core::PdfError(core::pdf_errors::ReferenceDepth{max_graphics_state_nesting()});
+        }
+        const std::size_t before = run.stack.size();
+        run.stack.push_back(state);
+        if (before >= 28) {
+          summary_.excessive_graphics_state_nesting.add(
+              std::nullopt, {run.place, " reaches graphics-state nesting depth ",
+                             std::to_string(run.stack.size())});
+        }
+        return;
       }
-      const std::size_t before = run.stack.size();
-      run.stack.push_back(state);
-      if (before >= 28) {
-        summary_.excessive_graphics_state_nesting.add(
-            std::nullopt, {run.place, " reaches graphics-state nesting depth ",
-                           std::to_string(run.stack.size())});
+      case RestoreState:
+        if (!operands.empty() || run.stack.empty()) return;
+        state = std::move(run.stack.back());
+        run.stack.pop_back();
+        return;
+      case BeginMarkedContent:
+        execute_marked_content(true, false, operands, run);
+        return;
+      case BeginMarkedContentWithProperties:
+        execute_marked_content(true, true, operands, run);
+        return;
+      case MarkedContentPoint:
+        execute_marked_content(false, true, operands, run);
+        return;
+      case EndMarkedContent:
+        run.marked.pop();
+        return;
+      case StrokeColorSpace:
+      case FillColorSpace: {
+        if (!colour || operands.size() != 1 || first_name == nullptr) return;
+        const ColorSpaceSelection selection = record_color_space(
+            operands.front(), context, run.place + "/" + op_text, &run.inherited);
+        if (known == StrokeColorSpace) {
+          state.stroking_pattern = selection.is_pattern;
+          state.stroking_icc_cmyk = selection.is_icc_cmyk;
+          state.stroking_color_space_selected = true;
+        } else {
+          state.nonstroking_pattern = selection.is_pattern;
+          state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
+          state.nonstroking_color_space_selected = true;
+        }
+        return;
       }
-    } else if (is_operator(op, "Q")) {
-      if (!operands.empty() || run.stack.empty()) return;
-      state = std::move(run.stack.back());
-      run.stack.pop_back();
-    } else if (is_operator(op, "BMC")) {
-      execute_marked_content(true, false, operands, run);
-    } else if (is_operator(op, "BDC") || is_operator(op, "DP")) {
-      execute_marked_content(is_operator(op, "BDC"), true, operands, run);
-    } else if (is_operator(op, "EMC")) {
-      run.marked.pop();
-    } else if ((is_operator(op, "CS") || is_operator(op, "cs")) && colour) {
-      if (operands.size() != 1 || first_name == nullptr) return;
-      const ColorSpaceSelection selection =
-          record_color_space(operands.front(), context, run.place + "/" + op_text, &run.inherited);
-      if (is_operator(op, "CS")) {
-        state.stroking_pattern = selection.is_pattern;
-        state.stroking_icc_cmyk = selection.is_icc_cmyk;
-        state.stroking_color_space_selected = true;
-      } else {
-        state.nonstroking_pattern = selection.is_pattern;
-        state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
-        state.nonstroking_color_space_selected = true;
+      case StrokeGray:
+      case FillGray:
+      case StrokeRgb:
+      case FillRgb:
+      case StrokeCmyk:
+      case FillCmyk: {
+        if (!colour) return;
+        const char* device = known == StrokeGray || known == FillGray ? "DeviceGray"
+                             : known == StrokeRgb || known == FillRgb ? "DeviceRGB"
+                                                                      : "DeviceCMYK";
+        const ColorSpaceSelection selection =
+            record_default_color_space(default_space_for(device), device, context, run.place);
+        // The flags follow the space these operators select, a Default space included.
+        if (known == StrokeGray || known == StrokeRgb || known == StrokeCmyk) {
+          state.stroking_pattern = false;
+          state.stroking_icc_cmyk = selection.is_icc_cmyk;
+          state.stroking_color_space_selected = true;
+        } else {
+          state.nonstroking_pattern = false;
+          state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
+          state.nonstroking_color_space_selected = true;
+        }
+        return;
       }
-    } else if ((is_operator(op, "G") || is_operator(op, "g") || is_operator(op, "RG") ||
-                is_operator(op, "rg") || is_operator(op, "K") || is_operator(op, "k")) &&
-               colour) {
-      const char* device = is_operator(op, "G") || is_operator(op, "g")     ? "DeviceGray"
-                           : is_operator(op, "RG") || is_operator(op, "rg") ? "DeviceRGB"
-                                                                            : "DeviceCMYK";
-      const ColorSpaceSelection selection =
-          record_default_color_space(default_space_for(device), device, context, run.place);
-      // The flags follow the space these operators select, a Default space included.
-      if (std::isupper(static_cast<unsigned char>(op.front()))) {
-        state.stroking_pattern = false;
-        state.stroking_icc_cmyk = selection.is_icc_cmyk;
-        state.stroking_color_space_selected = true;
-      } else {
-        state.nonstroking_pattern = false;
-        state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
-        state.nonstroking_color_space_selected = true;
+      case StrokeColor:
+      case FillColor: {
+        if (!colour) return;
+        const bool pattern =
+            known == StrokeColor ? state.stroking_pattern : state.nonstroking_pattern;
+        if (operands.empty() || !pattern || operands.back().name() == nullptr) return;
+        const pdf::PdfName& name = *operands.back().name();
+        if (const PdfObject* found = resource(context, "Pattern", name, &run.inherited)) {
+          execute_pattern(*found, run, run.place + "/Pattern /" + name_text(name));
+        }
+        return;
       }
-    } else if ((is_operator(op, "SCN") || is_operator(op, "scn")) && colour) {
-      const bool pattern =
-          is_operator(op, "SCN") ? state.stroking_pattern : state.nonstroking_pattern;
-      if (operands.empty() || !pattern || operands.back().name() == nullptr) return;
-      const pdf::PdfName& name = *operands.back().name();
-      if (const PdfObject* found = resource(context, "Pattern", name, &run.inherited)) {
-        execute_pattern(*found, run, run.place + "/Pattern /" + name_text(name));
+      case RenderingIntent: {
+        if (operands.size() != 1 || first_name == nullptr) return;
+        const std::string intent = name_text(*first_name);
+        if (!is_standard_rendering_intent(intent))
+          summary_.invalid_rendering_intents.emplace(intent, run.place);
+        return;
       }
-    } else if (is_operator(op, "ri")) {
-      if (operands.size() != 1 || first_name == nullptr) return;
-      const std::string intent = name_text(*first_name);
-      if (!is_standard_rendering_intent(intent))
-        summary_.invalid_rendering_intents.emplace(intent, run.place);
-    } else if (is_operator(op, "gs")) {
-      if (operands.size() != 1 || first_name == nullptr) return;
-      execute_extgstate(*first_name, run);
-    } else if (is_operator(op, "Tf")) {
-      if (operands.size() != 2) return;
-      state.font.reset();
-      if (first_name == nullptr) return;
-      const PdfObject* found = resource(context, "Font", *first_name, &run.inherited);
-      if (found == nullptr) return;
-      const std::string name = name_text(*first_name);
-      auto font = std::make_shared<SelectedFont>();
-      font->key = resource_key(*found, run.place + "/Font /" + name);
-      font->object = *found;
-      if (const PdfObjectId* id = found->reference()) {
-        font->description =
-            "font object " + std::to_string(id->number) + " " + std::to_string(id->generation);
-      } else {
-        font->description = "direct font /" + name + " in " + run.place;
+      case ExtGState:
+        if (operands.size() != 1 || first_name == nullptr) return;
+        execute_extgstate(*first_name, run);
+        return;
+      case Font:
+        if (operands.size() != 2) return;
+        state.font.reset();
+        if (first_name == nullptr) return;
+        select_font(*first_name, run);
+        return;
+      case RenderingMode:
+        if (operands.size() == 1 && operands.front().integer() != nullptr)
+          state.rendering_mode = *operands.front().integer();
+        return;
+      case ShowText:
+        execute_text(operands, run);
+        return;
+      case PaintXObject:
+        if (operands.size() != 1 || first_name == nullptr) return;
+        if (const PdfObject* found = resource(context, "XObject", *first_name, &run.inherited)) {
+          execute_xobject(*found, XObjectUseKind::Painted, context, state, run.marked,
+                          run.place + "/XObject /" + name_text(*first_name), run.depth + 1);
+        }
+        return;
+      case PaintShading: {
+        if (!colour || operands.size() != 1 || first_name == nullptr) return;
+        const PdfObject* found = resource(context, "Shading", *first_name, &run.inherited);
+        const PdfDictionary* shading =
+            found == nullptr ? nullptr : reader_.resolved_dictionary_based(*found);
+        if (shading == nullptr) return;
+        tell_painted({PaintKind::Shading}, run);
+        if (const PdfObject* space = shading->get("ColorSpace")) {
+          record_color_space(*space, context, run.place + "/Shading /" + name_text(*first_name),
+                             &run.inherited);
+        }
+        return;
       }
-      state.font = std::move(font);
-    } else if (is_operator(op, "Tr")) {
-      if (operands.size() == 1 && operands.front().integer() != nullptr)
-        state.rendering_mode = *operands.front().integer();
-    } else if (is_operator(op, "Tj") || is_operator(op, "TJ") || is_operator(op, "'") ||
-               is_operator(op, "\"")) {
-      execute_text(operands, run);
-    } else if (is_operator(op, "Do")) {
-      if (operands.size() != 1 || first_name == nullptr) return;
-      if (const PdfObject* found = resource(context, "XObject", *first_name, &run.inherited)) {
-        execute_xobject(*found, XObjectUseKind::Painted, context, state, run.marked,
-                        run.place + "/XObject /" + name_text(*first_name), run.depth + 1);
-      }
-    } else if (is_operator(op, "sh") && colour) {
-      if (operands.size() != 1 || first_name == nullptr) return;
-      const PdfObject* found = resource(context, "Shading", *first_name, &run.inherited);
-      const PdfDictionary* shading = found == nullptr ? nullptr : as_dictionary(resolve(*found));
-      if (shading == nullptr) return;
-      tell_painted({PaintKind::Shading}, run);
-      if (const PdfObject* space = shading->get("ColorSpace")) {
-        record_color_space(*space, context, run.place + "/Shading /" + name_text(*first_name),
-                           &run.inherited);
-      }
-    } else if (is_operator(op, "BI")) {
-      if (operands.empty()) tell_painted({PaintKind::InlineImage}, run);
-    } else {
-      execute_painting(op, operands, run);
+      case InlineImage:
+        if (operands.empty()) tell_painted({PaintKind::InlineImage}, run);
+        return;
+      case Fill:
+        execute_painting(false, true, operands, run);
+        return;
+      case Stroke:
+        execute_painting(true, false, operands, run);
+        return;
+      case FillAndStroke:
+        execute_painting(true, true, operands, run);
+        return;
+      case Other:
+        return;
     }
   }
 
-  void execute_painting(std::string_view op, const std::vector<PdfObject>& operands,
-                        StreamRun& run) {
-    bool stroke = false;
-    bool fill = false;
-    if (is_operator(op, "f") || is_operator(op, "F") || is_operator(op, "f*")) {
-      fill = true;
-    } else if (is_operator(op, "S") || is_operator(op, "s")) {
-      stroke = true;
-    } else if (is_operator(op, "B") || is_operator(op, "B*") || is_operator(op, "b") ||
-               is_operator(op, "b*")) {
-      stroke = fill = true;
+  void select_font(const pdf::PdfName& resource_name, StreamRun& run) {
+    const PdfObject* found = resource(run.context, "Font", resource_name, &run.inherited);
+    if (found == nullptr) return;
+    const std::string name = name_text(resource_name);
+    auto font = std::make_shared<SelectedFont>();
+    font->key = resource_key(*found, run.place + "/Font /" + name);
+    font->object = *found;
+    if (const PdfObjectId* id = found->reference()) {
+      font->description =
+          "font object " + std::to_string(id->number) + " " + std::to_string(id->generation);
     } else {
-      return;
+      font->description = "direct font /" + name + " in " + run.place;
     }
+    run.state.font = std::move(font);
+  }
+
+  void execute_painting(bool stroke, bool fill, const std::vector<PdfObject>& operands,
+                        StreamRun& run) {
     if (!operands.empty()) return;
     const GraphicsState& state = run.state;
     if (state.overprint_mode != 0 &&
@@ -701,7 +731,7 @@ class ContentExecutor {
   void execute_extgstate(const pdf::PdfName& name, StreamRun& run) {
     const PdfObject* found = resource(run.context, "ExtGState", name, &run.inherited);
     if (found == nullptr) return;
-    const PdfDictionary* dictionary = as_dictionary(resolve(*found));
+    const PdfDictionary* dictionary = as_dictionary(reader_.resolved(*found));
     if (dictionary == nullptr) return;
     ResourceKey key = resource_key(*found, run.place + "/ExtGState /" + name_text(name));
     const auto [position, inserted] = extgstate_indices_.emplace(key, summary_.extgstates.size());
@@ -714,7 +744,7 @@ class ContentExecutor {
     if (extgstate_has_transparency(*dictionary))
       summary_.pages_with_transparency.insert(current_page_);
     GraphicsState& state = run.state;
-    const std::uint64_t depth = limits_.max_reference_depth;
+    const std::uint64_t depth = reader_.max_depth();
     const std::optional<bool> stroking = pdf::resolved_bool(document_, *dictionary, "OP", depth);
     const std::optional<bool> nonstroking = pdf::resolved_bool(document_, *dictionary, "op", depth);
     if (stroking) state.stroking_overprint = *stroking;
@@ -724,7 +754,7 @@ class ContentExecutor {
     } else if (stroking) {
       state.nonstroking_overprint = *stroking;
     }
-    if (const auto mode = pdf::resolved_integer(document_, *dictionary, "OPM", depth))
+    if (const std::int64_t* mode = reader_.entry<std::int64_t>(*dictionary, "OPM"))
       state.overprint_mode = *mode;
   }
 
@@ -749,7 +779,7 @@ class ContentExecutor {
       const PdfObject* list = &operands.back();
       if (const pdf::PdfName* name = list->name())
         list = resource(run.context, "Properties", *name, &run.inherited);
-      if (list != nullptr) operation.properties = as_dictionary(resolve(*list));
+      if (list != nullptr) operation.properties = as_dictionary(reader_.resolved(*list));
     }
     bool actual_text = false;
     if (begins && operation.properties != nullptr) {
@@ -757,8 +787,7 @@ class ContentExecutor {
       if (const PdfObject* value = properties.get("MCID");
           value != nullptr && value->integer() != nullptr)
         operation.mcid = *value->integer();
-      operation.lang =
-          pdf::has_non_null_entry(document_, properties, "Lang", limits_.max_reference_depth);
+      operation.lang = pdf::has_non_null_entry(document_, properties, "Lang", reader_.max_depth());
       const PdfObject* text = properties.get("ActualText");
       actual_text = text != nullptr && text->string() != nullptr;
       operation.language_covered = language_covered(operation.mcid);
@@ -842,13 +871,13 @@ class ContentExecutor {
   std::set<std::string> type3_glyph_names(const PdfDictionary& font,
                                           const std::string& shown) const {
     std::map<unsigned char, std::string> names;
-    const PdfDictionary* encoding = as_dictionary(resolve_entry(font, "Encoding"));
+    const PdfDictionary* encoding = as_dictionary(reader_.entry(font, "Encoding"));
     const PdfObject* differences =
-        encoding == nullptr ? nullptr : resolve_entry(*encoding, "Differences");
+        encoding == nullptr ? nullptr : reader_.entry(*encoding, "Differences");
     if (differences != nullptr && differences->array() != nullptr) {
       std::int64_t code = -1;
       for (const PdfObject& element : *differences->array()) {
-        const PdfObject* value = resolve(element);
+        const PdfObject* value = reader_.resolved(element);
         if (value == nullptr) continue;
         if (value->integer() != nullptr) {
           code = *value->integer();
@@ -867,13 +896,13 @@ class ContentExecutor {
   }
 
   void execute_type3_glyphs(const SelectedFont& font, const std::string& shown, StreamRun& run) {
-    const PdfDictionary* dictionary = as_dictionary(resolve(font.object));
+    const PdfDictionary* dictionary = as_dictionary(reader_.resolved(font.object));
     if (dictionary == nullptr) return;
-    const PdfObject* subtype = resolve_entry(*dictionary, "Subtype");
+    const PdfObject* subtype = reader_.entry(*dictionary, "Subtype");
     if (subtype == nullptr || !subtype->is_name("Type3")) return;
-    const PdfDictionary* procedures = as_dictionary(resolve_entry(*dictionary, "CharProcs"));
+    const PdfDictionary* procedures = as_dictionary(reader_.entry(*dictionary, "CharProcs"));
     if (procedures == nullptr) return;
-    const PdfDictionary* resources = as_dictionary(resolve_entry(*dictionary, "Resources"));
+    const PdfDictionary* resources = as_dictionary(reader_.entry(*dictionary, "Resources"));
     for (const std::string& name : type3_glyph_names(*dictionary, shown)) {
       const PdfObject* procedure = procedures->get(name);
       if (procedure == nullptr) continue;
@@ -891,11 +920,11 @@ class ContentExecutor {
   void execute_standalone_stream(const PdfObject& object, const ResourceContext& invoker,
                                  StreamRun& run, const std::string& place, std::uint64_t depth) {
     check_depth(depth);
-    const PdfObject* resolved = resolve(object);
+    const PdfObject* resolved = reader_.resolved(object);
     if (resolved == nullptr || resolved->stream() == nullptr) return;
     const pdf::PdfStream& stream = *resolved->stream();
     ResourceContext context = invoker;
-    if (const PdfDictionary* own = as_dictionary(resolve_entry(stream.dictionary(), "Resources")))
+    if (const PdfDictionary* own = as_dictionary(reader_.entry(stream.dictionary(), "Resources")))
       context.resources = own;
     std::optional<PdfObjectId> id;
     if (const PdfObjectId* reference = object.reference()) id = *reference;
@@ -967,7 +996,7 @@ class ContentExecutor {
                        const std::string& place, std::uint64_t depth) {
     check_depth(depth);
     ResourceKey key = resource_key(object, place);
-    const PdfObject* resolved = resolve(object);
+    const PdfObject* resolved = reader_.resolved(object);
     if (resolved == nullptr) return;
     auto [entry, inserted] = summary_.xobjects.try_emplace(key);
     XObjectUse& use = entry->second;
@@ -995,7 +1024,7 @@ class ContentExecutor {
     }
     const PdfDictionary* dictionary = pdf::dictionary_based(*resolved);
     if (dictionary == nullptr) return;
-    const PdfObject* subtype = resolve_entry(*dictionary, "Subtype");
+    const PdfObject* subtype = reader_.entry(*dictionary, "Subtype");
     const bool form =
         kind == XObjectUseKind::Appearance || (subtype != nullptr && subtype->is_name("Form"));
     if (form) {
@@ -1018,12 +1047,12 @@ class ContentExecutor {
       for (ContentProcessor* processor : processors_)
         processor->painted({PaintKind::ImageXObject}, site);
     }
-    if (pdf::has_non_null_entry(document_, image, "SMask", limits_.max_reference_depth)) {
+    if (pdf::has_non_null_entry(document_, image, "SMask", reader_.max_depth())) {
       summary_.pages_with_transparency.insert(current_page_);
     }
     if (kind == XObjectUseKind::Painted || kind == XObjectUseKind::Alternate) {
       const std::optional<bool> mask =
-          pdf::resolved_bool(document_, image, "ImageMask", limits_.max_reference_depth);
+          pdf::resolved_bool(document_, image, "ImageMask", reader_.max_depth());
       if (mask != true) {
         if (const PdfObject* space = image.get("ColorSpace"))
           record_color_space(*space, invoker, place, nullptr);
@@ -1038,11 +1067,11 @@ class ContentExecutor {
       execute_xobject(*soft, XObjectUseKind::SoftMask, invoker, state, marked, place + "/SMask",
                       depth + 1);
     }
-    const PdfObject* alternates = resolve_entry(image, "Alternates");
+    const PdfObject* alternates = reader_.entry(image, "Alternates");
     if (alternates == nullptr || alternates->array() == nullptr) return;
     const pdf::PdfArray& list = *alternates->array();
     for (std::size_t index = 0; index < list.size(); ++index) {
-      const PdfDictionary* alternate = as_dictionary(resolve(list[index]));
+      const PdfDictionary* alternate = as_dictionary(reader_.resolved(list[index]));
       const PdfObject* inner = alternate == nullptr ? nullptr : alternate->get("Image");
       if (inner == nullptr) continue;
       execute_xobject(*inner, XObjectUseKind::Alternate, invoker, state, marked,
@@ -1090,7 +1119,7 @@ class ContentExecutor {
     if (transparency_group_present(dictionary))
       summary_.pages_with_transparency.insert(current_page_);
     if (active) return;
-    const PdfDictionary* resources = as_dictionary(resolve_entry(dictionary, "Resources"));
+    const PdfDictionary* resources = as_dictionary(reader_.entry(dictionary, "Resources"));
     const ResourceContext context{resources, invoker.page_resources, false, invoker.page_content,
                                   invoker.uncolored_type3_glyph};
     record_group_color_space(dictionary, context, place + "/Group");
@@ -1124,7 +1153,7 @@ class ContentExecutor {
   void execute_pattern(const PdfObject& object, StreamRun& run, const std::string& place) {
     const std::uint64_t depth = run.depth + 1;
     check_depth(depth);
-    const PdfObject* resolved = resolve(object);
+    const PdfObject* resolved = reader_.resolved(object);
     const PdfDictionary* pattern = resolved == nullptr ? nullptr : pdf::dictionary_based(*resolved);
     if (pattern == nullptr) return;
     // A pattern's colours are its own: the page's named colour spaces do not reach it.
@@ -1135,10 +1164,10 @@ class ContentExecutor {
       reduced.erase("ColorSpace");
       page_resources = &reduced;
     }
-    const auto type =
-        pdf::resolved_integer(document_, *pattern, "PatternType", limits_.max_reference_depth);
+    const std::int64_t* pattern_type = reader_.entry<std::int64_t>(*pattern, "PatternType");
+    const std::int64_t type = pattern_type == nullptr ? 0 : *pattern_type;
     if (type == 2) {
-      const PdfDictionary* shading = as_dictionary(resolve_entry(*pattern, "Shading"));
+      const PdfDictionary* shading = as_dictionary(reader_.entry(*pattern, "Shading"));
       if (shading == nullptr) return;
       if (const PdfObject* space = shading->get("ColorSpace")) {
         const ResourceContext context{run.context.resources, page_resources, false, false, false};
@@ -1147,7 +1176,7 @@ class ContentExecutor {
       return;
     }
     if (type != 1 || resolved->stream() == nullptr) return;
-    const PdfDictionary* resources = as_dictionary(resolve_entry(*pattern, "Resources"));
+    const PdfDictionary* resources = as_dictionary(reader_.entry(*pattern, "Resources"));
     const ResourceContext context{resources, page_resources, false, false,
                                   run.context.uncolored_type3_glyph};
     nested_execution(object, context, resources, run, [&](const ResourceContext& nested_context) {
@@ -1201,6 +1230,7 @@ class ContentExecutor {
   using RunIndex = std::set<std::size_t, RunOrder>;
 
   const pdf::ParsedDocument& document_;
+  const pdf::ReadingContext reader_;
   const core::SafetyLimits& limits_;
   DecodedStreamCache& cache_;
   const TaggedTextLanguage& tagged_text_language_;
