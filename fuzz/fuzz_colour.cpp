@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core::ValidationFailures failures;
     colour::validate_output_intents(validation_profile, normalized, failures);
 
-    content::ContentExecutionSummary execution;
+    colour::ColourUse execution;
     execution.selected_color_spaces.push_back({parsed("[/ICCBased 3 0 R]"), "page 1"});
     execution.selected_color_spaces.push_back(
         {parsed("[/Indexed [/ICCBased 3 0 R] 1 <00>]"), "page 2"});

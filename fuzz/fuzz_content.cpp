@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "colour/api.hpp"
 #include "content/api.hpp"
 #include "content/tokenizer.hpp"
 #include "core/error.hpp"
 #include "pdf/parser.hpp"
+#include "structure/api.hpp"
 
 namespace {
 
@@ -80,7 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     content::DecodedStreamCache cache;
     const content::TaggedTextLanguage tagged{{{1, 0}, 0}};
-    content::execute_content(document, pages, cache, tagged, limits);
+    structure::MarkedContentProcessor marked(document, limits, true);
+    colour::ColourUseProcessor colour;
+    content::ContentProcessor* const processors[] = {&marked, &colour};
+    content::execute_content(document, pages, cache, tagged, limits, processors);
   } catch (const core::PdfError&) {
   }
   return 0;

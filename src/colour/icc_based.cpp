@@ -236,7 +236,7 @@ std::string icc_header_description(const char* what, const model::IccHeader& hea
 }
 
 IccBasedSummary inspect(const pdf::ParsedDocument& document,
-                        const content::ContentExecutionSummary& execution,
+                        const ColourUse& execution,
                         const core::SafetyLimits& limits) {
   Inspector inspector(document, limits);
   if (execution.uses_default_gray) inspector.set_default_gray();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "content/summary.hpp"
+#include "colour/colour_use.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "model/icc_header.hpp"
@@ -46,9 +46,8 @@ struct IccBasedSummary {
 // two signatures quoted.
 std::string icc_header_description(const char* what, const model::IccHeader& header);
 
-// Runs once per validation, after content execution.
-IccBasedSummary inspect(const pdf::ParsedDocument& document,
-                        const content::ContentExecutionSummary& execution,
+// Runs once per validation, after content execution has recorded `execution`.
+IccBasedSummary inspect(const pdf::ParsedDocument& document, const ColourUse& execution,
                         const core::SafetyLimits& limits);
 
 }  // namespace corvane::colour

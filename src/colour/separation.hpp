@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "content/summary.hpp"
+#include "content/events.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "pdf/document.hpp"

@@ -4,6 +4,7 @@
 // tagging and language meet the profile. It trusts the reader's decoding and operation
 // decoder, both bounded by the run's limits, and the structure facts handed to it.
 #include "content/decode_cache.hpp"
+#include "content/events.hpp"
 #include "content/executor.hpp"
 #include "content/rule_rows.hpp"
 #include "content/rules.hpp"

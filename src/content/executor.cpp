@@ -1,6 +1,5 @@
 #include "content/executor.hpp"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -11,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "content/graphics_state.hpp"
+#include "content/marked_content.hpp"
 #include "content/tokenizer.hpp"
 #include "core/error.hpp"
 #include "core/recursion.hpp"
@@ -18,7 +19,6 @@
 #include "pdf/content.hpp"
 #include "pdf/error.hpp"
 #include "pdf/resolution.hpp"
-#include "structure/language.hpp"
 
 namespace corvane::content {
 namespace {
@@ -26,119 +26,18 @@ namespace {
 using pdf::PdfDictionary;
 using pdf::PdfObject;
 
-struct SelectedFont {
-  ResourceKey key;
-  PdfObject object;
-  std::string description;
-};
-
-struct GraphicsState {
-  std::shared_ptr<const SelectedFont> font;
-  std::int64_t rendering_mode = 0;
-  std::int64_t overprint_mode = 0;
-  bool stroking_pattern = false;
-  bool nonstroking_pattern = false;
-  bool stroking_overprint = false;
-  bool nonstroking_overprint = false;
-  bool stroking_icc_cmyk = false;
-  bool nonstroking_icc_cmyk = false;
-  bool stroking_color_space_selected = false;
-  bool nonstroking_color_space_selected = false;
-
-  auto flags() const {
-    return std::make_tuple(rendering_mode, overprint_mode, stroking_pattern, nonstroking_pattern,
-                           stroking_overprint, nonstroking_overprint, stroking_icc_cmyk,
-                           nonstroking_icc_cmyk, stroking_color_space_selected,
-                           nonstroking_color_space_selected);
-  }
-};
-
 struct ResourceContext {
   const PdfDictionary* resources = nullptr;
   const PdfDictionary* page_resources = nullptr;
   bool resources_are_inherited = false;
-  bool inspect_pdfua_content = false;
+  // ContentSite::page_content of what runs here.
+  bool page_content = false;
   bool uncolored_type3_glyph = false;
 };
 
 struct ColorSpaceSelection {
   bool is_pattern = false;
   bool is_icc_cmyk = false;
-};
-
-// One open marked-content sequence with what it and every sequence around it say, so
-// that each question about the open sequences is answered in constant time.
-struct MarkedContent {
-  std::optional<std::int64_t> mcid;
-  bool actual_text_present = false;
-  bool lang_present = false;
-  bool is_artifact = false;
-  bool is_tagged_content = false;
-  // Over this sequence and those enclosing it:
-  std::optional<std::int64_t> innermost_mcid;
-  bool any_actual_text = false;
-  bool any_lang = false;
-  bool any_artifact = false;
-  bool any_tagged = false;
-  bool any_language_covered = false;
-};
-
-// The open sequences of one page. Content run on behalf of another stream (a form, a
-// pattern, a glyph) sees the sequences open at its invocation but cannot close them, and
-// what it leaves open is closed when it returns.
-class MarkedContentStack {
- public:
-  const MarkedContent* top() const { return entries_.empty() ? nullptr : &entries_.back(); }
-  void push(MarkedContent entry) {
-    if (const MarkedContent* outer = top()) {
-      if (!entry.innermost_mcid) entry.innermost_mcid = outer->innermost_mcid;
-      entry.any_actual_text = entry.any_actual_text || outer->any_actual_text;
-      entry.any_lang = entry.any_lang || outer->any_lang;
-      entry.any_artifact = entry.any_artifact || outer->any_artifact;
-      entry.any_tagged = entry.any_tagged || outer->any_tagged;
-      entry.any_language_covered = entry.any_language_covered || outer->any_language_covered;
-    }
-    entries_.push_back(entry);
-  }
-  void pop() {
-    if (entries_.size() > floor_) entries_.pop_back();
-  }
-  bool any_artifact() const { return top() != nullptr && top()->any_artifact; }
-  bool any_tagged() const { return top() != nullptr && top()->any_tagged; }
-  bool any_lang() const { return top() != nullptr && top()->any_lang; }
-  bool any_actual_text() const { return top() != nullptr && top()->any_actual_text; }
-  bool any_language_covered() const { return top() != nullptr && top()->any_language_covered; }
-  std::optional<std::int64_t> innermost_mcid() const {
-    return top() == nullptr ? std::nullopt : top()->innermost_mcid;
-  }
-  auto signature() const {
-    return std::make_tuple(innermost_mcid(), any_actual_text(), any_lang(), any_artifact(),
-                           any_tagged(), any_language_covered());
-  }
-
-  // Raises the floor to the current top for the lifetime of the guard.
-  class Nested {
-   public:
-    explicit Nested(MarkedContentStack& stack)
-        : stack_(stack), size_(stack.entries_.size()), floor_(stack.floor_) {
-      stack.floor_ = size_;
-    }
-    ~Nested() {
-      stack_.entries_.resize(size_);
-      stack_.floor_ = floor_;
-    }
-    Nested(const Nested&) = delete;
-    Nested& operator=(const Nested&) = delete;
-
-   private:
-    MarkedContentStack& stack_;
-    std::size_t size_;
-    std::size_t floor_;
-  };
-
- private:
-  std::vector<MarkedContent> entries_;
-  std::size_t floor_ = 0;
 };
 
 const PdfDictionary* as_dictionary(const PdfObject* object) {
@@ -165,29 +64,17 @@ ResourceKey resource_key(const PdfObject& object, std::string direct_text) {
   return ResourceKey::direct(std::move(direct_text));
 }
 
-// Text rendering modes 3 (invisible) and 7 (clip only) put no paint on the page.
-bool paints_text(std::int64_t rendering_mode) { return rendering_mode != 3 && rendering_mode != 7; }
-
-// Operator names are a few bytes long: compared in line, which a chain of comparisons
-// run for every operation of every stream makes worth it.
-constexpr bool is_operator(std::string_view op, std::string_view name) {
-  if (op.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (op[i] != name[i]) return false;
-  }
-  return true;
-}
-
 class ContentExecutor {
  public:
   ContentExecutor(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
                   DecodedStreamCache& cache, const TaggedTextLanguage& tagged_text_language,
-                  bool pdfua_content)
+                  std::span<ContentProcessor* const> processors)
       : document_(document),
+        reader_(document, limits),
         limits_(limits),
         cache_(cache),
         tagged_text_language_(tagged_text_language),
-        pdfua_content_(pdfua_content) {}
+        processors_(processors) {}
 
   ContentExecutionSummary run(const std::vector<model::PageEntry>& pages) {
     std::uint32_t number = 0;
@@ -201,13 +88,6 @@ class ContentExecutor {
  private:
   // -- Resolution ---------------------------------------------------------------------
 
-  const PdfObject* resolve(const PdfObject& object) const {
-    return pdf::resolve_optional(document_, object, limits_.max_reference_depth);
-  }
-  const PdfObject* resolve_entry(const PdfDictionary& dictionary, std::string_view key) const {
-    const PdfObject* value = dictionary.get(key);
-    return value == nullptr ? nullptr : resolve(*value);
-  }
   // Streams run inside one another (forms, patterns, glyph procedures, content arrays,
   // colour spaces) by recursion.
   void check_depth(std::uint64_t depth) const {
@@ -218,7 +98,7 @@ class ContentExecutor {
   const PdfObject* resource_once(const PdfDictionary* resources, std::string_view category,
                                  std::string_view name) const {
     if (resources == nullptr) return nullptr;
-    const PdfDictionary* entries = as_dictionary(resolve_entry(*resources, category));
+    const PdfDictionary* entries = as_dictionary(reader_.entry(*resources, category));
     return entries == nullptr ? nullptr : entries->get(name);
   }
 
@@ -237,13 +117,13 @@ class ContentExecutor {
   }
 
   const PdfDictionary* inherited_page_resources(const PdfDictionary& page) const {
-    return content::inherited_page_resources(pdf::ReadingContext(document_, limits_), page);
+    return content::inherited_page_resources(reader_, page);
   }
 
   // -- Colour spaces ------------------------------------------------------------------
 
   bool resolves_to_device_color_space(const PdfObject& object) const {
-    const PdfObject* resolved = resolve(object);
+    const PdfObject* resolved = reader_.resolved(object);
     return resolved != nullptr && resolved->name() != nullptr &&
            device_space_for(resolved->name()->bytes) != nullptr;
   }
@@ -251,12 +131,13 @@ class ContentExecutor {
   bool is_icc_cmyk(const PdfObject& space) const {
     const pdf::PdfArray* array = space.array();
     if (array == nullptr || array->size() < 2) return false;
-    const PdfObject* family = resolve((*array)[0]);
+    const PdfObject* family = reader_.resolved((*array)[0]);
     if (family == nullptr || !family->is_name("ICCBased")) return false;
-    const PdfObject* profile = resolve((*array)[1]);
+    const PdfObject* profile = reader_.resolved((*array)[1]);
     if (profile == nullptr || profile->stream() == nullptr) return false;
-    return pdf::resolved_integer(document_, profile->stream()->dictionary(), "N",
-                                 limits_.max_reference_depth) == 4;
+    const std::int64_t* components =
+        reader_.entry<std::int64_t>(profile->stream()->dictionary(), "N");
+    return components != nullptr && *components == 4;
   }
 
   // `defaults_applied`: the value already came from a Default colour space, which is
@@ -266,7 +147,7 @@ class ContentExecutor {
                                                std::set<std::string>* inherited,
                                                std::uint64_t depth, bool defaults_applied) const {
     check_depth(depth);
-    const PdfObject* resolved = resolve(object);
+    const PdfObject* resolved = reader_.resolved(object);
     if (resolved == nullptr) return std::nullopt;
     if (const pdf::PdfName* name = resolved->name()) {
       if (const char* device = device_space_for(name->bytes)) {
@@ -290,7 +171,7 @@ class ContentExecutor {
       return resolve_color_space(*found, context, inherited, depth + 1, defaults_applied);
     }
     if (const pdf::PdfArray* array = resolved->array(); array != nullptr && !array->empty()) {
-      const PdfObject* family = resolve(array->front());
+      const PdfObject* family = reader_.resolved(array->front());
       std::size_t nested = 0;
       if (family != nullptr && family->is_name("Indexed")) nested = 1;
       if (family != nullptr && (family->is_name("Separation") || family->is_name("DeviceN")))
@@ -318,17 +199,7 @@ class ContentExecutor {
     selection.is_pattern = value->is_name("Pattern") || (array != nullptr && !array->empty() &&
                                                          array->front().is_name("Pattern"));
     selection.is_icc_cmyk = is_icc_cmyk(*value);
-    // One record per distinct value and place: a stream repeating a selection adds a count.
-    std::vector<std::size_t>& indices = color_space_places_[place];
-    for (const std::size_t index : indices) {
-      SelectedColorSpace& existing = summary_.selected_color_spaces[index];
-      if (existing.value == *value) {
-        existing.occurrences = core::saturating_add(existing.occurrences, 1);
-        return selection;
-      }
-    }
-    indices.push_back(summary_.selected_color_spaces.size());
-    summary_.selected_color_spaces.push_back(SelectedColorSpace{*value, place, 1});
+    for (ContentProcessor* processor : processors_) processor->color_space_selected(*value, place);
     return selection;
   }
 
@@ -345,9 +216,9 @@ class ContentExecutor {
 
   void record_group_color_space(const PdfDictionary& dictionary, const ResourceContext& context,
                                 const std::string& place) {
-    const PdfDictionary* group = as_dictionary(resolve_entry(dictionary, "Group"));
+    const PdfDictionary* group = as_dictionary(reader_.entry(dictionary, "Group"));
     if (group == nullptr) return;
-    const PdfObject* type = resolve_entry(*group, "S");
+    const PdfObject* type = reader_.entry(*group, "S");
     if (type != nullptr && type->is_name("Transparency")) {
       summary_.pages_with_transparency.insert(current_page_);
     }
@@ -356,22 +227,22 @@ class ContentExecutor {
   }
 
   bool transparency_group_present(const PdfDictionary& dictionary) const {
-    const PdfDictionary* group = as_dictionary(resolve_entry(dictionary, "Group"));
+    const PdfDictionary* group = as_dictionary(reader_.entry(dictionary, "Group"));
     if (group == nullptr) return false;
-    const PdfObject* type = resolve_entry(*group, "S");
+    const PdfObject* type = reader_.entry(*group, "S");
     return type != nullptr && type->is_name("Transparency");
   }
 
   bool extgstate_has_transparency(const PdfDictionary& dictionary) const {
     for (const char* key : {"CA", "ca"}) {
-      const PdfObject* alpha = resolve_entry(dictionary, key);
+      const PdfObject* alpha = reader_.entry(dictionary, key);
       const std::optional<double> value =
           alpha == nullptr ? std::nullopt : pdf::object_number(*alpha);
       if (value && *value < 1.0) return true;
     }
-    const PdfObject* mask = resolve_entry(dictionary, "SMask");
+    const PdfObject* mask = reader_.entry(dictionary, "SMask");
     if (mask != nullptr && !mask->is_null() && !mask->is_name("None")) return true;
-    const PdfObject* blend = resolve_entry(dictionary, "BM");
+    const PdfObject* blend = reader_.entry(dictionary, "BM");
     return blend != nullptr && blend->name() != nullptr && !blend->is_name("Normal") &&
            !blend->is_name("Compatible");
   }
@@ -382,21 +253,22 @@ class ContentExecutor {
     current_page_ = number;
     expanded_images_.clear();
     current_page_object_id_ = entry.object_id();
+    for (ContentProcessor* processor : processors_)
+      processor->page_begun(number, current_page_object_id_);
     active_.clear();
     memo_.clear();
     leaf_forms_.clear();
-    color_space_places_.clear();
     const PdfDictionary* page = entry.resolve(document_);
     if (page == nullptr) {
       throw core::PdfError(core::pdf_errors::UnexpectedObject{"page is not a dictionary"});
     }
     const PdfDictionary* resources = inherited_page_resources(*page);
     const bool inherited = !page->contains("Resources");
-    if (pdf::has_non_null_entry(document_, *page, "AA", limits_.max_reference_depth)) {
+    if (pdf::has_non_null_entry(document_, *page, "AA", reader_.max_depth())) {
       summary_.has_page_or_annotation_actions = true;
     }
     const std::string context = "page " + std::to_string(number);
-    const ResourceContext page_context{resources, resources, inherited, pdfua_content_, false};
+    const ResourceContext page_context{resources, resources, inherited, true, false};
     record_group_color_space(*page, page_context, context + "/Group");
     if (const PdfObject* contents = page->get("Contents")) {
       GraphicsState state;
@@ -417,7 +289,7 @@ class ContentExecutor {
   void execute_page_contents(const PdfObject& contents, const ResourceContext& context,
                              GraphicsState& state, std::vector<GraphicsState>& stack,
                              MarkedContentStack& marked, const std::string& place) {
-    const PdfObject* resolved = resolve(contents);
+    const PdfObject* resolved = reader_.resolved(contents);
     const pdf::PdfArray* array = resolved == nullptr ? nullptr : resolved->array();
     if (array == nullptr || array->size() < 2) {
       execute_contents(contents, context, state, stack, marked, place, 0);
@@ -428,7 +300,7 @@ class ContentExecutor {
     // A stream the array names again is as balanced as the first time.
     std::set<PdfObjectId> checked;
     for (const PdfObject& element : *array) {
-      const PdfObject* piece = resolve(element);
+      const PdfObject* piece = reader_.resolved(element);
       if (piece == nullptr || piece->stream() == nullptr) continue;
       std::optional<PdfObjectId> id;
       if (const PdfObjectId* reference = element.reference()) id = *reference;
@@ -460,20 +332,20 @@ class ContentExecutor {
 
   void execute_annotation_appearances(const PdfDictionary& page, const PdfDictionary* resources,
                                       std::uint32_t number) {
-    const PdfObject* annots = resolve_entry(page, "Annots");
+    const PdfObject* annots = reader_.entry(page, "Annots");
     const pdf::PdfArray* array = annots == nullptr ? nullptr : annots->array();
     if (array == nullptr) return;
     if (!array->empty()) summary_.has_annotations = true;
     for (std::size_t index = 0; index < array->size(); ++index) {
-      const PdfDictionary* annotation = as_dictionary(resolve((*array)[index]));
+      const PdfDictionary* annotation = as_dictionary(reader_.resolved((*array)[index]));
       if (annotation == nullptr) continue;
-      const PdfObject* subtype = resolve_entry(*annotation, "Subtype");
+      const PdfObject* subtype = reader_.entry(*annotation, "Subtype");
       if (subtype != nullptr && subtype->is_name("Widget")) summary_.has_widget_annotations = true;
-      if (pdf::has_non_null_entry(document_, *annotation, "A", limits_.max_reference_depth) ||
-          pdf::has_non_null_entry(document_, *annotation, "AA", limits_.max_reference_depth)) {
+      if (pdf::has_non_null_entry(document_, *annotation, "A", reader_.max_depth()) ||
+          pdf::has_non_null_entry(document_, *annotation, "AA", reader_.max_depth())) {
         summary_.has_page_or_annotation_actions = true;
       }
-      const PdfDictionary* appearance = as_dictionary(resolve_entry(*annotation, "AP"));
+      const PdfDictionary* appearance = as_dictionary(reader_.entry(*annotation, "AP"));
       if (appearance == nullptr) continue;
       for (const char* key : {"N", "R", "D"}) {
         const PdfObject* entry = appearance->get(key);
@@ -489,7 +361,7 @@ class ContentExecutor {
   void execute_appearance_entry(const PdfObject& entry, const PdfDictionary* resources,
                                 const std::string& place, std::uint64_t depth) {
     check_depth(depth);
-    const PdfObject* resolved = resolve(entry);
+    const PdfObject* resolved = reader_.resolved(entry);
     if (resolved == nullptr) return;
     if (resolved->stream() != nullptr) {
       const ResourceContext context{resources, resources, false, false, false};
@@ -511,7 +383,7 @@ class ContentExecutor {
                         GraphicsState& state, std::vector<GraphicsState>& stack,
                         MarkedContentStack& marked, const std::string& place, std::uint64_t depth) {
     check_depth(depth);
-    const PdfObject* resolved = resolve(contents);
+    const PdfObject* resolved = reader_.resolved(contents);
     if (resolved == nullptr) return;
     if (const pdf::PdfArray* array = resolved->array()) {
       for (const PdfObject& element : *array) {
@@ -644,7 +516,6 @@ class ContentExecutor {
 
   void execute_operation(const pdf::ContentOperation& operation, StreamRun& run) {
     const std::string& op_text = operation.operator_name;
-    const std::string_view op = op_text;
     const std::vector<PdfObject>& operands = operation.operands;
     bool check_operands = operands_need_limit_check(operands);
     for (const PdfObject& operand : operands) {
@@ -659,154 +530,192 @@ class ContentExecutor {
         collect_content_object_limit_findings(operand, run.id, place, summary_);
       }
     }
-    if (!is_pdf_1_4_operator(op) && !summary_.undefined_operators.contains(op_text)) {
+    const std::optional<ContentOperator> known = pdf_1_4_operator(op_text);
+    if (!known && !summary_.undefined_operators.contains(op_text)) {
       summary_.undefined_operators.emplace(op_text, run.place);
     }
+    if (known) execute_known_operation(*known, operation, run);
+  }
+
+  // Graphics-state nesting is bounded by the reference-depth limit and reports reaching it
+  // as that limit's error: settings and stored reports already name it for deep q nesting.
+  std::uint64_t max_graphics_state_nesting() const { return reader_.max_depth(); }
+
+  void execute_known_operation(ContentOperator known, const pdf::ContentOperation& operation,
+                               StreamRun& run) {
+    using enum ContentOperator;
+    const std::string& op_text = operation.operator_name;
+    const std::vector<PdfObject>& operands = operation.operands;
     GraphicsState& state = run.state;
     const ResourceContext& context = run.context;
+    // An uncoloured glyph takes its colour from the text that shows it.
     const bool colour = !context.uncolored_type3_glyph;
     const pdf::PdfName* first_name = operands.empty() ? nullptr : operands.front().name();
-
-    if (is_operator(op, "q")) {
-      if (!operands.empty()) return;
-      if (run.stack.size() >= limits_.max_reference_depth) {
-        throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+    switch (known) {
+      case SaveState: {
+        if (!operands.empty()) return;
+        if (run.stack.size() >= max_graphics_state_nesting()) {
+          throw core::PdfError(core::pdf_errors::ReferenceDepth{max_graphics_state_nesting()});
+        }
+        const std::size_t before = run.stack.size();
+        run.stack.push_back(state);
+        if (before >= 28) {
+          summary_.excessive_graphics_state_nesting.add(
+              std::nullopt, {run.place, " reaches graphics-state nesting depth ",
+                             std::to_string(run.stack.size())});
+        }
+        return;
       }
-      const std::size_t before = run.stack.size();
-      run.stack.push_back(state);
-      if (before >= 28) {
-        summary_.excessive_graphics_state_nesting.add(
-            std::nullopt, {run.place, " reaches graphics-state nesting depth ",
-                           std::to_string(run.stack.size())});
+      case RestoreState:
+        if (!operands.empty() || run.stack.empty()) return;
+        state = std::move(run.stack.back());
+        run.stack.pop_back();
+        return;
+      case BeginMarkedContent:
+        execute_marked_content(true, false, operands, run);
+        return;
+      case BeginMarkedContentWithProperties:
+        execute_marked_content(true, true, operands, run);
+        return;
+      case MarkedContentPoint:
+        execute_marked_content(false, true, operands, run);
+        return;
+      case EndMarkedContent:
+        run.marked.pop();
+        return;
+      case StrokeColorSpace:
+      case FillColorSpace: {
+        if (!colour || operands.size() != 1 || first_name == nullptr) return;
+        const ColorSpaceSelection selection = record_color_space(
+            operands.front(), context, run.place + "/" + op_text, &run.inherited);
+        if (known == StrokeColorSpace) {
+          state.stroking_pattern = selection.is_pattern;
+          state.stroking_icc_cmyk = selection.is_icc_cmyk;
+          state.stroking_color_space_selected = true;
+        } else {
+          state.nonstroking_pattern = selection.is_pattern;
+          state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
+          state.nonstroking_color_space_selected = true;
+        }
+        return;
       }
-    } else if (is_operator(op, "Q")) {
-      if (!operands.empty() || run.stack.empty()) return;
-      state = std::move(run.stack.back());
-      run.stack.pop_back();
-    } else if (is_operator(op, "BMC")) {
-      const bool artifact = first_name != nullptr && first_name->bytes == "Artifact";
-      record_artifact_if_nested(artifact, run);
-      MarkedContent entry;
-      entry.is_artifact = entry.any_artifact = artifact;
-      run.marked.push(entry);
-    } else if (is_operator(op, "BDC") || is_operator(op, "DP")) {
-      execute_marked_content(is_operator(op, "BDC"), operands, run);
-    } else if (is_operator(op, "EMC")) {
-      run.marked.pop();
-    } else if ((is_operator(op, "CS") || is_operator(op, "cs")) && colour) {
-      if (operands.size() != 1 || first_name == nullptr) return;
-      const ColorSpaceSelection selection =
-          record_color_space(operands.front(), context, run.place + "/" + op_text, &run.inherited);
-      if (is_operator(op, "CS")) {
-        state.stroking_pattern = selection.is_pattern;
-        state.stroking_icc_cmyk = selection.is_icc_cmyk;
-        state.stroking_color_space_selected = true;
-      } else {
-        state.nonstroking_pattern = selection.is_pattern;
-        state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
-        state.nonstroking_color_space_selected = true;
+      case StrokeGray:
+      case FillGray:
+      case StrokeRgb:
+      case FillRgb:
+      case StrokeCmyk:
+      case FillCmyk: {
+        if (!colour) return;
+        const char* device = known == StrokeGray || known == FillGray ? "DeviceGray"
+                             : known == StrokeRgb || known == FillRgb ? "DeviceRGB"
+                                                                      : "DeviceCMYK";
+        const ColorSpaceSelection selection =
+            record_default_color_space(default_space_for(device), device, context, run.place);
+        // The flags follow the space these operators select, a Default space included.
+        if (known == StrokeGray || known == StrokeRgb || known == StrokeCmyk) {
+          state.stroking_pattern = false;
+          state.stroking_icc_cmyk = selection.is_icc_cmyk;
+          state.stroking_color_space_selected = true;
+        } else {
+          state.nonstroking_pattern = false;
+          state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
+          state.nonstroking_color_space_selected = true;
+        }
+        return;
       }
-    } else if ((is_operator(op, "G") || is_operator(op, "g") || is_operator(op, "RG") ||
-                is_operator(op, "rg") || is_operator(op, "K") || is_operator(op, "k")) &&
-               colour) {
-      const char* device = is_operator(op, "G") || is_operator(op, "g")     ? "DeviceGray"
-                           : is_operator(op, "RG") || is_operator(op, "rg") ? "DeviceRGB"
-                                                                            : "DeviceCMYK";
-      const ColorSpaceSelection selection =
-          record_default_color_space(default_space_for(device), device, context, run.place);
-      // The flags follow the space these operators select, a Default space included.
-      if (std::isupper(static_cast<unsigned char>(op.front()))) {
-        state.stroking_pattern = false;
-        state.stroking_icc_cmyk = selection.is_icc_cmyk;
-        state.stroking_color_space_selected = true;
-      } else {
-        state.nonstroking_pattern = false;
-        state.nonstroking_icc_cmyk = selection.is_icc_cmyk;
-        state.nonstroking_color_space_selected = true;
+      case StrokeColor:
+      case FillColor: {
+        if (!colour) return;
+        const bool pattern =
+            known == StrokeColor ? state.stroking_pattern : state.nonstroking_pattern;
+        if (operands.empty() || !pattern || operands.back().name() == nullptr) return;
+        const pdf::PdfName& name = *operands.back().name();
+        if (const PdfObject* found = resource(context, "Pattern", name, &run.inherited)) {
+          execute_pattern(*found, run, run.place + "/Pattern /" + name_text(name));
+        }
+        return;
       }
-    } else if ((is_operator(op, "SCN") || is_operator(op, "scn")) && colour) {
-      const bool pattern =
-          is_operator(op, "SCN") ? state.stroking_pattern : state.nonstroking_pattern;
-      if (operands.empty() || !pattern || operands.back().name() == nullptr) return;
-      const pdf::PdfName& name = *operands.back().name();
-      if (const PdfObject* found = resource(context, "Pattern", name, &run.inherited)) {
-        execute_pattern(*found, run, run.place + "/Pattern /" + name_text(name));
+      case RenderingIntent: {
+        if (operands.size() != 1 || first_name == nullptr) return;
+        const std::string intent = name_text(*first_name);
+        if (!is_standard_rendering_intent(intent))
+          summary_.invalid_rendering_intents.emplace(intent, run.place);
+        return;
       }
-    } else if (is_operator(op, "ri")) {
-      if (operands.size() != 1 || first_name == nullptr) return;
-      const std::string intent = name_text(*first_name);
-      if (!is_standard_rendering_intent(intent))
-        summary_.invalid_rendering_intents.emplace(intent, run.place);
-    } else if (is_operator(op, "gs")) {
-      if (operands.size() != 1 || first_name == nullptr) return;
-      execute_extgstate(*first_name, run);
-    } else if (is_operator(op, "Tf")) {
-      if (operands.size() != 2) return;
-      state.font.reset();
-      if (first_name == nullptr) return;
-      const PdfObject* found = resource(context, "Font", *first_name, &run.inherited);
-      if (found == nullptr) return;
-      const std::string name = name_text(*first_name);
-      auto font = std::make_shared<SelectedFont>();
-      font->key = resource_key(*found, run.place + "/Font /" + name);
-      font->object = *found;
-      if (const PdfObjectId* id = found->reference()) {
-        font->description =
-            "font object " + std::to_string(id->number) + " " + std::to_string(id->generation);
-      } else {
-        font->description = "direct font /" + name + " in " + run.place;
+      case ExtGState:
+        if (operands.size() != 1 || first_name == nullptr) return;
+        execute_extgstate(*first_name, run);
+        return;
+      case Font:
+        if (operands.size() != 2) return;
+        state.font.reset();
+        if (first_name == nullptr) return;
+        select_font(*first_name, run);
+        return;
+      case RenderingMode:
+        if (operands.size() == 1 && operands.front().integer() != nullptr)
+          state.rendering_mode = *operands.front().integer();
+        return;
+      case ShowText:
+        execute_text(operands, run);
+        return;
+      case PaintXObject:
+        if (operands.size() != 1 || first_name == nullptr) return;
+        if (const PdfObject* found = resource(context, "XObject", *first_name, &run.inherited)) {
+          execute_xobject(*found, XObjectUseKind::Painted, context, state, run.marked,
+                          run.place + "/XObject /" + name_text(*first_name), run.depth + 1);
+        }
+        return;
+      case PaintShading: {
+        if (!colour || operands.size() != 1 || first_name == nullptr) return;
+        const PdfObject* found = resource(context, "Shading", *first_name, &run.inherited);
+        const PdfDictionary* shading =
+            found == nullptr ? nullptr : reader_.resolved_dictionary_based(*found);
+        if (shading == nullptr) return;
+        tell_painted({PaintKind::Shading}, run);
+        if (const PdfObject* space = shading->get("ColorSpace")) {
+          record_color_space(*space, context, run.place + "/Shading /" + name_text(*first_name),
+                             &run.inherited);
+        }
+        return;
       }
-      state.font = std::move(font);
-    } else if (is_operator(op, "Tr")) {
-      if (operands.size() == 1 && operands.front().integer() != nullptr)
-        state.rendering_mode = *operands.front().integer();
-    } else if (is_operator(op, "Tj") || is_operator(op, "TJ") || is_operator(op, "'") ||
-               is_operator(op, "\"")) {
-      execute_text(operands, run);
-    } else if (is_operator(op, "Do")) {
-      if (operands.size() != 1 || first_name == nullptr) return;
-      if (const PdfObject* found = resource(context, "XObject", *first_name, &run.inherited)) {
-        execute_xobject(*found, XObjectUseKind::Painted, context, state, run.marked,
-                        run.place + "/XObject /" + name_text(*first_name), run.depth + 1);
-      }
-    } else if (is_operator(op, "sh") && colour) {
-      if (operands.size() != 1 || first_name == nullptr) return;
-      const PdfObject* found = resource(context, "Shading", *first_name, &run.inherited);
-      const PdfDictionary* shading = found == nullptr ? nullptr : as_dictionary(resolve(*found));
-      if (shading == nullptr) return;
-      if (context.inspect_pdfua_content) record_untagged_content("shading", run);
-      if (const PdfObject* space = shading->get("ColorSpace")) {
-        record_color_space(*space, context, run.place + "/Shading /" + name_text(*first_name),
-                           &run.inherited);
-      }
-    } else if (is_operator(op, "BI")) {
-      if (operands.empty() && context.inspect_pdfua_content)
-        record_untagged_content("inline image", run);
-    } else {
-      execute_painting(op, operands, run);
+      case InlineImage:
+        if (operands.empty()) tell_painted({PaintKind::InlineImage}, run);
+        return;
+      case Fill:
+        execute_painting(false, true, operands, run);
+        return;
+      case Stroke:
+        execute_painting(true, false, operands, run);
+        return;
+      case FillAndStroke:
+        execute_painting(true, true, operands, run);
+        return;
+      case Other:
+        return;
     }
   }
 
-  void execute_painting(std::string_view op, const std::vector<PdfObject>& operands,
-                        StreamRun& run) {
-    bool stroke = false;
-    bool fill = false;
-    if (is_operator(op, "f") || is_operator(op, "F") || is_operator(op, "f*")) {
-      fill = true;
-    } else if (is_operator(op, "S") || is_operator(op, "s")) {
-      stroke = true;
-    } else if (is_operator(op, "B") || is_operator(op, "B*") || is_operator(op, "b") ||
-               is_operator(op, "b*")) {
-      stroke = fill = true;
+  void select_font(const pdf::PdfName& resource_name, StreamRun& run) {
+    const PdfObject* found = resource(run.context, "Font", resource_name, &run.inherited);
+    if (found == nullptr) return;
+    const std::string name = name_text(resource_name);
+    auto font = std::make_shared<SelectedFont>();
+    font->key = resource_key(*found, run.place + "/Font /" + name);
+    font->object = *found;
+    if (const PdfObjectId* id = found->reference()) {
+      font->description =
+          "font object " + std::to_string(id->number) + " " + std::to_string(id->generation);
     } else {
-      return;
+      font->description = "direct font /" + name + " in " + run.place;
     }
+    run.state.font = std::move(font);
+  }
+
+  void execute_painting(bool stroke, bool fill, const std::vector<PdfObject>& operands,
+                        StreamRun& run) {
     if (!operands.empty()) return;
     const GraphicsState& state = run.state;
-    if ((stroke && !state.stroking_color_space_selected) ||
-        (fill && !state.nonstroking_color_space_selected)) {
-      summary_.uses_default_gray = true;
-    }
     if (state.overprint_mode != 0 &&
         ((stroke && state.stroking_icc_cmyk && state.stroking_overprint) ||
          (fill && state.nonstroking_icc_cmyk && state.nonstroking_overprint))) {
@@ -815,13 +724,13 @@ class ContentExecutor {
                std::to_string(state.overprint_mode) + " and enabled overprinting",
            std::nullopt});
     }
-    if (run.context.inspect_pdfua_content) record_untagged_content("path painting", run);
+    tell_painted({PaintKind::PathPainting, stroke, fill}, run);
   }
 
   void execute_extgstate(const pdf::PdfName& name, StreamRun& run) {
     const PdfObject* found = resource(run.context, "ExtGState", name, &run.inherited);
     if (found == nullptr) return;
-    const PdfDictionary* dictionary = as_dictionary(resolve(*found));
+    const PdfDictionary* dictionary = as_dictionary(reader_.resolved(*found));
     if (dictionary == nullptr) return;
     ResourceKey key = resource_key(*found, run.place + "/ExtGState /" + name_text(name));
     const auto [position, inserted] = extgstate_indices_.emplace(key, summary_.extgstates.size());
@@ -834,7 +743,7 @@ class ContentExecutor {
     if (extgstate_has_transparency(*dictionary))
       summary_.pages_with_transparency.insert(current_page_);
     GraphicsState& state = run.state;
-    const std::uint64_t depth = limits_.max_reference_depth;
+    const std::uint64_t depth = reader_.max_depth();
     const std::optional<bool> stroking = pdf::resolved_bool(document_, *dictionary, "OP", depth);
     const std::optional<bool> nonstroking = pdf::resolved_bool(document_, *dictionary, "op", depth);
     if (stroking) state.stroking_overprint = *stroking;
@@ -844,7 +753,7 @@ class ContentExecutor {
     } else if (stroking) {
       state.nonstroking_overprint = *stroking;
     }
-    if (const auto mode = pdf::resolved_integer(document_, *dictionary, "OPM", depth))
+    if (const std::int64_t* mode = reader_.entry<std::int64_t>(*dictionary, "OPM"))
       state.overprint_mode = *mode;
   }
 
@@ -855,116 +764,50 @@ class ContentExecutor {
            tagged_text_language_.contains({*current_page_object_id_, *mcid});
   }
 
-  void record_artifact_if_nested(bool artifact, const StreamRun& run) {
-    if (artifact && run.marked.any_tagged()) {
-      summary_.artifacts_inside_tagged_content.push_back(
-          {run.place + " contains /Artifact marked content inside tagged content", run.id});
-    }
+  static ContentSite site_of(const StreamRun& run) {
+    return {run.place, run.id, run.marked, run.state, run.context.page_content};
   }
 
-  void execute_marked_content(bool begins, const std::vector<PdfObject>& operands, StreamRun& run) {
-    const PdfDictionary* properties = nullptr;
-    if (!operands.empty()) {
+  // BMC (`properties_operand` false), BDC and DP.
+  void execute_marked_content(bool begins, bool properties_operand,
+                              const std::vector<PdfObject>& operands, StreamRun& run) {
+    MarkedContentOperation operation;
+    operation.begins = begins;
+    operation.tag = operands.empty() ? nullptr : operands.front().name();
+    if (properties_operand && !operands.empty()) {
       const PdfObject* list = &operands.back();
       if (const pdf::PdfName* name = list->name())
         list = resource(run.context, "Properties", *name, &run.inherited);
-      if (list != nullptr) properties = as_dictionary(resolve(*list));
+      if (list != nullptr) operation.properties = as_dictionary(reader_.resolved(*list));
     }
-    const pdf::PdfName* tag = operands.empty() ? nullptr : operands.front().name();
-    const bool artifact = tag != nullptr && tag->bytes == "Artifact";
-    record_artifact_if_nested(artifact, run);
-    if (begins) {
-      std::optional<std::int64_t> mcid;
-      bool lang = false;
-      bool actual_text = false;
-      if (properties != nullptr) {
-        if (const PdfObject* value = properties->get("MCID");
-            value != nullptr && value->integer() != nullptr)
-          mcid = *value->integer();
-        lang = pdf::has_non_null_entry(document_, *properties, "Lang", limits_.max_reference_depth);
-        const PdfObject* text = properties->get("ActualText");
-        actual_text = text != nullptr && text->string() != nullptr;
-      }
-      if (properties != nullptr && tag != nullptr && tag->bytes == "Span") {
-        check_span_language(*properties, lang, mcid, run);
-      }
-      if (mcid) record_form_mcid();
-      if (mcid && run.marked.any_artifact()) {
-        summary_.tagged_content_inside_artifacts.push_back(
-            {run.place + " contains tagged content inside /Artifact marked content", run.id});
-      }
-      MarkedContent entry;
-      entry.mcid = entry.innermost_mcid = mcid;
-      entry.actual_text_present = entry.any_actual_text = actual_text;
-      entry.lang_present = entry.any_lang = lang;
-      entry.is_artifact = entry.any_artifact = artifact;
-      entry.is_tagged_content = entry.any_tagged = mcid.has_value();
-      entry.any_language_covered = language_covered(mcid);
-      run.marked.push(entry);
+    bool actual_text = false;
+    if (begins && operation.properties != nullptr) {
+      const PdfDictionary& properties = *operation.properties;
+      if (const PdfObject* value = properties.get("MCID");
+          value != nullptr && value->integer() != nullptr)
+        operation.mcid = *value->integer();
+      operation.lang = pdf::has_non_null_entry(document_, properties, "Lang", reader_.max_depth());
+      const PdfObject* text = properties.get("ActualText");
+      actual_text = text != nullptr && text->string() != nullptr;
+      operation.language_covered = language_covered(operation.mcid);
     }
-    if (properties != nullptr) check_property_list_language(*properties, run);
+    const ContentSite site = site_of(run);
+    for (ContentProcessor* processor : processors_) processor->marked_content(operation, site);
+    if (!begins) return;
+    const bool artifact = operation.tag != nullptr && operation.tag->bytes == "Artifact";
+    MarkedContent entry;
+    entry.mcid = entry.innermost_mcid = operation.mcid;
+    entry.actual_text_present = entry.any_actual_text = actual_text;
+    entry.lang_present = entry.any_lang = operation.lang;
+    entry.is_artifact = entry.any_artifact = artifact;
+    entry.is_tagged_content = entry.any_tagged = operation.mcid.has_value();
+    entry.any_language_covered = operation.language_covered;
+    run.marked.push(entry);
   }
 
-  void check_span_language(const PdfDictionary& properties, bool lang,
-                           std::optional<std::int64_t> mcid, const StreamRun& run) {
-    // A Span's own MCID ties it to its structure element as much as an enclosing one.
-    if (lang || run.marked.any_lang() || run.marked.any_language_covered() ||
-        language_covered(mcid))
-      return;
-    const auto is_string = [&](const char* key) {
-      const PdfObject* value = resolve_entry(properties, key);
-      return value != nullptr && value->string() != nullptr;
-    };
-    if (pdf::has_non_null_entry(document_, properties, "ActualText", limits_.max_reference_depth)) {
-      summary_.span_actual_text_language_failures.push_back(
-          {run.place + " Span marked content /ActualText has no local, inherited, or catalog /Lang",
-           run.id});
-    }
-    if (is_string("Alt")) {
-      summary_.span_alt_text_language_failures.push_back(
-          {run.place + " Span marked content /Alt has no local, inherited, or catalog /Lang",
-           run.id});
-    }
-    if (is_string("E")) {
-      summary_.span_expansion_text_language_failures.push_back(
-          {run.place + " Span marked content /E has no local, inherited, or catalog /Lang",
-           run.id});
-    }
-  }
-
-  void check_property_list_language(const PdfDictionary& properties, const StreamRun& run) {
-    if (!properties.contains("Lang")) return;
-    const std::string label = run.place + " marked-content property list";
-    const std::uint64_t depth = limits_.max_reference_depth;
-    const std::pair<structure::LanguageGrammar, std::vector<RuleFailure>*> checks[] = {
-        {structure::is_language_tag, &summary_.language_failures},
-        {structure::is_language_tag_pdfa23, &summary_.language_failures_pdfa23},
-        {structure::is_language_tag_pdfua1, &summary_.language_failures_pdfua1},
-    };
-    for (const auto& [grammar, list] : checks) {
-      if (auto failure = structure::inspect_dictionary_with(document_, properties, run.id, label,
-                                                            grammar, depth)) {
-        list->push_back(std::move(*failure));
-      }
-    }
-  }
-
-  void record_form_mcid() {
-    // Forms below the mark already carry the flag.
-    for (std::size_t i = form_mcid_marked_; i < form_stack_.size(); ++i) {
-      summary_.form_xobjects[form_stack_[i]].contains_mcid = true;
-    }
-    form_mcid_marked_ = form_stack_.size();
-  }
-
-  void record_untagged_content(const char* kind, const MarkedContentStack& marked,
-                               const std::string& place, std::optional<PdfObjectId> id) {
-    if (marked.any_artifact() || marked.any_tagged()) return;
-    summary_.untagged_content.add(
-        id, {place, " contains ", kind, " that is neither /Artifact nor tagged real content"});
-  }
-  void record_untagged_content(const char* kind, const StreamRun& run) {
-    record_untagged_content(kind, run.marked, run.place, run.id);
+  void tell_painted(const Painting& painting, const StreamRun& run) {
+    const ContentSite site = site_of(run);
+    for (ContentProcessor* processor : processors_) processor->painted(painting, site);
   }
 
   // -- Text ---------------------------------------------------------------------------
@@ -979,19 +822,11 @@ class ContentExecutor {
 
   void execute_text(const std::vector<PdfObject>& operands, StreamRun& run) {
     const GraphicsState& state = run.state;
-    if (!state.nonstroking_color_space_selected && paints_text(state.rendering_mode)) {
-      summary_.uses_default_gray = true;
-    }
     std::string shown;
     for (const PdfObject& operand : operands) append_shown(operand, shown);
+    const ContentSite site = site_of(run);
+    for (ContentProcessor* processor : processors_) processor->text_shown(shown, site);
     if (shown.empty()) return;
-    if (run.context.inspect_pdfua_content) {
-      if (!run.marked.any_lang() && !run.marked.any_language_covered()) {
-        summary_.text_language_failures.add(
-            run.id, {run.place, " text has no local, inherited, or catalog /Lang"});
-      }
-      record_untagged_content("text", run);
-    }
     if (state.font == nullptr) return;
     const std::shared_ptr<const SelectedFont> font = state.font;
     record_font_use(*font, state.rendering_mode, shown, run.marked);
@@ -1035,13 +870,13 @@ class ContentExecutor {
   std::set<std::string> type3_glyph_names(const PdfDictionary& font,
                                           const std::string& shown) const {
     std::map<unsigned char, std::string> names;
-    const PdfDictionary* encoding = as_dictionary(resolve_entry(font, "Encoding"));
+    const PdfDictionary* encoding = as_dictionary(reader_.entry(font, "Encoding"));
     const PdfObject* differences =
-        encoding == nullptr ? nullptr : resolve_entry(*encoding, "Differences");
+        encoding == nullptr ? nullptr : reader_.entry(*encoding, "Differences");
     if (differences != nullptr && differences->array() != nullptr) {
       std::int64_t code = -1;
       for (const PdfObject& element : *differences->array()) {
-        const PdfObject* value = resolve(element);
+        const PdfObject* value = reader_.resolved(element);
         if (value == nullptr) continue;
         if (value->integer() != nullptr) {
           code = *value->integer();
@@ -1060,13 +895,13 @@ class ContentExecutor {
   }
 
   void execute_type3_glyphs(const SelectedFont& font, const std::string& shown, StreamRun& run) {
-    const PdfDictionary* dictionary = as_dictionary(resolve(font.object));
+    const PdfDictionary* dictionary = as_dictionary(reader_.resolved(font.object));
     if (dictionary == nullptr) return;
-    const PdfObject* subtype = resolve_entry(*dictionary, "Subtype");
+    const PdfObject* subtype = reader_.entry(*dictionary, "Subtype");
     if (subtype == nullptr || !subtype->is_name("Type3")) return;
-    const PdfDictionary* procedures = as_dictionary(resolve_entry(*dictionary, "CharProcs"));
+    const PdfDictionary* procedures = as_dictionary(reader_.entry(*dictionary, "CharProcs"));
     if (procedures == nullptr) return;
-    const PdfDictionary* resources = as_dictionary(resolve_entry(*dictionary, "Resources"));
+    const PdfDictionary* resources = as_dictionary(reader_.entry(*dictionary, "Resources"));
     for (const std::string& name : type3_glyph_names(*dictionary, shown)) {
       const PdfObject* procedure = procedures->get(name);
       if (procedure == nullptr) continue;
@@ -1084,11 +919,11 @@ class ContentExecutor {
   void execute_standalone_stream(const PdfObject& object, const ResourceContext& invoker,
                                  StreamRun& run, const std::string& place, std::uint64_t depth) {
     check_depth(depth);
-    const PdfObject* resolved = resolve(object);
+    const PdfObject* resolved = reader_.resolved(object);
     if (resolved == nullptr || resolved->stream() == nullptr) return;
     const pdf::PdfStream& stream = *resolved->stream();
     ResourceContext context = invoker;
-    if (const PdfDictionary* own = as_dictionary(resolve_entry(stream.dictionary(), "Resources")))
+    if (const PdfDictionary* own = as_dictionary(reader_.entry(stream.dictionary(), "Resources")))
       context.resources = own;
     std::optional<PdfObjectId> id;
     if (const PdfObjectId* reference = object.reference()) id = *reference;
@@ -1144,11 +979,10 @@ class ContentExecutor {
     execute(context);
   }
 
-  // Counts `count` more references of a form, in the summary and in every memoised run
-  // under way.
+  // Tells `count` more references of a form, and counts them in every memoised run under
+  // way.
   void add_form_references(const PdfObjectId& form, std::size_t count) {
-    FormXObjectUse& use = summary_.form_xobjects[form];
-    use.references = core::saturating_add(use.references, count);
+    for (ContentProcessor* processor : processors_) processor->form_referenced(form, count);
     for (std::map<PdfObjectId, std::size_t>& record : form_reference_records_) {
       record[form] = core::saturating_add(record[form], count);
     }
@@ -1161,7 +995,7 @@ class ContentExecutor {
                        const std::string& place, std::uint64_t depth) {
     check_depth(depth);
     ResourceKey key = resource_key(object, place);
-    const PdfObject* resolved = resolve(object);
+    const PdfObject* resolved = reader_.resolved(object);
     if (resolved == nullptr) return;
     auto [entry, inserted] = summary_.xobjects.try_emplace(key);
     XObjectUse& use = entry->second;
@@ -1189,7 +1023,7 @@ class ContentExecutor {
     }
     const PdfDictionary* dictionary = pdf::dictionary_based(*resolved);
     if (dictionary == nullptr) return;
-    const PdfObject* subtype = resolve_entry(*dictionary, "Subtype");
+    const PdfObject* subtype = reader_.entry(*dictionary, "Subtype");
     const bool form =
         kind == XObjectUseKind::Appearance || (subtype != nullptr && subtype->is_name("Form"));
     if (form) {
@@ -1207,15 +1041,17 @@ class ContentExecutor {
                      const ResourceContext& invoker, const GraphicsState& state,
                      MarkedContentStack& marked, const std::string& place, std::uint64_t depth,
                      bool follow_dependents) {
-    if (invoker.inspect_pdfua_content && kind == XObjectUseKind::Painted) {
-      record_untagged_content("image XObject", marked, place, std::nullopt);
+    if (kind == XObjectUseKind::Painted) {
+      const ContentSite site{place, std::nullopt, marked, state, invoker.page_content};
+      for (ContentProcessor* processor : processors_)
+        processor->painted({PaintKind::ImageXObject}, site);
     }
-    if (pdf::has_non_null_entry(document_, image, "SMask", limits_.max_reference_depth)) {
+    if (pdf::has_non_null_entry(document_, image, "SMask", reader_.max_depth())) {
       summary_.pages_with_transparency.insert(current_page_);
     }
     if (kind == XObjectUseKind::Painted || kind == XObjectUseKind::Alternate) {
       const std::optional<bool> mask =
-          pdf::resolved_bool(document_, image, "ImageMask", limits_.max_reference_depth);
+          pdf::resolved_bool(document_, image, "ImageMask", reader_.max_depth());
       if (mask != true) {
         if (const PdfObject* space = image.get("ColorSpace"))
           record_color_space(*space, invoker, place, nullptr);
@@ -1230,11 +1066,11 @@ class ContentExecutor {
       execute_xobject(*soft, XObjectUseKind::SoftMask, invoker, state, marked, place + "/SMask",
                       depth + 1);
     }
-    const PdfObject* alternates = resolve_entry(image, "Alternates");
+    const PdfObject* alternates = reader_.entry(image, "Alternates");
     if (alternates == nullptr || alternates->array() == nullptr) return;
     const pdf::PdfArray& list = *alternates->array();
     for (std::size_t index = 0; index < list.size(); ++index) {
-      const PdfDictionary* alternate = as_dictionary(resolve(list[index]));
+      const PdfDictionary* alternate = as_dictionary(reader_.resolved(list[index]));
       const PdfObject* inner = alternate == nullptr ? nullptr : alternate->get("Image");
       if (inner == nullptr) continue;
       execute_xobject(*inner, XObjectUseKind::Alternate, invoker, state, marked,
@@ -1282,15 +1118,16 @@ class ContentExecutor {
     if (transparency_group_present(dictionary))
       summary_.pages_with_transparency.insert(current_page_);
     if (active) return;
-    const PdfDictionary* resources = as_dictionary(resolve_entry(dictionary, "Resources"));
-    const ResourceContext context{resources, invoker.page_resources, false,
-                                  invoker.inspect_pdfua_content, invoker.uncolored_type3_glyph};
+    const PdfDictionary* resources = as_dictionary(reader_.entry(dictionary, "Resources"));
+    const ResourceContext context{resources, invoker.page_resources, false, invoker.page_content,
+                                  invoker.uncolored_type3_glyph};
     record_group_color_space(dictionary, context, place + "/Group");
     const pdf::PdfStream* stream = resolved.stream();
     if (stream == nullptr) return;
     if (id != nullptr) {
       active_.insert(*id);
       form_stack_.push_back(*id);
+      for (ContentProcessor* processor : processors_) processor->form_entered(*id);
     }
     std::optional<PdfObjectId> stream_id;
     if (id != nullptr) stream_id = *id;
@@ -1307,7 +1144,7 @@ class ContentExecutor {
         leaf_forms_.erase(*id);
       }
       form_stack_.pop_back();
-      if (form_mcid_marked_ > form_stack_.size()) form_mcid_marked_ = form_stack_.size();
+      for (ContentProcessor* processor : processors_) processor->form_left(*id);
       active_.erase(*id);
     }
   }
@@ -1315,7 +1152,7 @@ class ContentExecutor {
   void execute_pattern(const PdfObject& object, StreamRun& run, const std::string& place) {
     const std::uint64_t depth = run.depth + 1;
     check_depth(depth);
-    const PdfObject* resolved = resolve(object);
+    const PdfObject* resolved = reader_.resolved(object);
     const PdfDictionary* pattern = resolved == nullptr ? nullptr : pdf::dictionary_based(*resolved);
     if (pattern == nullptr) return;
     // A pattern's colours are its own: the page's named colour spaces do not reach it.
@@ -1326,10 +1163,10 @@ class ContentExecutor {
       reduced.erase("ColorSpace");
       page_resources = &reduced;
     }
-    const auto type =
-        pdf::resolved_integer(document_, *pattern, "PatternType", limits_.max_reference_depth);
+    const std::int64_t* pattern_type = reader_.entry<std::int64_t>(*pattern, "PatternType");
+    const std::int64_t type = pattern_type == nullptr ? 0 : *pattern_type;
     if (type == 2) {
-      const PdfDictionary* shading = as_dictionary(resolve_entry(*pattern, "Shading"));
+      const PdfDictionary* shading = as_dictionary(reader_.entry(*pattern, "Shading"));
       if (shading == nullptr) return;
       if (const PdfObject* space = shading->get("ColorSpace")) {
         const ResourceContext context{run.context.resources, page_resources, false, false, false};
@@ -1338,7 +1175,7 @@ class ContentExecutor {
       return;
     }
     if (type != 1 || resolved->stream() == nullptr) return;
-    const PdfDictionary* resources = as_dictionary(resolve_entry(*pattern, "Resources"));
+    const PdfDictionary* resources = as_dictionary(reader_.entry(*pattern, "Resources"));
     const ResourceContext context{resources, page_resources, false, false,
                                   run.context.uncolored_type3_glyph};
     nested_execution(object, context, resources, run, [&](const ResourceContext& nested_context) {
@@ -1392,17 +1229,16 @@ class ContentExecutor {
   using RunIndex = std::set<std::size_t, RunOrder>;
 
   const pdf::ParsedDocument& document_;
+  const pdf::ReadingContext reader_;
   const core::SafetyLimits& limits_;
   DecodedStreamCache& cache_;
   const TaggedTextLanguage& tagged_text_language_;
-  const bool pdfua_content_;
+  const std::span<ContentProcessor* const> processors_;
   ContentExecutionSummary summary_;
   std::map<ResourceKey, std::size_t> font_indices_;
   std::vector<RunIndex> font_runs_;
   std::map<ResourceKey, std::size_t> extgstate_indices_;
-  std::map<std::string, std::vector<std::size_t>> color_space_places_;
   std::vector<PdfObjectId> form_stack_;
-  std::size_t form_mcid_marked_ = 0;
   std::uint64_t form_invocations_ = 0;
   // Forms met in content, invocations of a form in progress included.
   std::uint64_t form_calls_ = 0;
@@ -1450,8 +1286,9 @@ ContentExecutionSummary execute_content(const pdf::ParsedDocument& document,
                                         const std::vector<model::PageEntry>& pages,
                                         DecodedStreamCache& cache,
                                         const TaggedTextLanguage& tagged_text_language,
-                                        const core::SafetyLimits& limits, bool pdfua_content) {
-  return ContentExecutor(document, limits, cache, tagged_text_language, pdfua_content).run(pages);
+                                        const core::SafetyLimits& limits,
+                                        std::span<ContentProcessor* const> processors) {
+  return ContentExecutor(document, limits, cache, tagged_text_language, processors).run(pages);
 }
 
 }  // namespace corvane::content

@@ -1,15 +1,17 @@
 #pragma once
 
 // Runs every page's content, the forms, patterns, Type 3 glyph procedures and annotation
-// appearances it reaches, without drawing, and records what later inspections and the
-// content rules need. It trusts the document only through bounded resolution and the
-// decode limits; malformed operations simply have no effect.
+// appearances it reaches, without drawing: it keeps the state the operators change and
+// tells the areas' processors what the content does. It trusts the document only through bounded
+// resolution and the decode limits; malformed operations simply have no effect.
 #include <cstdint>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "content/decode_cache.hpp"
+#include "content/events.hpp"
 #include "content/summary.hpp"
 #include "core/limits.hpp"
 #include "model/page_tree.hpp"
@@ -21,9 +23,7 @@ namespace corvane::content {
 // (page object id, marked-content id) pairs whose structure element has a language.
 using TaggedTextLanguage = std::set<std::pair<PdfObjectId, std::int64_t>>;
 
-// Without `pdfua_content` the findings that only PDF/UA judges, one per untagged painting
-// or text showing (untagged_content, text_language_failures), are not recorded: on a long
-// untagged document they would outweigh the document itself.
+// The processors are told what the content does, in content order (content/events.hpp).
 // Throws PdfError: ReferenceDepth, FormInvocationLimit, UnexpectedObject("page is not a
 // dictionary"), ContentDecodeLimit, TotalContentDecodeLimit.
 ContentExecutionSummary execute_content(const pdf::ParsedDocument& document,
@@ -31,7 +31,7 @@ ContentExecutionSummary execute_content(const pdf::ParsedDocument& document,
                                         DecodedStreamCache& cache,
                                         const TaggedTextLanguage& tagged_text_language,
                                         const core::SafetyLimits& limits,
-                                        bool pdfua_content = true);
+                                        std::span<ContentProcessor* const> processors = {});
 
 // The page's /Resources or the nearest one its /Parent chain holds, resolved; none when
 // that is not a dictionary. Throws as pdf::ReadingContext::inheritable().

@@ -24,15 +24,6 @@ using core::PdfObjectId;
 using core::RuleFailure;
 using model::ResourceKey;
 
-// A colour space as selected, resolved, with the place it was selected from.
-// Repeated selections of the same value in the same place are one record.
-struct SelectedColorSpace {
-  pdf::PdfObject value;
-  std::string context;
-  // How many times this value was selected in this place.
-  std::size_t occurrences = 1;
-};
-
 enum class XObjectUseKind : std::uint8_t {
   Painted = 0,
   Appearance = 1,
@@ -51,12 +42,6 @@ struct XObjectUse {
   bool soft_mask = false;
   bool appearance = false;
   std::size_t occurrences = 0;
-};
-
-struct FormXObjectUse {
-  std::size_t references = 0;
-  // Marked content with an MCID was met while the form ran, directly or in forms it invoked.
-  bool contains_mcid = false;
 };
 
 // One per distinct graphics-state resource, in order of first use.
@@ -97,7 +82,6 @@ struct FontUse {
 
 // Findings that can repeat once per operation are tallies: a first finding and a count.
 struct ContentExecutionSummary {
-  std::vector<SelectedColorSpace> selected_color_spaces;
   std::vector<ExtGStateUse> extgstates;
   std::vector<FontUse> fonts;
   core::FindingTally excessive_graphics_state_nesting;
@@ -108,23 +92,12 @@ struct ContentExecutionSummary {
   core::FindingTally overlong_names;
   core::FindingTally overlong_strings;
   core::FindingTally overlong_strings_pdfa_2;
-  std::vector<RuleFailure> language_failures;
-  std::vector<RuleFailure> language_failures_pdfa23;
-  std::vector<RuleFailure> language_failures_pdfua1;
-  core::FindingTally text_language_failures;
-  std::vector<RuleFailure> span_actual_text_language_failures;
-  std::vector<RuleFailure> span_alt_text_language_failures;
-  std::vector<RuleFailure> span_expansion_text_language_failures;
-  std::vector<RuleFailure> artifacts_inside_tagged_content;
-  std::vector<RuleFailure> tagged_content_inside_artifacts;
-  core::FindingTally untagged_content;
   std::vector<RuleFailure> inherited_resources;
   std::vector<RuleFailure> icc_cmyk_overprint;
   std::optional<std::string> inline_image_lzw_context;
   std::optional<std::string> inline_image_invalid_filter_context;
   std::optional<std::string> inline_image_interpolate_context;
   std::map<ResourceKey, XObjectUse> xobjects;
-  std::map<PdfObjectId, FormXObjectUse> form_xobjects;
   std::map<std::string, std::string> invalid_rendering_intents;
   std::map<std::string, std::string> undefined_operators;
   std::set<std::uint32_t> pages_with_transparency;
@@ -133,7 +106,6 @@ struct ContentExecutionSummary {
   bool has_page_or_annotation_actions = false;
   bool has_odd_hex_string = false;
   bool has_non_hex_character = false;
-  bool uses_default_gray = false;
 };
 
 }  // namespace corvane::content

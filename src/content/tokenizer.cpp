@@ -406,8 +406,8 @@ void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
       if (value && std::isfinite(*value) && std::fabs(*value) > 3.403e38 &&
           token->bytes.find('.') != std::string_view::npos) {
         summary.out_of_range_reals_pdfa_2.add(
-            object_id,
-            {context, " contains real value ", plain_decimal(*value), " outside the PDF/A-2/3 range"});
+            object_id, {context, " contains real value ", plain_decimal(*value),
+                        " outside the PDF/A-2/3 range"});
       }
     }
   }
@@ -446,16 +446,96 @@ void collect_content_object_limit_findings(const pdf::PdfObject& operand,
   }
 }
 
-bool is_pdf_1_4_operator(std::string_view name) {
-  // In byte order, for a binary search: every operator of every content stream asks.
-  static constexpr std::array<std::string_view, 73> OPERATORS = {
-      "\"", "'",  "B",  "B*", "BDC", "BI", "BMC", "BT", "BX",  "CS", "DP", "Do", "EI",  "EMC", "ET",
-      "EX", "F",  "G",  "ID", "J",   "K",  "M",   "MP", "Q",   "RG", "S",  "SC", "SCN", "T*",  "TD",
-      "TJ", "TL", "Tc", "Td", "Tf",  "Tj", "Tm",  "Tr", "Ts",  "Tw", "Tz", "W",  "W*",  "b",   "b*",
-      "c",  "cm", "cs", "d",  "d0",  "d1", "f",   "f*", "g",   "gs", "h",  "i",  "j",   "k",   "l",
-      "m",  "n",  "q",  "re", "rg",  "ri", "s",   "sc", "scn", "sh", "v",  "w",  "y"};
-  static_assert(std::is_sorted(OPERATORS.begin(), OPERATORS.end()));
-  return std::binary_search(OPERATORS.begin(), OPERATORS.end(), name);
+std::optional<ContentOperator> pdf_1_4_operator(std::string_view name) {
+  using enum ContentOperator;
+  struct Entry {
+    std::string_view name;
+    ContentOperator op;
+  };
+  // In byte order, for a binary search: every operation of every content stream asks.
+  static constexpr std::array<Entry, 73> OPERATORS = {{
+      {"\"", ShowText},
+      {"'", ShowText},
+      {"B", FillAndStroke},
+      {"B*", FillAndStroke},
+      {"BDC", BeginMarkedContentWithProperties},
+      {"BI", InlineImage},
+      {"BMC", BeginMarkedContent},
+      {"BT", Other},
+      {"BX", Other},
+      {"CS", StrokeColorSpace},
+      {"DP", MarkedContentPoint},
+      {"Do", PaintXObject},
+      {"EI", Other},
+      {"EMC", EndMarkedContent},
+      {"ET", Other},
+      {"EX", Other},
+      {"F", Fill},
+      {"G", StrokeGray},
+      {"ID", Other},
+      {"J", Other},
+      {"K", StrokeCmyk},
+      {"M", Other},
+      {"MP", Other},
+      {"Q", RestoreState},
+      {"RG", StrokeRgb},
+      {"S", Stroke},
+      {"SC", Other},
+      {"SCN", StrokeColor},
+      {"T*", Other},
+      {"TD", Other},
+      {"TJ", ShowText},
+      {"TL", Other},
+      {"Tc", Other},
+      {"Td", Other},
+      {"Tf", Font},
+      {"Tj", ShowText},
+      {"Tm", Other},
+      {"Tr", RenderingMode},
+      {"Ts", Other},
+      {"Tw", Other},
+      {"Tz", Other},
+      {"W", Other},
+      {"W*", Other},
+      {"b", FillAndStroke},
+      {"b*", FillAndStroke},
+      {"c", Other},
+      {"cm", Other},
+      {"cs", FillColorSpace},
+      {"d", Other},
+      {"d0", Other},
+      {"d1", Other},
+      {"f", Fill},
+      {"f*", Fill},
+      {"g", FillGray},
+      {"gs", ExtGState},
+      {"h", Other},
+      {"i", Other},
+      {"j", Other},
+      {"k", FillCmyk},
+      {"l", Other},
+      {"m", Other},
+      {"n", Other},
+      {"q", SaveState},
+      {"re", Other},
+      {"rg", FillRgb},
+      {"ri", RenderingIntent},
+      {"s", Stroke},
+      {"sc", Other},
+      {"scn", FillColor},
+      {"sh", PaintShading},
+      {"v", Other},
+      {"w", Other},
+      {"y", Other},
+  }};
+  constexpr auto by_name = [](const Entry& left, const Entry& right) {
+    return left.name < right.name;
+  };
+  static_assert(std::is_sorted(OPERATORS.begin(), OPERATORS.end(), by_name));
+  const auto found =
+      std::lower_bound(OPERATORS.begin(), OPERATORS.end(), Entry{name, Other}, by_name);
+  if (found == OPERATORS.end() || found->name != name) return std::nullopt;
+  return found->op;
 }
 
 bool is_standard_rendering_intent(std::string_view name) {

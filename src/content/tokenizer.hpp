@@ -74,7 +74,40 @@ void collect_content_object_limit_findings(const pdf::PdfObject& operand,
                                            const std::string& context,
                                            ContentExecutionSummary& summary);
 
-bool is_pdf_1_4_operator(std::string_view name);
+// The operators the interpreter acts on; every other one is Other.
+enum class ContentOperator : std::uint8_t {
+  Other,
+  SaveState,                         // q
+  RestoreState,                      // Q
+  BeginMarkedContent,                // BMC
+  BeginMarkedContentWithProperties,  // BDC
+  MarkedContentPoint,                // DP
+  EndMarkedContent,                  // EMC
+  StrokeColorSpace,                  // CS
+  FillColorSpace,                    // cs
+  StrokeGray,                        // G
+  FillGray,                          // g
+  StrokeRgb,                         // RG
+  FillRgb,                           // rg
+  StrokeCmyk,                        // K
+  FillCmyk,                          // k
+  StrokeColor,                       // SCN
+  FillColor,                         // scn
+  RenderingIntent,                   // ri
+  ExtGState,                         // gs
+  Font,                              // Tf
+  RenderingMode,                     // Tr
+  ShowText,                          // Tj, TJ, ', "
+  PaintXObject,                      // Do
+  PaintShading,                      // sh
+  InlineImage,                       // BI
+  Fill,                              // f, F, f*
+  Stroke,                            // S, s
+  FillAndStroke,                     // B, B*, b, b*
+};
+
+// What an operator is to the interpreter; none when PDF 1.4 does not define it.
+std::optional<ContentOperator> pdf_1_4_operator(std::string_view name);
 bool is_standard_rendering_intent(std::string_view name);
 
 // Shortest decimal text that reads back as the same number, without an exponent.

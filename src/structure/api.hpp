@@ -9,5 +9,6 @@
 #include "structure/embedded_files.hpp"
 #include "structure/feature_demand.hpp"
 #include "structure/feature_rules.hpp"
+#include "structure/marked_content.hpp"
 #include "structure/rule_rows.hpp"
 #include "structure/structure_rules.hpp"

@@ -302,26 +302,27 @@ bool pdfa_language_rule(const CatalogueInput& input, core::ValidationFailures& f
   // The document's own /Lang findings are reported first, under the same id.
   structure::validate_pdfa_document_language(input.profile, input.inspections.document_features,
                                              failures);
-  content::validate_pdfa_content_language(input.profile, input.inspections.content, failures);
+  structure::validate_pdfa_content_language(input.profile, input.inspections.marked_content,
+                                            failures);
   return true;
 }
 
 bool ua_content_tagging_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
-  content::validate_content_tagging(input.inspections.content, failures);
+  structure::validate_content_tagging(input.inspections.marked_content, failures);
   return true;
 }
 
 bool ua_language_tag_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
-  content::validate_pdfua_language_tags(
-      input.inspections.document_features.language_failures_pdfua1, input.inspections.content,
-      failures);
+  structure::validate_pdfua_language_tags(
+      input.inspections.document_features.language_failures_pdfua1,
+      input.inspections.marked_content, failures);
   return true;
 }
 
 bool ua_text_language_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   // Text without a language of its own is in the catalog's language when it has one.
   if (input.inspections.document_features.catalog_contains_lang) return true;
-  content::validate_pdfua_text_language(input.inspections.content, failures);
+  structure::validate_pdfua_text_language(input.inspections.marked_content, failures);
   return true;
 }
 

@@ -75,14 +75,20 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   {
     // Decoded content lives until every inspector that reads content streams has run.
     content::DecodedStreamCache cache;
+    structure::MarkedContentProcessor marked_content(preparation.document, limits,
+                                                     plan.pdfua_content);
+    colour::ColourUseProcessor colour_use;
+    content::ContentProcessor* const processors[] = {&marked_content, &colour_use};
     summary.content = content::execute_content(
         preparation.document, pages, cache,
-        summary.document_features.structure_tree.tagged_text_language, limits, plan.pdfua_content);
+        summary.document_features.structure_tree.tagged_text_language, limits, processors);
+    summary.marked_content = marked_content.take();
+    summary.colour_use = colour_use.take();
   }
   if (stop_after(Content)) return summary;
   const content::ContentExecutionSummary& content = summary.content;
   const structure::DocumentFeatureSummary& features = summary.document_features;
-  summary.icc_based = colour::inspect(preparation.document, content, limits);
+  summary.icc_based = colour::inspect(preparation.document, summary.colour_use, limits);
   if (stop_after(IccBased)) return summary;
   const InspectionNeed xobjects =
       InspectionPlan::after_fact(plan.xobjects, !content.xobjects.empty());

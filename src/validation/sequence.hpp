@@ -41,6 +41,8 @@ struct InspectionSummary {
   graphics::GraphicsSummary graphics;
   syntax::ObjectLimitsSummary object_limits;
   content::ContentExecutionSummary content;
+  structure::MarkedContentRecords marked_content;
+  colour::ColourUse colour_use;
   interactive::ActionSummary actions;
   syntax::StreamSafetySummary stream_safety;
   fonts::UnicodeNameSummary unicode_names;

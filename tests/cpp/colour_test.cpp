@@ -45,9 +45,8 @@ std::string icc(std::string_view device_class, std::string_view color_space, int
   return bytes;
 }
 
-content::ContentExecutionSummary selecting(std::vector<std::string> spaces,
-                                           bool default_gray = false) {
-  content::ContentExecutionSummary execution;
+ColourUse selecting(std::vector<std::string> spaces, bool default_gray = false) {
+  ColourUse execution;
   for (std::size_t i = 0; i < spaces.size(); ++i) {
     execution.selected_color_spaces.push_back(
         {obj(spaces[i]), "page " + std::to_string(i + 1) + " /CS0"});

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "colour/api.hpp"
 #include "content/api.hpp"
 #include "core/error.hpp"
 #include "graphics/api.hpp"
 #include "model/page_tree.hpp"
 #include "model_test_support.hpp"
 #include "pdf_writer.hpp"
+#include "structure/api.hpp"
 
 namespace corvane::content {
 namespace {
@@ -40,13 +43,25 @@ std::string document(const std::vector<std::string>& contents, std::string_view 
   return writer.bytes();
 }
 
-ContentExecutionSummary run(const std::string& bytes, core::SafetyLimits limits = {},
-                            const TaggedTextLanguage& tagged = {}, bool pdfua_content = true) {
+// The interpreter's summary with the records of the processors run beside it.
+struct Executed : ContentExecutionSummary {
+  structure::MarkedContentRecords marked;
+  colour::ColourUse colour;
+};
+
+Executed run(const std::string& bytes, core::SafetyLimits limits = {},
+             const TaggedTextLanguage& tagged = {}, bool pdfua_content = true) {
   const pdf::ParsedDocument parsed = testing::loaded(bytes, limits);
   const auto catalog = model::resolve_catalog(parsed, limits);
   const auto pages = model::collect_pages(parsed, *catalog->dictionary, limits);
   DecodedStreamCache cache;
-  return execute_content(parsed, pages, cache, tagged, limits, pdfua_content);
+  structure::MarkedContentProcessor marked(parsed, limits, pdfua_content);
+  colour::ColourUseProcessor colour;
+  ContentProcessor* const processors[] = {&marked, &colour};
+  Executed executed{execute_content(parsed, pages, cache, tagged, limits, processors), {}, {}};
+  executed.marked = marked.take();
+  executed.colour = colour.take();
+  return executed;
 }
 
 core::PdfError error_of(const std::string& bytes, core::SafetyLimits limits = {}) {
@@ -93,25 +108,26 @@ TEST(ContentExecutor, GraphicsStateNesting) {
 TEST(ContentExecutor, ArtifactsAndTaggedContentNesting) {
   const auto tagged_in_artifact = run(document({"/Artifact BMC /P << /MCID 0 >> BDC EMC EMC"}));
   EXPECT_EQ(
-      descriptions(tagged_in_artifact.tagged_content_inside_artifacts),
+      descriptions(tagged_in_artifact.marked.tagged_content_inside_artifacts),
       std::vector<std::string>{"page 1 contains tagged content inside /Artifact marked content"});
-  EXPECT_EQ(tagged_in_artifact.tagged_content_inside_artifacts[0].object_id, (PdfObjectId{4, 0}));
+  EXPECT_EQ(tagged_in_artifact.marked.tagged_content_inside_artifacts[0].object_id,
+            (PdfObjectId{4, 0}));
   const auto artifact_in_tagged = run(document({"/P << /MCID 0 >> BDC /Artifact BMC EMC EMC"}));
   EXPECT_EQ(
-      descriptions(artifact_in_tagged.artifacts_inside_tagged_content),
+      descriptions(artifact_in_tagged.marked.artifacts_inside_tagged_content),
       std::vector<std::string>{"page 1 contains /Artifact marked content inside tagged content"});
   EXPECT_TRUE(run(document({"/P << /MCID 0 >> BDC EMC /Artifact BMC EMC"}))
-                  .artifacts_inside_tagged_content.empty());
+                  .marked.artifacts_inside_tagged_content.empty());
 }
 
 TEST(ContentExecutor, UntaggedContentOnPagesOnly) {
   const auto page = run(document({"BT /F1 1 Tf (a) Tj ET 0 0 1 1 re f"}, FONT, FONT_OBJECT));
-  EXPECT_EQ(page.untagged_content.size(), 2u);
-  EXPECT_EQ(page.untagged_content.first().description,
+  EXPECT_EQ(page.marked.untagged_content.size(), 2u);
+  EXPECT_EQ(page.marked.untagged_content.first().description,
             "page 1 contains text that is neither /Artifact nor tagged real content");
-  EXPECT_FALSE(page.untagged_content.uniform());
+  EXPECT_FALSE(page.marked.untagged_content.uniform());
   EXPECT_TRUE(run(document({"/Artifact BMC 0 0 1 1 re f EMC /P <</MCID 1>> BDC (a) Tj EMC"}))
-                  .untagged_content.empty());
+                  .marked.untagged_content.empty());
   // The same text in an annotation appearance or a tiling pattern is not judged.
   const auto elsewhere = run(document(
       {"/Pattern cs /P1 scn 0 0 1 1 re f"},
@@ -124,8 +140,8 @@ TEST(ContentExecutor, UntaggedContentOnPagesOnly) {
         w.object(103, "<< /Type /Annot /Subtype /Square /Rect [0 0 1 1] /AP << /N 102 0 R >> >>");
       },
       "/Annots [103 0 R]"));
-  EXPECT_EQ(elsewhere.untagged_content.size(), 1u);  // the page's own fill
-  EXPECT_EQ(elsewhere.fonts.size(), 1u);             // yet both showed text with the font
+  EXPECT_EQ(elsewhere.marked.untagged_content.size(), 1u);  // the page's own fill
+  EXPECT_EQ(elsewhere.fonts.size(), 1u);                    // yet both showed text with the font
   EXPECT_EQ(elsewhere.fonts[0].text_runs.size(), 2u);
 }
 
@@ -141,53 +157,58 @@ TEST(ContentExecutor, PdfuaOnlyFindingsLeftOutOnRequest) {
                });
   const auto judged = run(bytes);
   const auto quiet = run(bytes, {}, {}, false);
-  EXPECT_EQ(judged.untagged_content.size(), 3u);
-  EXPECT_EQ(judged.text_language_failures.size(), 1u);
-  EXPECT_TRUE(quiet.untagged_content.empty());
-  EXPECT_TRUE(quiet.text_language_failures.empty());
+  EXPECT_EQ(judged.marked.untagged_content.size(), 3u);
+  EXPECT_EQ(judged.marked.text_language_failures.size(), 1u);
+  EXPECT_TRUE(quiet.marked.untagged_content.empty());
+  EXPECT_TRUE(quiet.marked.text_language_failures.empty());
   // Everything else is recorded as before.
   ASSERT_EQ(quiet.fonts.size(), 1u);
   EXPECT_EQ(quiet.fonts[0].text_runs.size(), judged.fonts[0].text_runs.size());
   EXPECT_EQ(quiet.fonts[0].shown_bytes, "a");
-  EXPECT_EQ(quiet.uses_default_gray, judged.uses_default_gray);
-  EXPECT_EQ(quiet.selected_color_spaces.size(), judged.selected_color_spaces.size());
+  EXPECT_EQ(quiet.colour.uses_default_gray, judged.colour.uses_default_gray);
+  EXPECT_EQ(quiet.colour.selected_color_spaces.size(), judged.colour.selected_color_spaces.size());
 }
 
 TEST(ContentExecutor, SpanAndTextLanguage) {
   const std::string span = "/Span << /ActualText (x) /Alt (y) /E (z) >> BDC EMC";
   const auto uncovered = run(document({span}));
   EXPECT_EQ(
-      descriptions(uncovered.span_actual_text_language_failures),
+      descriptions(uncovered.marked.span_actual_text_language_failures),
       std::vector<std::string>{
           "page 1 Span marked content /ActualText has no local, inherited, or catalog /Lang"});
-  EXPECT_EQ(uncovered.span_alt_text_language_failures.size(), 1u);
-  EXPECT_EQ(uncovered.span_expansion_text_language_failures.size(), 1u);
+  EXPECT_EQ(uncovered.marked.span_alt_text_language_failures.size(), 1u);
+  EXPECT_EQ(uncovered.marked.span_expansion_text_language_failures.size(), 1u);
   for (const std::string& covered : {std::string("/Span << /ActualText (x) /Lang (en) >> BDC EMC"),
                                      "/P << /Lang (en) >> BDC " + span + " EMC"}) {
-    EXPECT_TRUE(run(document({covered})).span_actual_text_language_failures.empty()) << covered;
+    EXPECT_TRUE(run(document({covered})).marked.span_actual_text_language_failures.empty())
+        << covered;
   }
   // Language from the structure tree: an enclosing sequence's MCID, or the Span's own.
   const TaggedTextLanguage tagged{{{3, 0}, 7}};
   EXPECT_TRUE(run(document({"/P << /MCID 7 >> BDC " + span + " EMC"}), {}, tagged)
-                  .span_actual_text_language_failures.empty());
+                  .marked.span_actual_text_language_failures.empty());
   EXPECT_TRUE(run(document({"/Span << /MCID 7 /ActualText (x) >> BDC EMC"}), {}, tagged)
-                  .span_actual_text_language_failures.empty());
+                  .marked.span_actual_text_language_failures.empty());
 
   const auto text = run(document({"(a) Tj /P << /MCID 7 >> BDC (b) Tj EMC"}), {}, tagged);
-  EXPECT_EQ(text.text_language_failures.size(), 1u);
-  EXPECT_EQ(text.text_language_failures.first().description,
+  EXPECT_EQ(text.marked.text_language_failures.size(), 1u);
+  EXPECT_EQ(text.marked.text_language_failures.first().description,
             "page 1 text has no local, inherited, or catalog /Lang");
 }
 
 TEST(ContentExecutor, PropertyListLanguageTags) {
   const auto summary = run(document({"/P << /Lang (de-1996) >> BDC EMC /Span /Props DP"},
                                     "<< /Properties << /Props << /Lang () >> >> >>"));
+  const auto under = [&](core::ValidationProfile profile) {
+    return core::findings_under(summary.marked.language_failures, profile);
+  };
   EXPECT_EQ(
-      descriptions(summary.language_failures),
+      descriptions(under(core::ValidationProfile::PdfA1a)),
       std::vector<std::string>{
           "page 1 marked-content property list /Lang is not an RFC 1766 language identifier"});
-  EXPECT_TRUE(summary.language_failures_pdfa23.empty());
-  EXPECT_EQ(summary.language_failures_pdfua1.size(), 1u);  // the empty tag
+  EXPECT_TRUE(under(core::ValidationProfile::PdfA2a).empty());
+  EXPECT_TRUE(under(core::ValidationProfile::PdfA3a).empty());
+  EXPECT_EQ(under(core::ValidationProfile::PdfUa1).size(), 1u);  // the empty tag
 }
 
 TEST(ContentExecutor, FormsSharedAndRecursive) {
@@ -199,12 +220,12 @@ TEST(ContentExecutor, FormsSharedAndRecursive) {
   };
   const std::string resources = "<< /XObject << /Fm 100 0 R >> >>";
   const auto summary = run(document({"/Fm Do", "/Fm Do", "/Fm Do"}, resources, form));
-  const FormXObjectUse& use = summary.form_xobjects.at(PdfObjectId{100, 0});
+  const structure::FormMarkedContent& use = summary.marked.forms.at(PdfObjectId{100, 0});
   // Each page's invocation counts; the form naming itself is not entered again but counts.
   EXPECT_EQ(use.references, 6u);
   EXPECT_TRUE(use.contains_mcid);
   core::ValidationFailures failures;
-  validate_content_tagging(summary, failures);
+  structure::validate_content_tagging(summary.marked, failures);
   ASSERT_EQ(failures.entries.size(), 1u);
   EXPECT_EQ(failures.entries[0].rule_id, "PDFUA1-FORM-STRUCTURE-001");
   EXPECT_EQ(failures.entries[0].message,
@@ -217,6 +238,46 @@ TEST(ContentExecutor, FormsSharedAndRecursive) {
   EXPECT_TRUE(std::holds_alternative<core::pdf_errors::FormInvocationLimit>(
       error_of(document({repeated("/Fm Do ", 51)}, resources, form), limits).value()));
   EXPECT_NO_THROW(run(document({repeated("/Fm Do ", 50)}, resources, form), limits));
+}
+
+// A processor that counts what it is told.
+struct EventCounts final : ContentProcessor {
+  std::size_t texts = 0;
+  std::size_t marked = 0;
+  std::map<PdfObjectId, std::size_t> references;
+  void text_shown(std::string_view, const ContentSite&) override { ++texts; }
+  void marked_content(const MarkedContentOperation&, const ContentSite&) override { ++marked; }
+  void form_referenced(PdfObjectId form, std::size_t count) override { references[form] += count; }
+};
+
+TEST(ContentExecutor, PatternRunSkippedByTheMemoStillReferencesItsForms) {
+  // The second selection of the pattern meets the same state and is not run again; the
+  // form it paints is referenced once per selection all the same.
+  const std::string bytes = document(
+      {"/Pattern cs /P1 scn /P1 scn"}, "<< /Pattern << /P1 101 0 R >> >>", [](PdfWriter& w) {
+        w.stream(100, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << >>",
+                 "/P << /MCID 0 >> BDC (a) Tj EMC");
+        w.stream(101,
+                 "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
+                 "/Resources << /XObject << /Fm 100 0 R >> >>",
+                 "/Fm Do");
+      });
+  const core::SafetyLimits limits;
+  const pdf::ParsedDocument parsed = testing::loaded(bytes, limits);
+  const auto pages =
+      model::collect_pages(parsed, *model::resolve_catalog(parsed, limits)->dictionary, limits);
+  DecodedStreamCache cache;
+  EventCounts counts;
+  structure::MarkedContentProcessor marked(parsed, limits, true);
+  ContentProcessor* const processors[] = {&counts, &marked};
+  execute_content(parsed, pages, cache, {}, limits, processors);
+  EXPECT_EQ(counts.texts, 1u);
+  EXPECT_EQ(counts.marked, 1u);
+  EXPECT_EQ(counts.references, (std::map<PdfObjectId, std::size_t>{{{100, 0}, 2}}));
+  core::ValidationFailures failures;
+  structure::validate_content_tagging(marked.records(), failures);
+  ASSERT_EQ(failures.entries.size(), 1u);
+  EXPECT_EQ(failures.entries[0].rule_id, "PDFUA1-FORM-STRUCTURE-001");
 }
 
 TEST(ContentExecutor, InheritedResources) {
@@ -278,9 +339,10 @@ TEST(ContentExecutor, FontsAndTextRuns) {
   EXPECT_NE(summary.fonts[1].key, summary.fonts[2].key);
   // Invisible text in the default colour paints nothing.
   EXPECT_FALSE(run(document({"BT /F1 1 Tf 3 Tr (a) Tj 7 Tr (b) Tj ET"}, FONT, FONT_OBJECT))
-                   .uses_default_gray);
-  EXPECT_TRUE(run(document({"BT /F1 1 Tf (a) Tj ET"}, FONT, FONT_OBJECT)).uses_default_gray);
-  EXPECT_FALSE(run(document({"0 g BT /F1 1 Tf (a) Tj ET"}, FONT, FONT_OBJECT)).uses_default_gray);
+                   .colour.uses_default_gray);
+  EXPECT_TRUE(run(document({"BT /F1 1 Tf (a) Tj ET"}, FONT, FONT_OBJECT)).colour.uses_default_gray);
+  EXPECT_FALSE(
+      run(document({"0 g BT /F1 1 Tf (a) Tj ET"}, FONT, FONT_OBJECT)).colour.uses_default_gray);
 }
 
 TEST(ContentExecutor, Type3GlyphProcedures) {
@@ -294,8 +356,8 @@ TEST(ContentExecutor, Type3GlyphProcedures) {
   };
   const auto summary = run(document({"BT /F1 1 Tf (abab) Tj ET"}, FONT, type3));
   // The uncoloured glyph's colour operators are ignored; the coloured one's are not.
-  ASSERT_EQ(summary.selected_color_spaces.size(), 1u);
-  EXPECT_EQ(summary.selected_color_spaces[0].context, "page 1/CharProc /b/cs");
+  ASSERT_EQ(summary.colour.selected_color_spaces.size(), 1u);
+  EXPECT_EQ(summary.colour.selected_color_spaces[0].context, "page 1/CharProc /b/cs");
   EXPECT_TRUE(summary.undefined_operators.empty());  // d0 and d1 are read as no-ops
   EXPECT_TRUE(is_uncolored_type3_glyph(" 1 0 +0 0 1.5 1 d1 f"));
   EXPECT_FALSE(is_uncolored_type3_glyph("1 0 d0"));
@@ -309,16 +371,16 @@ TEST(ContentExecutor, PatternsAndDefaultSpaces) {
   const std::string resources = "<< /Pattern << /P1 101 0 R >> >>";
   // The family name alone selects patterns, so the tiling pattern runs.
   const auto summary = run(document({"/Pattern cs /P1 scn 0 0 1 1 re f"}, resources, pattern));
-  ASSERT_EQ(summary.selected_color_spaces.size(), 2u);
-  EXPECT_TRUE(summary.selected_color_spaces[0].value.is_name("Pattern"));
-  EXPECT_EQ(summary.selected_color_spaces[1].context, "page 1/Pattern /P1/cs");
+  ASSERT_EQ(summary.colour.selected_color_spaces.size(), 2u);
+  EXPECT_TRUE(summary.colour.selected_color_spaces[0].value.is_name("Pattern"));
+  EXPECT_EQ(summary.colour.selected_color_spaces[1].context, "page 1/Pattern /P1/cs");
 
   // A Default space naming its own device space is taken once, not chased.
   const auto defaults =
       run(document({"0 0 1 rg /DeviceRGB CS"}, "<< /ColorSpace << /DefaultRGB /DeviceRGB >> >>"));
-  ASSERT_EQ(defaults.selected_color_spaces.size(), 2u);
-  EXPECT_TRUE(defaults.selected_color_spaces[0].value.is_name("DeviceRGB"));
-  EXPECT_EQ(defaults.selected_color_spaces[0].context, "page 1/DefaultRGB");
+  ASSERT_EQ(defaults.colour.selected_color_spaces.size(), 2u);
+  EXPECT_TRUE(defaults.colour.selected_color_spaces[0].value.is_name("DeviceRGB"));
+  EXPECT_EQ(defaults.colour.selected_color_spaces[0].context, "page 1/DefaultRGB");
 }
 
 TEST(ContentExecutor, NestedExecutionIsBounded) {
@@ -344,7 +406,7 @@ TEST(ContentExecutor, NestedExecutionIsBounded) {
       error_of(document({"/Pattern cs /P scn f"}, resources, chain(20, 1)), limits).value()));
   // ...and one within it whose every pattern paints the next many times costs linear work.
   const auto summary = run(document({"/Pattern cs /P scn f"}, resources, chain(30, 8)));
-  EXPECT_FALSE(summary.selected_color_spaces.empty());
+  EXPECT_FALSE(summary.colour.selected_color_spaces.empty());
 }
 
 TEST(ContentExecutor, ContentsArraysAndBrokenContent) {
@@ -400,10 +462,10 @@ TEST(ContentExecutor, AnnotationAppearanceStates) {
   EXPECT_TRUE(summary.has_annotations);
   EXPECT_TRUE(summary.has_widget_annotations);
   EXPECT_TRUE(summary.has_page_or_annotation_actions);
-  ASSERT_EQ(summary.selected_color_spaces.size(), 2u);
-  EXPECT_EQ(summary.selected_color_spaces[0].context,
+  ASSERT_EQ(summary.colour.selected_color_spaces.size(), 2u);
+  EXPECT_EQ(summary.colour.selected_color_spaces[0].context,
             "page 1/annotation 0/appearance /N/On/DefaultGray");
-  EXPECT_EQ(summary.selected_color_spaces[1].context,
+  EXPECT_EQ(summary.colour.selected_color_spaces[1].context,
             "page 1/annotation 0/appearance /N/Off/DefaultGray");
   EXPECT_TRUE(summary.xobjects.at(ResourceKey::indirect({100, 0})).appearance);
 }
@@ -413,8 +475,8 @@ TEST(ContentExecutor, RecordsAreDeduplicated) {
   const auto summary = run(document({repeated("/G1 gs /DeviceRGB cs ", 500), "/G1 gs"}, resources));
   ASSERT_EQ(summary.extgstates.size(), 2u);  // one per page: direct resources are per place
   EXPECT_EQ(summary.extgstates[0].occurrences, 500u);
-  ASSERT_EQ(summary.selected_color_spaces.size(), 1u);
-  EXPECT_EQ(summary.selected_color_spaces[0].occurrences, 500u);
+  ASSERT_EQ(summary.colour.selected_color_spaces.size(), 1u);
+  EXPECT_EQ(summary.colour.selected_color_spaces[0].occurrences, 500u);
   EXPECT_EQ(summary.pages_with_transparency, (std::set<std::uint32_t>{1, 2}));
 }
 

@@ -274,10 +274,10 @@ TEST(ContentSyntaxLimits, OperandBoundaries) {
 
 TEST(ContentOperators, TablesAreExact) {
   for (const char* defined : {"BDC", "d0", "'", "\"", "W*", "SCN", "BX"}) {
-    EXPECT_TRUE(is_pdf_1_4_operator(defined)) << defined;
+    EXPECT_TRUE(pdf_1_4_operator(defined).has_value()) << defined;
   }
   for (const char* undefined : {"bdc", "d2", "Tj*", "", "BT1"}) {
-    EXPECT_FALSE(is_pdf_1_4_operator(undefined)) << undefined;
+    EXPECT_FALSE(pdf_1_4_operator(undefined).has_value()) << undefined;
   }
   EXPECT_TRUE(is_standard_rendering_intent("RelativeColorimetric"));
   EXPECT_FALSE(is_standard_rendering_intent("perceptual"));

@@ -1,0 +1,42 @@
+#include "colour/colour_use.hpp"
+
+#include "core/failures.hpp"
+
+namespace corvane::colour {
+
+void ColourUseProcessor::page_begun(std::uint32_t /*number*/,
+                                    std::optional<core::PdfObjectId> /*object*/) {
+  // Places name their page: a page never repeats another's.
+  places_.clear();
+}
+
+void ColourUseProcessor::color_space_selected(const pdf::PdfObject& value,
+                                              const std::string& place) {
+  // One record per distinct value and place: a stream repeating a selection adds a count.
+  std::vector<std::size_t>& indices = places_[place];
+  for (const std::size_t index : indices) {
+    content::SelectedColorSpace& existing = use_.selected_color_spaces[index];
+    if (existing.value == value) {
+      existing.occurrences = core::saturating_add(existing.occurrences, 1);
+      return;
+    }
+  }
+  indices.push_back(use_.selected_color_spaces.size());
+  use_.selected_color_spaces.push_back(content::SelectedColorSpace{value, place, 1});
+}
+
+void ColourUseProcessor::text_shown(std::string_view /*shown*/, const content::ContentSite& site) {
+  if (!site.state.nonstroking_color_space_selected &&
+      content::paints_text(site.state.rendering_mode))
+    use_.uses_default_gray = true;
+}
+
+void ColourUseProcessor::painted(const content::Painting& painting,
+                                 const content::ContentSite& site) {
+  if ((painting.stroke && !site.state.stroking_color_space_selected) ||
+      (painting.fill && !site.state.nonstroking_color_space_selected)) {
+    use_.uses_default_gray = true;
+  }
+}
+
+}  // namespace corvane::colour

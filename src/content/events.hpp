@@ -1,0 +1,99 @@
+#pragma once
+
+// What the interpreter tells the processors while it runs content. The interpreter owns
+// the graphics state, the resources, the open marked content and the nesting into forms,
+// patterns, glyph procedures and appearances; a processor receives the events its area
+// needs, in content order, and keeps its own records. A run the interpreter skips because
+// it ran once already with the same state sends no events again, except the form
+// references it would have made.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "content/graphics_state.hpp"
+#include "content/marked_content.hpp"
+#include "core/object_id.hpp"
+#include "pdf/object.hpp"
+
+namespace corvane::content {
+
+using core::PdfObjectId;
+
+// Where an event happens.
+struct ContentSite {
+  // "page 1/XObject /Fm0/...": the chain of invocations that led here.
+  const std::string& place;
+  // The content stream being run, when it is an indirect object.
+  std::optional<PdfObjectId> stream;
+  // The sequences open around the event.
+  const MarkedContentStack& marked;
+  // The graphics state the operation runs in.
+  const GraphicsState& state;
+  // The page's own content, directly or through the forms it paints; annotation
+  // appearances, patterns and glyph procedures are not.
+  bool page_content = false;
+};
+
+// A BMC, BDC or DP operation, told before the sequence it begins is open.
+struct MarkedContentOperation {
+  // The tag; none when the first operand is not a name.
+  const pdf::PdfName* tag = nullptr;
+  // The property list, resolved; none for BMC and when it is not a dictionary.
+  const pdf::PdfDictionary* properties = nullptr;
+  // BMC and BDC begin a sequence, DP does not.
+  bool begins = false;
+  std::optional<std::int64_t> mcid;
+  // The property list has a /Lang.
+  bool lang = false;
+  // The structure element the MCID belongs to on this page has a language.
+  bool language_covered = false;
+};
+
+enum class PaintKind : std::uint8_t { PathPainting, Shading, InlineImage, ImageXObject };
+
+struct Painting {
+  PaintKind kind = PaintKind::PathPainting;
+  // A path painting strokes, fills or both; nothing else does either.
+  bool stroke = false;
+  bool fill = false;
+};
+
+// A colour space as selected, resolved, with the place it was selected from.
+struct SelectedColorSpace {
+  pdf::PdfObject value;
+  std::string context;
+  // How many times this value was selected in this place.
+  std::size_t occurrences = 1;
+};
+
+class ContentProcessor {
+ public:
+  ContentProcessor() = default;
+  ContentProcessor(const ContentProcessor&) = delete;
+  ContentProcessor& operator=(const ContentProcessor&) = delete;
+  virtual ~ContentProcessor() = default;
+
+  // A page starts: its number from 1 and its object, when it has one.
+  virtual void page_begun(std::uint32_t /*number*/, std::optional<PdfObjectId> /*page*/) {}
+  virtual void marked_content(const MarkedContentOperation& /*operation*/,
+                              const ContentSite& /*site*/) {}
+  // A text-showing operation ran; `shown` holds the bytes of its strings, possibly none.
+  virtual void text_shown(std::string_view /*shown*/, const ContentSite& /*site*/) {}
+  // Something other than text put paint on the page.
+  virtual void painted(const Painting& /*painting*/, const ContentSite& /*site*/) {}
+  // A colour space was selected at `place`: by an operator, by a Default space standing
+  // for a device one, or for an image, shading or group. `value` is resolved, with the
+  // bases of Indexed, Separation and DeviceN spaces resolved in turn.
+  virtual void color_space_selected(const pdf::PdfObject& /*value*/, const std::string& /*place*/) {
+  }
+  // A form runs, or stops running; forms without an object number are not told.
+  virtual void form_entered(PdfObjectId /*form*/) {}
+  virtual void form_left(PdfObjectId /*form*/) {}
+  // The form was painted `count` more times, by content that ran or by a run skipped for
+  // having run before.
+  virtual void form_referenced(PdfObjectId /*form*/, std::size_t /*count*/) {}
+};
+
+}  // namespace corvane::content
