@@ -33,20 +33,6 @@ bool contains(std::string_view haystack, std::string_view needle) {
 
 // -- Helpers --------------------------------------------------------------------------
 
-// Stable order by object (findings without one first), then description; exact
-// duplicates of their predecessor are dropped.
-void sort_and_deduplicate(std::vector<RuleFailure>& findings) {
-  std::stable_sort(
-      findings.begin(), findings.end(), [](const RuleFailure& a, const RuleFailure& b) {
-        return std::tie(a.object_id, a.description) < std::tie(b.object_id, b.description);
-      });
-  findings.erase(std::unique(findings.begin(), findings.end(),
-                             [](const RuleFailure& a, const RuleFailure& b) {
-                               return a.object_id == b.object_id && a.description == b.description;
-                             }),
-                 findings.end());
-}
-
 bool is_subset_font_name(std::string_view name) {
   return name.size() >= 7 &&
          std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }) &&
@@ -314,8 +300,9 @@ void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
     const RuleFailure unsupported =
         font_failure(object_id, description,
                      "uses unsupported embedded font subtype /" + core::utf8_lossy(*name));
-    findings.invalid_font_file_subtypes.push_back(unsupported);
-    if (*name != "OpenType") findings.invalid_font_file_subtypes_pdfa2.push_back(unsupported);
+    // PDF/A-2 and PDF/A-3 allow OpenType programs.
+    findings.invalid_font_file_subtypes.add(*name != "OpenType" ? core::PDFA : core::PDFA_1,
+                                            unsupported);
     break;
   }
 }
@@ -346,8 +333,9 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
       if (!valid) {
         const RuleFailure invalid =
             finding("has a used Type 2 CIDFont descendant without a valid /CIDToGIDMap");
-        findings.invalid_cid_to_gid_maps_pdfa2.push_back(invalid);
-        if (visible) findings.invalid_cid_to_gid_maps.push_back(invalid);
+        // PDF/A-1 asks it of visible text only.
+        findings.invalid_cid_to_gid_maps.add(
+            core::PDFA_2_3 | core::PDFUA | (visible ? core::PDFA_1 : core::ProfileSet{}), invalid);
       }
     }
   }
@@ -417,9 +405,11 @@ void Scanner::record_type0_system_info(std::optional<PdfObjectId> object_id,
                                font_info->registry == cmap_info->registry &&
                                font_info->ordering == cmap_info->ordering;
   if (!same_collection) {
-    findings.incompatible_type0_system_info.push_back(font_failure(
-        object_id, description,
-        "has incompatible CIDSystemInfo Registry or Ordering values in its CIDFont and CMap"));
+    findings.incompatible_type0_system_info.add(
+        core::PDFA_1,
+        font_failure(
+            object_id, description,
+            "has incompatible CIDSystemInfo Registry or Ordering values in its CIDFont and CMap"));
   }
   const bool supplement_covers = same_collection && font_info->supplement &&
                                  cmap_info->supplement &&
@@ -429,8 +419,7 @@ void Scanner::record_type0_system_info(std::optional<PdfObjectId> object_id,
         object_id, description,
         "has incompatible CIDSystemInfo Registry, Ordering, or Supplement values in its CIDFont "
         "and CMap");
-    findings.incompatible_type0_system_info_pdfa2.push_back(incompatible);
-    findings.incompatible_type0_system_info_pdfua1.push_back(incompatible);
+    findings.incompatible_type0_system_info.add(core::PDFA_2_3 | core::PDFUA, incompatible);
   }
 }
 
@@ -527,15 +516,13 @@ FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
   scanner.cache_rendered_cids();
   found.oversized_cmap_cids =
       inspect_all_embedded_cmap_cids(document, limits.max_decoded_stream_size);
-  sort_and_deduplicate(found.invalid_cmap_cids);
+  core::sort_and_deduplicate(found.invalid_cmap_cids);
 
   scanner.inspect_rendered_notdef_glyphs();
-  scanner.inspect_pdfua1_notdef_glyphs();
   scanner.inspect_rendered_truetype_glyphs();
   scanner.inspect_rendered_type1_glyphs();
   scanner.inspect_rendered_type3_glyphs();
-  sort_and_deduplicate(found.notdef_glyphs);
-  sort_and_deduplicate(found.notdef_glyphs_pdfua1);
+  found.notdef_glyphs.sort_and_deduplicate();
   scanner.inspect_rendered_cff_type1_glyphs();
   scanner.inspect_rendered_cidfont_glyphs();
   scanner.inspect_rendered_unicode_mappings();
@@ -543,7 +530,7 @@ FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
   scanner.inspect_unicode_pua_actual_text();
   scanner.inspect_rendered_type1_subset_charsets();
   scanner.inspect_rendered_cid_subset_sets();
-  scanner.inspect_cid_subset_sets_pdfua1();
+  scanner.inspect_cid_subset_program_coverage();
 
   for (const auto& [key, use] : scanner.uses) {
     if (use.visible && !use.embedded && use.subtype != "Type3" && use.subtype != "Type0") {

@@ -190,6 +190,10 @@ void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUs
   const auto finding = [&](std::vector<RuleFailure>& list, std::string_view phrase) {
     list.push_back(font_failure(use.object_id, use.description, phrase));
   };
+  const auto encoding_finding = [&](core::ProfileSet profiles, std::string_view phrase) {
+    findings.invalid_nonsymbolic_truetype_encodings.add(
+        profiles, font_failure(use.object_id, use.description, phrase));
+  };
   const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, font);
   const bool symbolic = is_symbolic(context, descriptor);
 
@@ -224,8 +228,10 @@ void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUs
     if (summary && summary->subtables != 1) {
       const std::string phrase = "is symbolic but its embedded TrueType program contains " +
                                  std::to_string(summary->subtables) + " cmap subtables";
-      finding(findings.invalid_symbolic_truetype_cmaps, phrase);
-      if (!summary->has_symbol) finding(findings.invalid_symbolic_truetype_cmaps_pdfa2, phrase);
+      // Later parts and PDF/UA accept a single-subtable program with a Symbol cmap.
+      findings.invalid_symbolic_truetype_cmaps.add(
+          core::PDFA_1 | (summary->has_symbol ? core::ProfileSet{} : core::PDFA_2_3 | core::PDFUA),
+          font_failure(use.object_id, use.description, phrase));
     }
     return;
   }
@@ -249,21 +255,18 @@ void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUs
       "to the Adobe Glyph List and Microsoft Unicode cmap";
   if (is_truetype_standard_base(encoding.base)) {
     if (encoding.differences) {
-      finding(findings.invalid_nonsymbolic_truetype_encodings, LACKS);
+      encoding_finding(core::PDFA_1, LACKS);
       if (!encoding.compliant) {
-        finding(findings.invalid_nonsymbolic_truetype_encodings_pdfa2, LACKS);
-        finding(findings.invalid_nonsymbolic_truetype_encodings_pdfua1, UNMAPPED);
+        encoding_finding(core::PDFA_2_3, LACKS);
+        encoding_finding(core::PDFUA, UNMAPPED);
         return;
       }
     }
-    if (embedded && !(summary && summary->has_unicode)) {
-      finding(findings.invalid_nonsymbolic_truetype_encodings_pdfua1, UNMAPPED);
-    }
+    if (embedded && !(summary && summary->has_unicode)) encoding_finding(core::PDFUA, UNMAPPED);
     return;
   }
-  finding(findings.invalid_nonsymbolic_truetype_encodings, LACKS);
-  finding(findings.invalid_nonsymbolic_truetype_encodings_pdfa2, LACKS);
-  finding(findings.invalid_nonsymbolic_truetype_encodings_pdfua1, UNMAPPED);
+  encoding_finding(core::PDFA, LACKS);
+  encoding_finding(core::PDFUA, UNMAPPED);
 }
 
 // -- Type 1 /CharSet --------------------------------------------------------------------
@@ -276,8 +279,9 @@ void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const Fo
   const pdf::PdfObject* charset =
       descriptor != nullptr ? context.entry(*descriptor, "CharSet") : nullptr;
   if (charset == nullptr || charset->string() == nullptr) {
-    findings.invalid_type1_subset_charsets.push_back(font_failure(
-        use.object_id, use.description, "is a Type1 subset without a descriptor /CharSet string"));
+    findings.invalid_type1_subset_charsets.add(
+        core::PDFA_1, font_failure(use.object_id, use.description,
+                                   "is a Type1 subset without a descriptor /CharSet string"));
     return;
   }
   const auto program = type1_program(font);
@@ -287,7 +291,7 @@ void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const Fo
   listed.erase(".notdef");
   present.erase(".notdef");
   if (listed != present) {
-    findings.invalid_type1_charsets_pdfua1.push_back(font_failure(
+    findings.invalid_type1_charsets.push_back(font_failure(
         use.object_id, use.description,
         "has a descriptor /CharSet that omits a glyph from its embedded Type1 program"));
   }
@@ -308,7 +312,8 @@ bool Scanner::notdef_in(const FontUse& use, const pdf::PdfDictionary& font,
          });
 }
 
-void Scanner::inspect_notdef_glyphs(std::vector<RuleFailure>& list, bool pdfua) {
+void Scanner::inspect_notdef_glyphs(core::ProfileSet profiles) {
+  const bool pdfua = profiles == core::PDFUA;
   // Every showing counts, invisible text included: a .notdef reference is one whatever
   // the rendering mode.
   for (const auto& [key, use] : uses) {
@@ -326,18 +331,15 @@ void Scanner::inspect_notdef_glyphs(std::vector<RuleFailure>& list, bool pdfua) 
           pdfua    ? "references the .notdef glyph from a PDF/UA-1 text showing operator"
           : simple ? "references the .notdef glyph for a rendered byte"
                    : "references the .notdef glyph for a rendered CID";
-      list.push_back(font_failure(use.object_id, use.description, phrase));
+      findings.notdef_glyphs.add(profiles, font_failure(use.object_id, use.description, phrase));
       break;
     }
   }
 }
 
 void Scanner::inspect_rendered_notdef_glyphs() {
-  inspect_notdef_glyphs(findings.notdef_glyphs, false);
-}
-
-void Scanner::inspect_pdfua1_notdef_glyphs() {
-  inspect_notdef_glyphs(findings.notdef_glyphs_pdfua1, true);
+  inspect_notdef_glyphs(core::PDFA_2_3);
+  inspect_notdef_glyphs(core::PDFUA);
 }
 
 // -- Glyphs and widths -------------------------------------------------------------------
@@ -450,8 +452,9 @@ void Scanner::check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& f
   for (const std::uint8_t byte : use.unique_shown_bytes) {
     const std::string name = type1_glyph_name(encoding, &program, byte);
     if (name == ".notdef") {
-      findings.notdef_glyphs.push_back(font_failure(
-          use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+      findings.notdef_glyphs.add(core::PDFA_2_3,
+                                 font_failure(use.object_id, use.description,
+                                              "references the .notdef glyph for a rendered byte"));
       continue;
     }
     const auto glyph = program.glyph_by_name(name);
@@ -492,8 +495,9 @@ void Scanner::inspect_rendered_type3_glyphs() {
       const auto name = encoding ? encoding->glyph_name(byte) : std::nullopt;
       if (!name) continue;
       if (*name == ".notdef") {
-        findings.notdef_glyphs.push_back(font_failure(
-            use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+        findings.notdef_glyphs.add(
+            core::PDFA_2_3, font_failure(use.object_id, use.description,
+                                         "references the .notdef glyph for a rendered byte"));
         continue;
       }
       const pdf::PdfObject* procedure = procedures != nullptr ? procedures->get(*name) : nullptr;
@@ -560,8 +564,9 @@ void Scanner::inspect_rendered_cidfont_glyphs() {
         const auto glyph = map.glyph_for(cid);
         if (!glyph) continue;
         if (*glyph == 0) {
-          findings.notdef_glyphs.push_back(font_failure(
-              use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
+          findings.notdef_glyphs.add(
+              core::PDFA_2_3, font_failure(use.object_id, use.description,
+                                           "references the .notdef glyph for a rendered CID"));
         } else if (facts.glyph_count && *glyph >= *facts.glyph_count) {
           findings.missing_truetype_glyphs.push_back(font_failure(
               use.object_id, use.description,
@@ -632,8 +637,7 @@ void Scanner::inspect_rendered_type1_subset_charsets() {
       const RuleFailure failure =
           font_failure(use.object_id, use.description,
                        "has a rendered Type1 glyph absent from its descriptor /CharSet");
-      findings.invalid_type1_subset_charsets.push_back(failure);
-      findings.invalid_type1_subset_charsets_pdfa2.push_back(failure);
+      findings.invalid_type1_subset_charsets.add(core::PDFA, failure);
     }
   }
 }
@@ -667,8 +671,9 @@ void Scanner::inspect_rendered_cid_subset_sets() {
         std::any_of(use.rendered_cids.begin(), use.rendered_cids.end(),
                     [&](std::uint16_t cid) { return cid != 0 && !cid_set_has(*cid_set, cid); });
     if (absent) {
-      findings.invalid_cid_subset_cidsets.push_back(font_failure(
-          use.object_id, use.description, "has a rendered CID absent from its descriptor /CIDSet"));
+      findings.invalid_cid_subset_cidsets.add(
+          core::PDFA, font_failure(use.object_id, use.description,
+                                   "has a rendered CID absent from its descriptor /CIDSet"));
     }
   }
 }
@@ -697,7 +702,7 @@ std::set<std::uint32_t> Scanner::cid_font_program_cids(const pdf::PdfDictionary&
   return cids;
 }
 
-void Scanner::inspect_cid_subset_sets_pdfua1() {
+void Scanner::inspect_cid_subset_program_coverage() {
   for (const auto& [key, use] : uses) {
     const pdf::PdfDictionary* descendant = nullptr;
     const auto cid_set = subset_cid_set(use, descendant);
@@ -705,7 +710,8 @@ void Scanner::inspect_cid_subset_sets_pdfua1() {
     const std::set<std::uint32_t> cids = cid_font_program_cids(*descendant);
     if (std::any_of(cids.begin(), cids.end(),
                     [&](std::uint32_t cid) { return !cid_set_has(*cid_set, cid); })) {
-      findings.invalid_cid_subset_cidsets_pdfua1.push_back(
+      findings.invalid_cid_subset_cidsets.add(
+          core::PDFUA,
           font_failure(use.object_id, use.description,
                        "does not identify every CID present in its embedded font program"));
     }

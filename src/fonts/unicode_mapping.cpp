@@ -187,8 +187,7 @@ void Scanner::inspect_rendered_unicode_mappings() {
       const RuleFailure reserved =
           font_failure(use.object_id, use.description,
                        "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
-      findings.invalid_unicode_values.push_back(reserved);
-      findings.invalid_unicode_values_pdfua1.push_back(reserved);
+      findings.invalid_unicode_values.add(core::PDFA_2_3 | core::PDFUA, reserved);
     }
     if (excepted) continue;
     bool all_usable = true;
@@ -210,9 +209,10 @@ void Scanner::inspect_unicode_values() {
     if (entry == nullptr) continue;
     const auto cmap = cached_unicode_cmap(*entry);
     if (cmap != nullptr && cmap->has_reserved_values) {
-      findings.invalid_unicode_values_pdfua1.push_back(
-          font_failure(use.object_id, use.description,
-                       "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));
+      // PDF/UA-1 asks it of every font, not only of the ones rendering text.
+      findings.invalid_unicode_values.add(
+          core::PDFUA, font_failure(use.object_id, use.description,
+                                    "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));
     }
   }
 }

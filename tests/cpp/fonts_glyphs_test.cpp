@@ -23,6 +23,9 @@ using testing::document_with;
 using testing::Objects;
 using testing::stream;
 using testing::TestCmap;
+constexpr core::ValidationProfile A1 = core::ValidationProfile::PdfA1b;
+constexpr core::ValidationProfile A2 = core::ValidationProfile::PdfA2b;
+constexpr core::ValidationProfile UA = core::ValidationProfile::PdfUa1;
 
 // Free fonts that Debian's fonts-dejavu-core and fonts-urw-base35 install.
 const char* const DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -274,8 +277,8 @@ TEST(GlyphChecks, TrueTypeEncodingsAndCmaps) {
       descriptions(summary.invalid_nonsymbolic_truetype_cmaps),
       std::vector<std::string>{"font object 10 0 is non-symbolic but its embedded TrueType "
                                "program has 1 cmap subtables including a Microsoft Symbol cmap"});
-  EXPECT_EQ(summary.invalid_nonsymbolic_truetype_encodings_pdfua1.size(), 1u);
-  EXPECT_TRUE(summary.invalid_nonsymbolic_truetype_encodings.empty());
+  EXPECT_EQ(summary.invalid_nonsymbolic_truetype_encodings.under(UA).size(), 1u);
+  EXPECT_TRUE(summary.invalid_nonsymbolic_truetype_encodings.under(A1).empty());
 
   // Symbolic with a named encoding: the encoding finding and no glyph checks.
   summary = inspect_use(truetype_document("/Encoding /WinAnsiEncoding /FirstChar 65 /LastChar 65 "
@@ -348,11 +351,11 @@ TEST(GlyphChecks, NotdefIsFoundInInvisibleTextToo) {
       "/LastChar 66 /Widths [500 500]";
   for (const std::int64_t mode : {0, 3}) {
     const auto summary = inspect_use(truetype_document(entries, 32, program), used("AB", mode));
-    EXPECT_EQ(descriptions(summary.notdef_glyphs),
+    EXPECT_EQ(descriptions(summary.notdef_glyphs.under(A2)),
               std::vector<std::string>{
                   "font object 10 0 references the .notdef glyph for a rendered byte"})
         << mode;
-    EXPECT_EQ(descriptions(summary.notdef_glyphs_pdfua1),
+    EXPECT_EQ(descriptions(summary.notdef_glyphs.under(UA)),
               std::vector<std::string>{"font object 10 0 references the .notdef glyph from a "
                                        "PDF/UA-1 text showing operator"})
         << mode;
@@ -382,14 +385,14 @@ TEST(GlyphChecks, Type1ProgramGlyphsWidthsAndCharSet) {
   EXPECT_EQ(descriptions(summary.missing_type1_glyphs),
             std::vector<std::string>{
                 "font object 10 0 has no embedded Type1 glyph for rendered byte 67"});
-  EXPECT_EQ(descriptions(summary.notdef_glyphs),
+  EXPECT_EQ(descriptions(summary.notdef_glyphs.under(A2)),
             std::vector<std::string>{
                 "font object 10 0 references the .notdef glyph for a rendered byte"});
-  EXPECT_EQ(descriptions(summary.invalid_type1_charsets_pdfua1),
+  EXPECT_EQ(descriptions(summary.invalid_type1_charsets),
             std::vector<std::string>{"font object 10 0 has a descriptor /CharSet that omits a "
                                      "glyph from its embedded Type1 program"});
-  EXPECT_EQ(summary.invalid_type1_subset_charsets.size(), 1u);  // E is not in the CharSet
-  EXPECT_EQ(summary.invalid_type1_subset_charsets_pdfa2.size(), 1u);
+  EXPECT_EQ(summary.invalid_type1_subset_charsets.under(A1).size(), 1u);  // E is not in the CharSet
+  EXPECT_EQ(summary.invalid_type1_subset_charsets.under(A2).size(), 1u);
 }
 
 TEST(GlyphChecks, MissingCharSetFailsOnlyPdfA1) {
@@ -428,13 +431,13 @@ TEST(GlyphChecks, CidFontType2GlyphsWidthsAndCidSets) {
             std::vector<std::string>{"font object 10 0 has rendered CID 1 width 500.000 in its "
                                      "embedded CIDFontType2 program but 600.000 in /DW"});
   EXPECT_EQ(
-      descriptions(summary.notdef_glyphs),
+      descriptions(summary.notdef_glyphs.under(A2)),
       std::vector<std::string>{"font object 10 0 references the .notdef glyph for a rendered CID"});
   // The CIDSet has CID 1 only: rendered CID 2 is absent, and so is program CID 0.
-  EXPECT_EQ(descriptions(summary.invalid_cid_subset_cidsets),
+  EXPECT_EQ(descriptions(summary.invalid_cid_subset_cidsets.under(A1)),
             std::vector<std::string>{
                 "font object 10 0 has a rendered CID absent from its descriptor /CIDSet"});
-  EXPECT_EQ(summary.invalid_cid_subset_cidsets_pdfua1.size(), 1u);
+  EXPECT_EQ(summary.invalid_cid_subset_cidsets.under(UA).size(), 1u);
 }
 
 // -- Unicode mapping ----------------------------------------------------------------------
@@ -485,13 +488,13 @@ TEST(UnicodeMapping, ExceptionsMissingCodesAndReservedValues) {
                      {{30, stream(to_unicode("1 beginbfchar <41> <0000> endbfchar"))}});
   auto summary = inspect_use(reserved, used("A"));
   EXPECT_TRUE(summary.invalid_unicode_mappings.empty());
-  EXPECT_EQ(descriptions(summary.invalid_unicode_values),
+  EXPECT_EQ(descriptions(summary.invalid_unicode_values.under(A2)),
             std::vector<std::string>{
                 "font object 10 0 has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"});
-  EXPECT_EQ(summary.invalid_unicode_values_pdfua1.size(), 1u);
+  EXPECT_EQ(summary.invalid_unicode_values.under(UA).size(), 1u);
   summary = inspect_use(reserved, used("A", 3));
-  EXPECT_TRUE(summary.invalid_unicode_values.empty());
-  EXPECT_EQ(summary.invalid_unicode_values_pdfua1.size(), 1u);
+  EXPECT_TRUE(summary.invalid_unicode_values.under(A2).empty());
+  EXPECT_EQ(summary.invalid_unicode_values.under(UA).size(), 1u);
 }
 
 TEST(UnicodeMapping, Type3ExemptionReachesOnlyPdfA2And3) {
