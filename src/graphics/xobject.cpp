@@ -79,11 +79,9 @@ class XObjectInspector {
       summary_.mask_bits_per_component.push_back({"image mask dictionary has " + text, id});
     }
     if (!ordinary || mask) return;
-    const bool pdfa1 = *bits == 1 || *bits == 2 || *bits == 4 || *bits == 8;
-    if (!pdfa1) summary_.image_bits_per_component.push_back({"image dictionary has " + text, id});
-    if (!pdfa1 && *bits != 16) {
-      summary_.image_bits_per_component_pdfa2.push_back({"image dictionary has " + text, id});
-    }
+    if (*bits == 1 || *bits == 2 || *bits == 4 || *bits == 8) return;
+    summary_.image_bits_per_component.add(*bits == 16 ? core::PDFA_1 : core::PDFA,
+                                          {"image dictionary has " + text, id});
   }
 
   void inspect_form(const PdfDictionary& form, std::optional<PdfObjectId> id) {

@@ -87,14 +87,23 @@ class AnnotationInspector {
     const auto record = [&](std::vector<RuleFailure>& list, std::string_view detail) {
       list.push_back(annotation_failure(id, context, detail));
     };
+    const auto record_for = [&](core::ProfileFindings& list, core::ProfileSet profiles,
+                                std::string_view detail) {
+      if (!profiles.empty()) list.add(profiles, annotation_failure(id, context, detail));
+    };
     const std::optional<std::string> subtype =
         pdf::resolved_name(document_, annotation, "Subtype", depth);
     const std::optional<std::int64_t> flags =
         pdf::resolved_integer(document_, annotation, "F", depth);
     const auto is = [&](std::string_view name) { return subtype && *subtype == name; };
 
-    if (!listed(subtype, PDFA1_SUBTYPES))
-      record(summary_.invalid_subtypes, "has a missing or forbidden /Subtype");
+    // PDF/A-2 and PDF/A-3 allow a few subtypes more.
+    if (!listed(subtype, PDFA1_SUBTYPES)) {
+      record_for(summary_.invalid_subtypes,
+                 core::PDFA_1 |
+                     (listed(subtype, PDFA2_EXTRA_SUBTYPES) ? core::ProfileSet{} : core::PDFA_2_3),
+                 "has a missing or forbidden /Subtype");
+    }
 
     const bool hidden = flags && (*flags & HIDDEN) != 0;
     const bool visible_inside = !hidden && !crop_box_.outside(page, annotation);
@@ -128,9 +137,6 @@ class AnnotationInspector {
       }
     }
 
-    if (!listed(subtype, PDFA1_SUBTYPES) && !listed(subtype, PDFA2_EXTRA_SUBTYPES))
-      record(summary_.invalid_subtypes_pdfa2, "has a missing or forbidden /Subtype");
-
     if (pdf::has_non_null_entry(document_, annotation, "Contents", depth) &&
         !catalog_contains_lang_ && !structure_.has_language(annotation)) {
       record(summary_.contents_language_failures,
@@ -144,7 +150,7 @@ class AnnotationInspector {
         record(summary_.invalid_opacities, "has /CA other than 1");
     }
 
-    inspect_flags(flags, is("Popup"), record);
+    inspect_flags(flags, is("Popup"), record, record_for);
 
     if (contains_array(document_, annotation, "C", limits_) ||
         contains_array(document_, annotation, "IC", limits_)) {
@@ -155,20 +161,23 @@ class AnnotationInspector {
   }
 
  private:
-  template <class Record>
-  void inspect_flags(std::optional<std::int64_t> flags, bool popup, const Record& record) {
+  template <class Record, class RecordFor>
+  void inspect_flags(std::optional<std::int64_t> flags, bool popup, const Record& record,
+                     const RecordFor& record_for) {
     constexpr std::string_view PDFA1_TEXT =
         "is not printable or is hidden, invisible, or not viewable";
     if (!flags) {
-      if (!popup) record(summary_.missing_flags_pdfa2, "has no required /F annotation flags");
-      record(summary_.invalid_flags, PDFA1_TEXT);
+      if (!popup) record(summary_.missing_flags, "has no required /F annotation flags");
+      record_for(summary_.invalid_flags, core::PDFA_1, PDFA1_TEXT);
       return;
     }
     const std::int64_t pdfa1_mask = INVISIBLE | HIDDEN | PRINT | NO_VIEW;
-    if ((*flags & pdfa1_mask) != PRINT) record(summary_.invalid_flags, PDFA1_TEXT);
+    if ((*flags & pdfa1_mask) != PRINT)
+      record_for(summary_.invalid_flags, core::PDFA_1, PDFA1_TEXT);
     // PDF/A-2 and PDF/A-3 forbid ToggleNoView as well.
-    if ((*flags & (pdfa1_mask | TOGGLE_NO_VIEW)) != PRINT)
-      record(summary_.invalid_flags_pdfa2, "has invalid PDF/A-2/3 annotation flags");
+    if ((*flags & (pdfa1_mask | TOGGLE_NO_VIEW)) != PRINT) {
+      record_for(summary_.invalid_flags, core::PDFA_2_3, "has invalid PDF/A-2/3 annotation flags");
+    }
   }
 
   template <class Record>
@@ -178,7 +187,7 @@ class AnnotationInspector {
     const pdf::PdfDictionary* appearance = appearance_dictionary(document_, annotation, limits_);
     if (appearance == nullptr) {
       if (!appearance_optional && !zero_annotation_rect(document_, annotation, limits_)) {
-        record(summary_.missing_appearances_pdfa2, "has no required /AP appearance dictionary");
+        record(summary_.missing_appearances, "has no required /AP appearance dictionary");
       }
       return;
     }
@@ -344,16 +353,13 @@ void validate_annotations(const std::optional<std::string>& output_color_space,
                           core::ValidationProfile profile, const AnnotationSummary& summary,
                           core::ValidationFailures& failures) {
   const bool pdfa1 = core::PDFA_1.contains(profile);
-  core::aggregate_failures(pdfa1 ? summary.invalid_subtypes : summary.invalid_subtypes_pdfa2,
-                           rows::ANNOTATION_SUBTYPE, failures);
+  core::aggregate_failures(summary.invalid_subtypes, profile, rows::ANNOTATION_SUBTYPE, failures);
   if (pdfa1)
     core::aggregate_failures(summary.invalid_opacities, rows::ANNOTATION_OPACITY, failures);
-  core::aggregate_failures(pdfa1 ? summary.invalid_flags : summary.invalid_flags_pdfa2,
-                           rows::ANNOTATION_FLAGS, failures);
+  core::aggregate_failures(summary.invalid_flags, profile, rows::ANNOTATION_FLAGS, failures);
   if (!pdfa1) {
-    core::aggregate_failures(summary.missing_flags_pdfa2, rows::ANNOTATION_FLAGS_PRESENT, failures);
-    core::aggregate_failures(summary.missing_appearances_pdfa2, rows::ANNOTATION_AP_REQUIRED,
-                             failures);
+    core::aggregate_failures(summary.missing_flags, rows::ANNOTATION_FLAGS_PRESENT, failures);
+    core::aggregate_failures(summary.missing_appearances, rows::ANNOTATION_AP_REQUIRED, failures);
   }
   core::aggregate_failures(summary.invalid_appearance_entries, rows::ANNOTATION_AP_ENTRIES,
                            failures);

@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/object_id.hpp"
 #include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 
 namespace corvane::structure {
 
@@ -31,5 +33,12 @@ std::optional<core::RuleFailure> inspect_dictionary_with(const pdf::ParsedDocume
                                                          const std::string& label,
                                                          LanguageGrammar grammar,
                                                          std::uint64_t max_depth);
+
+// The finding inspect_dictionary_with words, held under the profiles among `asked` whose
+// grammar rejects the dictionary's /Lang; none when no such profile rejects it. The value
+// is read once for every grammar.
+std::optional<core::ProfileFindings::Entry> inspect_language(
+    const pdf::ReadingContext& reader, const pdf::PdfDictionary& dictionary,
+    std::optional<core::PdfObjectId> object_id, const std::string& label, core::ProfileSet asked);
 
 }  // namespace corvane::structure

@@ -143,18 +143,13 @@ class StructureWalk {
   Context inspect_element(const pdf::PdfDictionary& element, std::optional<PdfObjectId> id,
                           const Context& context) {
     const std::uint64_t depth_limit = limits_.max_reference_depth;
-    const auto check_lang = [&](LanguageGrammar grammar, std::vector<RuleFailure>& findings) {
-      if (auto finding = inspect_dictionary_with(document_, element, id, "structure element",
-                                                 grammar, depth_limit)) {
-        findings.push_back(std::move(*finding));
+    const core::ProfileSet asked =
+        (demand_.contains(FeatureDemand::STRUCTURE_LANG_PDFA) ? core::PDFA : core::ProfileSet{}) |
+        (demand_.contains(FeatureDemand::STRUCTURE_LANG_PDFUA) ? core::PDFUA : core::ProfileSet{});
+    if (!asked.empty()) {
+      if (auto entry = inspect_language(reader_, element, id, "structure element", asked)) {
+        summary_.language_failures.add(entry->profiles, std::move(entry->finding));
       }
-    };
-    if (demand_.contains(FeatureDemand::STRUCTURE_LANG_PDFA)) {
-      check_lang(is_language_tag, summary_.language_failures);
-      check_lang(is_language_tag_pdfa23, summary_.language_failures_pdfa23);
-    }
-    if (demand_.contains(FeatureDemand::STRUCTURE_LANG_PDFUA)) {
-      check_lang(is_language_tag_pdfua1, summary_.language_failures_pdfua1);
     }
     const std::optional<std::string> own_type =
         pdf::resolved_name(document_, element, "S", depth_limit);

@@ -45,8 +45,8 @@ class ObjectIndexer {
       if (bytes_[position] == 's' && bounded_keyword_at(bytes_, position, STREAM)) {
         const RawStreamLocation stream = stream_location(position + STREAM.size(), std::nullopt);
         streams_.push(stream);
-        position = stream.endstream ? *stream.endstream + ENDSTREAM.size()
-                                    : position + STREAM.size();
+        position =
+            stream.endstream ? *stream.endstream + ENDSTREAM.size() : position + STREAM.size();
         continue;
       }
       ++position;
@@ -155,7 +155,8 @@ std::vector<std::size_t> RawStreamIndex::matches(std::string_view bytes,
   if (candidates == by_content_hash.end()) return found;
   for (const std::size_t candidate : candidates->second) {
     const ByteRange& range = *ranges[candidate];
-    if (range.end <= bytes.size() && bytes.substr(range.start, range.end - range.start) == content) {
+    if (range.end <= bytes.size() &&
+        bytes.substr(range.start, range.end - range.start) == content) {
       found.push_back(candidate);
     }
   }

@@ -58,8 +58,8 @@ void overwrite(RepairBuffer& buffer, std::size_t position, std::string_view text
 
 // "dddddddddd ggggg n": ten digits, a space at 10 and 16, the type at 17.
 bool has_entry_form(std::string_view line) {
-  return line.size() >= 18 && all_digits(line.substr(0, ENTRY_OFFSET_DIGITS)) &&
-         line[10] == ' ' && line[16] == ' ' && (line[17] == 'n' || line[17] == 'f');
+  return line.size() >= 18 && all_digits(line.substr(0, ENTRY_OFFSET_DIGITS)) && line[10] == ' ' &&
+         line[16] == ' ' && (line[17] == 'n' || line[17] == 'f');
 }
 
 // Where a classic section starts according to the final startxref, skipping whitespace.
@@ -92,9 +92,9 @@ void replace_startxref_digits(RepairBuffer& buffer, std::size_t value, bool& cha
 
 // "start count" with optional leading whitespace, as the repair reads it.
 struct LooseSubsectionHeader {
-  std::size_t first_digit = 0;      // after leading whitespace
+  std::size_t first_digit = 0;  // after leading whitespace
   std::size_t separator_start = 0;
-  std::size_t separator_end = 0;    // first digit of the count
+  std::size_t separator_end = 0;  // first digit of the count
   std::uint64_t count = 0;
 };
 
@@ -128,8 +128,7 @@ bool repair_header_syntax(RepairBuffer& buffer, core::OffsetMap* offsets) {
     changed = true;
   }
   const std::string_view bytes = buffer.view();
-  if (bytes.size() >= 8 && bytes[6] == '.' && is_digit(bytes[7]) &&
-      !is_digit(bytes[5])) {
+  if (bytes.size() >= 8 && bytes[6] == '.' && is_digit(bytes[7]) && !is_digit(bytes[5])) {
     buffer.edit()[5] = '1';
     changed = true;
   }
@@ -170,8 +169,7 @@ bool repair_offsets_for_header(RepairBuffer& buffer, std::size_t header_offset,
   std::size_t digits_end = digits_start;
   while (digits_end < bytes.size() && is_digit(bytes[digits_end])) ++digits_end;
   if (digits_end == digits_start) return changed;
-  const std::uint64_t value =
-      digits_value(bytes.substr(digits_start, digits_end - digits_start));
+  const std::uint64_t value = digits_value(bytes.substr(digits_start, digits_end - digits_start));
   if (value >= header_offset) {
     const std::string lowered = std::to_string(value - header_offset);
     replace_bytes(buffer, digits_start, digits_end - digits_start, lowered, offsets);
@@ -245,8 +243,8 @@ bool repair_xref_syntax(RepairBuffer& buffer) {
   if (!startxref) return false;
   bool changed = false;
   std::set<std::size_t> visited;
-  std::size_t offset = skip_whitespace(bytes, static_cast<std::size_t>(
-                                                  std::min<std::uint64_t>(startxref->value, bytes.size())));
+  std::size_t offset = skip_whitespace(
+      bytes, static_cast<std::size_t>(std::min<std::uint64_t>(startxref->value, bytes.size())));
   while (offset < bytes.size() && visited.insert(offset).second) {
     if (!bytes.substr(offset).starts_with("xref")) return changed;
     // Blank lines after the keyword, in any end-of-line form: every marker but the last
@@ -299,9 +297,10 @@ bool repair_xref_offsets(RepairBuffer& buffer) {
   // Where each object's header line really is; stream data is skipped by the index.
   RawScanIndex scan;
   scan.keyword_positions = index_raw_keyword_positions(bytes);
-  index_raw_objects_and_streams(
-      bytes, ObjectIndexLimits{REPAIR_MAX_DEPTH, REPAIR_MAX_NODES, std::numeric_limits<std::size_t>::max()},
-      scan);
+  index_raw_objects_and_streams(bytes,
+                                ObjectIndexLimits{REPAIR_MAX_DEPTH, REPAIR_MAX_NODES,
+                                                  std::numeric_limits<std::size_t>::max()},
+                                scan);
   // Every header line of each object: an older section of an incremental update rightly
   // points at an older definition, and only an entry that misses all of them is wrong.
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::size_t>> headers;
@@ -328,11 +327,13 @@ bool repair_xref_offsets(RepairBuffer& buffer) {
         number = digits_value(first);
       } else if (type == "n" || type == "f") {
         const auto found = headers.find({number, digits_value(second)});
-        const std::size_t offset_start = position + static_cast<std::size_t>(first.data() - line.text.data());
+        const std::size_t offset_start =
+            position + static_cast<std::size_t>(first.data() - line.text.data());
         if (type == "n" && found != headers.end() && first.size() == ENTRY_OFFSET_DIGITS &&
             all_digits(first)) {
           const std::vector<std::size_t>& positions = found->second;
-          if (std::find(positions.begin(), positions.end(), digits_value(first)) == positions.end()) {
+          if (std::find(positions.begin(), positions.end(), digits_value(first)) ==
+              positions.end()) {
             // The newest; same width, so positions stay valid.
             overwrite(buffer, offset_start, ten_digits(positions.back()), changed);
             bytes = buffer.view();

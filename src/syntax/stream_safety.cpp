@@ -214,9 +214,9 @@ class StreamInspection {
     if (filter_contains_lzw_decode(document_, *filter, max_depth_)) {
       summary_.lzw_filters.push_back(id);
     }
-    if (filter_contains_invalid_pdfa2_filter(document_, *filter, dictionary.get("DecodeParms"),
-                                             max_depth_)) {
-      summary_.invalid_filters_pdfa2.push_back(id);
+    if (filter_contains_unpermitted_filter(document_, *filter, dictionary.get("DecodeParms"),
+                                           max_depth_)) {
+      summary_.invalid_filters.push_back(id);
     }
   }
 
@@ -289,9 +289,9 @@ bool filter_contains_lzw_decode(const pdf::ParsedDocument& document, const PdfOb
   return false;
 }
 
-bool filter_contains_invalid_pdfa2_filter(const pdf::ParsedDocument& document,
-                                          const PdfObject& filter, const PdfObject* decode_parms,
-                                          std::uint64_t max_depth) {
+bool filter_contains_unpermitted_filter(const pdf::ParsedDocument& document,
+                                        const PdfObject& filter, const PdfObject* decode_parms,
+                                        std::uint64_t max_depth) {
   const PdfObject* filters = pdf::resolve_optional(document, filter, max_depth);
   if (filters == nullptr) return false;
   const PdfObject* parameters =

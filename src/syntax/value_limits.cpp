@@ -114,7 +114,8 @@ ValueLimitFacts raw_value_facts(const RawValue& value) {
   return counter.facts;
 }
 
-void add_value_findings(const ValueLimitFacts& facts, core::PdfObjectId id, SyntaxSummary& summary) {
+void add_value_findings(const ValueLimitFacts& facts, core::PdfObjectId id,
+                        SyntaxSummary& summary) {
   ObjectLimitsSummary& limits = summary.object_limits;
   const auto add = [&](std::vector<core::PdfObjectId>& list, std::uint32_t times) {
     list.insert(list.end(), times, id);

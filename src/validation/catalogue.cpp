@@ -313,8 +313,8 @@ bool ua_content_tagging_rules(const CatalogueInput& input, core::ValidationFailu
 
 bool ua_language_tag_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   content::validate_pdfua_language_tags(
-      input.inspections.document_features.language_failures_pdfua1, input.inspections.content,
-      failures);
+      input.inspections.document_features.language_failures.under(core::ValidationProfile::PdfUa1),
+      input.inspections.content, failures);
   return true;
 }
 
