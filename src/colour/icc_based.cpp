@@ -15,6 +15,7 @@
 #include "model/icc_header.hpp"
 #include "model/resource_key.hpp"
 #include "pdf/error.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::colour {
@@ -45,7 +46,7 @@ std::vector<RuleFailure> values_of(std::map<ResourceKey, RuleFailure>& findings)
 class Inspector {
  public:
   Inspector(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
-      : document_(document), limits_(limits) {}
+      : document_(document), limits_(limits), reader_(document, limits) {}
 
   void set_default_gray() {
     record_device_color(DeviceColorSpace::Gray, "content default DeviceGray");
@@ -123,7 +124,7 @@ class Inspector {
   }
 
   const pdf::PdfObject* resolve(const pdf::PdfObject& object) const {
-    return pdf::resolve_optional(document_, object, limits_.max_reference_depth);
+    return reader_.resolved(object);
   }
 
   void record_device_color(DeviceColorSpace kind, const std::string& context) {
@@ -203,6 +204,7 @@ class Inspector {
 
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits& limits_;
+  const pdf::ReadingContext reader_;
   std::set<ResourceKey> inspected_profiles_;
   // The first finding for a profile key stays.
   std::map<ResourceKey, core::ProfileFindings::Entry> failures_;

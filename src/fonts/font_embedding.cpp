@@ -85,13 +85,12 @@ std::optional<CidSystemInfo> cid_system_info(const pdf::ReadingContext& context,
       pdf::resolved_integer(context.document(), *info, "Supplement", context.max_depth())};
 }
 
-bool valid_font_program(const pdf::ParsedDocument& document, std::string_view key,
+bool valid_font_program(const pdf::ReadingContext& context, std::string_view key,
                         const pdf::PdfStream& stream, const FontTableReader& reader,
-                        const core::SafetyLimits& limits) {
-  const std::uint64_t limit = limits.max_decoded_stream_size;
+                        std::uint64_t limit) {
   std::string data;
   try {
-    data = document.decode(stream, limit);
+    data = context.document().decode(stream, limit);
   } catch (const pdf::Error& error) {
     if (error.kind() == pdf::ErrorKind::DecodeLimit) {
       throw core::PdfError(core::pdf_errors::FontDecodeLimit{limit});
@@ -108,8 +107,7 @@ bool valid_font_program(const pdf::ParsedDocument& document, std::string_view ke
     return bytes.size() >= 2 && bytes.starts_with("\x80\x01") && contains(bytes, "\x80\x02");
   }
   if (key == "FontFile2") return reader.accepts_sfnt(bytes);
-  const auto subtype =
-      pdf::resolved_name(document, stream.dictionary(), "Subtype", limits.max_reference_depth);
+  const auto subtype = context.name(stream.dictionary(), "Subtype");
   if ((subtype == "Type1C" || subtype == "CIDFontType0C") && reader.accepts_bare_cff(bytes))
     return true;
   return subtype == "OpenType" && reader.accepts_sfnt(bytes);
@@ -130,10 +128,10 @@ bool Scanner::valid_font_file(const pdf::PdfObject& entry, std::string_view key)
     if (const auto known = valid_programs.find(*id); known != valid_programs.end())
       return known->second;
   }
-  const pdf::PdfObject* value = pdf::resolve_optional(document, entry, limits.max_reference_depth);
+  const pdf::PdfObject* value = context.resolved(entry);
   const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
-  const bool valid =
-      stream != nullptr && valid_font_program(document, key, *stream, reader_, limits);
+  const bool valid = stream != nullptr && valid_font_program(context, key, *stream, reader_,
+                                                             limits.max_decoded_stream_size);
   if (id != nullptr) valid_programs.emplace(*id, valid);
   return valid;
 }
@@ -175,8 +173,7 @@ std::shared_ptr<const UnicodeCmap> Scanner::cached_unicode_cmap(const pdf::PdfOb
   if (id == nullptr) return nullptr;
   if (const auto cached = unicode_cmaps.find(*id); cached != unicode_cmaps.end())
     return cached->second;
-  const pdf::PdfObject* resolved =
-      pdf::resolve_optional(document, value, limits.max_reference_depth);
+  const pdf::PdfObject* resolved = context.resolved(value);
   const pdf::PdfStream* stream = resolved != nullptr ? resolved->stream() : nullptr;
   if (stream == nullptr) return nullptr;
   const auto bytes = cached_font_stream(value, *stream);
@@ -197,12 +194,10 @@ void Scanner::record_font(const SelectedFont& font, bool visible, std::string_vi
     use.visible = use.visible || visible;
     return;
   }
-  const std::uint64_t depth = limits.max_reference_depth;
-  const pdf::PdfObject* resolved = pdf::resolve_optional(document, font.object, depth);
+  const pdf::PdfObject* resolved = context.resolved(font.object);
   const pdf::PdfDictionary* dictionary = resolved != nullptr ? resolved->dictionary() : nullptr;
   if (dictionary == nullptr) return;
-  const std::optional<std::string> subtype =
-      pdf::resolved_name(document, *dictionary, "Subtype", depth);
+  const std::optional<std::string> subtype = context.name(*dictionary, "Subtype");
   const std::optional<PdfObjectId> object_id = font.key.object_id();
   if (!subtype ||
       std::find(KNOWN_SUBTYPES.begin(), KNOWN_SUBTYPES.end(), *subtype) == KNOWN_SUBTYPES.end()) {
@@ -238,12 +233,11 @@ void Scanner::record_font(const SelectedFont& font, bool visible, std::string_vi
   const pdf::PdfArray* descendants = context.entry<pdf::PdfArray>(*dictionary, "DescendantFonts");
   if (descendants == nullptr || descendants->empty()) return;
   const pdf::PdfObject& descendant = descendants->front();
-  const pdf::PdfObject* descendant_value = pdf::resolve_optional(document, descendant, depth);
+  const pdf::PdfObject* descendant_value = context.resolved(descendant);
   const pdf::PdfDictionary* descendant_dictionary =
       descendant_value != nullptr ? descendant_value->dictionary() : nullptr;
   if (descendant_dictionary == nullptr) return;
-  const auto descendant_subtype =
-      pdf::resolved_name(document, *descendant_dictionary, "Subtype", depth);
+  const auto descendant_subtype = context.name(*descendant_dictionary, "Subtype");
   if (descendant_subtype != "CIDFontType0" && descendant_subtype != "CIDFontType2") return;
   record_font(SelectedFont{object_key(descendant, font.description + "/descendant 0"), descendant,
                            describe_descendant(descendant, font.description)},
@@ -253,15 +247,13 @@ void Scanner::record_font(const SelectedFont& font, bool visible, std::string_vi
 void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
                                       std::optional<PdfObjectId> object_id,
                                       const std::string& description, const std::string& subtype) {
-  const std::uint64_t depth = limits.max_reference_depth;
   const auto finding = [&](std::vector<RuleFailure>& list, std::string_view phrase) {
     list.push_back(font_failure(object_id, description, phrase));
   };
-  if (pdf::resolved_name(document, font, "Type", depth) != "Font") {
+  if (context.name(font, "Type") != "Font") {
     finding(findings.invalid_types, "has a missing or invalid /Type instead of /Font");
   }
-  const std::optional<std::string> base_font =
-      pdf::resolved_name(document, font, "BaseFont", depth);
+  const std::optional<std::string> base_font = context.name(font, "BaseFont");
   if (!base_font && subtype != "Type3") {
     finding(findings.invalid_base_fonts, "has a missing or invalid /BaseFont");
   }
@@ -270,9 +262,9 @@ void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
   const bool needs_widths = subtype == "Type3" || subtype == "TrueType" ||
                             (simple_type1 && !(base_font && is_standard_14_font(*base_font)));
   if (needs_widths) {
-    const auto first_char = pdf::resolved_integer(document, font, "FirstChar", depth);
+    const auto first_char = context.integer(font, "FirstChar");
     if (!first_char) finding(findings.invalid_first_chars, "has a missing or invalid /FirstChar");
-    const auto last_char = pdf::resolved_integer(document, font, "LastChar", depth);
+    const auto last_char = context.integer(font, "LastChar");
     if (!last_char) finding(findings.invalid_last_chars, "has a missing or invalid /LastChar");
     const pdf::PdfArray* widths = context.entry<pdf::PdfArray>(font, "Widths");
     bool valid = first_char && last_char && widths != nullptr;
@@ -295,7 +287,7 @@ void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
     const pdf::PdfObject* file = context.entry(*descriptor, key);
     const pdf::PdfStream* stream = file != nullptr ? file->stream() : nullptr;
     if (stream == nullptr) continue;
-    const auto name = pdf::resolved_name(document, stream->dictionary(), "Subtype", depth);
+    const auto name = context.name(stream->dictionary(), "Subtype");
     if (!name || *name == "Type1C" || *name == "CIDFontType0C") continue;
     const RuleFailure unsupported =
         font_failure(object_id, description,
@@ -310,13 +302,12 @@ void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
 void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
                                      const pdf::PdfDictionary& font, const std::string& description,
                                      bool visible) {
-  const std::uint64_t depth = limits.max_reference_depth;
   const auto finding = [&](std::string_view phrase) {
     return font_failure(object_id, description, phrase);
   };
   const pdf::PdfDictionary* descendant = first_descendant_dictionary(context, font);
   if (descendant != nullptr) {
-    const auto base_font = pdf::resolved_name(document, *descendant, "BaseFont", depth);
+    const auto base_font = context.name(*descendant, "BaseFont");
     if (base_font && is_subset_font_name(*base_font)) {
       const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, *descendant);
       const pdf::PdfObject* cid_set =
@@ -326,8 +317,7 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
             finding("has a CIDFont subset without a descriptor /CIDSet stream"));
       }
     }
-    if (pdf::resolved_name(document, *descendant, "Subtype", depth) == "CIDFontType2" &&
-        font_is_embedded(*descendant)) {
+    if (context.name(*descendant, "Subtype") == "CIDFontType2" && font_is_embedded(*descendant)) {
       const pdf::PdfObject* map = context.entry(*descendant, "CIDToGIDMap");
       const bool valid = map != nullptr && (map->is_name("Identity") || map->stream() != nullptr);
       if (!valid) {
@@ -367,17 +357,16 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
   }
 
   const pdf::PdfDictionary& cmap = stream->dictionary();
-  const auto cmap_name = pdf::resolved_name(document, cmap, "CMapName", depth);
+  const auto cmap_name = context.name(cmap, "CMapName");
   if (cmap_name == "Identity-H" || cmap_name == "Identity-V") return;
   if (descendant != nullptr) {
     record_type0_system_info(object_id, description, cid_system_info(context, *descendant),
                              cid_system_info(context, cmap));
   }
-  const std::optional<std::int64_t> dictionary_wmode =
-      pdf::resolved_integer(document, cmap, "WMode", depth);
+  const std::optional<std::int64_t> dictionary_wmode = context.integer(cmap, "WMode");
   const CmapProgramFacts program = cmap_program_facts(*font.get("Encoding"), *stream);
 
-  const auto referenced = resolved_cmap_reference_name(document, cmap, depth);
+  const auto referenced = resolved_cmap_reference_name(context, cmap);
   const auto& used = program.usecmap_name;
   if ((referenced && !is_pdfa_2_3_predefined_cmap(*referenced)) ||
       (used && !is_pdfa_2_3_predefined_cmap(*used))) {
@@ -453,8 +442,8 @@ std::shared_ptr<const CmapDecoder> Scanner::cmap_decoder(const pdf::PdfObject& e
   if (const PdfObjectId* id = encoding.reference()) {
     if (const auto cached = cmap_decoders.find(*id); cached != cmap_decoders.end())
       return cached->second;
-    auto decoder = std::make_shared<const CmapDecoder>(resolve_cmap_decoder(
-        document, encoding, limits.max_decoded_stream_size, limits.max_reference_depth));
+    auto decoder = std::make_shared<const CmapDecoder>(
+        resolve_cmap_decoder(context, encoding, limits.max_decoded_stream_size));
     cmap_decoders.emplace(*id, decoder);
     return decoder;
   }
@@ -467,15 +456,14 @@ std::shared_ptr<const CmapDecoder> Scanner::cmap_decoder(const pdf::PdfObject& e
     named_cmap_decoders.emplace(name->bytes, decoder);
     return decoder;
   }
-  return std::make_shared<const CmapDecoder>(resolve_cmap_decoder(
-      document, encoding, limits.max_decoded_stream_size, limits.max_reference_depth));
+  return std::make_shared<const CmapDecoder>(
+      resolve_cmap_decoder(context, encoding, limits.max_decoded_stream_size));
 }
 
 void Scanner::cache_rendered_cids() {
   for (auto& [key, use] : uses) {
     if (use.subtype != "Type0" || use.shown_bytes.empty()) continue;
-    const pdf::PdfObject* resolved =
-        pdf::resolve_optional(document, use.object, limits.max_reference_depth);
+    const pdf::PdfObject* resolved = context.resolved(use.object);
     const pdf::PdfDictionary* font = resolved != nullptr ? resolved->dictionary() : nullptr;
     const pdf::PdfObject* encoding = font != nullptr ? font->get("Encoding") : nullptr;
     if (encoding == nullptr) continue;

@@ -9,6 +9,7 @@
 
 #include "fonts/font_embedding.hpp"
 #include "fonts/program_readers.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
@@ -85,8 +86,7 @@ bool cid_set_has(std::string_view cid_set, std::uint32_t cid) {
 // -- Shared lookups ----------------------------------------------------------------------
 
 const pdf::PdfDictionary* Scanner::font_dictionary(const FontUse& use) {
-  const pdf::PdfObject* value =
-      pdf::resolve_optional(document, use.object, limits.max_reference_depth);
+  const pdf::PdfObject* value = context.resolved(use.object);
   return value != nullptr ? value->dictionary() : nullptr;
 }
 
@@ -98,8 +98,7 @@ std::shared_ptr<const FontProgram> Scanner::cached_font_program(const pdf::PdfOb
     if (known != font_programs.end() && (known->second == nullptr || known->second->kind() == kind))
       return known->second;
   }
-  const pdf::PdfObject* resolved =
-      pdf::resolve_optional(document, value, limits.max_reference_depth);
+  const pdf::PdfObject* resolved = context.resolved(value);
   const pdf::PdfStream* stream = resolved != nullptr ? resolved->stream() : nullptr;
   if (stream == nullptr) return nullptr;
   auto program = reader_.open(cached_font_stream(value, *stream), kind);
@@ -114,12 +113,10 @@ std::shared_ptr<const FontProgram> Scanner::descriptor_program(const pdf::PdfDic
   const pdf::PdfObject* entry = descriptor != nullptr ? descriptor->get(key) : nullptr;
   if (entry == nullptr) return nullptr;
   if (key == "FontFile3") {
-    const pdf::PdfObject* value =
-        pdf::resolve_optional(document, *entry, limits.max_reference_depth);
+    const pdf::PdfObject* value = context.resolved(*entry);
     const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
     if (stream == nullptr) return nullptr;
-    const auto subtype =
-        pdf::resolved_name(document, stream->dictionary(), "Subtype", limits.max_reference_depth);
+    const auto subtype = context.name(stream->dictionary(), "Subtype");
     if (subtype != "Type1C" && subtype != "CIDFontType0C") return nullptr;
   }
   return cached_font_program(*entry, kind);
@@ -157,15 +154,14 @@ std::string type1_glyph_name(const std::optional<SimpleFontEncoding>& encoding,
 
 bool Scanner::differences_are_unicode_compliant(const pdf::PdfDictionary& encoding,
                                                 const pdf::PdfDictionary& font) {
-  const std::uint64_t depth = limits.max_reference_depth;
   const pdf::PdfObject* entry = encoding.get("Differences");
   if (entry == nullptr) return true;
-  const pdf::PdfObject* differences = pdf::resolve_optional(document, *entry, depth);
+  const pdf::PdfObject* differences = context.resolved(*entry);
   if (differences == nullptr || differences->is_null()) return true;
   if (differences->array() == nullptr) return false;
   bool named = false;
   for (const pdf::PdfObject& element : *differences->array()) {
-    const pdf::PdfObject* item = pdf::resolve_optional(document, element, depth);
+    const pdf::PdfObject* item = context.resolved(element);
     if (item != nullptr && item->integer() != nullptr) continue;
     const pdf::PdfName* name = item != nullptr ? item->name() : nullptr;
     if (name == nullptr) return false;
@@ -186,7 +182,6 @@ bool Scanner::differences_are_unicode_compliant(const pdf::PdfDictionary& encodi
 }
 
 void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUse& use) {
-  const std::uint64_t depth = limits.max_reference_depth;
   const auto finding = [&](std::vector<RuleFailure>& list, std::string_view phrase) {
     list.push_back(font_failure(use.object_id, use.description, phrase));
   };
@@ -202,7 +197,7 @@ void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUs
     if (const pdf::PdfName* name = value->name()) {
       encoding.base = name->bytes;
     } else if (const pdf::PdfDictionary* dictionary = value->dictionary()) {
-      encoding.base = pdf::resolved_name(document, *dictionary, "BaseEncoding", depth);
+      encoding.base = context.name(*dictionary, "BaseEncoding");
       encoding.differences = dictionary->contains("Differences");
       encoding.compliant = differences_are_unicode_compliant(*dictionary, font);
     }
@@ -272,8 +267,7 @@ void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUs
 // -- Type 1 /CharSet --------------------------------------------------------------------
 
 void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const FontUse& use) {
-  const std::uint64_t depth = limits.max_reference_depth;
-  const auto base_font = pdf::resolved_name(document, font, "BaseFont", depth);
+  const auto base_font = context.name(font, "BaseFont");
   if (!base_font || !is_subset_font_name(*base_font)) return;
   const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, font);
   const pdf::PdfObject* charset =
@@ -323,7 +317,7 @@ void Scanner::inspect_notdef_glyphs(core::ProfileSet profiles) {
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
     const std::optional<SimpleFontEncoding> encoding =
-        simple ? simple_font_encoding(document, *font, limits.max_reference_depth) : std::nullopt;
+        simple ? simple_font_encoding(context, *font) : std::nullopt;
     if (simple && !encoding) continue;
     for (const content::FontTextRun& run : use.shown_text_actual_text) {
       if (!notdef_in(use, *font, encoding, run.shown_bytes)) continue;
@@ -345,20 +339,19 @@ void Scanner::inspect_rendered_notdef_glyphs() {
 // -- Glyphs and widths -------------------------------------------------------------------
 
 void Scanner::inspect_rendered_truetype_glyphs() {
-  const std::uint64_t depth = limits.max_reference_depth;
   for (const auto& [key, use] : uses) {
     if (!use.embedded || use.subtype != "TrueType" || use.unique_shown_bytes.empty()) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
     const bool symbolic = is_symbolic(context, font_descriptor_dictionary(context, *font));
-    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, *font, depth);
+    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, *font);
     std::optional<std::string> base_name;
     bool compliant = true;
     if (const pdf::PdfObject* value = context.entry(*font, "Encoding")) {
       if (const pdf::PdfName* name = value->name()) {
         base_name = name->bytes;
       } else if (const pdf::PdfDictionary* dictionary = value->dictionary()) {
-        base_name = pdf::resolved_name(document, *dictionary, "BaseEncoding", depth);
+        base_name = context.name(*dictionary, "BaseEncoding");
         compliant = differences_are_unicode_compliant(*dictionary, *font);
       }
     }
@@ -439,8 +432,7 @@ void Scanner::inspect_rendered_cff_type1_glyphs() {
 
 void Scanner::check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& font,
                                  const FontProgram& program, std::string_view label) {
-  const std::uint64_t depth = limits.max_reference_depth;
-  const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, font, depth);
+  const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, font);
   const SimpleWidths widths = simple_widths(context, font);
   // Codes outside /Widths take the descriptor's /MissingWidth, 0 by default.
   double missing_width = 0;
@@ -479,14 +471,13 @@ void Scanner::check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& f
 }
 
 void Scanner::inspect_rendered_type3_glyphs() {
-  const std::uint64_t depth = limits.max_reference_depth;
   // One procedure may draw every code of every Type 3 font: each is decoded once.
   std::map<const pdf::PdfStream*, std::optional<double>> procedure_widths;
   for (const auto& [key, use] : uses) {
     if (use.subtype != "Type3" || use.unique_shown_bytes.empty()) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
-    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, *font, depth);
+    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, *font);
     const pdf::PdfObject* procedures_value = context.entry(*font, "CharProcs");
     const pdf::PdfDictionary* procedures =
         procedures_value != nullptr ? procedures_value->dictionary() : nullptr;
@@ -507,7 +498,7 @@ void Scanner::inspect_rendered_type3_glyphs() {
             "has no Type3 /CharProcs entry for rendered byte " + std::to_string(byte)));
         continue;
       }
-      const pdf::PdfObject* value = pdf::resolve_optional(document, *procedure, depth);
+      const pdf::PdfObject* value = context.resolved(*procedure);
       const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
       const auto dictionary_width = widths.entry(context, byte);
       if (stream == nullptr || !dictionary_width) continue;
@@ -531,9 +522,7 @@ void Scanner::inspect_rendered_type3_glyphs() {
 CidToGidMap Scanner::cid_to_gid_map(const pdf::PdfDictionary& descendant) {
   CidToGidMap map;
   const pdf::PdfObject* entry = descendant.get("CIDToGIDMap");
-  const pdf::PdfObject* value =
-      entry != nullptr ? pdf::resolve_optional(document, *entry, limits.max_reference_depth)
-                       : nullptr;
+  const pdf::PdfObject* value = entry != nullptr ? context.resolved(*entry) : nullptr;
   if (value == nullptr) return map;
   if (value->is_name("Identity")) {
     map.kind = CidToGidMap::Kind::Identity;
@@ -545,20 +534,19 @@ CidToGidMap Scanner::cid_to_gid_map(const pdf::PdfDictionary& descendant) {
 }
 
 void Scanner::inspect_rendered_cidfont_glyphs() {
-  const std::uint64_t depth = limits.max_reference_depth;
   for (const auto& [key, use] : uses) {
     if (use.subtype != "Type0" || use.rendered_cids_state != RenderedCids::Decoded) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     const pdf::PdfDictionary* descendant =
         font != nullptr ? first_descendant_dictionary(context, *font) : nullptr;
     if (descendant == nullptr) continue;
-    const auto subtype = pdf::resolved_name(document, *descendant, "Subtype", depth);
+    const auto subtype = context.name(*descendant, "Subtype");
     if (subtype == "CIDFontType2") {
       const auto program = descriptor_program(*descendant, "FontFile2", FontProgramKind::Sfnt);
       if (program == nullptr || !program->true_type()) continue;
       const RawTrueType& facts = *program->true_type();
       const CidToGidMap map = cid_to_gid_map(*descendant);
-      const CidWidths widths = parse_cid_widths(document, *descendant, depth);
+      const CidWidths widths = parse_cid_widths(context, *descendant);
       for (const std::uint16_t cid : use.unique_rendered_cids) {
         if (cid == 0) continue;
         const auto glyph = map.glyph_for(cid);
@@ -594,7 +582,7 @@ void Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
                                                   const pdf::PdfDictionary& descendant) {
   const auto program = descriptor_program(descendant, "FontFile3", FontProgramKind::BareCff);
   if (program == nullptr || !program->cid_keyed()) return;
-  const CidWidths widths = parse_cid_widths(document, descendant, limits.max_reference_depth);
+  const CidWidths widths = parse_cid_widths(context, descendant);
   for (const std::uint16_t cid : use.unique_rendered_cids) {
     if (!program->glyph_by_cid().contains(cid)) {
       findings.missing_truetype_glyphs.push_back(font_failure(
@@ -615,19 +603,18 @@ void Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
 // -- Subset sets -------------------------------------------------------------------------
 
 void Scanner::inspect_rendered_type1_subset_charsets() {
-  const std::uint64_t depth = limits.max_reference_depth;
   for (const auto& [key, use] : uses) {
     if (use.subtype != "Type1" && use.subtype != "MMType1") continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
-    const auto base_font = pdf::resolved_name(document, *font, "BaseFont", depth);
+    const auto base_font = context.name(*font, "BaseFont");
     if (!base_font || !is_subset_font_name(*base_font)) continue;
     const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, *font);
     const pdf::PdfObject* charset =
         descriptor != nullptr ? context.entry(*descriptor, "CharSet") : nullptr;
     if (charset == nullptr || charset->string() == nullptr) continue;
     const std::set<std::string> names = type1_charset_names(charset->string()->bytes);
-    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, *font, depth);
+    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, *font);
     const auto program = type1_program(*font);
     const bool absent = std::any_of(
         use.unique_shown_bytes.begin(), use.unique_shown_bytes.end(), [&](std::uint8_t byte) {
@@ -645,19 +632,17 @@ void Scanner::inspect_rendered_type1_subset_charsets() {
 // The /CIDSet bytes of a Type 0 font's subset descendant; none without one.
 std::optional<std::string> Scanner::subset_cid_set(const FontUse& use,
                                                    const pdf::PdfDictionary*& descendant) {
-  const std::uint64_t depth = limits.max_reference_depth;
   descendant = nullptr;
   if (use.subtype != "Type0" || use.rendered_cids_state != RenderedCids::Decoded)
     return std::nullopt;
   const pdf::PdfDictionary* font = font_dictionary(use);
   descendant = font != nullptr ? first_descendant_dictionary(context, *font) : nullptr;
   if (descendant == nullptr) return std::nullopt;
-  const auto base_font = pdf::resolved_name(document, *descendant, "BaseFont", depth);
+  const auto base_font = context.name(*descendant, "BaseFont");
   if (!base_font || !is_subset_font_name(*base_font)) return std::nullopt;
   const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, *descendant);
   const pdf::PdfObject* entry = descriptor != nullptr ? descriptor->get("CIDSet") : nullptr;
-  const pdf::PdfObject* value =
-      entry != nullptr ? pdf::resolve_optional(document, *entry, depth) : nullptr;
+  const pdf::PdfObject* value = entry != nullptr ? context.resolved(*entry) : nullptr;
   if (value == nullptr || value->stream() == nullptr) return std::nullopt;
   return *cached_font_stream(*entry, *value->stream());
 }

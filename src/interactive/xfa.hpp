@@ -10,6 +10,7 @@
 
 #include "core/limits.hpp"
 #include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 
 namespace corvane::interactive {
 
@@ -20,7 +21,10 @@ class XfaInspector {
  public:
   XfaInspector(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
                std::uint64_t decoded_bytes_so_far)
-      : document_(document), limits_(limits), decoded_total_(decoded_bytes_so_far) {}
+      : document_(document),
+        limits_(limits),
+        reader_(document, limits),
+        decoded_total_(decoded_bytes_so_far) {}
 
   // An /XFA value: a stream, or an array of (name, packet) pairs in which a "config"
   // packet decides alone when there is one. Throws PdfError: XfaDecodeLimit (a stream
@@ -34,6 +38,7 @@ class XfaInspector {
  private:
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits& limits_;
+  const pdf::ReadingContext reader_;
   std::uint64_t decoded_total_;
   std::map<core::PdfObjectId, bool> decided_;
 };

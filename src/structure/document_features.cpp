@@ -52,8 +52,7 @@ void read_flag_dictionary(const Inspection& inspection, const pdf::PdfDictionary
   if (resolved == nullptr || resolved->dictionary() == nullptr) return;
   *into.is_dictionary = true;
   for (const auto& [flag, target] : into.flags) {
-    *target = pdf::resolved_bool(inspection.document, *resolved->dictionary(), flag,
-                                 inspection.limits.max_reference_depth);
+    *target = inspection.reader.boolean(*resolved->dictionary(), flag);
   }
 }
 

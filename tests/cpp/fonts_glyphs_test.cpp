@@ -174,8 +174,8 @@ TEST(FontPrograms, ManyWidthGroupsAreIndexedWithTheFirstGroupWinning) {
     if (i % 10 == 0) w += std::to_string(65530 - i) + " [ 7 8 9 10 11 12 13 14 ] ";
   }
   const auto document = document_with({{2, w + "] /DW 5 >>"}});
-  const CidWidths indexed =
-      parse_cid_widths(document, *document.objects.object({2, 0})->dictionary(), 32);
+  const CidWidths indexed = parse_cid_widths(pdf::ReadingContext(document, {}),
+                                             *document.objects.object({2, 0})->dictionary());
   ASSERT_FALSE(indexed.group_of_cid.empty());
   CidWidths scanned = indexed;
   scanned.group_of_cid.clear();
@@ -195,7 +195,8 @@ TEST(FontPrograms, WidthsMapsAndGlyphProcedures) {
                                        {3, "<< /W [ 1 [ 500 600 ] 10 20 1000 /bad 40 ] /DW 700 >>"},
                                        {4, "<< /DW 300 >>"}});
   const auto widths = [&](std::uint32_t number) {
-    return parse_cid_widths(document, *document.objects.object({number, 0})->dictionary(), 32);
+    return parse_cid_widths(pdf::ReadingContext(document, {}),
+                            *document.objects.object({number, 0})->dictionary());
   };
   const CidWidths plain = widths(2);
   EXPECT_EQ(plain.width_for(2), 600.0);
@@ -242,8 +243,8 @@ TEST(FontEncodings, NamesCodesAndUnicode) {
   const auto document = document_with(
       {{2,
         "<< /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [ 65 /B /C 300 /D ] >> >>"}});
-  const auto encoding =
-      simple_font_encoding(document, *document.objects.object({2, 0})->dictionary(), 32);
+  const auto encoding = simple_font_encoding(pdf::ReadingContext(document, {}),
+                                             *document.objects.object({2, 0})->dictionary());
   ASSERT_TRUE(encoding);
   EXPECT_EQ(encoding->glyph_name(65), "B");
   EXPECT_EQ(encoding->glyph_name(66), "C");
