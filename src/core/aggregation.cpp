@@ -19,6 +19,39 @@ bool same_finding(const RuleFailure& a, const RuleFailure& b) {
 
 }  // namespace
 
+ProfileTally::ProfileTally() {
+  ProfileSet every;
+  for (const ValidationProfile profile : ALL_PROFILES) every = every | ProfileSet{profile};
+  groups_.emplace_back(every, FindingTally{});
+}
+
+void ProfileTally::add(ProfileSet profiles, RuleFailure finding) {
+  split(profiles);
+  for (auto& [group, tally] : groups_) {
+    if (!(group & profiles).empty()) tally.add(finding);
+  }
+}
+
+const FindingTally& ProfileTally::under(ValidationProfile profile) const {
+  for (const auto& [group, tally] : groups_) {
+    if (group.contains(profile)) return tally;
+  }
+  // The groups always cover every profile.
+  std::fputs("profile tally without a group for a profile\n", stderr);
+  std::abort();
+}
+
+void ProfileTally::split(ProfileSet profiles) {
+  const std::size_t count = groups_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const ProfileSet inside = groups_[i].first & profiles;
+    const ProfileSet outside = groups_[i].first.without(profiles);
+    if (inside.empty() || outside.empty()) continue;
+    groups_[i].first = inside;
+    groups_.emplace_back(outside, groups_[i].second);
+  }
+}
+
 void ProfileFindings::add(ProfileSet profiles, RuleFailure finding) {
   if (!profiles.empty()) entries_.push_back(Entry{std::move(finding), profiles});
 }
@@ -133,6 +166,11 @@ void aggregate_failures_with_location(const std::vector<RuleFailure>& findings, 
 void aggregate_failures(const std::vector<RuleFailure>& findings, const Rule& rule,
                         ValidationFailures& failures) {
   aggregate_failures_with_location(findings, rule, nullptr, failures);
+}
+
+void aggregate_failures(const ProfileTally& findings, ValidationProfile profile, const Rule& rule,
+                        ValidationFailures& failures) {
+  aggregate_failures(findings.under(profile), rule, failures);
 }
 
 void aggregate_failures(const ProfileFindings& findings, ValidationProfile profile,

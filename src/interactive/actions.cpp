@@ -144,11 +144,11 @@ const pdf::PdfObject* ActionWalk::one_action(const pdf::PdfObject& value,
   const std::optional<std::string> type = reader_.name(*action, "S");
   if (type == "Rendition") media_clip(*action, context);
   const auto forbidden_type = [&] { return context() + " has a missing or forbidden /S"; };
-  if (!is_one_of(type, PDFA1_ACTION_TYPES)) {
-    summary_.invalid_action_types.add_described(id, forbidden_type);
-  }
-  if (!is_one_of(type, PDFA2_ACTION_TYPES)) {
-    summary_.invalid_action_types_pdfa2.add_described(id, forbidden_type);
+  const core::ProfileSet forbidding =
+      (is_one_of(type, PDFA1_ACTION_TYPES) ? core::ProfileSet{} : core::PDFA_1) |
+      (is_one_of(type, PDFA2_ACTION_TYPES) ? core::ProfileSet{} : core::PDFA_2_3);
+  if (!forbidding.empty()) {
+    summary_.invalid_action_types.add_described(forbidding, id, forbidden_type);
   }
   if (type == "Named" && !is_one_of(reader_.name(*action, "N"), NAMED_ACTIONS)) {
     summary_.invalid_named_actions.add_described(
@@ -403,9 +403,7 @@ void validate_actions(core::ValidationProfile profile, const ActionSummary& summ
                    summary.widgets_with_additional_actions.end());
     core::aggregate_failures(widgets, rows::WIDGET_ACTION, failures);
   }
-  core::aggregate_failures(
-      pdfa_1 ? summary.invalid_action_types : summary.invalid_action_types_pdfa2, rows::ACTION_TYPE,
-      failures);
+  core::aggregate_failures(summary.invalid_action_types, profile, rows::ACTION_TYPE, failures);
   core::aggregate_failures(summary.invalid_named_actions, rows::NAMED_ACTION, failures);
   core::aggregate_failures(summary.fields_with_additional_actions, rows::FIELD_ADDITIONAL_ACTIONS,
                            failures);

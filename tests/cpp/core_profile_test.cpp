@@ -267,3 +267,36 @@ TEST(ProfileFindings, AggregationCountsOnlyTheEvaluatedProfile) {
 
 }  // namespace
 }  // namespace corvane::core
+
+namespace corvane::core {
+namespace {
+
+TEST(ProfileTally, EachProfileCountsWhatItsOwnTallyWould) {
+  ProfileTally tally;
+  int described = 0;
+  const auto add = [&](ProfileSet profiles, const char* text, std::uint32_t object) {
+    tally.add_described(profiles, PdfObjectId{object, 0}, [&] {
+      ++described;
+      return std::string(text);
+    });
+  };
+  add(PDFA_1, "a", 1);
+  add(PDFA, "b", 2);
+  add(PDFA_2_3, "b", 2);
+  tally.add(PDFUA, {"c", std::nullopt});
+
+  const FindingTally& pdfa1 = tally.under(ValidationProfile::PdfA1a);
+  EXPECT_EQ(pdfa1.size(), 2u);
+  EXPECT_EQ(pdfa1.first().description, "a");
+  EXPECT_FALSE(pdfa1.uniform());
+  const FindingTally& pdfa3 = tally.under(ValidationProfile::PdfA3u);
+  EXPECT_EQ(pdfa3.size(), 2u);
+  EXPECT_EQ(pdfa3.first().object_id, (PdfObjectId{2, 0}));
+  EXPECT_TRUE(pdfa3.uniform());
+  EXPECT_EQ(tally.under(ValidationProfile::PdfUa1).size(), 1u);
+  EXPECT_EQ(&tally.under(ValidationProfile::PdfA2b), &pdfa3);  // one tally per group
+  EXPECT_EQ(described, 4);  // as many as a separate tally per family would ask for
+}
+
+}  // namespace
+}  // namespace corvane::core
