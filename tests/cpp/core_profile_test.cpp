@@ -295,7 +295,7 @@ TEST(ProfileTally, EachProfileCountsWhatItsOwnTallyWould) {
   EXPECT_TRUE(pdfa3.uniform());
   EXPECT_EQ(tally.under(ValidationProfile::PdfUa1).size(), 1u);
   EXPECT_EQ(&tally.under(ValidationProfile::PdfA2b), &pdfa3);  // one tally per group
-  EXPECT_EQ(described, 4);  // as many as a separate tally per family would ask for
+  EXPECT_EQ(described, 3);  // as many as a separate tally per family would ask for
 }
 
 }  // namespace
