@@ -223,7 +223,7 @@ void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUs
     if (summary && summary->subtables != 1) {
       const std::string phrase = "is symbolic but its embedded TrueType program contains " +
                                  std::to_string(summary->subtables) + " cmap subtables";
-      // Later parts and PDF/UA accept a single-subtable program with a Symbol cmap.
+      // Later parts and PDF/UA accept any number of subtables when one is the Symbol cmap.
       findings.invalid_symbolic_truetype_cmaps.add(
           core::PDFA_1 | (summary->has_symbol ? core::ProfileSet{} : core::PDFA_2_3 | core::PDFUA),
           font_failure(use.object_id, use.description, phrase));
