@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     execution.selected_color_spaces.push_back(
         {parsed("[/Indexed [/ICCBased 3 0 R] 1 <00>]"), "page 2"});
     const colour::IccBasedSummary summary = colour::inspect(document, execution, limits);
-    if (summary.component_failures.size() > 1 || summary.failures.size() > 1) std::abort();
+    if (summary.component_failures.size() > 1 || summary.failures.entries().size() > 1)
+      std::abort();
     colour::validate_color_space_definitions(validation_profile, summary, failures);
     colour::validate_device_color_spaces(colour::pdfa_output_color_space(intents), summary,
                                          failures);

@@ -26,6 +26,11 @@ std::size_t devicen_component_count(const pdf::ParsedDocument& document, const p
   return names == nullptr ? 0 : names->size();
 }
 
+core::ProfileSet devicen_component_profiles(std::size_t count) {
+  if (count > 32) return core::PDFA;
+  return count > 8 ? core::PDFA_1 : core::ProfileSet{};
+}
+
 bool is_process_colorant(const pdf::PdfObject& object) {
   const pdf::PdfName* name = object.name();
   if (name == nullptr) return false;
@@ -78,13 +83,10 @@ DeviceNFindings inspect_all_devicen_components(const pdf::ParsedDocument& docume
     if (const pdf::PdfArray* array = current->array()) {
       if (!array->empty() && array->front().is_name("DeviceN")) {
         const std::size_t count = devicen_component_count(document, *array, limits);
-        if (count > 8) {
-          core::RuleFailure finding{
-              "an object uses a DeviceN colour space with " + std::to_string(count) + " components",
-              owner};
-          if (count > 32) findings.over_32_components.push_back(finding);
-          findings.over_8_components.push_back(std::move(finding));
-        }
+        findings.too_many_components.add(
+            devicen_component_profiles(count),
+            {"an object uses a DeviceN colour space with " + std::to_string(count) + " components",
+             owner});
         if (!devicen_colorants_present(document, *array, limits)) {
           findings.missing_colorants.push_back(
               {"a DeviceN colour space has a spot colour without a matching /Colorants entry",

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "pdf/document.hpp"
@@ -24,9 +25,12 @@ bool is_process_colorant(const pdf::PdfObject& object);
 bool devicen_colorants_present(const pdf::ParsedDocument& document, const pdf::PdfArray& items,
                                const core::SafetyLimits& limits);
 
+// The profiles that refuse a DeviceN space of `count` components: PDF/A-1 allows 8,
+// PDF/A-2 and PDF/A-3 allow 32.
+core::ProfileSet devicen_component_profiles(std::size_t count);
+
 struct DeviceNFindings {
-  std::vector<core::RuleFailure> over_8_components;
-  std::vector<core::RuleFailure> over_32_components;
+  core::ProfileFindings too_many_components;
   std::vector<core::RuleFailure> missing_colorants;
 };
 

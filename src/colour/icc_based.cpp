@@ -15,6 +15,7 @@
 #include "model/icc_header.hpp"
 #include "model/resource_key.hpp"
 #include "pdf/error.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::colour {
@@ -35,22 +36,6 @@ bool agrees_with_components(std::int64_t n, const std::string& color_space) {
          (n == 4 && color_space == "CMYK");
 }
 
-// Findings without an object first, then by object, then by description; duplicates go.
-void sort_and_deduplicate(std::vector<RuleFailure>& findings) {
-  const auto key = [](const RuleFailure& finding) {
-    return std::make_tuple(finding.object_id.has_value(),
-                           finding.object_id.value_or(core::PdfObjectId{}),
-                           std::string_view(finding.description));
-  };
-  std::stable_sort(findings.begin(), findings.end(),
-                   [&](const RuleFailure& a, const RuleFailure& b) { return key(a) < key(b); });
-  findings.erase(std::unique(findings.begin(), findings.end(),
-                             [](const RuleFailure& a, const RuleFailure& b) {
-                               return a.object_id == b.object_id && a.description == b.description;
-                             }),
-                 findings.end());
-}
-
 std::vector<RuleFailure> values_of(std::map<ResourceKey, RuleFailure>& findings) {
   std::vector<RuleFailure> values;
   values.reserve(findings.size());
@@ -61,7 +46,7 @@ std::vector<RuleFailure> values_of(std::map<ResourceKey, RuleFailure>& findings)
 class Inspector {
  public:
   Inspector(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
-      : document_(document), limits_(limits) {}
+      : document_(document), limits_(limits), reader_(document, limits) {}
 
   void set_default_gray() {
     record_device_color(DeviceColorSpace::Gray, "content default DeviceGray");
@@ -108,24 +93,24 @@ class Inspector {
 
   IccBasedSummary finish(DeviceNFindings walked, SeparationFindings separations) {
     IccBasedSummary summary;
-    summary.failures = values_of(failures_);
-    summary.failures_pdfa2 = values_of(failures_pdfa2_);
+    for (auto& [key, entry] : failures_) {
+      summary.failures.add(entry.profiles, std::move(entry.finding));
+    }
     summary.component_failures = values_of(component_failures_);
     summary.device_gray_context = std::move(gray_);
     summary.device_rgb_context = std::move(rgb_);
     summary.device_cmyk_context = std::move(cmyk_);
-    const auto merged = [](std::vector<RuleFailure> own, std::vector<RuleFailure>& more) {
-      own.insert(own.end(), std::make_move_iterator(more.begin()),
-                 std::make_move_iterator(more.end()));
-      sort_and_deduplicate(own);
-      return own;
-    };
-    summary.invalid_devicen_components =
-        merged(std::move(devicen_.over_8_components), walked.over_8_components);
-    summary.invalid_devicen_components_pdfa2 =
-        merged(std::move(devicen_.over_32_components), walked.over_32_components);
-    summary.invalid_devicen_colorants =
-        merged(std::move(devicen_.missing_colorants), walked.missing_colorants);
+    summary.invalid_devicen_components = std::move(devicen_.too_many_components);
+    for (const core::ProfileFindings::Entry& entry : walked.too_many_components.entries()) {
+      summary.invalid_devicen_components.add(entry.profiles, entry.finding);
+    }
+    summary.invalid_devicen_components.sort_and_deduplicate();
+    summary.invalid_devicen_colorants = std::move(devicen_.missing_colorants);
+    summary.invalid_devicen_colorants.insert(
+        summary.invalid_devicen_colorants.end(),
+        std::make_move_iterator(walked.missing_colorants.begin()),
+        std::make_move_iterator(walked.missing_colorants.end()));
+    core::sort_and_deduplicate(summary.invalid_devicen_colorants);
     summary.inconsistent_separations = std::move(separations.findings);
     summary.inconsistent_separation_checks = separations.checks;
     return summary;
@@ -139,7 +124,7 @@ class Inspector {
   }
 
   const pdf::PdfObject* resolve(const pdf::PdfObject& object) const {
-    return pdf::resolve_optional(document_, object, limits_.max_reference_depth);
+    return reader_.resolved(object);
   }
 
   void record_device_color(DeviceColorSpace kind, const std::string& context) {
@@ -152,11 +137,10 @@ class Inspector {
   void check_devicen(const pdf::PdfArray& items, const std::string& context) {
     const std::size_t count = devicen_component_count(document_, items, limits_);
     if (count > 8) {
-      RuleFailure finding{
-          context + " uses a DeviceN colour space with " + std::to_string(count) + " components",
-          std::nullopt};
-      if (count > 32) devicen_.over_32_components.push_back(finding);
-      devicen_.over_8_components.push_back(std::move(finding));
+      devicen_.too_many_components.add(
+          devicen_component_profiles(count),
+          {context + " uses a DeviceN colour space with " + std::to_string(count) + " components",
+           std::nullopt});
     }
     if (!devicen_colorants_present(document_, items, limits_)) {
       devicen_.missing_colorants.push_back(
@@ -176,6 +160,11 @@ class Inspector {
     const auto record = [&](std::map<ResourceKey, RuleFailure>& findings, std::string text) {
       findings.try_emplace(key, RuleFailure{std::move(text), key.object_id()});
     };
+    const auto record_profile = [&](core::ProfileSet profiles, std::string text) {
+      if (profiles.empty()) return;
+      failures_.try_emplace(key, core::ProfileFindings::Entry{
+                                     RuleFailure{std::move(text), key.object_id()}, profiles});
+    };
 
     std::string data;
     try {
@@ -185,24 +174,23 @@ class Inspector {
         throw core::PdfError(
             core::pdf_errors::IccDecodeLimit{"ICCBased profile: " + error.message()});
       }
-      record(failures_, "could not decode ICCBased profile stream: " + error.message());
+      record_profile(core::PDFA_1, "could not decode ICCBased profile stream: " + error.message());
       record(component_failures_, "could not decode the ICCBased profile colour space");
       return;
     }
     const std::optional<model::IccHeader> header = model::IccHeader::parse(data);
     if (!header) {
-      record(failures_,
-             "ICCBased profile is shorter than the 20-byte header prefix required by this check");
+      record_profile(
+          core::PDFA_1,
+          "ICCBased profile is shorter than the 20-byte header prefix required by this check");
       record(component_failures_,
              "ICCBased profile is too short to determine its data colour space");
       return;
     }
-    if (!header->conforms_to_pdfa_1_input_profile()) {
-      record(failures_, icc_header_description("ICCBased profile", *header));
-    }
-    if (!header->conforms_to_pdfa_2_input_profile()) {
-      record(failures_pdfa2_, icc_header_description("ICCBased profile", *header));
-    }
+    record_profile(
+        (header->conforms_to_pdfa_1_input_profile() ? core::ProfileSet{} : core::PDFA_1) |
+            (header->conforms_to_pdfa_2_input_profile() ? core::ProfileSet{} : core::PDFA_2_3),
+        icc_header_description("ICCBased profile", *header));
     // /N may sit in an object of its own like any other value.
     const pdf::PdfObject* n_entry = stream->dictionary().get("N");
     const pdf::PdfObject* n_value = n_entry == nullptr ? nullptr : resolve(*n_entry);
@@ -216,10 +204,10 @@ class Inspector {
 
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits& limits_;
+  const pdf::ReadingContext reader_;
   std::set<ResourceKey> inspected_profiles_;
   // The first finding for a profile key stays.
-  std::map<ResourceKey, RuleFailure> failures_;
-  std::map<ResourceKey, RuleFailure> failures_pdfa2_;
+  std::map<ResourceKey, core::ProfileFindings::Entry> failures_;
   std::map<ResourceKey, RuleFailure> component_failures_;
   std::optional<std::string> gray_;
   std::optional<std::string> rgb_;

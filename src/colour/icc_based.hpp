@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "colour/colour_use.hpp"
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "model/icc_header.hpp"
@@ -23,17 +24,15 @@ using core::RuleFailure;
 enum class DeviceColorSpace : std::uint8_t { Gray, Rgb, Cmyk };
 
 struct IccBasedSummary {
-  // ICC profile findings against PDF/A-1 and against PDF/A-2/3, one per profile key.
-  std::vector<RuleFailure> failures;
-  std::vector<RuleFailure> failures_pdfa2;
+  // ICC profile findings, at most one per profile key.
+  core::ProfileFindings failures;
   // Profiles whose data colour space disagrees with /N, or that cannot be read.
   std::vector<RuleFailure> component_failures;
   // Where each device colour space was first used.
   std::optional<std::string> device_gray_context;
   std::optional<std::string> device_rgb_context;
   std::optional<std::string> device_cmyk_context;
-  std::vector<RuleFailure> invalid_devicen_components;        // more than 8 components
-  std::vector<RuleFailure> invalid_devicen_components_pdfa2;  // more than 32 components
+  core::ProfileFindings invalid_devicen_components;
   std::vector<RuleFailure> invalid_devicen_colorants;
   // One finding per inconsistent Separation met on a first walk of its object; an object
   // shared by several colour spaces is compared once and its findings counted again in

@@ -110,13 +110,11 @@ void validate_color_space_definitions(core::ValidationProfile profile,
                                       const IccBasedSummary& summary,
                                       core::ValidationFailures& failures) {
   const bool pdfa_1 = core::PDFA_1.contains(profile);
-  core::aggregate_failures_with_location(pdfa_1 ? summary.failures : summary.failures_pdfa2,
-                                         rows::ICCBASED, "direct profile", failures);
+  core::aggregate_failures(summary.failures, profile, rows::ICCBASED, failures, "direct profile");
   core::aggregate_failures_with_location(summary.component_failures, rows::ICCBASED_COMPONENTS,
                                          "direct profile", failures);
-  core::aggregate_failures_with_location(
-      pdfa_1 ? summary.invalid_devicen_components : summary.invalid_devicen_components_pdfa2,
-      rows::DEVICEN_COMPONENTS, "direct DeviceN space", failures);
+  core::aggregate_failures(summary.invalid_devicen_components, profile, rows::DEVICEN_COMPONENTS,
+                           failures, "direct DeviceN space");
   if (pdfa_1) return;
   core::aggregate_failures_with_location(summary.invalid_devicen_colorants, rows::DEVICEN_COLORANTS,
                                          "direct DeviceN space", failures);

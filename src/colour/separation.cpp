@@ -55,9 +55,8 @@ bool ObjectEquivalence::equivalent_pdf_objects(const pdf::PdfObject& left,
 bool ObjectEquivalence::equivalent_resolved(const pdf::PdfObject& left_object,
                                             const pdf::PdfObject& right_object,
                                             std::uint64_t depth) {
-  const std::uint64_t max_depth = limits_.max_reference_depth;
-  const pdf::PdfObject* left = pdf::resolve_optional(document_, left_object, max_depth);
-  const pdf::PdfObject* right = pdf::resolve_optional(document_, right_object, max_depth);
+  const pdf::PdfObject* left = reader_.resolved(left_object);
+  const pdf::PdfObject* right = reader_.resolved(right_object);
   if (left == nullptr) left = &left_object;
   if (right == nullptr) right = &right_object;
 
@@ -172,7 +171,7 @@ class SeparationCollector {
     if (!walking_.insert(id).second) depth_exceeded(limits_);
     const std::size_t before = result_.checks;
     if (const pdf::PdfObject* resolved =
-            pdf::resolve_optional(document_, reference, limits_.max_reference_depth)) {
+            pdf::ReadingContext(document_, limits_).resolved(reference)) {
       collect_separations(*resolved, depth + 1);
     }
     walking_.erase(id);

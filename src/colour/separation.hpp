@@ -17,6 +17,7 @@
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 
 namespace corvane::colour {
 
@@ -24,7 +25,7 @@ namespace corvane::colour {
 class ObjectEquivalence {
  public:
   ObjectEquivalence(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
-      : document_(document), limits_(limits) {}
+      : document_(document), limits_(limits), reader_(document, limits) {}
 
   // Throws PdfError: ReferenceDepth past the depth bound or on a cycle; a Parse safety
   // limit when a stream decodes past the size bound. Data that cannot be decoded makes
@@ -46,6 +47,7 @@ class ObjectEquivalence {
 
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits limits_;
+  const pdf::ReadingContext reader_;
   std::map<Pair, bool> compared_;
   std::set<Pair> comparing_;
   std::map<core::PdfObjectId, std::optional<std::string>> decoded_;

@@ -1,9 +1,90 @@
 #include "core/aggregation.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <tuple>
 
 namespace corvane::core {
+namespace {
+
+bool ordered_before(const RuleFailure& a, const RuleFailure& b) {
+  return std::tie(a.object_id, a.description) < std::tie(b.object_id, b.description);
+}
+
+bool same_finding(const RuleFailure& a, const RuleFailure& b) {
+  return a.object_id == b.object_id && a.description == b.description;
+}
+
+}  // namespace
+
+ProfileTally::ProfileTally() {
+  ProfileSet every;
+  for (const ValidationProfile profile : ALL_PROFILES) every = every | ProfileSet{profile};
+  groups_.emplace_back(every, FindingTally{});
+}
+
+void ProfileTally::add(ProfileSet profiles, RuleFailure finding) {
+  split(profiles);
+  for (auto& [group, tally] : groups_) {
+    if (!(group & profiles).empty()) tally.add(finding);
+  }
+}
+
+const FindingTally& ProfileTally::under(ValidationProfile profile) const {
+  for (const auto& [group, tally] : groups_) {
+    if (group.contains(profile)) return tally;
+  }
+  // The groups always cover every profile.
+  std::fputs("profile tally without a group for a profile\n", stderr);
+  std::abort();
+}
+
+void ProfileTally::split(ProfileSet profiles) {
+  const std::size_t count = groups_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const ProfileSet inside = groups_[i].first & profiles;
+    const ProfileSet outside = groups_[i].first.without(profiles);
+    if (inside.empty() || outside.empty()) continue;
+    groups_[i].first = inside;
+    groups_.emplace_back(outside, groups_[i].second);
+  }
+}
+
+void ProfileFindings::add(ProfileSet profiles, RuleFailure finding) {
+  if (!profiles.empty()) entries_.push_back(Entry{std::move(finding), profiles});
+}
+
+std::vector<RuleFailure> ProfileFindings::under(ValidationProfile profile) const {
+  std::vector<RuleFailure> findings;
+  for (const Entry& entry : entries_) {
+    if (entry.profiles.contains(profile)) findings.push_back(entry.finding);
+  }
+  return findings;
+}
+
+void ProfileFindings::sort_and_deduplicate() {
+  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return ordered_before(a.finding, b.finding);
+  });
+  // Equal findings are adjacent now; each run keeps its first with the union of the sets,
+  // so every profile still sees the finding once where its own list would have.
+  std::vector<Entry> merged;
+  for (Entry& entry : entries_) {
+    if (!merged.empty() && same_finding(merged.back().finding, entry.finding)) {
+      merged.back().profiles = merged.back().profiles | entry.profiles;
+    } else {
+      merged.push_back(std::move(entry));
+    }
+  }
+  entries_ = std::move(merged);
+}
+
+void sort_and_deduplicate(std::vector<RuleFailure>& findings) {
+  std::stable_sort(findings.begin(), findings.end(), ordered_before);
+  findings.erase(std::unique(findings.begin(), findings.end(), same_finding), findings.end());
+}
 
 std::pair<std::string, std::optional<PdfObjectId>> joined_failure(
     const std::vector<RuleFailure>& findings) {
@@ -85,6 +166,32 @@ void aggregate_failures_with_location(const std::vector<RuleFailure>& findings, 
 void aggregate_failures(const std::vector<RuleFailure>& findings, const Rule& rule,
                         ValidationFailures& failures) {
   aggregate_failures_with_location(findings, rule, nullptr, failures);
+}
+
+void aggregate_failures(const ProfileTally& findings, ValidationProfile profile, const Rule& rule,
+                        ValidationFailures& failures) {
+  aggregate_failures(findings.under(profile), rule, failures);
+}
+
+void aggregate_failures(const ProfileFindings& findings, ValidationProfile profile,
+                        const Rule& rule, ValidationFailures& failures, const char* location) {
+  // Read in place: the findings of other profiles are neither copied nor counted.
+  const RuleFailure* first = nullptr;
+  bool uniform = true;
+  std::size_t count = 0;
+  for (const ProfileFindings::Entry& entry : findings.entries()) {
+    if (!entry.profiles.contains(profile)) continue;
+    ++count;
+    if (first == nullptr) {
+      first = &entry.finding;
+    } else if (uniform && !same_finding(entry.finding, *first)) {
+      uniform = false;
+    }
+  }
+  if (first == nullptr) return;
+  std::string message = first->description;
+  if (location != nullptr && !first->object_id) message = std::string(location) + ": " + message;
+  failures.report(rule, std::move(message), uniform ? first->object_id : std::nullopt, count);
 }
 
 }  // namespace corvane::core

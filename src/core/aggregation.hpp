@@ -51,6 +51,63 @@ class FindingTally {
   bool uniform_ = true;
 };
 
+// A FindingTally for findings that hold under some profiles only. The profiles are kept
+// in groups that every finding so far has treated alike, with one tally per group: a
+// finding counts once in each group it holds under, and a profile reads its group's.
+class ProfileTally {
+ public:
+  ProfileTally();
+
+  void add(ProfileSet profiles, RuleFailure finding);
+  // As FindingTally::add_described, for every group of `profiles`.
+  template <typename Describe>
+  void add_described(ProfileSet profiles, std::optional<PdfObjectId> object_id,
+                     Describe&& describe) {
+    split(profiles);
+    for (auto& [group, tally] : groups_) {
+      if (!(group & profiles).empty()) tally.add_described(object_id, describe);
+    }
+  }
+
+  // The tally the findings that hold under `profile` make.
+  const FindingTally& under(ValidationProfile profile) const;
+
+ private:
+  // Splits every group that `profiles` cuts in two, each half keeping the tally so far.
+  void split(ProfileSet profiles);
+
+  std::vector<std::pair<ProfileSet, FindingTally>> groups_;
+};
+
+// Findings of a kind whose verdict differs between profile families, in one list: each
+// finding is kept once, with the profiles it holds under, in the order found. A rule reads
+// the findings of the profile it evaluates.
+class ProfileFindings {
+ public:
+  struct Entry {
+    RuleFailure finding;
+    ProfileSet profiles;
+  };
+
+  // Nothing is kept for an empty set.
+  void add(ProfileSet profiles, RuleFailure finding);
+  // The findings that hold under `profile`, in the order found.
+  std::vector<RuleFailure> under(ValidationProfile profile) const;
+  // Orders as core::sort_and_deduplicate; equal findings become one that holds under
+  // the profiles of each.
+  void sort_and_deduplicate();
+
+  const std::vector<Entry>& entries() const { return entries_; }
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// Stable order by object (findings without one first), then description; exact
+// duplicates of their predecessor are dropped.
+void sort_and_deduplicate(std::vector<RuleFailure>& findings);
+
 // The message and object of many findings reported as one failure: the first
 // description, and the first object only when every finding agrees on both.
 std::pair<std::string, std::optional<PdfObjectId>> joined_failure(
@@ -66,5 +123,13 @@ void aggregate_failures(const FindingTally& findings, const Rule& rule,
 // As aggregate_failures; a finding without an object is prefixed with `location`.
 void aggregate_failures_with_location(const std::vector<RuleFailure>& findings, const Rule& rule,
                                       const char* location, ValidationFailures& failures);
+
+// As aggregate_failures over the findings that hold under `profile`.
+void aggregate_failures(const ProfileTally& findings, ValidationProfile profile, const Rule& rule,
+                        ValidationFailures& failures);
+// As aggregate_failures over the findings that hold under `profile`.
+void aggregate_failures(const ProfileFindings& findings, ValidationProfile profile,
+                        const Rule& rule, ValidationFailures& failures,
+                        const char* location = nullptr);
 
 }  // namespace corvane::core

@@ -17,15 +17,6 @@ const char* as_str(FailureCategory category) {
   return category == FailureCategory::Metadata ? "metadata" : "conformance";
 }
 
-std::vector<RuleFailure> findings_under(const std::vector<ProfileFinding>& findings,
-                                        ValidationProfile profile) {
-  std::vector<RuleFailure> held;
-  for (const ProfileFinding& finding : findings) {
-    if (finding.profiles.contains(profile)) held.push_back(finding.finding);
-  }
-  return held;
-}
-
 std::string ValidationFailure::display() const {
   std::string text = "[" + rule_id + "] " + core::display(category) + ": " + message;
   if (object_id) {

@@ -44,17 +44,6 @@ struct PageSpan {
   friend bool operator==(const PageSpan&, const PageSpan&) = default;
 };
 
-// A finding that holds under some profiles only, such as a value that one family's
-// grammar rejects and another's accepts: one record with the profiles it fails under.
-struct ProfileFinding {
-  ProfileSet profiles;
-  RuleFailure finding;
-};
-
-// The findings that hold under `profile`, in order.
-std::vector<RuleFailure> findings_under(const std::vector<ProfileFinding>& findings,
-                                        ValidationProfile profile);
-
 // One reported rule failure.
 struct ValidationFailure {
   std::string rule_id;

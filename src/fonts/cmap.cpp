@@ -527,15 +527,14 @@ CmapDecoder named_cmap_decoder(std::string_view name) {
   return decoder;
 }
 
-CmapDecoder resolve_cmap_decoder(const pdf::ParsedDocument& document,
-                                 const pdf::PdfObject& encoding, std::uint64_t decode_limit,
-                                 std::uint64_t depth_limit) {
-  const pdf::PdfObject* value = pdf::resolve_optional(document, encoding, depth_limit);
+CmapDecoder resolve_cmap_decoder(const pdf::ReadingContext& reader, const pdf::PdfObject& encoding,
+                                 std::uint64_t decode_limit) {
+  const pdf::PdfObject* value = reader.resolved(encoding);
   if (value == nullptr) return CmapDecoder::unavailable();
   if (const pdf::PdfName* name = value->name()) return named_cmap_decoder(name->bytes);
   const pdf::PdfStream* stream = value->stream();
   if (stream == nullptr) return CmapDecoder::unavailable();
-  const std::string program = decode_font_stream(document, *stream, decode_limit);
+  const std::string program = decode_font_stream(reader.document(), *stream, decode_limit);
   const std::vector<std::string_view> tokens = cmap_tokens(program);
   const auto base = usecmap_operand(tokens);
   const bool maps_own_codes = std::any_of(tokens.begin(), tokens.end(), [](std::string_view t) {
@@ -547,16 +546,13 @@ CmapDecoder resolve_cmap_decoder(const pdf::ParsedDocument& document,
   return parsed ? CmapDecoder::parsed(std::move(*parsed)) : CmapDecoder::unavailable();
 }
 
-std::optional<std::string> resolved_cmap_reference_name(const pdf::ParsedDocument& document,
-                                                        const pdf::PdfDictionary& dictionary,
-                                                        std::uint64_t depth_limit) {
-  const pdf::PdfObject* entry = dictionary.get("UseCMap");
-  if (entry == nullptr) return std::nullopt;
-  const pdf::PdfObject* value = pdf::resolve_optional(document, *entry, depth_limit);
+std::optional<std::string> resolved_cmap_reference_name(const pdf::ReadingContext& reader,
+                                                        const pdf::PdfDictionary& dictionary) {
+  const pdf::PdfObject* value = reader.entry(dictionary, "UseCMap");
   if (value == nullptr) return std::nullopt;
   if (const pdf::PdfName* name = value->name()) return name->bytes;
   if (const pdf::PdfDictionary* referenced = pdf::dictionary_based(*value)) {
-    return pdf::resolved_name(document, *referenced, "CMapName", depth_limit);
+    return reader.name(*referenced, "CMapName");
   }
   return std::nullopt;
 }

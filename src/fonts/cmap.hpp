@@ -19,6 +19,7 @@
 
 #include "core/failures.hpp"
 #include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 
 namespace corvane::fonts {
 
@@ -135,9 +136,8 @@ class CmapDecoder {
 // Which decoder an /Encoding value gives: Identity-H/V by name, a built-in CMap by name,
 // or an embedded CMap stream decoded with `decode_limit`. Throws PdfError: FontDecodeLimit,
 // ReferenceDepth.
-CmapDecoder resolve_cmap_decoder(const pdf::ParsedDocument& document,
-                                 const pdf::PdfObject& encoding, std::uint64_t decode_limit,
-                                 std::uint64_t depth_limit);
+CmapDecoder resolve_cmap_decoder(const pdf::ReadingContext& reader, const pdf::PdfObject& encoding,
+                                 std::uint64_t decode_limit);
 // The decoder of a CMap given by name.
 CmapDecoder named_cmap_decoder(std::string_view name);
 
@@ -147,9 +147,8 @@ std::string decode_font_stream(const pdf::ParsedDocument& document, const pdf::P
                                std::uint64_t limit);
 
 // /UseCMap of a CMap stream dictionary: a name, or the /CMapName of a CMap it points to.
-std::optional<std::string> resolved_cmap_reference_name(const pdf::ParsedDocument& document,
-                                                        const pdf::PdfDictionary& dictionary,
-                                                        std::uint64_t depth_limit);
+std::optional<std::string> resolved_cmap_reference_name(const pdf::ReadingContext& reader,
+                                                        const pdf::PdfDictionary& dictionary);
 
 // One finding for every CMap stream of the document (any stream with /CMapName) that
 // maps a CID above 65,535, used by a font or not. Throws PdfError::FontDecodeLimit.

@@ -33,20 +33,6 @@ bool contains(std::string_view haystack, std::string_view needle) {
 
 // -- Helpers --------------------------------------------------------------------------
 
-// Stable order by object (findings without one first), then description; exact
-// duplicates of their predecessor are dropped.
-void sort_and_deduplicate(std::vector<RuleFailure>& findings) {
-  std::stable_sort(
-      findings.begin(), findings.end(), [](const RuleFailure& a, const RuleFailure& b) {
-        return std::tie(a.object_id, a.description) < std::tie(b.object_id, b.description);
-      });
-  findings.erase(std::unique(findings.begin(), findings.end(),
-                             [](const RuleFailure& a, const RuleFailure& b) {
-                               return a.object_id == b.object_id && a.description == b.description;
-                             }),
-                 findings.end());
-}
-
 bool is_subset_font_name(std::string_view name) {
   return name.size() >= 7 &&
          std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }) &&
@@ -99,13 +85,12 @@ std::optional<CidSystemInfo> cid_system_info(const pdf::ReadingContext& context,
       pdf::resolved_integer(context.document(), *info, "Supplement", context.max_depth())};
 }
 
-bool valid_font_program(const pdf::ParsedDocument& document, std::string_view key,
+bool valid_font_program(const pdf::ReadingContext& context, std::string_view key,
                         const pdf::PdfStream& stream, const FontTableReader& reader,
-                        const core::SafetyLimits& limits) {
-  const std::uint64_t limit = limits.max_decoded_stream_size;
+                        std::uint64_t limit) {
   std::string data;
   try {
-    data = document.decode(stream, limit);
+    data = context.document().decode(stream, limit);
   } catch (const pdf::Error& error) {
     if (error.kind() == pdf::ErrorKind::DecodeLimit) {
       throw core::PdfError(core::pdf_errors::FontDecodeLimit{limit});
@@ -122,8 +107,7 @@ bool valid_font_program(const pdf::ParsedDocument& document, std::string_view ke
     return bytes.size() >= 2 && bytes.starts_with("\x80\x01") && contains(bytes, "\x80\x02");
   }
   if (key == "FontFile2") return reader.accepts_sfnt(bytes);
-  const auto subtype =
-      pdf::resolved_name(document, stream.dictionary(), "Subtype", limits.max_reference_depth);
+  const auto subtype = context.name(stream.dictionary(), "Subtype");
   if ((subtype == "Type1C" || subtype == "CIDFontType0C") && reader.accepts_bare_cff(bytes))
     return true;
   return subtype == "OpenType" && reader.accepts_sfnt(bytes);
@@ -140,10 +124,10 @@ bool Scanner::valid_font_file(const pdf::PdfObject& entry, std::string_view key)
     if (const auto known = valid_programs.find(*id); known != valid_programs.end())
       return known->second;
   }
-  const pdf::PdfObject* value = pdf::resolve_optional(document, entry, limits.max_reference_depth);
+  const pdf::PdfObject* value = context.resolved(entry);
   const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
-  const bool valid =
-      stream != nullptr && valid_font_program(document, key, *stream, reader_, limits);
+  const bool valid = stream != nullptr && valid_font_program(context, key, *stream, reader_,
+                                                             limits.max_decoded_stream_size);
   if (id != nullptr) valid_programs.emplace(*id, valid);
   return valid;
 }
@@ -178,8 +162,7 @@ std::shared_ptr<const UnicodeCmap> Scanner::cached_unicode_cmap(const pdf::PdfOb
   if (id == nullptr) return nullptr;
   if (const auto cached = unicode_cmaps.find(*id); cached != unicode_cmaps.end())
     return cached->second;
-  const pdf::PdfObject* resolved =
-      pdf::resolve_optional(document, value, limits.max_reference_depth);
+  const pdf::PdfObject* resolved = context.resolved(value);
   const pdf::PdfStream* stream = resolved != nullptr ? resolved->stream() : nullptr;
   if (stream == nullptr) return nullptr;
   const auto bytes = cached_font_stream(value, *stream);
@@ -200,12 +183,10 @@ void Scanner::record_font(const SelectedFont& font, bool visible, std::string_vi
     use.visible = use.visible || visible;
     return;
   }
-  const std::uint64_t depth = limits.max_reference_depth;
-  const pdf::PdfObject* resolved = pdf::resolve_optional(document, font.object, depth);
+  const pdf::PdfObject* resolved = context.resolved(font.object);
   const pdf::PdfDictionary* dictionary = resolved != nullptr ? resolved->dictionary() : nullptr;
   if (dictionary == nullptr) return;
-  const std::optional<std::string> subtype =
-      pdf::resolved_name(document, *dictionary, "Subtype", depth);
+  const std::optional<std::string> subtype = context.name(*dictionary, "Subtype");
   const std::optional<PdfObjectId> object_id = font.key.object_id();
   if (!subtype ||
       std::find(KNOWN_SUBTYPES.begin(), KNOWN_SUBTYPES.end(), *subtype) == KNOWN_SUBTYPES.end()) {
@@ -241,12 +222,11 @@ void Scanner::record_font(const SelectedFont& font, bool visible, std::string_vi
   const pdf::PdfArray* descendants = context.entry<pdf::PdfArray>(*dictionary, "DescendantFonts");
   if (descendants == nullptr || descendants->empty()) return;
   const pdf::PdfObject& descendant = descendants->front();
-  const pdf::PdfObject* descendant_value = pdf::resolve_optional(document, descendant, depth);
+  const pdf::PdfObject* descendant_value = context.resolved(descendant);
   const pdf::PdfDictionary* descendant_dictionary =
       descendant_value != nullptr ? descendant_value->dictionary() : nullptr;
   if (descendant_dictionary == nullptr) return;
-  const auto descendant_subtype =
-      pdf::resolved_name(document, *descendant_dictionary, "Subtype", depth);
+  const auto descendant_subtype = context.name(*descendant_dictionary, "Subtype");
   if (descendant_subtype != "CIDFontType0" && descendant_subtype != "CIDFontType2") return;
   record_font(SelectedFont{object_key(descendant, font.description + "/descendant 0"), descendant,
                            describe_descendant(descendant, font.description)},
@@ -256,15 +236,13 @@ void Scanner::record_font(const SelectedFont& font, bool visible, std::string_vi
 void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
                                       std::optional<PdfObjectId> object_id,
                                       const std::string& description, const std::string& subtype) {
-  const std::uint64_t depth = limits.max_reference_depth;
   const auto finding = [&](std::vector<RuleFailure>& list, std::string_view phrase) {
     list.push_back(font_failure(object_id, description, phrase));
   };
-  if (pdf::resolved_name(document, font, "Type", depth) != "Font") {
+  if (context.name(font, "Type") != "Font") {
     finding(findings.invalid_types, "has a missing or invalid /Type instead of /Font");
   }
-  const std::optional<std::string> base_font =
-      pdf::resolved_name(document, font, "BaseFont", depth);
+  const std::optional<std::string> base_font = context.name(font, "BaseFont");
   if (!base_font && subtype != "Type3") {
     finding(findings.invalid_base_fonts, "has a missing or invalid /BaseFont");
   }
@@ -273,9 +251,9 @@ void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
   const bool needs_widths = subtype == "Type3" || subtype == "TrueType" ||
                             (simple_type1 && !(base_font && is_standard_14_font(*base_font)));
   if (needs_widths) {
-    const auto first_char = pdf::resolved_integer(document, font, "FirstChar", depth);
+    const auto first_char = context.integer(font, "FirstChar");
     if (!first_char) finding(findings.invalid_first_chars, "has a missing or invalid /FirstChar");
-    const auto last_char = pdf::resolved_integer(document, font, "LastChar", depth);
+    const auto last_char = context.integer(font, "LastChar");
     if (!last_char) finding(findings.invalid_last_chars, "has a missing or invalid /LastChar");
     const pdf::PdfArray* widths = context.entry<pdf::PdfArray>(font, "Widths");
     bool valid = first_char && last_char && widths != nullptr;
@@ -298,13 +276,14 @@ void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
     const pdf::PdfObject* file = context.entry(*descriptor, key);
     const pdf::PdfStream* stream = file != nullptr ? file->stream() : nullptr;
     if (stream == nullptr) continue;
-    const auto name = pdf::resolved_name(document, stream->dictionary(), "Subtype", depth);
+    const auto name = context.name(stream->dictionary(), "Subtype");
     if (!name || *name == "Type1C" || *name == "CIDFontType0C") continue;
     const RuleFailure unsupported =
         font_failure(object_id, description,
                      "uses unsupported embedded font subtype /" + core::utf8_lossy(*name));
-    findings.invalid_font_file_subtypes.push_back(unsupported);
-    if (*name != "OpenType") findings.invalid_font_file_subtypes_pdfa2.push_back(unsupported);
+    // PDF/A-2 and PDF/A-3 allow OpenType programs.
+    findings.invalid_font_file_subtypes.add(*name != "OpenType" ? core::PDFA : core::PDFA_1,
+                                            unsupported);
     break;
   }
 }
@@ -312,13 +291,12 @@ void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
 void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
                                      const pdf::PdfDictionary& font, const std::string& description,
                                      bool visible) {
-  const std::uint64_t depth = limits.max_reference_depth;
   const auto finding = [&](std::string_view phrase) {
     return font_failure(object_id, description, phrase);
   };
   const pdf::PdfDictionary* descendant = first_descendant_dictionary(context, font);
   if (descendant != nullptr) {
-    const auto base_font = pdf::resolved_name(document, *descendant, "BaseFont", depth);
+    const auto base_font = context.name(*descendant, "BaseFont");
     if (base_font && is_subset_font_name(*base_font)) {
       const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, *descendant);
       const pdf::PdfObject* cid_set =
@@ -328,15 +306,15 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
             finding("has a CIDFont subset without a descriptor /CIDSet stream"));
       }
     }
-    if (pdf::resolved_name(document, *descendant, "Subtype", depth) == "CIDFontType2" &&
-        font_is_embedded(*descendant)) {
+    if (context.name(*descendant, "Subtype") == "CIDFontType2" && font_is_embedded(*descendant)) {
       const pdf::PdfObject* map = context.entry(*descendant, "CIDToGIDMap");
       const bool valid = map != nullptr && (map->is_name("Identity") || map->stream() != nullptr);
       if (!valid) {
         const RuleFailure invalid =
             finding("has a used Type 2 CIDFont descendant without a valid /CIDToGIDMap");
-        findings.invalid_cid_to_gid_maps_pdfa2.push_back(invalid);
-        if (visible) findings.invalid_cid_to_gid_maps.push_back(invalid);
+        // PDF/A-1 asks it of visible text only.
+        findings.invalid_cid_to_gid_maps.add(
+            core::PDFA_2_3 | core::PDFUA | (visible ? core::PDFA_1 : core::ProfileSet{}), invalid);
       }
     }
   }
@@ -368,17 +346,16 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
   }
 
   const pdf::PdfDictionary& cmap = stream->dictionary();
-  const auto cmap_name = pdf::resolved_name(document, cmap, "CMapName", depth);
+  const auto cmap_name = context.name(cmap, "CMapName");
   if (cmap_name == "Identity-H" || cmap_name == "Identity-V") return;
   if (descendant != nullptr) {
     record_type0_system_info(object_id, description, cid_system_info(context, *descendant),
                              cid_system_info(context, cmap));
   }
-  const std::optional<std::int64_t> dictionary_wmode =
-      pdf::resolved_integer(document, cmap, "WMode", depth);
+  const std::optional<std::int64_t> dictionary_wmode = context.integer(cmap, "WMode");
   const CmapProgramFacts program = cmap_program_facts(*font.get("Encoding"), *stream);
 
-  const auto referenced = resolved_cmap_reference_name(document, cmap, depth);
+  const auto referenced = resolved_cmap_reference_name(context, cmap);
   const auto& used = program.usecmap_name;
   if ((referenced && !is_pdfa_2_3_predefined_cmap(*referenced)) ||
       (used && !is_pdfa_2_3_predefined_cmap(*used))) {
@@ -406,9 +383,11 @@ void Scanner::record_type0_system_info(std::optional<PdfObjectId> object_id,
                                font_info->registry == cmap_info->registry &&
                                font_info->ordering == cmap_info->ordering;
   if (!same_collection) {
-    findings.incompatible_type0_system_info.push_back(font_failure(
-        object_id, description,
-        "has incompatible CIDSystemInfo Registry or Ordering values in its CIDFont and CMap"));
+    findings.incompatible_type0_system_info.add(
+        core::PDFA_1,
+        font_failure(
+            object_id, description,
+            "has incompatible CIDSystemInfo Registry or Ordering values in its CIDFont and CMap"));
   }
   const bool supplement_covers = same_collection && font_info->supplement &&
                                  cmap_info->supplement &&
@@ -418,8 +397,7 @@ void Scanner::record_type0_system_info(std::optional<PdfObjectId> object_id,
         object_id, description,
         "has incompatible CIDSystemInfo Registry, Ordering, or Supplement values in its CIDFont "
         "and CMap");
-    findings.incompatible_type0_system_info_pdfa2.push_back(incompatible);
-    findings.incompatible_type0_system_info_pdfua1.push_back(incompatible);
+    findings.incompatible_type0_system_info.add(core::PDFA_2_3 | core::PDFUA, incompatible);
   }
 }
 
@@ -453,8 +431,8 @@ std::shared_ptr<const CmapDecoder> Scanner::cmap_decoder(const pdf::PdfObject& e
   if (const PdfObjectId* id = encoding.reference()) {
     if (const auto cached = cmap_decoders.find(*id); cached != cmap_decoders.end())
       return cached->second;
-    auto decoder = std::make_shared<const CmapDecoder>(resolve_cmap_decoder(
-        document, encoding, limits.max_decoded_stream_size, limits.max_reference_depth));
+    auto decoder = std::make_shared<const CmapDecoder>(
+        resolve_cmap_decoder(context, encoding, limits.max_decoded_stream_size));
     cmap_decoders.emplace(*id, decoder);
     return decoder;
   }
@@ -467,15 +445,14 @@ std::shared_ptr<const CmapDecoder> Scanner::cmap_decoder(const pdf::PdfObject& e
     named_cmap_decoders.emplace(name->bytes, decoder);
     return decoder;
   }
-  return std::make_shared<const CmapDecoder>(resolve_cmap_decoder(
-      document, encoding, limits.max_decoded_stream_size, limits.max_reference_depth));
+  return std::make_shared<const CmapDecoder>(
+      resolve_cmap_decoder(context, encoding, limits.max_decoded_stream_size));
 }
 
 void Scanner::cache_rendered_cids() {
   for (auto& [key, use] : uses) {
     if (use.subtype != "Type0" || use.shown_bytes.empty()) continue;
-    const pdf::PdfObject* resolved =
-        pdf::resolve_optional(document, use.object, limits.max_reference_depth);
+    const pdf::PdfObject* resolved = context.resolved(use.object);
     const pdf::PdfDictionary* font = resolved != nullptr ? resolved->dictionary() : nullptr;
     const pdf::PdfObject* encoding = font != nullptr ? font->get("Encoding") : nullptr;
     if (encoding == nullptr) continue;
@@ -516,15 +493,13 @@ FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
   scanner.cache_rendered_cids();
   found.oversized_cmap_cids =
       inspect_all_embedded_cmap_cids(document, limits.max_decoded_stream_size);
-  sort_and_deduplicate(found.invalid_cmap_cids);
+  core::sort_and_deduplicate(found.invalid_cmap_cids);
 
   scanner.inspect_rendered_notdef_glyphs();
-  scanner.inspect_pdfua1_notdef_glyphs();
   scanner.inspect_rendered_truetype_glyphs();
   scanner.inspect_rendered_type1_glyphs();
   scanner.inspect_rendered_type3_glyphs();
-  sort_and_deduplicate(found.notdef_glyphs);
-  sort_and_deduplicate(found.notdef_glyphs_pdfua1);
+  found.notdef_glyphs.sort_and_deduplicate();
   scanner.inspect_rendered_cff_type1_glyphs();
   scanner.inspect_rendered_cidfont_glyphs();
   scanner.inspect_rendered_unicode_mappings();
@@ -532,7 +507,7 @@ FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
   scanner.inspect_unicode_pua_actual_text();
   scanner.inspect_rendered_type1_subset_charsets();
   scanner.inspect_rendered_cid_subset_sets();
-  scanner.inspect_cid_subset_sets_pdfua1();
+  scanner.inspect_cid_subset_program_coverage();
 
   for (const auto& [key, use] : scanner.uses) {
     if (use.visible && !use.embedded && use.subtype != "Type3" && use.subtype != "Type0") {

@@ -31,6 +31,7 @@
 namespace corvane::fonts {
 
 using core::PdfObjectId;
+using core::ProfileFindings;
 using core::RuleFailure;
 using model::ResourceKey;
 
@@ -44,40 +45,29 @@ struct FontEmbeddingSummary {
   std::vector<RuleFailure> invalid_first_chars;
   std::vector<RuleFailure> invalid_last_chars;
   std::vector<RuleFailure> invalid_widths;
-  std::vector<RuleFailure> invalid_font_file_subtypes;
-  std::vector<RuleFailure> invalid_font_file_subtypes_pdfa2;
-  std::vector<RuleFailure> incompatible_type0_system_info;
-  std::vector<RuleFailure> incompatible_type0_system_info_pdfa2;
-  std::vector<RuleFailure> incompatible_type0_system_info_pdfua1;
-  std::vector<RuleFailure> invalid_cid_to_gid_maps;
-  std::vector<RuleFailure> invalid_cid_to_gid_maps_pdfa2;
+  ProfileFindings invalid_font_file_subtypes;
+  ProfileFindings incompatible_type0_system_info;
+  ProfileFindings invalid_cid_to_gid_maps;
   std::vector<RuleFailure> unembedded_cmaps;
   std::vector<RuleFailure> unembedded_predefined_cmaps;
   std::vector<RuleFailure> invalid_cmap_wmodes;
   std::vector<RuleFailure> invalid_cmap_cids;
   std::vector<RuleFailure> invalid_cmap_references;
   std::vector<RuleFailure> oversized_cmap_cids;
-  std::vector<RuleFailure> invalid_type1_subset_charsets;
-  // The same without the missing /CharSet findings, which only PDF/A-1 requires.
-  std::vector<RuleFailure> invalid_type1_subset_charsets_pdfa2;
-  std::vector<RuleFailure> invalid_type1_charsets_pdfua1;
-  std::vector<RuleFailure> invalid_cid_subset_cidsets;
-  std::vector<RuleFailure> invalid_cid_subset_cidsets_pdfua1;
+  // A missing /CharSet only fails PDF/A-1; a rendered glyph it omits fails every PDF/A part.
+  ProfileFindings invalid_type1_subset_charsets;
+  std::vector<RuleFailure> invalid_type1_charsets;
+  ProfileFindings invalid_cid_subset_cidsets;
   std::vector<RuleFailure> missing_cid_subset_cidsets;
-  std::vector<RuleFailure> invalid_nonsymbolic_truetype_encodings;
-  std::vector<RuleFailure> invalid_nonsymbolic_truetype_encodings_pdfa2;
-  std::vector<RuleFailure> invalid_nonsymbolic_truetype_encodings_pdfua1;
+  ProfileFindings invalid_nonsymbolic_truetype_encodings;
   std::vector<RuleFailure> invalid_nonsymbolic_truetype_cmaps;
   std::vector<RuleFailure> invalid_symbolic_truetype_encodings;
-  std::vector<RuleFailure> invalid_symbolic_truetype_cmaps;
-  std::vector<RuleFailure> invalid_symbolic_truetype_cmaps_pdfa2;
+  ProfileFindings invalid_symbolic_truetype_cmaps;
   std::vector<RuleFailure> invalid_unicode_mappings;
   std::vector<RuleFailure> unicode_mapping_type3_exemptions;
-  std::vector<RuleFailure> invalid_unicode_values;
-  std::vector<RuleFailure> invalid_unicode_values_pdfua1;
+  ProfileFindings invalid_unicode_values;
   std::vector<RuleFailure> unicode_pua_without_actual_text;
-  std::vector<RuleFailure> notdef_glyphs;
-  std::vector<RuleFailure> notdef_glyphs_pdfua1;
+  ProfileFindings notdef_glyphs;
   std::vector<RuleFailure> missing_truetype_glyphs;
   std::vector<RuleFailure> missing_type1_glyphs;
   std::vector<RuleFailure> inconsistent_truetype_widths;
@@ -151,7 +141,6 @@ class Scanner {
   void inspect_truetype_font(const pdf::PdfDictionary& font, const FontUse& use);
   void inspect_type1_subset_font(const pdf::PdfDictionary& font, const FontUse& use);
   void inspect_rendered_notdef_glyphs();
-  void inspect_pdfua1_notdef_glyphs();
   void inspect_rendered_truetype_glyphs();
   void inspect_rendered_type1_glyphs();
   void inspect_rendered_type3_glyphs();
@@ -162,7 +151,7 @@ class Scanner {
   void inspect_unicode_pua_actual_text();
   void inspect_rendered_type1_subset_charsets();
   void inspect_rendered_cid_subset_sets();
-  void inspect_cid_subset_sets_pdfua1();
+  void inspect_cid_subset_program_coverage();
 
   const pdf::ParsedDocument& document;
   const core::SafetyLimits& limits;
@@ -199,7 +188,8 @@ class Scanner {
                                          const pdf::PdfDictionary& font);
   bool notdef_in(const FontUse& use, const pdf::PdfDictionary& font,
                  const std::optional<SimpleFontEncoding>& encoding, std::string_view bytes);
-  void inspect_notdef_glyphs(std::vector<RuleFailure>& list, bool pdfua);
+  // Notes every used font that shows .notdef, worded for `profiles`.
+  void inspect_notdef_glyphs(core::ProfileSet profiles);
   bool unicode_mapping_exception(const pdf::PdfDictionary& font, const FontUse& use);
   // The Type 1 glyph and width steps over one program ("Type1" or "Type1C").
   void check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& font,
@@ -230,10 +220,6 @@ class Scanner {
 FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
                              const content::ContentExecutionSummary& content,
                              const core::SafetyLimits& limits, bool fonts_in_use);
-
-// Stable order by object (findings without one first), then description; exact
-// duplicates of their predecessor are dropped.
-void sort_and_deduplicate(std::vector<RuleFailure>& findings);
 
 // Font dictionary helpers.
 const pdf::PdfDictionary* font_descriptor_dictionary(const pdf::ReadingContext& context,

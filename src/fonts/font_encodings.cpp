@@ -231,12 +231,9 @@ std::optional<std::string_view> SimpleFontEncoding::glyph_name(std::uint8_t code
   return std::nullopt;
 }
 
-std::optional<SimpleFontEncoding> simple_font_encoding(const pdf::ParsedDocument& document,
-                                                       const pdf::PdfDictionary& font,
-                                                       std::uint64_t depth_limit) {
-  const pdf::PdfObject* entry = font.get("Encoding");
-  const pdf::PdfObject* value =
-      entry != nullptr ? pdf::resolve_optional(document, *entry, depth_limit) : nullptr;
+std::optional<SimpleFontEncoding> simple_font_encoding(const pdf::ReadingContext& reader,
+                                                       const pdf::PdfDictionary& font) {
+  const pdf::PdfObject* value = reader.entry(font, "Encoding");
   if (value == nullptr) return std::nullopt;
   SimpleFontEncoding encoding;
   if (const pdf::PdfName* name = value->name()) {
@@ -245,13 +242,9 @@ std::optional<SimpleFontEncoding> simple_font_encoding(const pdf::ParsedDocument
   }
   const pdf::PdfDictionary* dictionary = value->dictionary();
   if (dictionary == nullptr) return std::nullopt;
-  if (const auto base = pdf::resolved_name(document, *dictionary, "BaseEncoding", depth_limit))
+  if (const auto base = reader.name(*dictionary, "BaseEncoding"))
     encoding.base = predefined_encoding_from_pdf_name(*base);
-  const pdf::PdfObject* differences_entry = dictionary->get("Differences");
-  const pdf::PdfObject* differences =
-      differences_entry != nullptr
-          ? pdf::resolve_optional(document, *differences_entry, depth_limit)
-          : nullptr;
+  const pdf::PdfObject* differences = reader.entry(*dictionary, "Differences");
   if (differences == nullptr || differences->array() == nullptr) return encoding;
   encoding.has_differences_array = true;
   // The code the next name applies to; none before the first number, or once the count
@@ -259,7 +252,7 @@ std::optional<SimpleFontEncoding> simple_font_encoding(const pdf::ParsedDocument
   std::int64_t code = 0;
   bool has_code = false;
   for (const pdf::PdfObject& element : *differences->array()) {
-    const pdf::PdfObject* item = pdf::resolve_optional(document, element, depth_limit);
+    const pdf::PdfObject* item = reader.resolved(element);
     if (item == nullptr) continue;
     if (const std::int64_t* number = item->integer()) {
       code = *number;

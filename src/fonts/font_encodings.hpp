@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 
 namespace corvane::fonts {
 
@@ -54,8 +55,7 @@ struct SimpleFontEncoding {
 
 // None when /Encoding is missing, dangling or neither a name nor a dictionary. Throws
 // PdfError::ReferenceDepth.
-std::optional<SimpleFontEncoding> simple_font_encoding(const pdf::ParsedDocument& document,
-                                                       const pdf::PdfDictionary& font,
-                                                       std::uint64_t depth_limit);
+std::optional<SimpleFontEncoding> simple_font_encoding(const pdf::ReadingContext& reader,
+                                                       const pdf::PdfDictionary& font);
 
 }  // namespace corvane::fonts

@@ -1,6 +1,7 @@
 #include "fonts/font_rules.hpp"
 
 #include <algorithm>
+#include <variant>
 
 #include "core/aggregation.hpp"
 #include "fonts/rule_rows.hpp"
@@ -9,59 +10,42 @@ namespace corvane::fonts {
 namespace {
 
 using List = std::vector<RuleFailure> FontEmbeddingSummary::*;
+using Tagged = ProfileFindings FontEmbeddingSummary::*;
 
-// One rule over one list, or over a PDF/A-1 list and a PDF/A-2/3 list.
+// One rule over one list, evaluated for the PDF/A profiles in `profiles`: a list that
+// holds for every family, or one whose findings say which profiles they hold under.
 struct FontRule {
   const core::Rule& rule;
-  List pdfa1;
-  List pdfa23;
+  std::variant<List, Tagged> findings;
+  core::ProfileSet profiles = core::PDFA;
 };
 
-// Evaluated in this order for every PDF/A profile; a null list skips the rule for that
-// family.
+// Evaluated in this order for every PDF/A profile.
 const FontRule PDFA_FONT_RULES[] = {
-    {rows::FONT_TYPE, &FontEmbeddingSummary::invalid_types, &FontEmbeddingSummary::invalid_types},
-    {rows::FONT_SUBTYPE, &FontEmbeddingSummary::invalid_subtypes,
-     &FontEmbeddingSummary::invalid_subtypes},
-    {rows::FONT_BASEFONT, &FontEmbeddingSummary::invalid_base_fonts,
-     &FontEmbeddingSummary::invalid_base_fonts},
-    {rows::FONT_FIRSTCHAR, &FontEmbeddingSummary::invalid_first_chars,
-     &FontEmbeddingSummary::invalid_first_chars},
-    {rows::FONT_LASTCHAR, &FontEmbeddingSummary::invalid_last_chars,
-     &FontEmbeddingSummary::invalid_last_chars},
-    {rows::FONT_WIDTHS, &FontEmbeddingSummary::invalid_widths,
-     &FontEmbeddingSummary::invalid_widths},
-    {rows::FONT_FILE_SUBTYPE, &FontEmbeddingSummary::invalid_font_file_subtypes,
-     &FontEmbeddingSummary::invalid_font_file_subtypes_pdfa2},
-    {rows::TYPE0_CID_SYSTEM_INFO, &FontEmbeddingSummary::incompatible_type0_system_info,
-     &FontEmbeddingSummary::incompatible_type0_system_info_pdfa2},
-    {rows::CIDTOGIDMAP, &FontEmbeddingSummary::invalid_cid_to_gid_maps,
-     &FontEmbeddingSummary::invalid_cid_to_gid_maps_pdfa2},
-    {rows::CMAP_EMBEDDING, nullptr, &FontEmbeddingSummary::unembedded_cmaps},
-    {rows::CMAP_WMODE, &FontEmbeddingSummary::invalid_cmap_wmodes,
-     &FontEmbeddingSummary::invalid_cmap_wmodes},
-    {rows::CMAP_CID_RANGE, &FontEmbeddingSummary::invalid_cmap_cids,
-     &FontEmbeddingSummary::invalid_cmap_cids},
-    {rows::CMAP_REFERENCE, nullptr, &FontEmbeddingSummary::invalid_cmap_references},
-    {rows::CMAP_MAX_CID, &FontEmbeddingSummary::oversized_cmap_cids,
-     &FontEmbeddingSummary::oversized_cmap_cids},
-    {rows::TYPE1_SUBSET_CHARSET, &FontEmbeddingSummary::invalid_type1_subset_charsets,
-     &FontEmbeddingSummary::invalid_type1_subset_charsets_pdfa2},
-    {rows::CID_SUBSET_CIDSET, &FontEmbeddingSummary::invalid_cid_subset_cidsets,
-     &FontEmbeddingSummary::invalid_cid_subset_cidsets},
+    {rows::FONT_TYPE, &FontEmbeddingSummary::invalid_types},
+    {rows::FONT_SUBTYPE, &FontEmbeddingSummary::invalid_subtypes},
+    {rows::FONT_BASEFONT, &FontEmbeddingSummary::invalid_base_fonts},
+    {rows::FONT_FIRSTCHAR, &FontEmbeddingSummary::invalid_first_chars},
+    {rows::FONT_LASTCHAR, &FontEmbeddingSummary::invalid_last_chars},
+    {rows::FONT_WIDTHS, &FontEmbeddingSummary::invalid_widths},
+    {rows::FONT_FILE_SUBTYPE, &FontEmbeddingSummary::invalid_font_file_subtypes},
+    {rows::TYPE0_CID_SYSTEM_INFO, &FontEmbeddingSummary::incompatible_type0_system_info},
+    {rows::CIDTOGIDMAP, &FontEmbeddingSummary::invalid_cid_to_gid_maps},
+    // PDF/A-1 reports unembedded CMaps at the end, together with the predefined ones.
+    {rows::CMAP_EMBEDDING, &FontEmbeddingSummary::unembedded_cmaps, core::PDFA_2_3},
+    {rows::CMAP_WMODE, &FontEmbeddingSummary::invalid_cmap_wmodes},
+    {rows::CMAP_CID_RANGE, &FontEmbeddingSummary::invalid_cmap_cids},
+    {rows::CMAP_REFERENCE, &FontEmbeddingSummary::invalid_cmap_references, core::PDFA_2_3},
+    {rows::CMAP_MAX_CID, &FontEmbeddingSummary::oversized_cmap_cids},
+    {rows::TYPE1_SUBSET_CHARSET, &FontEmbeddingSummary::invalid_type1_subset_charsets},
+    {rows::CID_SUBSET_CIDSET, &FontEmbeddingSummary::invalid_cid_subset_cidsets},
     {rows::TRUETYPE_NONSYMBOLIC_ENCODING,
-     &FontEmbeddingSummary::invalid_nonsymbolic_truetype_encodings,
-     &FontEmbeddingSummary::invalid_nonsymbolic_truetype_encodings_pdfa2},
-    {rows::TRUETYPE_SYMBOLIC_ENCODING, &FontEmbeddingSummary::invalid_symbolic_truetype_encodings,
-     &FontEmbeddingSummary::invalid_symbolic_truetype_encodings},
-    {rows::TRUETYPE_SYMBOLIC_CMAP, &FontEmbeddingSummary::invalid_symbolic_truetype_cmaps,
-     &FontEmbeddingSummary::invalid_symbolic_truetype_cmaps_pdfa2},
-    {rows::TRUETYPE_GLYPH_PRESENCE, &FontEmbeddingSummary::missing_truetype_glyphs,
-     &FontEmbeddingSummary::missing_truetype_glyphs},
-    {rows::TYPE1_GLYPH_PRESENCE, &FontEmbeddingSummary::missing_type1_glyphs,
-     &FontEmbeddingSummary::missing_type1_glyphs},
-    {rows::TRUETYPE_GLYPH_WIDTH, &FontEmbeddingSummary::inconsistent_truetype_widths,
-     &FontEmbeddingSummary::inconsistent_truetype_widths},
+     &FontEmbeddingSummary::invalid_nonsymbolic_truetype_encodings},
+    {rows::TRUETYPE_SYMBOLIC_ENCODING, &FontEmbeddingSummary::invalid_symbolic_truetype_encodings},
+    {rows::TRUETYPE_SYMBOLIC_CMAP, &FontEmbeddingSummary::invalid_symbolic_truetype_cmaps},
+    {rows::TRUETYPE_GLYPH_PRESENCE, &FontEmbeddingSummary::missing_truetype_glyphs},
+    {rows::TYPE1_GLYPH_PRESENCE, &FontEmbeddingSummary::missing_type1_glyphs},
+    {rows::TRUETYPE_GLYPH_WIDTH, &FontEmbeddingSummary::inconsistent_truetype_widths},
 };
 
 }  // namespace
@@ -71,11 +55,16 @@ void validate_font_dictionaries(core::ValidationProfile profile,
                                 core::ValidationFailures& failures) {
   const bool pdfa1 = core::PDFA_1.contains(profile);
   for (const FontRule& rule : PDFA_FONT_RULES) {
-    const List list = pdfa1 ? rule.pdfa1 : rule.pdfa23;
-    if (list != nullptr) core::aggregate_failures(summary.*list, rule.rule, failures);
+    if (!rule.profiles.contains(profile)) continue;
+    if (const List* list = std::get_if<List>(&rule.findings)) {
+      core::aggregate_failures(summary.**list, rule.rule, failures);
+    } else {
+      core::aggregate_failures(summary.*std::get<Tagged>(rule.findings), profile, rule.rule,
+                               failures);
+    }
   }
-  core::aggregate_failures(summary.excessive_graphics_state_nesting,
-                           rows::GRAPHICS_STATE_NESTING, failures);
+  core::aggregate_failures(summary.excessive_graphics_state_nesting, rows::GRAPHICS_STATE_NESTING,
+                           failures);
   if (pdfa1) {
     // PDF/A-1 has a second failure under two rule ids, one per list.
     core::aggregate_failures(summary.missing_cid_subset_cidsets, rows::CID_SUBSET_CIDSET, failures);
@@ -111,14 +100,15 @@ void validate_unicode_mappings(core::ValidationProfile profile, const FontEmbedd
     core::aggregate_failures(unexcused, rows::UNICODE_MAPPING, failures);
   }
   if (unicode_level || accessible_level) {
-    core::aggregate_failures(summary.invalid_unicode_values, rows::UNICODE_VALUE, failures);
+    core::aggregate_failures(summary.invalid_unicode_values, profile, rows::UNICODE_VALUE,
+                             failures);
   }
   if (accessible_level) {
     core::aggregate_failures(summary.unicode_pua_without_actual_text, rows::UNICODE_PUA_ACTUALTEXT,
                              failures);
   }
   if (core::PDFA_2_3.contains(profile)) {
-    core::aggregate_failures(summary.notdef_glyphs, rows::NOTDEF_GLYPH, failures);
+    core::aggregate_failures(summary.notdef_glyphs, profile, rows::NOTDEF_GLYPH, failures);
   }
 }
 
@@ -131,32 +121,34 @@ void validate_font_embedding(const std::vector<RuleFailure>& unembedded,
 }
 
 void validate_pdfua_fonts(const FontEmbeddingSummary& summary, core::ValidationFailures& failures) {
-  core::aggregate_failures(summary.incompatible_type0_system_info_pdfua1,
-                           rows::UA_TYPE0_CID_SYSTEM_INFO, failures);
-  core::aggregate_failures(summary.failures, rows::UA_FONT_EMBEDDING, failures);
+  constexpr core::ValidationProfile UA = core::ValidationProfile::PdfUa1;
   const auto rule = [&](const std::vector<RuleFailure>& findings, const core::Rule& row) {
     core::aggregate_failures(findings, row, failures);
   };
-  rule(summary.invalid_type1_charsets_pdfua1, rows::UA_FONT_TYPE1_CHARSET);
-  rule(summary.invalid_cid_subset_cidsets_pdfua1, rows::UA_CID_SUBSET_CIDSET);
+  const auto tagged = [&](const ProfileFindings& findings, const core::Rule& row) {
+    core::aggregate_failures(findings, UA, row, failures);
+  };
+  tagged(summary.incompatible_type0_system_info, rows::UA_TYPE0_CID_SYSTEM_INFO);
+  rule(summary.failures, rows::UA_FONT_EMBEDDING);
+  rule(summary.invalid_type1_charsets, rows::UA_FONT_TYPE1_CHARSET);
+  tagged(summary.invalid_cid_subset_cidsets, rows::UA_CID_SUBSET_CIDSET);
   std::vector<RuleFailure> missing = summary.missing_truetype_glyphs;
   missing.insert(missing.end(), summary.missing_type1_glyphs.begin(),
                  summary.missing_type1_glyphs.end());
-  sort_and_deduplicate(missing);
+  core::sort_and_deduplicate(missing);
   rule(missing, rows::UA_FONT_GLYPH_PRESENCE);
   rule(summary.inconsistent_truetype_widths, rows::UA_FONT_GLYPH_WIDTH);
   rule(summary.invalid_nonsymbolic_truetype_cmaps, rows::UA_TRUETYPE_NONSYMBOLIC_CMAP);
-  rule(summary.invalid_nonsymbolic_truetype_encodings_pdfua1,
-       rows::UA_TRUETYPE_NONSYMBOLIC_ENCODING);
+  tagged(summary.invalid_nonsymbolic_truetype_encodings, rows::UA_TRUETYPE_NONSYMBOLIC_ENCODING);
   rule(summary.invalid_symbolic_truetype_encodings, rows::UA_TRUETYPE_SYMBOLIC_ENCODING);
-  rule(summary.invalid_symbolic_truetype_cmaps_pdfa2, rows::UA_TRUETYPE_SYMBOLIC_CMAP);
+  tagged(summary.invalid_symbolic_truetype_cmaps, rows::UA_TRUETYPE_SYMBOLIC_CMAP);
   rule(summary.invalid_unicode_mappings, rows::UA_FONT_UNICODE_MAPPING);
-  rule(summary.invalid_unicode_values_pdfua1, rows::UA_FONT_UNICODE_VALUE);
-  rule(summary.notdef_glyphs_pdfua1, rows::UA_NOTDEF_GLYPH);
-  rule(summary.invalid_cid_to_gid_maps_pdfa2, rows::UA_CIDTOGIDMAP);
-  core::aggregate_failures(summary.unembedded_cmaps, rows::UA_CMAP_EMBEDDING, failures);
-  core::aggregate_failures(summary.invalid_cmap_wmodes, rows::UA_CMAP_WMODE, failures);
-  core::aggregate_failures(summary.invalid_cmap_references, rows::UA_CMAP_REFERENCE, failures);
+  tagged(summary.invalid_unicode_values, rows::UA_FONT_UNICODE_VALUE);
+  tagged(summary.notdef_glyphs, rows::UA_NOTDEF_GLYPH);
+  tagged(summary.invalid_cid_to_gid_maps, rows::UA_CIDTOGIDMAP);
+  rule(summary.unembedded_cmaps, rows::UA_CMAP_EMBEDDING);
+  rule(summary.invalid_cmap_wmodes, rows::UA_CMAP_WMODE);
+  rule(summary.invalid_cmap_references, rows::UA_CMAP_REFERENCE);
 }
 
 }  // namespace corvane::fonts

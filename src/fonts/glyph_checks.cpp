@@ -9,6 +9,7 @@
 
 #include "fonts/font_embedding.hpp"
 #include "fonts/program_readers.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
@@ -85,8 +86,7 @@ bool cid_set_has(std::string_view cid_set, std::uint32_t cid) {
 // -- Shared lookups ----------------------------------------------------------------------
 
 const pdf::PdfDictionary* Scanner::font_dictionary(const FontUse& use) {
-  const pdf::PdfObject* value =
-      pdf::resolve_optional(document, use.object, limits.max_reference_depth);
+  const pdf::PdfObject* value = context.resolved(use.object);
   return value != nullptr ? value->dictionary() : nullptr;
 }
 
@@ -98,8 +98,7 @@ std::shared_ptr<const FontProgram> Scanner::cached_font_program(const pdf::PdfOb
     if (known != font_programs.end() && (known->second == nullptr || known->second->kind() == kind))
       return known->second;
   }
-  const pdf::PdfObject* resolved =
-      pdf::resolve_optional(document, value, limits.max_reference_depth);
+  const pdf::PdfObject* resolved = context.resolved(value);
   const pdf::PdfStream* stream = resolved != nullptr ? resolved->stream() : nullptr;
   if (stream == nullptr) return nullptr;
   auto program = reader_.open(cached_font_stream(value, *stream), kind);
@@ -114,12 +113,10 @@ std::shared_ptr<const FontProgram> Scanner::descriptor_program(const pdf::PdfDic
   const pdf::PdfObject* entry = descriptor != nullptr ? descriptor->get(key) : nullptr;
   if (entry == nullptr) return nullptr;
   if (key == "FontFile3") {
-    const pdf::PdfObject* value =
-        pdf::resolve_optional(document, *entry, limits.max_reference_depth);
+    const pdf::PdfObject* value = context.resolved(*entry);
     const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
     if (stream == nullptr) return nullptr;
-    const auto subtype =
-        pdf::resolved_name(document, stream->dictionary(), "Subtype", limits.max_reference_depth);
+    const auto subtype = context.name(stream->dictionary(), "Subtype");
     if (subtype != "Type1C" && subtype != "CIDFontType0C") return nullptr;
   }
   return cached_font_program(*entry, kind);
@@ -157,15 +154,14 @@ std::string type1_glyph_name(const std::optional<SimpleFontEncoding>& encoding,
 
 bool Scanner::differences_are_unicode_compliant(const pdf::PdfDictionary& encoding,
                                                 const pdf::PdfDictionary& font) {
-  const std::uint64_t depth = limits.max_reference_depth;
   const pdf::PdfObject* entry = encoding.get("Differences");
   if (entry == nullptr) return true;
-  const pdf::PdfObject* differences = pdf::resolve_optional(document, *entry, depth);
+  const pdf::PdfObject* differences = context.resolved(*entry);
   if (differences == nullptr || differences->is_null()) return true;
   if (differences->array() == nullptr) return false;
   bool named = false;
   for (const pdf::PdfObject& element : *differences->array()) {
-    const pdf::PdfObject* item = pdf::resolve_optional(document, element, depth);
+    const pdf::PdfObject* item = context.resolved(element);
     if (item != nullptr && item->integer() != nullptr) continue;
     const pdf::PdfName* name = item != nullptr ? item->name() : nullptr;
     if (name == nullptr) return false;
@@ -186,9 +182,12 @@ bool Scanner::differences_are_unicode_compliant(const pdf::PdfDictionary& encodi
 }
 
 void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUse& use) {
-  const std::uint64_t depth = limits.max_reference_depth;
   const auto finding = [&](std::vector<RuleFailure>& list, std::string_view phrase) {
     list.push_back(font_failure(use.object_id, use.description, phrase));
+  };
+  const auto encoding_finding = [&](core::ProfileSet profiles, std::string_view phrase) {
+    findings.invalid_nonsymbolic_truetype_encodings.add(
+        profiles, font_failure(use.object_id, use.description, phrase));
   };
   const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, font);
   const bool symbolic = is_symbolic(context, descriptor);
@@ -198,7 +197,7 @@ void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUs
     if (const pdf::PdfName* name = value->name()) {
       encoding.base = name->bytes;
     } else if (const pdf::PdfDictionary* dictionary = value->dictionary()) {
-      encoding.base = pdf::resolved_name(document, *dictionary, "BaseEncoding", depth);
+      encoding.base = context.name(*dictionary, "BaseEncoding");
       encoding.differences = dictionary->contains("Differences");
       encoding.compliant = differences_are_unicode_compliant(*dictionary, font);
     }
@@ -224,8 +223,10 @@ void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUs
     if (summary && summary->subtables != 1) {
       const std::string phrase = "is symbolic but its embedded TrueType program contains " +
                                  std::to_string(summary->subtables) + " cmap subtables";
-      finding(findings.invalid_symbolic_truetype_cmaps, phrase);
-      if (!summary->has_symbol) finding(findings.invalid_symbolic_truetype_cmaps_pdfa2, phrase);
+      // Later parts and PDF/UA accept any number of subtables when one is the Symbol cmap.
+      findings.invalid_symbolic_truetype_cmaps.add(
+          core::PDFA_1 | (summary->has_symbol ? core::ProfileSet{} : core::PDFA_2_3 | core::PDFUA),
+          font_failure(use.object_id, use.description, phrase));
     }
     return;
   }
@@ -249,35 +250,32 @@ void Scanner::inspect_truetype_font(const pdf::PdfDictionary& font, const FontUs
       "to the Adobe Glyph List and Microsoft Unicode cmap";
   if (is_truetype_standard_base(encoding.base)) {
     if (encoding.differences) {
-      finding(findings.invalid_nonsymbolic_truetype_encodings, LACKS);
+      encoding_finding(core::PDFA_1, LACKS);
       if (!encoding.compliant) {
-        finding(findings.invalid_nonsymbolic_truetype_encodings_pdfa2, LACKS);
-        finding(findings.invalid_nonsymbolic_truetype_encodings_pdfua1, UNMAPPED);
+        encoding_finding(core::PDFA_2_3, LACKS);
+        encoding_finding(core::PDFUA, UNMAPPED);
         return;
       }
     }
-    if (embedded && !(summary && summary->has_unicode)) {
-      finding(findings.invalid_nonsymbolic_truetype_encodings_pdfua1, UNMAPPED);
-    }
+    if (embedded && !(summary && summary->has_unicode)) encoding_finding(core::PDFUA, UNMAPPED);
     return;
   }
-  finding(findings.invalid_nonsymbolic_truetype_encodings, LACKS);
-  finding(findings.invalid_nonsymbolic_truetype_encodings_pdfa2, LACKS);
-  finding(findings.invalid_nonsymbolic_truetype_encodings_pdfua1, UNMAPPED);
+  encoding_finding(core::PDFA, LACKS);
+  encoding_finding(core::PDFUA, UNMAPPED);
 }
 
 // -- Type 1 /CharSet --------------------------------------------------------------------
 
 void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const FontUse& use) {
-  const std::uint64_t depth = limits.max_reference_depth;
-  const auto base_font = pdf::resolved_name(document, font, "BaseFont", depth);
+  const auto base_font = context.name(font, "BaseFont");
   if (!base_font || !is_subset_font_name(*base_font)) return;
   const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, font);
   const pdf::PdfObject* charset =
       descriptor != nullptr ? context.entry(*descriptor, "CharSet") : nullptr;
   if (charset == nullptr || charset->string() == nullptr) {
-    findings.invalid_type1_subset_charsets.push_back(font_failure(
-        use.object_id, use.description, "is a Type1 subset without a descriptor /CharSet string"));
+    findings.invalid_type1_subset_charsets.add(
+        core::PDFA_1, font_failure(use.object_id, use.description,
+                                   "is a Type1 subset without a descriptor /CharSet string"));
     return;
   }
   const auto program = type1_program(font);
@@ -287,7 +285,7 @@ void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const Fo
   listed.erase(".notdef");
   present.erase(".notdef");
   if (listed != present) {
-    findings.invalid_type1_charsets_pdfua1.push_back(font_failure(
+    findings.invalid_type1_charsets.push_back(font_failure(
         use.object_id, use.description,
         "has a descriptor /CharSet that omits a glyph from its embedded Type1 program"));
   }
@@ -308,7 +306,8 @@ bool Scanner::notdef_in(const FontUse& use, const pdf::PdfDictionary& font,
          });
 }
 
-void Scanner::inspect_notdef_glyphs(std::vector<RuleFailure>& list, bool pdfua) {
+void Scanner::inspect_notdef_glyphs(core::ProfileSet profiles) {
+  const bool pdfua = profiles == core::PDFUA;
   // Every showing counts, invisible text included: a .notdef reference is one whatever
   // the rendering mode.
   for (const auto& [key, use] : uses) {
@@ -318,7 +317,7 @@ void Scanner::inspect_notdef_glyphs(std::vector<RuleFailure>& list, bool pdfua) 
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
     const std::optional<SimpleFontEncoding> encoding =
-        simple ? simple_font_encoding(document, *font, limits.max_reference_depth) : std::nullopt;
+        simple ? simple_font_encoding(context, *font) : std::nullopt;
     if (simple && !encoding) continue;
     for (const content::FontTextRun& run : use.shown_text_actual_text) {
       if (!notdef_in(use, *font, encoding, run.shown_bytes)) continue;
@@ -326,37 +325,33 @@ void Scanner::inspect_notdef_glyphs(std::vector<RuleFailure>& list, bool pdfua) 
           pdfua    ? "references the .notdef glyph from a PDF/UA-1 text showing operator"
           : simple ? "references the .notdef glyph for a rendered byte"
                    : "references the .notdef glyph for a rendered CID";
-      list.push_back(font_failure(use.object_id, use.description, phrase));
+      findings.notdef_glyphs.add(profiles, font_failure(use.object_id, use.description, phrase));
       break;
     }
   }
 }
 
 void Scanner::inspect_rendered_notdef_glyphs() {
-  inspect_notdef_glyphs(findings.notdef_glyphs, false);
-}
-
-void Scanner::inspect_pdfua1_notdef_glyphs() {
-  inspect_notdef_glyphs(findings.notdef_glyphs_pdfua1, true);
+  inspect_notdef_glyphs(core::PDFA_2_3);
+  inspect_notdef_glyphs(core::PDFUA);
 }
 
 // -- Glyphs and widths -------------------------------------------------------------------
 
 void Scanner::inspect_rendered_truetype_glyphs() {
-  const std::uint64_t depth = limits.max_reference_depth;
   for (const auto& [key, use] : uses) {
     if (!use.embedded || use.subtype != "TrueType" || use.unique_shown_bytes.empty()) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
     const bool symbolic = is_symbolic(context, font_descriptor_dictionary(context, *font));
-    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, *font, depth);
+    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, *font);
     std::optional<std::string> base_name;
     bool compliant = true;
     if (const pdf::PdfObject* value = context.entry(*font, "Encoding")) {
       if (const pdf::PdfName* name = value->name()) {
         base_name = name->bytes;
       } else if (const pdf::PdfDictionary* dictionary = value->dictionary()) {
-        base_name = pdf::resolved_name(document, *dictionary, "BaseEncoding", depth);
+        base_name = context.name(*dictionary, "BaseEncoding");
         compliant = differences_are_unicode_compliant(*dictionary, *font);
       }
     }
@@ -437,8 +432,7 @@ void Scanner::inspect_rendered_cff_type1_glyphs() {
 
 void Scanner::check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& font,
                                  const FontProgram& program, std::string_view label) {
-  const std::uint64_t depth = limits.max_reference_depth;
-  const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, font, depth);
+  const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, font);
   const SimpleWidths widths = simple_widths(context, font);
   // Codes outside /Widths take the descriptor's /MissingWidth, 0 by default.
   double missing_width = 0;
@@ -450,8 +444,9 @@ void Scanner::check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& f
   for (const std::uint8_t byte : use.unique_shown_bytes) {
     const std::string name = type1_glyph_name(encoding, &program, byte);
     if (name == ".notdef") {
-      findings.notdef_glyphs.push_back(font_failure(
-          use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+      findings.notdef_glyphs.add(core::PDFA_2_3,
+                                 font_failure(use.object_id, use.description,
+                                              "references the .notdef glyph for a rendered byte"));
       continue;
     }
     const auto glyph = program.glyph_by_name(name);
@@ -476,14 +471,13 @@ void Scanner::check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& f
 }
 
 void Scanner::inspect_rendered_type3_glyphs() {
-  const std::uint64_t depth = limits.max_reference_depth;
   // One procedure may draw every code of every Type 3 font: each is decoded once.
   std::map<const pdf::PdfStream*, std::optional<double>> procedure_widths;
   for (const auto& [key, use] : uses) {
     if (use.subtype != "Type3" || use.unique_shown_bytes.empty()) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
-    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, *font, depth);
+    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, *font);
     const pdf::PdfObject* procedures_value = context.entry(*font, "CharProcs");
     const pdf::PdfDictionary* procedures =
         procedures_value != nullptr ? procedures_value->dictionary() : nullptr;
@@ -492,8 +486,9 @@ void Scanner::inspect_rendered_type3_glyphs() {
       const auto name = encoding ? encoding->glyph_name(byte) : std::nullopt;
       if (!name) continue;
       if (*name == ".notdef") {
-        findings.notdef_glyphs.push_back(font_failure(
-            use.object_id, use.description, "references the .notdef glyph for a rendered byte"));
+        findings.notdef_glyphs.add(
+            core::PDFA_2_3, font_failure(use.object_id, use.description,
+                                         "references the .notdef glyph for a rendered byte"));
         continue;
       }
       const pdf::PdfObject* procedure = procedures != nullptr ? procedures->get(*name) : nullptr;
@@ -503,7 +498,7 @@ void Scanner::inspect_rendered_type3_glyphs() {
             "has no Type3 /CharProcs entry for rendered byte " + std::to_string(byte)));
         continue;
       }
-      const pdf::PdfObject* value = pdf::resolve_optional(document, *procedure, depth);
+      const pdf::PdfObject* value = context.resolved(*procedure);
       const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
       const auto dictionary_width = widths.entry(context, byte);
       if (stream == nullptr || !dictionary_width) continue;
@@ -527,9 +522,7 @@ void Scanner::inspect_rendered_type3_glyphs() {
 CidToGidMap Scanner::cid_to_gid_map(const pdf::PdfDictionary& descendant) {
   CidToGidMap map;
   const pdf::PdfObject* entry = descendant.get("CIDToGIDMap");
-  const pdf::PdfObject* value =
-      entry != nullptr ? pdf::resolve_optional(document, *entry, limits.max_reference_depth)
-                       : nullptr;
+  const pdf::PdfObject* value = entry != nullptr ? context.resolved(*entry) : nullptr;
   if (value == nullptr) return map;
   if (value->is_name("Identity")) {
     map.kind = CidToGidMap::Kind::Identity;
@@ -541,27 +534,27 @@ CidToGidMap Scanner::cid_to_gid_map(const pdf::PdfDictionary& descendant) {
 }
 
 void Scanner::inspect_rendered_cidfont_glyphs() {
-  const std::uint64_t depth = limits.max_reference_depth;
   for (const auto& [key, use] : uses) {
     if (use.subtype != "Type0" || use.rendered_cids_state != RenderedCids::Decoded) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     const pdf::PdfDictionary* descendant =
         font != nullptr ? first_descendant_dictionary(context, *font) : nullptr;
     if (descendant == nullptr) continue;
-    const auto subtype = pdf::resolved_name(document, *descendant, "Subtype", depth);
+    const auto subtype = context.name(*descendant, "Subtype");
     if (subtype == "CIDFontType2") {
       const auto program = descriptor_program(*descendant, "FontFile2", FontProgramKind::Sfnt);
       if (program == nullptr || !program->true_type()) continue;
       const RawTrueType& facts = *program->true_type();
       const CidToGidMap map = cid_to_gid_map(*descendant);
-      const CidWidths widths = parse_cid_widths(document, *descendant, depth);
+      const CidWidths widths = parse_cid_widths(context, *descendant);
       for (const std::uint16_t cid : use.unique_rendered_cids) {
         if (cid == 0) continue;
         const auto glyph = map.glyph_for(cid);
         if (!glyph) continue;
         if (*glyph == 0) {
-          findings.notdef_glyphs.push_back(font_failure(
-              use.object_id, use.description, "references the .notdef glyph for a rendered CID"));
+          findings.notdef_glyphs.add(
+              core::PDFA_2_3, font_failure(use.object_id, use.description,
+                                           "references the .notdef glyph for a rendered CID"));
         } else if (facts.glyph_count && *glyph >= *facts.glyph_count) {
           findings.missing_truetype_glyphs.push_back(font_failure(
               use.object_id, use.description,
@@ -589,7 +582,7 @@ void Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
                                                   const pdf::PdfDictionary& descendant) {
   const auto program = descriptor_program(descendant, "FontFile3", FontProgramKind::BareCff);
   if (program == nullptr || !program->cid_keyed()) return;
-  const CidWidths widths = parse_cid_widths(document, descendant, limits.max_reference_depth);
+  const CidWidths widths = parse_cid_widths(context, descendant);
   for (const std::uint16_t cid : use.unique_rendered_cids) {
     if (!program->glyph_by_cid().contains(cid)) {
       findings.missing_truetype_glyphs.push_back(font_failure(
@@ -610,19 +603,18 @@ void Scanner::inspect_rendered_cff_cidfont_glyphs(const FontUse& use,
 // -- Subset sets -------------------------------------------------------------------------
 
 void Scanner::inspect_rendered_type1_subset_charsets() {
-  const std::uint64_t depth = limits.max_reference_depth;
   for (const auto& [key, use] : uses) {
     if (use.subtype != "Type1" && use.subtype != "MMType1") continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
-    const auto base_font = pdf::resolved_name(document, *font, "BaseFont", depth);
+    const auto base_font = context.name(*font, "BaseFont");
     if (!base_font || !is_subset_font_name(*base_font)) continue;
     const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, *font);
     const pdf::PdfObject* charset =
         descriptor != nullptr ? context.entry(*descriptor, "CharSet") : nullptr;
     if (charset == nullptr || charset->string() == nullptr) continue;
     const std::set<std::string> names = type1_charset_names(charset->string()->bytes);
-    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, *font, depth);
+    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, *font);
     const auto program = type1_program(*font);
     const bool absent = std::any_of(
         use.unique_shown_bytes.begin(), use.unique_shown_bytes.end(), [&](std::uint8_t byte) {
@@ -632,8 +624,7 @@ void Scanner::inspect_rendered_type1_subset_charsets() {
       const RuleFailure failure =
           font_failure(use.object_id, use.description,
                        "has a rendered Type1 glyph absent from its descriptor /CharSet");
-      findings.invalid_type1_subset_charsets.push_back(failure);
-      findings.invalid_type1_subset_charsets_pdfa2.push_back(failure);
+      findings.invalid_type1_subset_charsets.add(core::PDFA, failure);
     }
   }
 }
@@ -641,19 +632,17 @@ void Scanner::inspect_rendered_type1_subset_charsets() {
 // The /CIDSet bytes of a Type 0 font's subset descendant; none without one.
 std::optional<std::string> Scanner::subset_cid_set(const FontUse& use,
                                                    const pdf::PdfDictionary*& descendant) {
-  const std::uint64_t depth = limits.max_reference_depth;
   descendant = nullptr;
   if (use.subtype != "Type0" || use.rendered_cids_state != RenderedCids::Decoded)
     return std::nullopt;
   const pdf::PdfDictionary* font = font_dictionary(use);
   descendant = font != nullptr ? first_descendant_dictionary(context, *font) : nullptr;
   if (descendant == nullptr) return std::nullopt;
-  const auto base_font = pdf::resolved_name(document, *descendant, "BaseFont", depth);
+  const auto base_font = context.name(*descendant, "BaseFont");
   if (!base_font || !is_subset_font_name(*base_font)) return std::nullopt;
   const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, *descendant);
   const pdf::PdfObject* entry = descriptor != nullptr ? descriptor->get("CIDSet") : nullptr;
-  const pdf::PdfObject* value =
-      entry != nullptr ? pdf::resolve_optional(document, *entry, depth) : nullptr;
+  const pdf::PdfObject* value = entry != nullptr ? context.resolved(*entry) : nullptr;
   if (value == nullptr || value->stream() == nullptr) return std::nullopt;
   return *cached_font_stream(*entry, *value->stream());
 }
@@ -667,8 +656,9 @@ void Scanner::inspect_rendered_cid_subset_sets() {
         std::any_of(use.rendered_cids.begin(), use.rendered_cids.end(),
                     [&](std::uint16_t cid) { return cid != 0 && !cid_set_has(*cid_set, cid); });
     if (absent) {
-      findings.invalid_cid_subset_cidsets.push_back(font_failure(
-          use.object_id, use.description, "has a rendered CID absent from its descriptor /CIDSet"));
+      findings.invalid_cid_subset_cidsets.add(
+          core::PDFA, font_failure(use.object_id, use.description,
+                                   "has a rendered CID absent from its descriptor /CIDSet"));
     }
   }
 }
@@ -697,7 +687,7 @@ std::set<std::uint32_t> Scanner::cid_font_program_cids(const pdf::PdfDictionary&
   return cids;
 }
 
-void Scanner::inspect_cid_subset_sets_pdfua1() {
+void Scanner::inspect_cid_subset_program_coverage() {
   for (const auto& [key, use] : uses) {
     const pdf::PdfDictionary* descendant = nullptr;
     const auto cid_set = subset_cid_set(use, descendant);
@@ -705,7 +695,8 @@ void Scanner::inspect_cid_subset_sets_pdfua1() {
     const std::set<std::uint32_t> cids = cid_font_program_cids(*descendant);
     if (std::any_of(cids.begin(), cids.end(),
                     [&](std::uint32_t cid) { return !cid_set_has(*cid_set, cid); })) {
-      findings.invalid_cid_subset_cidsets_pdfua1.push_back(
+      findings.invalid_cid_subset_cidsets.add(
+          core::PDFUA,
           font_failure(use.object_id, use.description,
                        "does not identify every CID present in its embedded font program"));
     }

@@ -85,30 +85,27 @@ std::optional<double> CidWidths::width_for(std::uint16_t cid) const {
   return default_width;
 }
 
-CidWidths parse_cid_widths(const pdf::ParsedDocument& document, const pdf::PdfDictionary& cid_font,
-                           std::uint64_t depth_limit) {
+CidWidths parse_cid_widths(const pdf::ReadingContext& reader, const pdf::PdfDictionary& cid_font) {
   CidWidths widths;
   const auto number = [&](const pdf::PdfObject& object) -> std::optional<double> {
-    const pdf::PdfObject* value = pdf::resolve_optional(document, object, depth_limit);
+    const pdf::PdfObject* value = reader.resolved(object);
     return value != nullptr ? pdf::object_number(*value) : std::nullopt;
   };
   const auto cid = [&](const pdf::PdfObject& object) -> std::optional<std::uint16_t> {
-    const pdf::PdfObject* value = pdf::resolve_optional(document, object, depth_limit);
+    const pdf::PdfObject* value = reader.resolved(object);
     const std::int64_t* integer = value != nullptr ? value->integer() : nullptr;
     if (integer == nullptr || *integer < 0 || *integer > MAX_CID) return std::nullopt;
     return static_cast<std::uint16_t>(*integer);
   };
   if (const pdf::PdfObject* dw = cid_font.get("DW")) widths.default_width = number(*dw);
-  const pdf::PdfObject* w_entry = cid_font.get("W");
-  const pdf::PdfObject* w =
-      w_entry != nullptr ? pdf::resolve_optional(document, *w_entry, depth_limit) : nullptr;
+  const pdf::PdfObject* w = reader.entry(cid_font, "W");
   if (w == nullptr || w->array() == nullptr) return widths;
   const pdf::PdfArray& items = *w->array();
   std::size_t i = 0;
   while (i < items.size()) {
     const auto first = cid(items[i]);
     if (!first || i + 1 >= items.size()) break;
-    const pdf::PdfObject* next = pdf::resolve_optional(document, items[i + 1], depth_limit);
+    const pdf::PdfObject* next = reader.resolved(items[i + 1]);
     if (next != nullptr && next->array() != nullptr) {
       WSingles singles{*first, {}};
       const std::size_t room = static_cast<std::size_t>(MAX_CID - *first) + 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 
 namespace corvane::fonts {
 
@@ -42,8 +43,7 @@ struct CidWidths {
 };
 
 // Throws PdfError::ReferenceDepth.
-CidWidths parse_cid_widths(const pdf::ParsedDocument& document, const pdf::PdfDictionary& cid_font,
-                           std::uint64_t depth_limit);
+CidWidths parse_cid_widths(const pdf::ReadingContext& reader, const pdf::PdfDictionary& cid_font);
 
 // Identity, a 2-byte big-endian table, or unavailable.
 struct CidToGidMap {

@@ -42,10 +42,9 @@ void collect_marked_content_ids(const pdf::PdfObject& value, std::vector<std::in
 }
 
 // The marked-content sequences that a structure element with an /ActualText covers.
-ActualTextCoverage actual_text_mcid_coverage(const pdf::ParsedDocument& document,
-                                             std::uint64_t depth_limit) {
+ActualTextCoverage actual_text_mcid_coverage(const pdf::ReadingContext& reader) {
   ActualTextCoverage coverage;
-  for (const pdf::TableEntry& entry : document.objects.entries()) {
+  for (const pdf::TableEntry& entry : reader.document().objects.entries()) {
     const pdf::PdfDictionary* element = entry.object.dictionary();
     if (element == nullptr) continue;
     const pdf::PdfObject* type = element->get("Type");
@@ -57,7 +56,7 @@ ActualTextCoverage actual_text_mcid_coverage(const pdf::ParsedDocument& document
         kids == nullptr)
       continue;
     std::vector<std::int64_t> ids;
-    collect_marked_content_ids(*kids, ids, depth_limit);
+    collect_marked_content_ids(*kids, ids, reader.max_depth());
     for (const std::int64_t id : ids) coverage.insert(PageMcid{*page->reference(), id});
   }
   return coverage;
@@ -77,7 +76,6 @@ bool Scanner::for_each_code(const FontUse& use, const pdf::PdfDictionary& font,
 }
 
 bool Scanner::unicode_mapping_exception(const pdf::PdfDictionary& font, const FontUse& use) {
-  const std::uint64_t depth = limits.max_reference_depth;
   if (!use.subtype) return false;
   const std::string& subtype = *use.subtype;
   if (subtype == "Type0") {
@@ -89,7 +87,7 @@ bool Scanner::unicode_mapping_exception(const pdf::PdfDictionary& font, const Fo
   }
   const bool type1 = subtype == "Type1" || subtype == "MMType1";
   if (!type1 && subtype != "Type3" && subtype != "TrueType") return false;
-  const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(document, font, depth);
+  const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, font);
   if (encoding && encoding->differences.empty() &&
       (encoding->base == PredefinedEncoding::MacRoman ||
        encoding->base == PredefinedEncoding::MacExpert ||
@@ -99,8 +97,7 @@ bool Scanner::unicode_mapping_exception(const pdf::PdfDictionary& font, const Fo
 
   if (const pdf::PdfDictionary* descriptor = font_descriptor_dictionary(context, font)) {
     const pdf::PdfObject* entry = descriptor->get("CharSet");
-    const pdf::PdfObject* charset =
-        entry != nullptr ? pdf::resolve_optional(document, *entry, depth) : nullptr;
+    const pdf::PdfObject* charset = entry != nullptr ? context.resolved(*entry) : nullptr;
     if (charset != nullptr && charset->string() != nullptr) {
       const std::set<std::string> names = type1_charset_names(charset->string()->bytes);
       const auto all = [&](bool (*test)(std::string_view)) {
@@ -151,9 +148,8 @@ void Scanner::inspect_rendered_unicode_mappings() {
     };
     const pdf::PdfObject* entry = font->get("ToUnicode");
     if (entry == nullptr) {
-      const auto encoding = use.subtype == "Type3"
-                                ? simple_font_encoding(document, *font, limits.max_reference_depth)
-                                : std::nullopt;
+      const auto encoding =
+          use.subtype == "Type3" ? simple_font_encoding(context, *font) : std::nullopt;
       // The glyph names of a Type 3 font stand in for a ToUnicode CMap only when each shown
       // one has a Unicode meaning of its own.
       const auto names_carry_meaning = [&] {
@@ -168,8 +164,7 @@ void Scanner::inspect_rendered_unicode_mappings() {
                       encoding && encoding->has_differences_array && names_carry_meaning());
       continue;
     }
-    const pdf::PdfObject* value =
-        pdf::resolve_optional(document, *entry, limits.max_reference_depth);
+    const pdf::PdfObject* value = context.resolved(*entry);
     if (value == nullptr) {
       mapping_finding("has an unresolved ToUnicode entry", false);
       continue;
@@ -187,8 +182,7 @@ void Scanner::inspect_rendered_unicode_mappings() {
       const RuleFailure reserved =
           font_failure(use.object_id, use.description,
                        "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE");
-      findings.invalid_unicode_values.push_back(reserved);
-      findings.invalid_unicode_values_pdfua1.push_back(reserved);
+      findings.invalid_unicode_values.add(core::PDFA_2_3 | core::PDFUA, reserved);
     }
     if (excepted) continue;
     bool all_usable = true;
@@ -210,9 +204,10 @@ void Scanner::inspect_unicode_values() {
     if (entry == nullptr) continue;
     const auto cmap = cached_unicode_cmap(*entry);
     if (cmap != nullptr && cmap->has_reserved_values) {
-      findings.invalid_unicode_values_pdfua1.push_back(
-          font_failure(use.object_id, use.description,
-                       "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));
+      // PDF/UA-1 asks it of every font, not only of the ones rendering text.
+      findings.invalid_unicode_values.add(
+          core::PDFUA, font_failure(use.object_id, use.description,
+                                    "has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"));
     }
   }
 }
@@ -225,7 +220,7 @@ void Scanner::inspect_unicode_pua_actual_text() {
     const pdf::PdfObject* entry = font != nullptr ? font->get("ToUnicode") : nullptr;
     const auto cmap = entry != nullptr ? cached_unicode_cmap(*entry) : nullptr;
     if (cmap == nullptr) continue;
-    if (!coverage) coverage = actual_text_mcid_coverage(document, limits.max_reference_depth);
+    if (!coverage) coverage = actual_text_mcid_coverage(context);
     for (const content::FontTextRun& run : use.shown_text_actual_text) {
       if (run.actual_text_present) continue;
       if (run.page_object_id && run.marked_content_id &&

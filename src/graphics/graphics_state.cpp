@@ -125,14 +125,16 @@ class GraphicsInspector {
     }
     for (const std::string& name : names) {
       if (pdfa1_blend_mode(name)) continue;
-      summary_.blend_modes.push_back({"used ExtGState dictionary has /BM /" +
-                                          core::utf8_lossy(name) + " outside PDF/A-1's allowed set",
-                                      id});
+      summary_.blend_modes.add(core::PDFA_1,
+                               {"used ExtGState dictionary has /BM /" + core::utf8_lossy(name) +
+                                    " outside PDF/A-1's allowed set",
+                                id});
       break;
     }
     for (const std::string& name : names) {
       if (pdfa2_blend_mode(name)) continue;
-      summary_.blend_modes_pdfa2.push_back(
+      summary_.blend_modes.add(
+          core::PDFA_2_3,
           {"used ExtGState dictionary has unsupported blend mode /" + core::utf8_lossy(name), id});
       break;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/summary.hpp"
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "model/page_tree.hpp"
@@ -24,9 +25,8 @@ struct GraphicsSummary {
   std::vector<RuleFailure> xobject_soft_masks;
   std::vector<RuleFailure> transparency_groups;
   std::vector<RuleFailure> pages_with_transparency_missing_cs;
-  // Blend modes outside Normal and Compatible, and outside the standard sixteen.
-  std::vector<RuleFailure> blend_modes;
-  std::vector<RuleFailure> blend_modes_pdfa2;
+  // Blend modes outside Normal and Compatible (PDF/A-1), and outside the standard sixteen.
+  core::ProfileFindings blend_modes;
   std::vector<RuleFailure> stroke_alpha;
   std::vector<RuleFailure> fill_alpha;
   std::vector<RuleFailure> extgstate_htp;

@@ -54,8 +54,7 @@ void validate_graphics(core::ValidationProfile profile, const GraphicsSummary& s
     aggregate_failures(summary.xobject_soft_masks, rows::XOBJECT_SMASK, failures);
     aggregate_failures(summary.transparency_groups, rows::TRANSPARENCY_GROUP, failures);
   }
-  aggregate_failures(pdfa1 ? summary.blend_modes : summary.blend_modes_pdfa2,
-                     rows::EXTGSTATE_BLEND_MODE, failures);
+  aggregate_failures(summary.blend_modes, profile, rows::EXTGSTATE_BLEND_MODE, failures);
   if (pdfa1) {
     aggregate_failures(summary.stroke_alpha, rows::EXTGSTATE_STROKE_ALPHA, failures);
     aggregate_failures(summary.fill_alpha, rows::EXTGSTATE_FILL_ALPHA, failures);
@@ -91,9 +90,7 @@ void validate_xobjects(core::ValidationProfile profile, const XObjectSummary& su
   aggregate_failures(summary.image_alternates, rows::IMAGE_ALTERNATES, failures);
   aggregate_failures(summary.image_opi, rows::XOBJECT_OPI, failures);
   aggregate_failures(summary.image_interpolate, rows::IMAGE_INTERPOLATE, failures);
-  aggregate_failures(
-      pdfa1 ? summary.image_bits_per_component : summary.image_bits_per_component_pdfa2,
-      rows::IMAGE_BPC, failures);
+  aggregate_failures(summary.image_bits_per_component, profile, rows::IMAGE_BPC, failures);
   aggregate_failures(summary.mask_bits_per_component, rows::IMAGE_MASK_BPC, failures);
   aggregate_failures(summary.form_reference, rows::FORM_REFERENCE, failures);
   aggregate_failures(summary.postscript_xobject, rows::XOBJECT_POSTSCRIPT, failures);

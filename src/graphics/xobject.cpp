@@ -8,6 +8,7 @@
 #include "graphics/jpeg2000.hpp"
 #include "pdf/error.hpp"
 #include "pdf/filters.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::graphics {
@@ -30,7 +31,7 @@ bool is_jpx(const PdfObject& filter) {
 class XObjectInspector {
  public:
   XObjectInspector(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
-      : document_(document), limits_(limits), depth_(limits.max_reference_depth) {}
+      : document_(document), limits_(limits), reader_(document, limits) {}
 
   XObjectSummary run(const content::ContentExecutionSummary& execution) {
     for (const auto& [key, use] : execution.xobjects) {
@@ -44,8 +45,7 @@ class XObjectInspector {
  private:
   void inspect_xobject(const content::XObjectUse& use, const PdfDictionary& dictionary,
                        std::optional<PdfObjectId> id) {
-    const std::optional<std::string> subtype =
-        pdf::resolved_name(document_, dictionary, "Subtype", depth_);
+    const std::optional<std::string> subtype = reader_.name(dictionary, "Subtype");
     const bool ordinary = use.painted || use.alternate || use.soft_mask;
     const bool invoked = ordinary || use.explicit_mask;
     if (subtype == "Image" && invoked) inspect_image(use, dictionary, ordinary, id);
@@ -64,12 +64,10 @@ class XObjectInspector {
     if (pdf::contains_key(image, "Alternates")) {
       summary_.image_alternates.push_back({"image dictionary contains /Alternates", id});
     }
-    if (pdf::contains_key(image, "Interpolate") &&
-        pdf::resolved_bool(document_, image, "Interpolate", depth_) == true) {
+    if (pdf::contains_key(image, "Interpolate") && reader_.boolean(image, "Interpolate") == true) {
       summary_.image_interpolate.push_back({"image dictionary /Interpolate is not false", id});
     }
-    const std::optional<std::int64_t> bits =
-        pdf::resolved_integer(document_, image, "BitsPerComponent", depth_);
+    const std::optional<std::int64_t> bits = reader_.integer(image, "BitsPerComponent");
     const PdfObject* image_mask = image.get("ImageMask");
     const bool mask =
         image_mask != nullptr && image_mask->boolean() != nullptr && *image_mask->boolean();
@@ -79,11 +77,9 @@ class XObjectInspector {
       summary_.mask_bits_per_component.push_back({"image mask dictionary has " + text, id});
     }
     if (!ordinary || mask) return;
-    const bool pdfa1 = *bits == 1 || *bits == 2 || *bits == 4 || *bits == 8;
-    if (!pdfa1) summary_.image_bits_per_component.push_back({"image dictionary has " + text, id});
-    if (!pdfa1 && *bits != 16) {
-      summary_.image_bits_per_component_pdfa2.push_back({"image dictionary has " + text, id});
-    }
+    if (*bits == 1 || *bits == 2 || *bits == 4 || *bits == 8) return;
+    summary_.image_bits_per_component.add(*bits == 16 ? core::PDFA_1 : core::PDFA,
+                                          {"image dictionary has " + text, id});
   }
 
   void inspect_form(const PdfDictionary& form, std::optional<PdfObjectId> id) {
@@ -91,9 +87,8 @@ class XObjectInspector {
       summary_.form_opi.push_back({"Form dictionary contains /OPI", id});
     }
     const PdfObject* postscript = form.get("PS");
-    const PdfObject* resolved =
-        postscript == nullptr ? nullptr : pdf::resolve_optional(document_, *postscript, depth_);
-    if (pdf::resolved_name(document_, form, "Subtype2", depth_) == "PS" ||
+    const PdfObject* resolved = postscript == nullptr ? nullptr : reader_.resolved(*postscript);
+    if (reader_.name(form, "Subtype2") == "PS" ||
         (resolved != nullptr && resolved->stream() != nullptr)) {
       summary_.form_postscript.push_back({"Form dictionary contains /PS or /Subtype2 /PS", id});
     }
@@ -162,7 +157,7 @@ class XObjectInspector {
 
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits& limits_;
-  std::uint64_t depth_;
+  const pdf::ReadingContext reader_;
   XObjectSummary summary_;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/summary.hpp"
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "pdf/document.hpp"
@@ -28,9 +29,8 @@ struct XObjectSummary {
   std::vector<RuleFailure> image_alternates;
   std::vector<RuleFailure> image_opi;
   std::vector<RuleFailure> image_interpolate;
-  // BitsPerComponent outside {1, 2, 4, 8}, and outside {1, 2, 4, 8, 16}.
-  std::vector<RuleFailure> image_bits_per_component;
-  std::vector<RuleFailure> image_bits_per_component_pdfa2;
+  // BitsPerComponent outside {1, 2, 4, 8}; PDF/A-2 and PDF/A-3 allow 16 as well.
+  core::ProfileFindings image_bits_per_component;
   // Indexed by Jpeg2000Check.
   std::array<std::vector<RuleFailure>, 5> jpeg2000_failures;
   std::vector<RuleFailure> mask_bits_per_component;

@@ -54,8 +54,8 @@ ActionWalk::ActionWalk(const pdf::ParsedDocument& document, const core::SafetyLi
       visits_(limits.max_object_count) {}
 
 void ActionWalk::ensure_depth(std::uint64_t depth) const {
-  if (depth > limits_.max_reference_depth) {
-    throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+  if (depth > reader_.max_depth()) {
+    throw core::PdfError(core::pdf_errors::ReferenceDepth{reader_.max_depth()});
   }
 }
 
@@ -141,19 +141,16 @@ const pdf::PdfObject* ActionWalk::one_action(const pdf::PdfObject& value,
   if (action == nullptr || !first_visit(seen_actions_, id)) return nullptr;
   visits_.spend();
 
-  const std::optional<std::string> type =
-      pdf::resolved_name(document_, *action, "S", limits_.max_reference_depth);
+  const std::optional<std::string> type = reader_.name(*action, "S");
   if (type == "Rendition") media_clip(*action, context);
   const auto forbidden_type = [&] { return context() + " has a missing or forbidden /S"; };
-  if (!is_one_of(type, PDFA1_ACTION_TYPES)) {
-    summary_.invalid_action_types.add_described(id, forbidden_type);
+  const core::ProfileSet forbidding =
+      (is_one_of(type, PDFA1_ACTION_TYPES) ? core::ProfileSet{} : core::PDFA_1) |
+      (is_one_of(type, PDFA2_ACTION_TYPES) ? core::ProfileSet{} : core::PDFA_2_3);
+  if (!forbidding.empty()) {
+    summary_.invalid_action_types.add_described(forbidding, id, forbidden_type);
   }
-  if (!is_one_of(type, PDFA2_ACTION_TYPES)) {
-    summary_.invalid_action_types_pdfa2.add_described(id, forbidden_type);
-  }
-  if (type == "Named" &&
-      !is_one_of(pdf::resolved_name(document_, *action, "N", limits_.max_reference_depth),
-                 NAMED_ACTIONS)) {
+  if (type == "Named" && !is_one_of(reader_.name(*action, "N"), NAMED_ACTIONS)) {
     summary_.invalid_named_actions.add_described(
         id, [&] { return context() + " has a missing or forbidden named action /N"; });
   }
@@ -174,10 +171,9 @@ void ActionWalk::file_specification(const pdf::PdfDictionary& action, const Lazy
           {specification_context + " embedded-file specification is missing /F or /UF", action_id});
     }
     // An indirect specification is judged by the document-wide check of file specifications.
-    const std::uint64_t depth = limits_.max_reference_depth;
     if (entry->reference() == nullptr &&
-        (!pdf::has_non_empty_string_entry(document_, *file_specification, "F", depth) ||
-         !pdf::has_non_empty_string_entry(document_, *file_specification, "UF", depth))) {
+        (!reader_.has_non_empty_string(*file_specification, "F") ||
+         !reader_.has_non_empty_string(*file_specification, "UF"))) {
       summary_.file_specs_missing_or_empty_f_or_uf.push_back(
           {specification_context +
                " embedded-file specification is missing or has an empty /F or /UF",
@@ -194,8 +190,7 @@ void ActionWalk::media_clip(const pdf::PdfDictionary& action, const LazyContext&
   const pdf::PdfObject* rendition_entry = action.get("R");
   if (rendition_entry == nullptr) return;
   const pdf::PdfDictionary* rendition = reader_.resolved_dictionary_based(*rendition_entry);
-  if (rendition == nullptr ||
-      pdf::resolved_name(document_, *rendition, "S", limits_.max_reference_depth) != "MR") {
+  if (rendition == nullptr || reader_.name(*rendition, "S") != "MR") {
     return;
   }
   const pdf::PdfObject* clip_entry = rendition->get("C");
@@ -203,8 +198,7 @@ void ActionWalk::media_clip(const pdf::PdfDictionary& action, const LazyContext&
   const std::optional<PdfObjectId> clip_id = reference_of(*clip_entry);
   const pdf::PdfDictionary* clip = reader_.resolved_dictionary_based(*clip_entry);
   if (clip == nullptr) return;
-  const bool has_content_type =
-      pdf::has_non_null_entry(document_, *clip, "CT", limits_.max_reference_depth);
+  const bool has_content_type = reader_.has_non_null(*clip, "CT");
   const bool alt_is_correct = media_clip_alt_is_correct(*clip);
   if (!first_visit(seen_media_clips_, clip_id)) return;
   if (!has_content_type) {
@@ -222,12 +216,11 @@ void ActionWalk::media_clip(const pdf::PdfDictionary& action, const LazyContext&
 bool ActionWalk::media_clip_alt_is_correct(const pdf::PdfDictionary& clip) {
   const pdf::PdfObject* entry = clip.get("Alt");
   if (entry == nullptr) return false;
-  const pdf::PdfObject* alt = pdf::resolve_optional(document_, *entry, limits_.max_reference_depth);
+  const pdf::PdfObject* alt = reader_.resolved(*entry);
   if (alt == nullptr || alt->array() == nullptr || alt->array()->size() % 2 != 0) return false;
   const pdf::PdfArray& pairs = *alt->array();
   for (std::size_t i = 1; i < pairs.size(); i += 2) {
-    const pdf::PdfObject* text =
-        pdf::resolve_optional(document_, pairs[i], limits_.max_reference_depth);
+    const pdf::PdfObject* text = reader_.resolved(pairs[i]);
     if (text == nullptr || text->string() == nullptr || text->string()->bytes.empty()) {
       return false;
     }
@@ -257,8 +250,7 @@ void ActionWalk::annotation(const pdf::PdfObject& value, const std::string& cont
   const pdf::PdfDictionary* annotation = reader_.resolved<pdf::PdfDictionary>(value);
   if (annotation == nullptr || !first_visit(seen_annotations_, id)) return;
   visits_.spend();
-  if (pdf::resolved_name(document_, *annotation, "Subtype", limits_.max_reference_depth) ==
-      "Widget") {
+  if (reader_.name(*annotation, "Subtype") == "Widget") {
     if (pdf::contains_key(*annotation, "A")) {
       summary_.widgets_with_actions.push_back({context + " is a Widget containing /A", id});
     }
@@ -318,7 +310,7 @@ std::string ActionWalk::outline_context(const std::vector<std::uint64_t>& path) 
     steps = core::saturating_add(steps, siblings);
   }
   const bool spelled_out =
-      steps <= std::min<std::uint64_t>(limits_.max_reference_depth, SPELLED_OUT_OUTLINE_STEPS);
+      steps <= std::min<std::uint64_t>(reader_.max_depth(), SPELLED_OUT_OUTLINE_STEPS);
   std::string context = "outline item";
   for (std::size_t level = 0; level < path.size(); ++level) {
     if (level > 0) context += " child";
@@ -411,9 +403,7 @@ void validate_actions(core::ValidationProfile profile, const ActionSummary& summ
                    summary.widgets_with_additional_actions.end());
     core::aggregate_failures(widgets, rows::WIDGET_ACTION, failures);
   }
-  core::aggregate_failures(
-      pdfa_1 ? summary.invalid_action_types : summary.invalid_action_types_pdfa2, rows::ACTION_TYPE,
-      failures);
+  core::aggregate_failures(summary.invalid_action_types, profile, rows::ACTION_TYPE, failures);
   core::aggregate_failures(summary.invalid_named_actions, rows::NAMED_ACTION, failures);
   core::aggregate_failures(summary.fields_with_additional_actions, rows::FIELD_ADDITIONAL_ACTIONS,
                            failures);

@@ -27,8 +27,7 @@ namespace corvane::interactive {
 // The action inspection's findings; each list keeps the order of the walk. What can
 // repeat once per visit of a shared action, field or outline item is a tally.
 struct ActionSummary {
-  core::FindingTally invalid_action_types;
-  core::FindingTally invalid_action_types_pdfa2;
+  core::ProfileTally invalid_action_types;
   core::FindingTally invalid_named_actions;
   std::vector<core::RuleFailure> widgets_with_actions;
   std::vector<core::RuleFailure> widgets_with_additional_actions;

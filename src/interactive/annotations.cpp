@@ -46,9 +46,9 @@ bool contains_array(const pdf::ParsedDocument& document, const pdf::PdfDictionar
 bool contains_appearance_stream(const pdf::ParsedDocument& document,
                                 const pdf::PdfDictionary& states,
                                 const core::SafetyLimits& limits) {
+  const pdf::ReadingContext reader(document, limits);
   for (const pdf::DictionaryEntry& entry : states.entries()) {
-    const pdf::PdfObject* state =
-        pdf::resolve_optional(document, entry.value, limits.max_reference_depth);
+    const pdf::PdfObject* state = reader.resolved(entry.value);
     if (state != nullptr && state->stream() != nullptr) return true;
   }
   return false;
@@ -75,26 +75,33 @@ class AnnotationInspector {
       : document_(document),
         catalog_contains_lang_(catalog_contains_lang),
         limits_(limits),
+        reader_(document, limits),
         summary_(summary),
         structure_(document, limits),
         crop_box_(document, limits) {}
 
   void inspect(std::uint64_t page_number, std::size_t index, std::optional<core::PdfObjectId> id,
                const pdf::PdfDictionary& page, const pdf::PdfDictionary& annotation) {
-    const std::uint64_t depth = limits_.max_reference_depth;
     const std::string context =
         "annotation " + std::to_string(index) + " on page " + std::to_string(page_number);
     const auto record = [&](std::vector<RuleFailure>& list, std::string_view detail) {
       list.push_back(annotation_failure(id, context, detail));
     };
-    const std::optional<std::string> subtype =
-        pdf::resolved_name(document_, annotation, "Subtype", depth);
-    const std::optional<std::int64_t> flags =
-        pdf::resolved_integer(document_, annotation, "F", depth);
+    const auto record_for = [&](core::ProfileFindings& list, core::ProfileSet profiles,
+                                std::string_view detail) {
+      if (!profiles.empty()) list.add(profiles, annotation_failure(id, context, detail));
+    };
+    const std::optional<std::string> subtype = reader_.name(annotation, "Subtype");
+    const std::optional<std::int64_t> flags = reader_.integer(annotation, "F");
     const auto is = [&](std::string_view name) { return subtype && *subtype == name; };
 
-    if (!listed(subtype, PDFA1_SUBTYPES))
-      record(summary_.invalid_subtypes, "has a missing or forbidden /Subtype");
+    // PDF/A-2 and PDF/A-3 allow a few subtypes more.
+    if (!listed(subtype, PDFA1_SUBTYPES)) {
+      record_for(summary_.invalid_subtypes,
+                 core::PDFA_1 |
+                     (listed(subtype, PDFA2_EXTRA_SUBTYPES) ? core::ProfileSet{} : core::PDFA_2_3),
+                 "has a missing or forbidden /Subtype");
+    }
 
     const bool hidden = flags && (*flags & HIDDEN) != 0;
     const bool visible_inside = !hidden && !crop_box_.outside(page, annotation);
@@ -106,7 +113,7 @@ class AnnotationInspector {
     if (is("Link") && visible_inside) {
       if (structure_.standard_type(structure_.element(annotation)) != "Link")
         record(summary_.links_not_nested_in_link, "is not nested within a Link structure element");
-      if (!pdf::has_non_empty_string_entry(document_, annotation, "Contents", depth)) {
+      if (!reader_.has_non_empty_string(annotation, "Contents")) {
         record(summary_.links_missing_contents,
                "does not include a non-empty /Contents alternate description");
       }
@@ -119,20 +126,16 @@ class AnnotationInspector {
         record(summary_.annotations_not_nested_in_annot,
                "is not nested within an Annot structure element");
       }
-      const bool alt =
-          element != nullptr && pdf::has_non_empty_string_entry(document_, *element, "Alt", depth);
-      if (!alt && !pdf::has_non_empty_string_entry(document_, annotation, "Contents", depth)) {
+      const bool alt = element != nullptr && reader_.has_non_empty_string(*element, "Alt");
+      if (!alt && !reader_.has_non_empty_string(annotation, "Contents")) {
         record(summary_.annotations_missing_contents_or_alt,
                "has neither a non-empty /Contents entry nor a non-empty /Alt entry in its "
                "enclosing structure element");
       }
     }
 
-    if (!listed(subtype, PDFA1_SUBTYPES) && !listed(subtype, PDFA2_EXTRA_SUBTYPES))
-      record(summary_.invalid_subtypes_pdfa2, "has a missing or forbidden /Subtype");
-
-    if (pdf::has_non_null_entry(document_, annotation, "Contents", depth) &&
-        !catalog_contains_lang_ && !structure_.has_language(annotation)) {
+    if (reader_.has_non_null(annotation, "Contents") && !catalog_contains_lang_ &&
+        !structure_.has_language(annotation)) {
       record(summary_.contents_language_failures,
              "has /Contents without a tagged-structure or catalog /Lang");
     }
@@ -144,7 +147,7 @@ class AnnotationInspector {
         record(summary_.invalid_opacities, "has /CA other than 1");
     }
 
-    inspect_flags(flags, is("Popup"), record);
+    inspect_flags(flags, is("Popup"), record, record_for);
 
     if (contains_array(document_, annotation, "C", limits_) ||
         contains_array(document_, annotation, "IC", limits_)) {
@@ -155,30 +158,32 @@ class AnnotationInspector {
   }
 
  private:
-  template <class Record>
-  void inspect_flags(std::optional<std::int64_t> flags, bool popup, const Record& record) {
+  template <class Record, class RecordFor>
+  void inspect_flags(std::optional<std::int64_t> flags, bool popup, const Record& record,
+                     const RecordFor& record_for) {
     constexpr std::string_view PDFA1_TEXT =
         "is not printable or is hidden, invisible, or not viewable";
     if (!flags) {
-      if (!popup) record(summary_.missing_flags_pdfa2, "has no required /F annotation flags");
-      record(summary_.invalid_flags, PDFA1_TEXT);
+      if (!popup) record(summary_.missing_flags, "has no required /F annotation flags");
+      record_for(summary_.invalid_flags, core::PDFA_1, PDFA1_TEXT);
       return;
     }
     const std::int64_t pdfa1_mask = INVISIBLE | HIDDEN | PRINT | NO_VIEW;
-    if ((*flags & pdfa1_mask) != PRINT) record(summary_.invalid_flags, PDFA1_TEXT);
+    if ((*flags & pdfa1_mask) != PRINT)
+      record_for(summary_.invalid_flags, core::PDFA_1, PDFA1_TEXT);
     // PDF/A-2 and PDF/A-3 forbid ToggleNoView as well.
-    if ((*flags & (pdfa1_mask | TOGGLE_NO_VIEW)) != PRINT)
-      record(summary_.invalid_flags_pdfa2, "has invalid PDF/A-2/3 annotation flags");
+    if ((*flags & (pdfa1_mask | TOGGLE_NO_VIEW)) != PRINT) {
+      record_for(summary_.invalid_flags, core::PDFA_2_3, "has invalid PDF/A-2/3 annotation flags");
+    }
   }
 
   template <class Record>
   void inspect_appearance(const pdf::PdfDictionary& annotation, bool widget,
                           bool appearance_optional, const Record& record) {
-    const std::uint64_t depth = limits_.max_reference_depth;
     const pdf::PdfDictionary* appearance = appearance_dictionary(document_, annotation, limits_);
     if (appearance == nullptr) {
       if (!appearance_optional && !zero_annotation_rect(document_, annotation, limits_)) {
-        record(summary_.missing_appearances_pdfa2, "has no required /AP appearance dictionary");
+        record(summary_.missing_appearances, "has no required /AP appearance dictionary");
       }
       return;
     }
@@ -187,8 +192,7 @@ class AnnotationInspector {
              "has an /AP dictionary with entries other than only /N");
       return;
     }
-    const pdf::PdfObject* normal =
-        pdf::resolve_optional(document_, appearance->entries().front().value, depth);
+    const pdf::PdfObject* normal = reader_.resolved(appearance->entries().front().value);
     if (widget && inherited_field_type(document_, annotation, limits_) == "Btn") {
       // A pushbutton has no on and off states, so one stream is its whole appearance.
       if (normal != nullptr && normal->stream() != nullptr && is_pushbutton(annotation)) return;
@@ -213,6 +217,7 @@ class AnnotationInspector {
   const pdf::ParsedDocument& document_;
   bool catalog_contains_lang_;
   const core::SafetyLimits& limits_;
+  const pdf::ReadingContext reader_;
   AnnotationSummary& summary_;
   StructureLookup structure_;
   CropBoxTest crop_box_;
@@ -224,11 +229,12 @@ void for_each_page_annotation(const pdf::ParsedDocument& document,
                               const std::vector<model::PageEntry>& pages,
                               const core::SafetyLimits& limits,
                               const PageAnnotationCallback& callback) {
+  const pdf::ReadingContext reader(document, limits);
   std::set<core::PdfObjectId> visited;
   for_each_distinct_page(
       document, pages,
       [&](std::uint64_t number, const model::PageEntry&, const pdf::PdfDictionary& page) {
-        const pdf::PdfObject* annots = pdf::ReadingContext(document, limits).entry(page, "Annots");
+        const pdf::PdfObject* annots = reader.entry(page, "Annots");
         if (annots == nullptr || annots->array() == nullptr) return;
         const pdf::PdfArray& array = *annots->array();
         for (std::size_t index = 0; index < array.size(); ++index) {
@@ -238,10 +244,8 @@ void for_each_page_annotation(const pdf::ParsedDocument& document,
             if (!visited.insert(*reference).second) continue;
             id = *reference;
           }
-          const pdf::PdfObject* annotation =
-              pdf::resolve_optional(document, element, limits.max_reference_depth);
-          if (annotation != nullptr && annotation->dictionary() != nullptr)
-            callback(number, index, id, page, *annotation->dictionary());
+          if (const pdf::PdfDictionary* annotation = reader.resolved<pdf::PdfDictionary>(element))
+            callback(number, index, id, page, *annotation);
         }
       });
 }
@@ -308,7 +312,7 @@ bool CropBoxTest::outside(const pdf::PdfDictionary& page, const pdf::PdfDictiona
 bool annotation_is_hidden(const pdf::ParsedDocument& document, const pdf::PdfDictionary& annotation,
                           const core::SafetyLimits& limits) {
   const std::optional<std::int64_t> flags =
-      pdf::resolved_integer(document, annotation, "F", limits.max_reference_depth);
+      pdf::ReadingContext(document, limits).integer(annotation, "F");
   return flags && (*flags & HIDDEN) != 0;
 }
 
@@ -318,13 +322,13 @@ AnnotationSummary inspect_annotations(const pdf::ParsedDocument& document,
                                       bool should_run) {
   AnnotationSummary summary;
   if (!should_run) return summary;
-  const std::uint64_t depth = limits.max_reference_depth;
+  const pdf::ReadingContext reader(document, limits);
   for_each_distinct_page(
       document, pages,
       [&](std::uint64_t number, const model::PageEntry& entry, const pdf::PdfDictionary& page) {
-        const pdf::PdfObject* annots = pdf::ReadingContext(document, limits).entry(page, "Annots");
+        const pdf::PdfObject* annots = reader.entry(page, "Annots");
         if (annots == nullptr || annots->array() == nullptr || annots->array()->empty()) return;
-        if (pdf::resolved_name(document, page, "Tabs", depth) != "S") {
+        if (reader.name(page, "Tabs") != "S") {
           summary.pages_missing_tabs.push_back(
               {"page " + std::to_string(number) + " has annotations but no /Tabs /S entry",
                entry.object_id()});
@@ -344,16 +348,13 @@ void validate_annotations(const std::optional<std::string>& output_color_space,
                           core::ValidationProfile profile, const AnnotationSummary& summary,
                           core::ValidationFailures& failures) {
   const bool pdfa1 = core::PDFA_1.contains(profile);
-  core::aggregate_failures(pdfa1 ? summary.invalid_subtypes : summary.invalid_subtypes_pdfa2,
-                           rows::ANNOTATION_SUBTYPE, failures);
+  core::aggregate_failures(summary.invalid_subtypes, profile, rows::ANNOTATION_SUBTYPE, failures);
   if (pdfa1)
     core::aggregate_failures(summary.invalid_opacities, rows::ANNOTATION_OPACITY, failures);
-  core::aggregate_failures(pdfa1 ? summary.invalid_flags : summary.invalid_flags_pdfa2,
-                           rows::ANNOTATION_FLAGS, failures);
+  core::aggregate_failures(summary.invalid_flags, profile, rows::ANNOTATION_FLAGS, failures);
   if (!pdfa1) {
-    core::aggregate_failures(summary.missing_flags_pdfa2, rows::ANNOTATION_FLAGS_PRESENT, failures);
-    core::aggregate_failures(summary.missing_appearances_pdfa2, rows::ANNOTATION_AP_REQUIRED,
-                             failures);
+    core::aggregate_failures(summary.missing_flags, rows::ANNOTATION_FLAGS_PRESENT, failures);
+    core::aggregate_failures(summary.missing_appearances, rows::ANNOTATION_AP_REQUIRED, failures);
   }
   core::aggregate_failures(summary.invalid_appearance_entries, rows::ANNOTATION_AP_ENTRIES,
                            failures);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "core/profile.hpp"
@@ -24,13 +25,12 @@ using core::RuleFailure;
 // Findings in the order annotations are visited.
 struct AnnotationSummary {
   std::vector<RuleFailure> pages_missing_tabs;
-  std::vector<RuleFailure> invalid_subtypes;
-  std::vector<RuleFailure> invalid_subtypes_pdfa2;
+  core::ProfileFindings invalid_subtypes;
   std::vector<RuleFailure> invalid_opacities;
-  std::vector<RuleFailure> invalid_flags;
-  std::vector<RuleFailure> invalid_flags_pdfa2;
-  std::vector<RuleFailure> missing_flags_pdfa2;
-  std::vector<RuleFailure> missing_appearances_pdfa2;
+  core::ProfileFindings invalid_flags;
+  // Two requirements PDF/A-2 and PDF/A-3 add.
+  std::vector<RuleFailure> missing_flags;
+  std::vector<RuleFailure> missing_appearances;
   std::vector<RuleFailure> color_uses;
   std::vector<RuleFailure> invalid_appearance_entries;
   std::vector<RuleFailure> invalid_button_appearances;

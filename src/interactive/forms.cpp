@@ -40,29 +40,29 @@ void inspect_acro_form(const pdf::ParsedDocument& document, const core::SafetyLi
   }
 
   const bool catalog_language = pdf::contains_key(*catalog->dictionary, "Lang");
-  for_each_form_field(
-      document, *acro_form, limits,
-      [&](const pdf::PdfDictionary& field, const LazyContext& context,
-          std::optional<core::PdfObjectId> field_id, std::uint64_t) {
-        if (!pdf::has_non_null_entry(document, field, "TU", limits.max_reference_depth)) return;
-        if (catalog_language || structure.has_language(field)) return;
-        summary.tu_language_failures.add_described(field_id, [&] {
-          return context() + " has /TU without an associated structure or catalog /Lang";
-        });
-      });
+  for_each_form_field(document, *acro_form, limits,
+                      [&](const pdf::PdfDictionary& field, const LazyContext& context,
+                          std::optional<core::PdfObjectId> field_id, std::uint64_t) {
+                        if (!reader.has_non_null(field, "TU")) return;
+                        if (catalog_language || structure.has_language(field)) return;
+                        summary.tu_language_failures.add_described(field_id, [&] {
+                          return context() +
+                                 " has /TU without an associated structure or catalog /Lang";
+                        });
+                      });
 }
 
 void inspect_page_widgets(const pdf::ParsedDocument& document,
                           const std::vector<model::PageEntry>& pages,
                           const core::SafetyLimits& limits, StructureLookup& structure,
                           FormSummary& summary) {
-  const std::uint64_t depth = limits.max_reference_depth;
+  const pdf::ReadingContext reader(document, limits);
   CropBoxTest crop_box(document, limits);
   for_each_page_annotation(
       document, pages, limits,
       [&](std::uint64_t number, std::size_t index, std::optional<core::PdfObjectId> id,
           const pdf::PdfDictionary& page, const pdf::PdfDictionary& annotation) {
-        if (pdf::resolved_name(document, annotation, "Subtype", depth) != "Widget") return;
+        if (reader.name(annotation, "Subtype") != "Widget") return;
         const std::string context =
             "Widget annotation " + std::to_string(index) + " on page " + std::to_string(number);
         const bool visible = !annotation_is_hidden(document, annotation, limits) &&
@@ -72,8 +72,7 @@ void inspect_page_widgets(const pdf::ParsedDocument& document,
           summary.widgets_not_nested_in_form.push_back(
               {context + " is not nested within a Form structure element", id});
         }
-        const bool alt =
-            element != nullptr && pdf::has_non_empty_string_entry(document, *element, "Alt", depth);
+        const bool alt = element != nullptr && reader.has_non_empty_string(*element, "Alt");
         if (visible && !alt && !widget_has_non_empty_tu(document, annotation, limits)) {
           summary.widgets_missing_tu_or_alt.push_back(
               {context + " has neither a non-empty inherited /TU entry nor a non-empty /Alt entry "

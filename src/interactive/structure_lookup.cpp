@@ -23,20 +23,17 @@ std::optional<std::string_view> tagged_type(std::string_view name) {
 
 void StructureLookup::load() {
   loaded_ = true;
-  const std::uint64_t depth = limits_.max_reference_depth;
   const std::optional<model::Catalog> catalog = model::resolve_catalog(document_, limits_);
   if (!catalog) return;
   const pdf::PdfObject* root_entry = catalog->dictionary->get("StructTreeRoot");
-  const pdf::PdfObject* root =
-      root_entry == nullptr ? nullptr : pdf::resolve_optional(document_, *root_entry, depth);
+  const pdf::PdfObject* root = root_entry == nullptr ? nullptr : reader_.resolved(*root_entry);
   const pdf::PdfDictionary* tree_root = root == nullptr ? nullptr : pdf::dictionary_based(*root);
   if (tree_root == nullptr) return;
   if (const pdf::PdfObject* role_map = tree_root->get("RoleMap")) {
     role_map_ = structure::RoleMap::read(document_, *role_map, limits_);
   }
   const pdf::PdfObject* tree_entry = tree_root->get("ParentTree");
-  const pdf::PdfObject* tree =
-      tree_entry == nullptr ? nullptr : pdf::resolve_optional(document_, *tree_entry, depth);
+  const pdf::PdfObject* tree = tree_entry == nullptr ? nullptr : reader_.resolved(*tree_entry);
   const pdf::PdfDictionary* parent_tree = tree == nullptr ? nullptr : pdf::dictionary_based(*tree);
   if (parent_tree != nullptr) {
     parent_tree_ = structure::ParentTreeIndex::read(document_, *parent_tree, limits_);
@@ -44,14 +41,11 @@ void StructureLookup::load() {
 }
 
 const pdf::PdfDictionary* StructureLookup::element(const pdf::PdfDictionary& object) {
-  const std::uint64_t depth = limits_.max_reference_depth;
-  const std::optional<std::int64_t> key =
-      pdf::resolved_integer(document_, object, "StructParent", depth);
+  const std::optional<std::int64_t> key = reader_.integer(object, "StructParent");
   if (!key) return nullptr;
   if (!loaded_) load();
   const pdf::PdfObject* value = parent_tree_.find(*key);
-  const pdf::PdfObject* resolved =
-      value == nullptr ? nullptr : pdf::resolve_optional(document_, *value, depth);
+  const pdf::PdfObject* resolved = value == nullptr ? nullptr : reader_.resolved(*value);
   return resolved == nullptr ? nullptr : resolved->dictionary();
 }
 
@@ -91,17 +85,14 @@ bool StructureLookup::has_language(const pdf::PdfDictionary& object) {
   // A language is inherited down the structure tree, so the element's ancestors count.
   // The walk up /P takes no more steps than the tree's walk down may, and stops at the
   // root or at an element met before.
-  const std::uint64_t depth = limits_.max_reference_depth;
   const pdf::PdfDictionary* current = element(object);
   std::set<const pdf::PdfDictionary*> seen;
-  for (std::uint64_t step = 0; current != nullptr && step <= depth; ++step) {
-    if (pdf::has_non_null_entry(document_, *current, "Lang", depth)) return true;
-    if (!seen.insert(current).second ||
-        pdf::resolved_name(document_, *current, "Type", depth) == "StructTreeRoot")
+  for (std::uint64_t step = 0; current != nullptr && step <= reader_.max_depth(); ++step) {
+    if (reader_.has_non_null(*current, "Lang")) return true;
+    if (!seen.insert(current).second || reader_.name(*current, "Type") == "StructTreeRoot")
       return false;
     const pdf::PdfObject* parent = current->get("P");
-    const pdf::PdfObject* resolved =
-        parent == nullptr ? nullptr : pdf::resolve_optional(document_, *parent, depth);
+    const pdf::PdfObject* resolved = parent == nullptr ? nullptr : reader_.resolved(*parent);
     current = resolved == nullptr ? nullptr : resolved->dictionary();
   }
   return false;

@@ -12,6 +12,7 @@
 
 #include "core/limits.hpp"
 #include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 #include "structure/parent_tree.hpp"
 #include "structure/role_map.hpp"
 
@@ -20,7 +21,7 @@ namespace corvane::interactive {
 class StructureLookup {
  public:
   StructureLookup(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
-      : document_(document), limits_(limits) {}
+      : document_(document), limits_(limits), reader_(document, limits) {}
 
   // The structure element that `object`'s /StructParent names in the parent tree: a
   // dictionary, or none. The catalog, its structure tree root and the parent tree are read
@@ -40,6 +41,7 @@ class StructureLookup {
 
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits& limits_;
+  const pdf::ReadingContext reader_;
   bool loaded_ = false;
   structure::ParentTreeIndex parent_tree_;
   structure::RoleMap role_map_;

@@ -131,9 +131,8 @@ class DynamicRenderScan {
 }  // namespace
 
 bool XfaInspector::is_dynamic(const pdf::PdfObject* xfa) {
-  const std::uint64_t depth = limits_.max_reference_depth;
   if (xfa == nullptr) return false;
-  const pdf::PdfObject* resolved = pdf::resolve_optional(document_, *xfa, depth);
+  const pdf::PdfObject* resolved = reader_.resolved(*xfa);
   if (resolved == nullptr) return false;
   if (const pdf::PdfStream* stream = resolved->stream()) return stream_is_dynamic(*xfa, *stream);
   const pdf::PdfArray* packets = resolved->array();
@@ -142,7 +141,7 @@ bool XfaInspector::is_dynamic(const pdf::PdfObject* xfa) {
   const pdf::PdfObject* config = nullptr;
   std::vector<const pdf::PdfObject*> streams;
   for (std::size_t i = 0; i < packets->size(); ++i) {
-    const pdf::PdfObject* element = pdf::resolve_optional(document_, (*packets)[i], depth);
+    const pdf::PdfObject* element = reader_.resolved((*packets)[i]);
     if (element == nullptr) continue;
     if (i % 2 == 0) {
       const pdf::PdfString* name = element->string();
@@ -153,12 +152,12 @@ bool XfaInspector::is_dynamic(const pdf::PdfObject* xfa) {
     }
   }
   if (config != nullptr) {
-    const pdf::PdfObject* packet = pdf::resolve_optional(document_, *config, depth);
+    const pdf::PdfObject* packet = reader_.resolved(*config);
     if (packet != nullptr && packet->stream() != nullptr)
       return stream_is_dynamic(*config, *packet->stream());
   }
   for (const pdf::PdfObject* value : streams) {
-    const pdf::PdfObject* packet = pdf::resolve_optional(document_, *value, depth);
+    const pdf::PdfObject* packet = reader_.resolved(*value);
     if (stream_is_dynamic(*value, *packet->stream())) return true;
   }
   return false;

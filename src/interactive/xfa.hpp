@@ -10,6 +10,7 @@
 
 #include "core/limits.hpp"
 #include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 
 namespace corvane::interactive {
 
@@ -18,7 +19,7 @@ namespace corvane::interactive {
 class XfaInspector {
  public:
   XfaInspector(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
-      : document_(document), limits_(limits) {}
+      : document_(document), limits_(limits), reader_(document, limits) {}
 
   // An /XFA value: a stream, or an array of (name, packet) pairs in which a "config"
   // packet decides alone when there is one. Throws PdfError: XfaDecodeLimit (a stream
@@ -32,6 +33,7 @@ class XfaInspector {
  private:
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits& limits_;
+  const pdf::ReadingContext reader_;
   std::map<core::PdfObjectId, bool> decided_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::model {
@@ -10,9 +11,8 @@ std::optional<core::RuleFailure> inspect_file_specification(const pdf::ParsedDoc
                                                             const pdf::PdfObject& value,
                                                             const core::SafetyLimits& limits,
                                                             std::string_view context) {
-  const pdf::PdfObject* resolved = resolve_optional(document, value, limits.max_reference_depth);
   const pdf::PdfDictionary* specification =
-      resolved == nullptr ? nullptr : dictionary_based(*resolved);
+      pdf::ReadingContext(document, limits).resolved_dictionary_based(value);
   if (specification == nullptr || !contains_key(*specification, "EF")) return std::nullopt;
   std::optional<core::PdfObjectId> id;
   if (const core::PdfObjectId* reference = value.reference()) id = *reference;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/error.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::model {
@@ -113,9 +114,10 @@ std::optional<Catalog> resolve_catalog(const pdf::ParsedDocument& document,
                                        const core::SafetyLimits& limits) {
   const pdf::PdfObject* root = document.trailer.get("Root");
   if (root == nullptr || root->reference() == nullptr) return std::nullopt;
-  const pdf::PdfObject* resolved = resolve_optional(document, *root, limits.max_reference_depth);
-  if (resolved == nullptr || resolved->dictionary() == nullptr) return std::nullopt;
-  const pdf::PdfDictionary& dictionary = *resolved->dictionary();
+  const pdf::PdfDictionary* resolved =
+      pdf::ReadingContext(document, limits).resolved<pdf::PdfDictionary>(*root);
+  if (resolved == nullptr) return std::nullopt;
+  const pdf::PdfDictionary& dictionary = *resolved;
   const pdf::PdfObject* type = dictionary.get("Type");
   if (type == nullptr || !type->is_name("Catalog")) return std::nullopt;
   return Catalog{&dictionary, *root->reference()};

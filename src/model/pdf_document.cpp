@@ -6,6 +6,7 @@
 #include "model/loading.hpp"
 #include "pdf/characters.hpp"
 #include "pdf/error.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::model {
@@ -36,10 +37,10 @@ std::optional<std::string> object_text(const pdf::PdfObject& value, bool raw) {
 class Normalizer {
  public:
   Normalizer(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
-      : document_(document), limits_(limits), max_depth_(limits.max_reference_depth) {}
+      : document_(document), limits_(limits), reader_(document, limits) {}
 
   const pdf::PdfObject* resolve(const pdf::PdfObject& object) const {
-    return resolve_optional(document_, object, max_depth_);
+    return reader_.resolved(object);
   }
 
   void extract_info(PdfDocument& summary) const {
@@ -201,7 +202,7 @@ class Normalizer {
 
   const pdf::ParsedDocument& document_;
   const core::SafetyLimits& limits_;
-  std::uint64_t max_depth_;
+  const pdf::ReadingContext reader_;
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -52,6 +54,26 @@ class ReadingContext {
   const PdfDictionary* resolved_dictionary_based(const PdfObject& object) const {
     const PdfObject* value = resolved(object);
     return value == nullptr ? nullptr : dictionary_based(*value);
+  }
+
+  // The resolved entry's value when it has the type asked for; none otherwise. Throws as
+  // resolved().
+  std::optional<std::string> name(const PdfDictionary& dictionary, std::string_view key) const {
+    return resolved_name(document_, dictionary, key, max_depth());
+  }
+  std::optional<std::int64_t> integer(const PdfDictionary& dictionary, std::string_view key) const {
+    return resolved_integer(document_, dictionary, key, max_depth());
+  }
+  std::optional<bool> boolean(const PdfDictionary& dictionary, std::string_view key) const {
+    return resolved_bool(document_, dictionary, key, max_depth());
+  }
+  // The entry resolves to something other than null. Throws as resolved().
+  bool has_non_null(const PdfDictionary& dictionary, std::string_view key) const {
+    return has_non_null_entry(document_, dictionary, key, max_depth());
+  }
+  // The entry resolves to a string that is not empty. Throws as resolved().
+  bool has_non_empty_string(const PdfDictionary& dictionary, std::string_view key) const {
+    return has_non_empty_string_entry(document_, dictionary, key, max_depth());
   }
 
   // The unresolved value of an inheritable key: the dictionary's own, else that of its

@@ -52,24 +52,15 @@ void read_flag_dictionary(const Inspection& inspection, const pdf::PdfDictionary
   if (resolved == nullptr || resolved->dictionary() == nullptr) return;
   *into.is_dictionary = true;
   for (const auto& [flag, target] : into.flags) {
-    *target = pdf::resolved_bool(inspection.document, *resolved->dictionary(), flag,
-                                 inspection.limits.max_reference_depth);
+    *target = inspection.reader.boolean(*resolved->dictionary(), flag);
   }
 }
 
 void inspect_catalog_language(const Inspection& inspection, const pdf::PdfDictionary& catalog) {
   DocumentFeatureSummary& summary = inspection.summary;
-  const std::pair<LanguageGrammar, std::vector<RuleFailure>*> grammars[] = {
-      {is_language_tag, &summary.language_failures},
-      {is_language_tag_pdfa23, &summary.language_failures_pdfa23},
-      {is_language_tag_pdfua1, &summary.language_failures_pdfua1},
-  };
-  for (const auto& [grammar, findings] : grammars) {
-    if (auto finding = inspect_dictionary_with(inspection.document, catalog, summary.catalog_id,
-                                               "document catalog", grammar,
-                                               inspection.limits.max_reference_depth)) {
-      findings->push_back(std::move(*finding));
-    }
+  if (auto entry = inspect_language(inspection.reader, catalog, summary.catalog_id,
+                                    "document catalog", core::PDFA | core::PDFUA)) {
+    summary.language_failures.add(entry->profiles, std::move(entry->finding));
   }
 }
 
@@ -331,11 +322,7 @@ DocumentFeatureSummary inspect_document_features(const pdf::ParsedDocument& docu
   // The elements' /Lang findings come first, the catalog's after them.
   StructureTreeSummary& tree = summary.structure_tree;
   summary.language_failures = std::move(tree.language_failures);
-  summary.language_failures_pdfa23 = std::move(tree.language_failures_pdfa23);
-  summary.language_failures_pdfua1 = std::move(tree.language_failures_pdfua1);
-  tree.language_failures.clear();
-  tree.language_failures_pdfa23.clear();
-  tree.language_failures_pdfua1.clear();
+  tree.language_failures = {};
 
   summary.catalog_contains_lang = pdf::contains_key(catalog, "Lang");
   summary.catalog_has_acro_form = pdf::contains_key(catalog, "AcroForm");

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/aggregation.hpp"
 #include "core/limits.hpp"
 #include "core/object_id.hpp"
 #include "model/page_tree.hpp"
@@ -34,11 +35,9 @@ struct DocumentFeatureSummary {
   bool contains_optional_content = false;
   // The structure tree's facts; its /Lang findings are moved to the lists below.
   StructureTreeSummary structure_tree;
-  // /Lang values the PDF/A-1, PDF/A-2/3 and PDF/UA-1 grammars reject: the structure
-  // elements' in visiting order, then the catalog's.
-  std::vector<core::RuleFailure> language_failures;
-  std::vector<core::RuleFailure> language_failures_pdfa23;
-  std::vector<core::RuleFailure> language_failures_pdfua1;
+  // /Lang values that the grammars of some profiles reject: the structure elements' in
+  // visiting order, then the catalog's.
+  core::ProfileFindings language_failures;
   std::vector<core::RuleFailure> invalid_page_boundaries;
   std::vector<core::RuleFailure> pages_with_pres_steps;
   std::vector<core::RuleFailure> catalog_with_requirements;

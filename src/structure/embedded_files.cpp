@@ -25,10 +25,10 @@ bool is_mime_byte(char c) {
          c == '-' || c == '.' || c == '_';
 }
 
-bool has_both_names(const pdf::ParsedDocument& document,
-                    const pdf::PdfDictionary& file_specification, std::uint64_t max_depth) {
-  return pdf::has_non_empty_string_entry(document, file_specification, "F", max_depth) &&
-         pdf::has_non_empty_string_entry(document, file_specification, "UF", max_depth);
+bool has_both_names(const pdf::ReadingContext& reader,
+                    const pdf::PdfDictionary& file_specification) {
+  return reader.has_non_empty_string(file_specification, "F") &&
+         reader.has_non_empty_string(file_specification, "UF");
 }
 
 // The walk of one EmbeddedFiles name tree. A node shared by several parents is read
@@ -102,7 +102,7 @@ class NameTreeWalk {
     if (file_names_ && stored.reference() == nullptr) {
       const pdf::PdfDictionary* file_specification = pdf::dictionary_based(stored);
       if (file_specification != nullptr && pdf::contains_key(*file_specification, "EF") &&
-          !has_both_names(document_, *file_specification, limits_.max_reference_depth)) {
+          !has_both_names(pdf::ReadingContext(document_, limits_), *file_specification)) {
         summary_.file_specs_missing_or_empty_f_or_uf.push_back({MISSING_OR_EMPTY_F_OR_UF, {}});
       }
     }
@@ -181,32 +181,32 @@ class EmbeddedPdfCheck {
   std::map<const pdf::PdfStream*, EmbeddedVerdict> verdicts_;
 };
 
-void collect_associated_ids(const pdf::ParsedDocument& document, const pdf::PdfDictionary& catalog,
-                            const std::vector<model::PageEntry>& pages, std::uint64_t max_depth,
+void collect_associated_ids(const pdf::ReadingContext& reader, const pdf::PdfDictionary& catalog,
+                            const std::vector<model::PageEntry>& pages,
                             std::set<PdfObjectId>& ids) {
-  collect_associated_file_specification_ids(document, catalog.get("AF"), max_depth, ids);
+  const pdf::ParsedDocument& document = reader.document();
+  collect_associated_file_specification_ids(reader, catalog.get("AF"), ids);
   std::set<PdfObjectId> seen_pages;
   for (const model::PageEntry& entry : pages) {
     if (const auto id = entry.object_id(); id && !seen_pages.insert(*id).second) continue;
     const pdf::PdfDictionary* page = entry.resolve(document);
     if (page == nullptr) continue;
-    collect_associated_file_specification_ids(document, page->get("AF"), max_depth, ids);
+    collect_associated_file_specification_ids(reader, page->get("AF"), ids);
     const pdf::PdfObject* annots = page->get("Annots");
-    const pdf::PdfObject* resolved =
-        annots ? pdf::resolve_optional(document, *annots, max_depth) : nullptr;
+    const pdf::PdfObject* resolved = annots ? reader.resolved(*annots) : nullptr;
     if (resolved == nullptr || resolved->array() == nullptr) continue;
     for (const pdf::PdfObject& element : *resolved->array()) {
-      const pdf::PdfObject* annotation = pdf::resolve_optional(document, element, max_depth);
+      const pdf::PdfObject* annotation = reader.resolved(element);
       const pdf::PdfDictionary* dictionary =
           annotation ? pdf::dictionary_based(*annotation) : nullptr;
       if (dictionary != nullptr) {
-        collect_associated_file_specification_ids(document, dictionary->get("AF"), max_depth, ids);
+        collect_associated_file_specification_ids(reader, dictionary->get("AF"), ids);
       }
     }
   }
   for (const pdf::TableEntry& entry : document.objects.entries()) {
     if (const pdf::PdfDictionary* dictionary = pdf::dictionary_based(entry.object)) {
-      collect_associated_file_specification_ids(document, dictionary->get("AF"), max_depth, ids);
+      collect_associated_file_specification_ids(reader, dictionary->get("AF"), ids);
     }
   }
 }
@@ -216,13 +216,13 @@ void inspect_file_specifications(const pdf::ParsedDocument& document,
                                  const pdf::PdfDictionary& catalog,
                                  const core::SafetyLimits& limits, FeatureDemand demand,
                                  const EmbeddedRuns& runs, DocumentFeatureSummary& summary) {
-  const std::uint64_t max_depth = limits.max_reference_depth;
+  const pdf::ReadingContext reader(document, limits);
   const bool streams = demand.contains(FeatureDemand::EMBEDDED_FILE_STREAMS);
   const bool names = demand.contains(FeatureDemand::EMBEDDED_FILE_NAMES);
   const bool associated = demand.contains(FeatureDemand::ASSOCIATED_FILES);
   const bool conforming = demand.contains(FeatureDemand::EMBEDDED_FILES_CONFORM);
   std::set<PdfObjectId> associated_ids;
-  if (associated) collect_associated_ids(document, catalog, pages, max_depth, associated_ids);
+  if (associated) collect_associated_ids(reader, catalog, pages, associated_ids);
   EmbeddedPdfCheck pdf_check(document, limits, runs);
 
   for (const pdf::TableEntry& entry : document.objects.entries()) {
@@ -234,11 +234,11 @@ void inspect_file_specifications(const pdf::ParsedDocument& document,
       summary.file_specs_missing_f_or_uf.push_back(
           {"embedded-file specification is missing /F or /UF", id});
     }
-    if (names && !has_both_names(document, *file_specification, max_depth)) {
+    if (names && !has_both_names(reader, *file_specification)) {
       summary.file_specs_missing_or_empty_f_or_uf.push_back({MISSING_OR_EMPTY_F_OR_UF, id});
     }
     if (associated) {
-      if (!pdf::resolved_name(document, *file_specification, "AFRelationship", max_depth)) {
+      if (!reader.name(*file_specification, "AFRelationship")) {
         summary.file_specs_missing_af_relationship.push_back(
             {"associated-file specification is missing /AFRelationship", id});
       }
@@ -248,14 +248,12 @@ void inspect_file_specifications(const pdf::ParsedDocument& document,
       }
     }
     if (!streams) continue;
-    const pdf::PdfObject* ef =
-        pdf::resolve_optional(document, *file_specification->get("EF"), max_depth);
+    const pdf::PdfObject* ef = reader.resolved(*file_specification->get("EF"));
     const pdf::PdfDictionary* files = ef ? pdf::dictionary_based(*ef) : nullptr;
     if (files == nullptr) continue;
     for (const char* key : {"F", "UF"}) {
       const pdf::PdfObject* stored = files->get(key);
-      const pdf::PdfObject* file =
-          stored ? pdf::resolve_optional(document, *stored, max_depth) : nullptr;
+      const pdf::PdfObject* file = stored ? reader.resolved(*stored) : nullptr;
       if (file == nullptr) continue;
       if (associated) {
         const pdf::PdfObject* subtype =
@@ -295,14 +293,14 @@ bool is_mime_type(std::string_view bytes) {
   return true;
 }
 
-void collect_associated_file_specification_ids(const pdf::ParsedDocument& document,
-                                               const pdf::PdfObject* value, std::uint64_t max_depth,
+void collect_associated_file_specification_ids(const pdf::ReadingContext& reader,
+                                               const pdf::PdfObject* value,
                                                std::set<PdfObjectId>& ids) {
   if (value == nullptr) return;
   if (const PdfObjectId* id = value->reference()) ids.insert(*id);
-  const pdf::PdfObject* resolved = pdf::resolve_optional(document, *value, max_depth);
-  if (resolved == nullptr || resolved->array() == nullptr) return;
-  for (const pdf::PdfObject& element : *resolved->array()) {
+  const pdf::PdfArray* array = reader.resolved<pdf::PdfArray>(*value);
+  if (array == nullptr) return;
+  for (const pdf::PdfObject& element : *array) {
     if (const PdfObjectId* id = element.reference()) ids.insert(*id);
   }
 }

@@ -16,6 +16,7 @@
 #include "core/profile.hpp"
 #include "model/page_tree.hpp"
 #include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 #include "structure/feature_demand.hpp"
 
 namespace corvane::structure {
@@ -51,8 +52,8 @@ bool is_mime_type(std::string_view bytes);
 
 // Adds the file specifications an /AF value names: the value itself when it is a
 // reference, and the references in the array it resolves to. Throws PdfError::ReferenceDepth.
-void collect_associated_file_specification_ids(const pdf::ParsedDocument& document,
-                                               const pdf::PdfObject* value, std::uint64_t max_depth,
+void collect_associated_file_specification_ids(const pdf::ReadingContext& reader,
+                                               const pdf::PdfObject* value,
                                                std::set<core::PdfObjectId>& ids);
 
 // The EmbeddedFiles name tree (demand 0x0080 and 0x0100) and the document-wide walk over

@@ -4,7 +4,7 @@
 
 #include "core/limits.hpp"
 #include "pdf/document.hpp"
-#include "pdf/resolution.hpp"
+#include "pdf/reading_context.hpp"
 #include "structure/work_budget.hpp"
 
 namespace corvane::structure {
@@ -16,12 +16,12 @@ template <class Visit>
 void for_each_resolved_entry(const pdf::ParsedDocument& document, const pdf::PdfObject* value,
                              const core::SafetyLimits& limits, WorkBudget& budget, Visit visit) {
   if (value == nullptr) return;
-  const pdf::PdfObject* resolved =
-      pdf::resolve_optional(document, *value, limits.max_reference_depth);
+  const pdf::ReadingContext reader(document, limits);
+  const pdf::PdfObject* resolved = reader.resolved(*value);
   if (resolved == nullptr) return;
   const auto one = [&](const pdf::PdfObject& entry) {
     budget.spend();
-    const pdf::PdfObject* item = pdf::resolve_optional(document, entry, limits.max_reference_depth);
+    const pdf::PdfObject* item = reader.resolved(entry);
     if (item != nullptr) visit(entry, *item);
   };
   if (const pdf::PdfArray* array = resolved->array()) {

@@ -1,8 +1,10 @@
 #include "structure/language.hpp"
 
+#include <utility>
+
 #include "core/error.hpp"
 #include "model/display_text.hpp"
-#include "pdf/resolution.hpp"
+#include "pdf/reading_context.hpp"
 
 namespace corvane::structure {
 namespace {
@@ -39,23 +41,46 @@ bool is_language_tag_pdfua1(std::string_view text) {
   return !text.empty() && subtags_match(text, true);
 }
 
-std::optional<core::RuleFailure> inspect_dictionary_with(const pdf::ParsedDocument& document,
-                                                         const pdf::PdfDictionary& dictionary,
-                                                         std::optional<core::PdfObjectId> object_id,
-                                                         const std::string& label,
-                                                         LanguageGrammar grammar,
-                                                         std::uint64_t max_depth) {
+namespace {
+
+// The decoded /Lang text when it is a string; none otherwise, resolution errors included.
+std::optional<std::string> language_text(const pdf::ReadingContext& reader,
+                                         const pdf::PdfDictionary& dictionary) {
   const pdf::PdfObject* lang = dictionary.get("Lang");
   if (lang == nullptr) return std::nullopt;
   const pdf::PdfObject* value = nullptr;
   try {
-    value = pdf::resolve_optional(document, *lang, max_depth);
+    value = reader.resolved(*lang);
   } catch (const core::PdfError&) {
     return std::nullopt;
   }
   if (value == nullptr || value->string() == nullptr) return std::nullopt;
-  if (grammar(model::decode_display_text_string(value->string()->bytes))) return std::nullopt;
+  return model::decode_display_text_string(value->string()->bytes);
+}
+
+core::RuleFailure language_failure(const std::string& label,
+                                   std::optional<core::PdfObjectId> object_id) {
   return core::RuleFailure{label + " /Lang is not an RFC 1766 language identifier", object_id};
+}
+
+}  // namespace
+
+std::optional<core::ProfileFindings::Entry> inspect_language(
+    const pdf::ReadingContext& reader, const pdf::PdfDictionary& dictionary,
+    std::optional<core::PdfObjectId> object_id, const std::string& label, core::ProfileSet asked) {
+  const std::optional<std::string> text = language_text(reader, dictionary);
+  if (!text) return std::nullopt;
+  const std::pair<core::ProfileSet, LanguageGrammar> grammars[] = {
+      {core::PDFA_1, is_language_tag},
+      {core::PDFA_2_3, is_language_tag_pdfa23},
+      {core::PDFUA, is_language_tag_pdfua1},
+  };
+  core::ProfileSet rejecting;
+  for (const auto& [profiles, grammar] : grammars) {
+    if (!(asked & profiles).empty() && !grammar(*text)) rejecting = rejecting | (asked & profiles);
+  }
+  if (rejecting.empty()) return std::nullopt;
+  return core::ProfileFindings::Entry{language_failure(label, object_id), rejecting};
 }
 
 }  // namespace corvane::structure

@@ -3,14 +3,14 @@
 // Whether a /Lang value is a language identifier under each profile family's grammar,
 // and the /Lang check of one dictionary. It reads the value through bounded resolution
 // and treats anything that is not a string as no claim at all.
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/object_id.hpp"
-#include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 
 namespace corvane::structure {
 
@@ -24,12 +24,11 @@ bool is_language_tag_pdfua1(std::string_view text);
 using LanguageGrammar = bool (*)(std::string_view);
 
 // "{label} /Lang is not an RFC 1766 language identifier" when the dictionary's /Lang is a
-// string the grammar rejects; nothing otherwise, resolution errors included.
-std::optional<core::RuleFailure> inspect_dictionary_with(const pdf::ParsedDocument& document,
-                                                         const pdf::PdfDictionary& dictionary,
-                                                         std::optional<core::PdfObjectId> object_id,
-                                                         const std::string& label,
-                                                         LanguageGrammar grammar,
-                                                         std::uint64_t max_depth);
+// string, held under the profiles among `asked` whose grammar rejects it; none when no such
+// profile rejects it or /Lang is no string, resolution errors included. The value is read
+// once for every grammar.
+std::optional<core::ProfileFindings::Entry> inspect_language(
+    const pdf::ReadingContext& reader, const pdf::PdfDictionary& dictionary,
+    std::optional<core::PdfObjectId> object_id, const std::string& label, core::ProfileSet asked);
 
 }  // namespace corvane::structure

@@ -60,26 +60,12 @@ void MarkedContentProcessor::check_span_language(const MarkedContentOperation& o
 void MarkedContentProcessor::check_property_list_language(const pdf::PdfDictionary& properties,
                                                           const ContentSite& site) {
   if (!properties.contains("Lang")) return;
-  const std::string label = site.place + " marked-content property list";
-  const std::pair<LanguageGrammar, core::ProfileSet> grammars[] = {
-      {is_language_tag, core::PDFA_1},
-      {is_language_tag_pdfa23, core::PDFA_2_3},
-      {is_language_tag_pdfua1, core::PDFUA},
-  };
-  // Every grammar reports the same text for a value it rejects: one record, with the
-  // families whose grammar rejects it.
-  std::optional<core::ProfileFinding> rejected;
-  for (const auto& [grammar, profiles] : grammars) {
-    auto failure = inspect_dictionary_with(reader_.document(), properties, site.stream, label,
-                                           grammar, reader_.max_depth());
-    if (!failure) continue;
-    if (rejected) {
-      rejected->profiles = rejected->profiles | profiles;
-    } else {
-      rejected = core::ProfileFinding{profiles, std::move(*failure)};
-    }
+  // One record for a value several families' grammars reject, held under all of them.
+  if (auto rejected = inspect_language(reader_, properties, site.stream,
+                                       site.place + " marked-content property list",
+                                       core::PDFA | core::PDFUA)) {
+    records_.language_failures.add(rejected->profiles, std::move(rejected->finding));
   }
-  if (rejected) records_.language_failures.push_back(std::move(*rejected));
 }
 
 void MarkedContentProcessor::text_shown(std::string_view shown, const ContentSite& site) {
@@ -158,8 +144,7 @@ void validate_pdfua_language_tags(const std::vector<RuleFailure>& document_findi
                                   const MarkedContentRecords& records,
                                   core::ValidationFailures& failures) {
   std::vector<RuleFailure> findings = document_findings;
-  for (RuleFailure& finding :
-       core::findings_under(records.language_failures, core::ValidationProfile::PdfUa1)) {
+  for (RuleFailure& finding : records.language_failures.under(core::ValidationProfile::PdfUa1)) {
     findings.push_back(std::move(finding));
   }
   core::aggregate_failures(findings, content::rows::UA_LANGUAGE_TAG, failures);
@@ -181,8 +166,7 @@ void validate_pdfa_content_language(core::ValidationProfile profile,
                                     const MarkedContentRecords& records,
                                     core::ValidationFailures& failures) {
   if (!core::LEVEL_A.contains(profile)) return;
-  core::aggregate_failures(core::findings_under(records.language_failures, profile), rows::LANG,
-                           failures);
+  core::aggregate_failures(records.language_failures, profile, rows::LANG, failures);
 }
 
 }  // namespace corvane::structure

@@ -30,7 +30,7 @@ struct FormMarkedContent {
 // Findings that can repeat once per operation are tallies: a first finding and a count.
 struct MarkedContentRecords {
   // Property lists whose /Lang a family's grammar rejects.
-  std::vector<core::ProfileFinding> language_failures;
+  core::ProfileFindings language_failures;
   core::FindingTally text_language_failures;
   std::vector<RuleFailure> span_actual_text_language_failures;
   std::vector<RuleFailure> span_alt_text_language_failures;

@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/failures.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::structure {
@@ -12,7 +13,7 @@ namespace corvane::structure {
 ParentTreeIndex ParentTreeIndex::read(const pdf::ParsedDocument& document,
                                       const pdf::PdfDictionary& parent_tree,
                                       const core::SafetyLimits& limits) {
-  const std::uint64_t max_depth = limits.max_reference_depth;
+  const pdf::ReadingContext reader(document, limits);
   ParentTreeIndex index;
   std::uint64_t steps = 0;
 
@@ -36,12 +37,12 @@ ParentTreeIndex ParentTreeIndex::read(const pdf::ParsedDocument& document,
   };
 
   const auto enter = [&](const pdf::PdfDictionary& node, std::optional<core::PdfObjectId> id) {
-    if (open.size() > max_depth) throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
+    if (open.size() > reader.max_depth())
+      throw core::PdfError(core::pdf_errors::ReferenceDepth{reader.max_depth()});
     spend(1);
     Frame frame{nullptr, 0, id};
     const pdf::PdfObject* nums = node.get("Nums");
-    const pdf::PdfObject* resolved =
-        nums == nullptr ? nullptr : pdf::resolve_optional(document, *nums, max_depth);
+    const pdf::PdfObject* resolved = nums == nullptr ? nullptr : reader.resolved(*nums);
     if (resolved != nullptr && resolved->array() != nullptr) {
       const pdf::PdfArray& pairs = *resolved->array();
       spend(pairs.size() / 2);
@@ -50,7 +51,7 @@ ParentTreeIndex ParentTreeIndex::read(const pdf::ParsedDocument& document,
           index.entries_.emplace(*key, &pairs[i + 1]);
       }
     } else if (const pdf::PdfObject* kids = node.get("Kids")) {
-      const pdf::PdfObject* array = pdf::resolve_optional(document, *kids, max_depth);
+      const pdf::PdfObject* array = reader.resolved(*kids);
       if (array != nullptr) frame.kids = array->array();
     }
     if (id) ancestors.insert(*id);
@@ -69,9 +70,10 @@ ParentTreeIndex ParentTreeIndex::read(const pdf::ParsedDocument& document,
     // Only kids written as references are searched; a direct kid dictionary is skipped.
     const core::PdfObjectId* id = kid.reference();
     if (id == nullptr) continue;
-    const pdf::PdfObject* resolved = pdf::resolve_optional(document, kid, max_depth);
+    const pdf::PdfObject* resolved = reader.resolved(kid);
     if (resolved == nullptr || resolved->dictionary() == nullptr) continue;
-    if (ancestors.contains(*id)) throw core::PdfError(core::pdf_errors::ReferenceDepth{max_depth});
+    if (ancestors.contains(*id))
+      throw core::PdfError(core::pdf_errors::ReferenceDepth{reader.max_depth()});
     if (!visited.insert(*id).second) continue;
     enter(*resolved->dictionary(), *id);
   }

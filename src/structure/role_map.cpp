@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 #include "structure/structure_types.hpp"
 
@@ -10,17 +11,14 @@ namespace corvane::structure {
 RoleMap RoleMap::read(const pdf::ParsedDocument& document, const pdf::PdfObject& role_map,
                       const core::SafetyLimits& limits) {
   Mappings mappings;
-  const pdf::PdfObject* resolved =
-      pdf::resolve_optional(document, role_map, limits.max_reference_depth);
-  const pdf::PdfDictionary* dictionary =
-      resolved == nullptr ? nullptr : pdf::dictionary_based(*resolved);
+  const pdf::ReadingContext reader(document, limits);
+  const pdf::PdfDictionary* dictionary = reader.resolved_dictionary_based(role_map);
   if (dictionary != nullptr) {
     std::uint64_t read = 0;
     for (const pdf::DictionaryEntry& entry : dictionary->entries()) {
       if (read == limits.max_object_count) break;
       ++read;
-      const pdf::PdfObject* value =
-          pdf::resolve_optional(document, entry.value, limits.max_reference_depth);
+      const pdf::PdfObject* value = reader.resolved(entry.value);
       if (value != nullptr && value->name() != nullptr)
         mappings.emplace(entry.key, value->name()->bytes);
     }

@@ -52,9 +52,7 @@ void validate_pdfa_document_language(core::ValidationProfile profile,
                                      const DocumentFeatureSummary& summary,
                                      core::ValidationFailures& failures) {
   if (!core::LEVEL_A.contains(profile)) return;
-  core::aggregate_failures(
-      core::PDFA_1.contains(profile) ? summary.language_failures : summary.language_failures_pdfa23,
-      rows::LANG, failures);
+  core::aggregate_failures(summary.language_failures, profile, rows::LANG, failures);
 }
 
 void validate_structure_tree_pdfua(const DocumentFeatureSummary& summary,

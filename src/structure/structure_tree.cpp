@@ -96,8 +96,8 @@ class StructureWalk {
   };
 
   void visit(const pdf::PdfObject& entry, std::uint64_t depth, const Context& context) {
-    if (depth > limits_.max_reference_depth) {
-      throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+    if (depth > reader_.max_depth()) {
+      throw core::PdfError(core::pdf_errors::ReferenceDepth{reader_.max_depth()});
     }
     if (++visits_ > limits_.max_object_count) {
       throw core::PdfError(core::pdf_errors::TooManyObjects{visits_, limits_.max_object_count});
@@ -112,13 +112,11 @@ class StructureWalk {
     if (dictionary == nullptr) return;
 
     // Marked-content and object references sit among the kids but are not elements.
-    const std::optional<std::string> type =
-        pdf::resolved_name(document_, *dictionary, "Type", limits_.max_reference_depth);
+    const std::optional<std::string> type = reader_.name(*dictionary, "Type");
     if (type == "MCR") {
       if (demand_.contains(FeatureDemand::STRUCTURE_TREE) && context.parent_has_lang) {
         const std::optional<PdfObjectId> page = page_of(*dictionary, context.parent_page_id);
-        const std::optional<std::int64_t> mcid =
-            pdf::resolved_integer(document_, *dictionary, "MCID", limits_.max_reference_depth);
+        const std::optional<std::int64_t> mcid = reader_.integer(*dictionary, "MCID");
         if (page && mcid) summary_.tagged_text_language.emplace(*page, *mcid);
       }
       return;
@@ -129,7 +127,7 @@ class StructureWalk {
     if (const PdfObjectId* reference = entry.reference()) {
       id = *reference;
       if (!path_.insert(*reference).second) {
-        throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+        throw core::PdfError(core::pdf_errors::ReferenceDepth{reader_.max_depth()});
       }
     }
     const Context kids_context = inspect_element(*dictionary, id, context);
@@ -142,22 +140,15 @@ class StructureWalk {
 
   Context inspect_element(const pdf::PdfDictionary& element, std::optional<PdfObjectId> id,
                           const Context& context) {
-    const std::uint64_t depth_limit = limits_.max_reference_depth;
-    const auto check_lang = [&](LanguageGrammar grammar, std::vector<RuleFailure>& findings) {
-      if (auto finding = inspect_dictionary_with(document_, element, id, "structure element",
-                                                 grammar, depth_limit)) {
-        findings.push_back(std::move(*finding));
+    const core::ProfileSet asked =
+        (demand_.contains(FeatureDemand::STRUCTURE_LANG_PDFA) ? core::PDFA : core::ProfileSet{}) |
+        (demand_.contains(FeatureDemand::STRUCTURE_LANG_PDFUA) ? core::PDFUA : core::ProfileSet{});
+    if (!asked.empty()) {
+      if (auto entry = inspect_language(reader_, element, id, "structure element", asked)) {
+        summary_.language_failures.add(entry->profiles, std::move(entry->finding));
       }
-    };
-    if (demand_.contains(FeatureDemand::STRUCTURE_LANG_PDFA)) {
-      check_lang(is_language_tag, summary_.language_failures);
-      check_lang(is_language_tag_pdfa23, summary_.language_failures_pdfa23);
     }
-    if (demand_.contains(FeatureDemand::STRUCTURE_LANG_PDFUA)) {
-      check_lang(is_language_tag_pdfua1, summary_.language_failures_pdfua1);
-    }
-    const std::optional<std::string> own_type =
-        pdf::resolved_name(document_, element, "S", depth_limit);
+    const std::optional<std::string> own_type = reader_.name(element, "S");
     if (own_type) {
       summary_.structure_types.insert(*own_type);
       if (demand_.contains(FeatureDemand::STRUCTURE_NAMES_UTF8) &&
@@ -167,7 +158,7 @@ class StructureWalk {
       }
     }
 
-    const bool own_lang = pdf::has_non_null_entry(document_, element, "Lang", depth_limit);
+    const bool own_lang = reader_.has_non_null(element, "Lang");
     const bool has_lang = own_lang || context.parent_has_lang;
     const std::optional<PdfObjectId> page = page_of(element, context.parent_page_id);
     std::optional<std::string_view> standard_type;
@@ -190,7 +181,7 @@ class StructureWalk {
     const std::optional<std::string_view> parent = context.parent_standard_type;
     const auto finding = [&](Findings& list, const char* text) { list.push_back({text, id}); };
 
-    if (!pdf::has_non_null_entry(document_, element, "P", limits_.max_reference_depth)) {
+    if (!reader_.has_non_null(element, "P")) {
       finding(s.structure_elements_missing_parent,
               "a structure element dictionary does not contain the /P parent entry");
     }
@@ -364,10 +355,8 @@ class StructureWalk {
                             [&](const pdf::PdfObject&, const pdf::PdfObject& item) {
                               const pdf::PdfDictionary* dictionary = item.dictionary();
                               if (found || dictionary == nullptr) return;
-                              const auto depth = limits_.max_reference_depth;
-                              found = pdf::resolved_name(document_, *dictionary, "O", depth) ==
-                                          "PrintField" &&
-                                      pdf::resolved_name(document_, *dictionary, "Role", depth);
+                              found = reader_.name(*dictionary, "O") == "PrintField" &&
+                                      reader_.name(*dictionary, "Role");
                             });
     return found;
   }
@@ -396,13 +385,12 @@ class StructureWalk {
     }
     const pdf::PdfDictionary* reference = kid == nullptr ? nullptr : kid->dictionary();
     if (reference == nullptr) return false;
-    const auto depth = limits_.max_reference_depth;
-    if (pdf::resolved_name(document_, *reference, "Type", depth) != "OBJR") return false;
+    if (reader_.name(*reference, "Type") != "OBJR") return false;
     const pdf::PdfObject* object = reference->get("Obj");
     if (object == nullptr || object->reference() == nullptr) return false;
     const pdf::PdfObject* annotation = reader_.resolved(*object);
     return annotation != nullptr && annotation->dictionary() != nullptr &&
-           pdf::resolved_name(document_, *annotation->dictionary(), "Subtype", depth) == "Widget";
+           reader_.name(*annotation->dictionary(), "Subtype") == "Widget";
   }
 
   void heading_rules(std::optional<PdfObjectId> id, std::optional<std::string_view> type) {
@@ -515,15 +503,14 @@ std::vector<ElementKid> element_kids(const pdf::ParsedDocument& document,
   std::vector<ElementKid> kids;
   const pdf::PdfObject* kids_entry = element.get("K");
   if (kids_entry == nullptr) return kids;
-  const auto depth = limits.max_reference_depth;
-  const pdf::PdfObject* resolved = pdf::resolve_optional(document, *kids_entry, depth);
+  const pdf::ReadingContext reader(document, limits);
+  const pdf::PdfObject* resolved = reader.resolved(*kids_entry);
   if (resolved == nullptr) return kids;
   const auto add = [&](const pdf::PdfObject& entry) {
     if (budget != nullptr) budget->spend();
-    const pdf::PdfObject* kid = pdf::resolve_optional(document, entry, depth);
-    const pdf::PdfDictionary* dictionary = kid == nullptr ? nullptr : kid->dictionary();
+    const pdf::PdfDictionary* dictionary = reader.resolved<pdf::PdfDictionary>(entry);
     if (dictionary == nullptr) return;
-    const std::optional<std::string> type = pdf::resolved_name(document, *dictionary, "S", depth);
+    const std::optional<std::string> type = reader.name(*dictionary, "S");
     if (!type) return;
     std::optional<PdfObjectId> id;
     if (const PdfObjectId* reference = entry.reference()) id = *reference;
@@ -570,8 +557,7 @@ StructureTreeSummary inspect_structure_tree(const pdf::ParsedDocument& document,
   if (root_entry == nullptr) return summary;
   summary.present = true;
   if (const PdfObjectId* id = root_entry->reference()) summary.root_object_id = *id;
-  const pdf::PdfObject* root =
-      pdf::resolve_optional(document, *root_entry, limits.max_reference_depth);
+  const pdf::PdfObject* root = pdf::ReadingContext(document, limits).resolved(*root_entry);
   if (root == nullptr || root->dictionary() == nullptr) return summary;
   summary.valid = true;
 

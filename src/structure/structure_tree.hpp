@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "pdf/document.hpp"
@@ -78,9 +79,8 @@ struct StructureTreeSummary {
   std::vector<RuleFailure> alt_text_language_failures;
   std::vector<RuleFailure> expansion_text_language_failures;
   std::vector<RuleFailure> invalid_unicode_structure_types;
-  std::vector<RuleFailure> language_failures;
-  std::vector<RuleFailure> language_failures_pdfa23;
-  std::vector<RuleFailure> language_failures_pdfua1;
+  // /Lang values that the grammars of some profiles reject.
+  core::ProfileFindings language_failures;
 
   std::map<std::string, std::optional<PdfObjectId>> note_id_owners;
   std::set<std::string> duplicate_note_ids;

@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/text.hpp"
+#include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 #include "structure/entries.hpp"
 
@@ -29,7 +30,7 @@ std::uint64_t span_value(const pdf::ParsedDocument& document, const pdf::PdfDict
                          std::string_view key, const core::SafetyLimits& limits,
                          std::uint64_t current) {
   const std::optional<std::int64_t> value =
-      pdf::resolved_integer(document, attributes, key, limits.max_reference_depth);
+      pdf::ReadingContext(document, limits).integer(attributes, key);
   if (!value || *value <= 0) return current;
   const auto span = static_cast<std::uint64_t>(*value);
   if (span > limits.max_table_span) {
@@ -82,7 +83,7 @@ std::pair<std::uint64_t, std::uint64_t> TableGrid::cell_spans(const pdf::ParsedD
         const pdf::PdfDictionary* attributes = item.dictionary();
         if (attributes == nullptr) return;
         const std::optional<std::string> owner =
-            pdf::resolved_name(document, *attributes, "O", limits.max_reference_depth);
+            pdf::ReadingContext(document, limits).name(*attributes, "O");
         if (owner != "Table") return;
         spans.first = span_value(document, *attributes, "RowSpan", limits, spans.first);
         spans.second = span_value(document, *attributes, "ColSpan", limits, spans.second);
@@ -97,43 +98,39 @@ const TableGrid::CellFacts& TableGrid::facts(std::uint32_t cell) {
 
   const pdf::ParsedDocument& document = *document_;
   const core::SafetyLimits& limits = *limits_;
+  const pdf::ReadingContext reader(document, limits);
   CellFacts facts;
   std::tie(facts.row_span, facts.column_span) = cell_spans(document, *dictionary, limits, *budget_);
   if (const pdf::PdfObject* id = dictionary->get("ID")) {
-    const pdf::PdfObject* resolved =
-        pdf::resolve_optional(document, *id, limits.max_reference_depth);
+    const pdf::PdfObject* resolved = reader.resolved(*id);
     if (resolved != nullptr && resolved->string() != nullptr) facts.id = resolved->string()->bytes;
   }
   // An attribute object listed twice contributes once.
   std::set<PdfObjectId> seen;
-  for_each_resolved_entry(
-      document, dictionary->get("A"), limits, *budget_,
-      [&](const pdf::PdfObject& entry, const pdf::PdfObject& item) {
-        const pdf::PdfDictionary* attributes = item.dictionary();
-        if (attributes == nullptr) return;
-        if (const PdfObjectId* id = entry.reference(); id != nullptr && !seen.insert(*id).second) {
-          return;
-        }
-        const pdf::PdfObject* headers = attributes->get("Headers");
-        const pdf::PdfObject* header_list =
-            headers == nullptr
-                ? nullptr
-                : pdf::resolve_optional(document, *headers, limits.max_reference_depth);
-        if (header_list != nullptr && header_list->array() != nullptr) {
-          for (const pdf::PdfObject& header : *header_list->array()) {
-            budget_->spend();
-            const pdf::PdfObject* text =
-                pdf::resolve_optional(document, header, limits.max_reference_depth);
-            if (text != nullptr && text->string() != nullptr) {
-              facts.headers.push_back(text->string()->bytes);
-            }
-          }
-        }
-        if (!facts.scope) {
-          facts.scope =
-              pdf::resolved_name(document, *attributes, "Scope", limits.max_reference_depth);
-        }
-      });
+  for_each_resolved_entry(document, dictionary->get("A"), limits, *budget_,
+                          [&](const pdf::PdfObject& entry, const pdf::PdfObject& item) {
+                            const pdf::PdfDictionary* attributes = item.dictionary();
+                            if (attributes == nullptr) return;
+                            if (const PdfObjectId* id = entry.reference();
+                                id != nullptr && !seen.insert(*id).second) {
+                              return;
+                            }
+                            const pdf::PdfObject* headers = attributes->get("Headers");
+                            const pdf::PdfObject* header_list =
+                                headers == nullptr ? nullptr : reader.resolved(*headers);
+                            if (header_list != nullptr && header_list->array() != nullptr) {
+                              for (const pdf::PdfObject& header : *header_list->array()) {
+                                budget_->spend();
+                                const pdf::PdfObject* text = reader.resolved(header);
+                                if (text != nullptr && text->string() != nullptr) {
+                                  facts.headers.push_back(text->string()->bytes);
+                                }
+                              }
+                            }
+                            if (!facts.scope) {
+                              facts.scope = reader.name(*attributes, "Scope");
+                            }
+                          });
   return facts_.emplace(dictionary, std::move(facts)).first->second;
 }
 

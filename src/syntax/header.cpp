@@ -63,8 +63,8 @@ HeaderSummary inspect_header(std::string_view bytes, const std::vector<Revision>
   const std::size_t eol = bytes.find_first_of("\r\n", found);
   if (eol == std::string_view::npos) return summary;
 
-  const bool shape = found == 0 && eol == 8 && is_digit(bytes[5]) && bytes[6] == '.' &&
-                     is_digit(bytes[7]);
+  const bool shape =
+      found == 0 && eol == 8 && is_digit(bytes[5]) && bytes[6] == '.' && is_digit(bytes[7]);
   summary.has_valid_header = shape;
   summary.has_valid_pdfa23_header = shape && bytes[5] == '1' && bytes[7] >= '0' && bytes[7] <= '7';
 

@@ -10,8 +10,7 @@ namespace corvane::syntax {
 namespace {
 
 __extension__ typedef unsigned __int128 RawUnsigned;
-constexpr RawInteger RAW_INTEGER_MAX =
-    static_cast<RawInteger>(~static_cast<RawUnsigned>(0) >> 1);
+constexpr RawInteger RAW_INTEGER_MAX = static_cast<RawInteger>(~static_cast<RawUnsigned>(0) >> 1);
 
 }  // namespace
 
@@ -194,15 +193,26 @@ std::optional<RawValue> RawParser::parse_literal_string() {
       if (position_ >= bytes_.size()) break;
       const char e = bytes_[position_++];
       switch (e) {
-        case 'n': string.bytes.push_back('\n'); break;
-        case 'r': string.bytes.push_back('\r'); break;
-        case 't': string.bytes.push_back('\t'); break;
-        case 'b': string.bytes.push_back('\b'); break;
-        case 'f': string.bytes.push_back('\f'); break;
+        case 'n':
+          string.bytes.push_back('\n');
+          break;
+        case 'r':
+          string.bytes.push_back('\r');
+          break;
+        case 't':
+          string.bytes.push_back('\t');
+          break;
+        case 'b':
+          string.bytes.push_back('\b');
+          break;
+        case 'f':
+          string.bytes.push_back('\f');
+          break;
         case '\r':  // line continuation
           if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
           break;
-        case '\n': break;
+        case '\n':
+          break;
         default:
           if (e >= '0' && e <= '7') {
             int code = e - '0';
@@ -302,8 +312,9 @@ std::optional<RawValue> RawParser::parse_number() {
         reference.number = magnitude > std::numeric_limits<std::uint64_t>::max()
                                ? std::numeric_limits<std::uint64_t>::max()
                                : static_cast<std::uint64_t>(magnitude);
-        reference.generation = generation.size() > 18 ? std::numeric_limits<std::uint64_t>::max()
-                                                      : std::strtoull(std::string(generation).c_str(), nullptr, 10);
+        reference.generation = generation.size() > 18
+                                   ? std::numeric_limits<std::uint64_t>::max()
+                                   : std::strtoull(std::string(generation).c_str(), nullptr, 10);
         return RawValue{reference};
       }
     }

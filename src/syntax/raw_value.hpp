@@ -18,17 +18,26 @@ namespace corvane::syntax {
 __extension__ typedef __int128 RawInteger;
 
 struct RawNull {};
-struct RawBoolean { bool value = false; };
-struct RawName { std::string bytes; };  // "#xx" escapes decoded
+struct RawBoolean {
+  bool value = false;
+};
+struct RawName {
+  std::string bytes;
+};  // "#xx" escapes decoded
 struct RawString {
-  std::string bytes;              // decoded bytes
+  std::string bytes;  // decoded bytes
   std::size_t decoded_length = 0;
-  std::size_t hex_count = 0;      // hexadecimal digit characters read
+  std::size_t hex_count = 0;  // hexadecimal digit characters read
   bool is_hex = false;
   bool contains_only_hex = true;
 };
-struct RawReference { std::uint64_t number = 0; std::uint64_t generation = 0; };
-struct RawOther { std::string token; };
+struct RawReference {
+  std::uint64_t number = 0;
+  std::uint64_t generation = 0;
+};
+struct RawOther {
+  std::string token;
+};
 
 struct RawValue;
 struct RawDictionaryEntry;
@@ -46,9 +55,9 @@ struct RawValue {
 
   RawValue() = default;
   template <typename T>
-    requires std::is_constructible_v<Variant, T&&> &&
-             (!std::is_same_v<std::remove_cvref_t<T>, RawValue>)
-  RawValue(T&& alternative) : value(std::forward<T>(alternative)) {}  // NOLINT
+  requires std::is_constructible_v<Variant, T&&> &&
+      (!std::is_same_v<std::remove_cvref_t<T>, RawValue>)RawValue(T&& alternative)
+      : value(std::forward<T>(alternative)) {}  // NOLINT
   RawValue(RawValue&&) noexcept = default;
   RawValue& operator=(RawValue&&) noexcept = default;
   RawValue(const RawValue&) = delete;
@@ -81,7 +90,9 @@ class RawParser {
  public:
   RawParser(std::string_view bytes, std::size_t position, std::size_t maximum_depth,
             std::size_t maximum_nodes)
-      : bytes_(bytes), position_(position), maximum_depth_(maximum_depth),
+      : bytes_(bytes),
+        position_(position),
+        maximum_depth_(maximum_depth),
         maximum_nodes_(maximum_nodes) {}
 
   std::optional<RawValue> parse_value(std::size_t depth = 0);

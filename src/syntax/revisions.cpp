@@ -45,9 +45,8 @@ class RevisionWalk {
     const std::size_t next_line = after_keyword + eol;
     revision.eol_compliant =
         eol > 0 && eol_length_at(bytes_, next_line) == 0 &&
-        !(next_line < bytes_.size() &&
-          (bytes_[next_line] == '\0' || bytes_[next_line] == '\t' ||
-           bytes_[next_line] == '\f' || bytes_[next_line] == ' '));
+        !(next_line < bytes_.size() && (bytes_[next_line] == '\0' || bytes_[next_line] == '\t' ||
+                                        bytes_[next_line] == '\f' || bytes_[next_line] == ' '));
 
     // The rest of the "xref" line is judged by the flag above, not read as a header.
     std::size_t position = read_line(bytes_, after_keyword).next;

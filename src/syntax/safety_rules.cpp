@@ -25,8 +25,7 @@ void aggregate_objects(const std::vector<PdfObjectId>& ids, const char* message,
 
 void push_flag(bool failed, const core::Rule& rule, const char* message,
                ValidationFailures& failures) {
-  if (failed)
-    failures.report(rule, message, std::nullopt);
+  if (failed) failures.report(rule, message, std::nullopt);
 }
 
 std::optional<PdfObjectId> single(const std::vector<PdfObjectId>& ids) {
@@ -77,7 +76,9 @@ void validate_object_limits(core::ValidationProfile profile, const ObjectLimitsS
           !limits.underflow_reals_pdfa_2.empty()
               ? std::optional(limits.underflow_reals_pdfa_2.front())
               : content.underflow_reals_pdfa_2.first().object_id;
-      failures.report(rows::REAL_MINIMUM, "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum", first, count);
+      failures.report(rows::REAL_MINIMUM,
+                      "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum",
+                      first, count);
     }
   }
   push_flag(limits.too_many_indirect_objects, rows::INDIRECT_OBJECT_COUNT,
@@ -103,7 +104,7 @@ void validate_stream_safety(core::ValidationProfile profile, const StreamSafetyS
                       "a parsed stream declares the forbidden LZWDecode filter", nullptr,
                       rows::STREAM_LZW, failures);
   } else {
-    aggregate_objects(streams.invalid_filters_pdfa2,
+    aggregate_objects(streams.invalid_filters,
                       "a parsed stream declares a filter that PDF/A-2 and PDF/A-3 do not permit, "
                       "including LZWDecode",
                       nullptr, rows::STREAM_FILTER, failures);
@@ -118,8 +119,10 @@ void validate_stream_safety(core::ValidationProfile profile, const StreamSafetyS
                       "a parsed PKCS#7 signature does not contain exactly one signer", nullptr,
                       rows::SIGNATURE_SIGNER_COUNT, failures);
     if (content.inline_image_invalid_filter_context) {
-      failures.report(rows::INLINE_IMAGE_FILTER, *content.inline_image_invalid_filter_context +
-                                      " declares a filter that PDF/A-2 and PDF/A-3 do not permit", std::nullopt);
+      failures.report(rows::INLINE_IMAGE_FILTER,
+                      *content.inline_image_invalid_filter_context +
+                          " declares a filter that PDF/A-2 and PDF/A-3 do not permit",
+                      std::nullopt);
     }
   }
   if (pdfa_1 && (streams.has_xref_stream || !streams.xref_streams.empty())) {
@@ -127,15 +130,14 @@ void validate_stream_safety(core::ValidationProfile profile, const StreamSafetyS
         rows::XREF_STREAM, "the document contains an xref stream", single(streams.xref_streams),
         std::max<std::size_t>(streams.xref_streams.size(), streams.has_xref_stream ? 1 : 0));
   }
-  push_flag(streams.has_odd_hex_string || content.has_odd_hex_string,
-            rows::HEX_STRING_LENGTH,
+  push_flag(streams.has_odd_hex_string || content.has_odd_hex_string, rows::HEX_STRING_LENGTH,
             "a hexadecimal string contains an odd number of non-whitespace characters", failures);
   push_flag(streams.has_non_hex_character || content.has_non_hex_character,
             rows::HEX_STRING_CHARACTERS,
             "a hexadecimal string contains a non-hexadecimal character", failures);
-  push_flag(
-      pdfa_1 && streams.has_invalid_xref_subsection_spacing, rows::XREF_SUBSECTION_SPACING,
-      "an xref subsection header does not separate its numbers with one SPACE character", failures);
+  push_flag(pdfa_1 && streams.has_invalid_xref_subsection_spacing, rows::XREF_SUBSECTION_SPACING,
+            "an xref subsection header does not separate its numbers with one SPACE character",
+            failures);
   push_flag(streams.has_invalid_xref_eol, rows::XREF_EOL,
             "the xref keyword is not followed by exactly one EOL marker", failures);
   push_flag(streams.has_invalid_indirect_object_syntax, rows::INDIRECT_OBJECT_SYNTAX,

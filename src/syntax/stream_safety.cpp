@@ -17,11 +17,6 @@ namespace {
 using core::PdfObjectId;
 using pdf::PdfObject;
 
-bool resolves_to_name(const pdf::ParsedDocument& document, const pdf::PdfDictionary& dictionary,
-                      std::string_view key, std::string_view name, std::uint64_t max_depth) {
-  return pdf::resolved_name(document, dictionary, key, max_depth) == name;
-}
-
 // ByteRange [0 b c d] with c >= b, covering the file to its end.
 bool byte_range_is_valid(const PdfObject* byte_range, std::size_t file_length) {
   const pdf::PdfArray* array = byte_range == nullptr ? nullptr : byte_range->array();
@@ -71,8 +66,8 @@ bool preceded_by(std::string_view bytes, std::size_t position, std::string_view 
          bytes.substr(position - text.size(), text.size()) == text;
 }
 
-bool is_pdfa2_filter(const pdf::ParsedDocument& document, const PdfObject& name,
-                     const PdfObject* decode_parms, std::uint64_t max_depth) {
+bool is_permitted_filter(const pdf::ReadingContext& reader, const PdfObject& name,
+                         const PdfObject* decode_parms) {
   static constexpr std::array<std::string_view, 8> PERMITTED = {
       "JPXDecode",     "DCTDecode",      "JBIG2Decode",    "FlateDecode",
       "ASCII85Decode", "CCITTFaxDecode", "ASCIIHexDecode", "RunLengthDecode"};
@@ -80,8 +75,7 @@ bool is_pdfa2_filter(const pdf::ParsedDocument& document, const PdfObject& name,
   if (std::find(PERMITTED.begin(), PERMITTED.end(), bytes) != PERMITTED.end()) return true;
   if (bytes != "Crypt" || decode_parms == nullptr) return false;
   const pdf::PdfDictionary* parameters = decode_parms->dictionary();
-  return parameters != nullptr &&
-         resolves_to_name(document, *parameters, "Name", "Identity", max_depth);
+  return parameters != nullptr && reader.name(*parameters, "Name") == "Identity";
 }
 
 // Finds the raw location of a reader stream by its content, each location given out
@@ -148,7 +142,6 @@ class StreamInspection {
         syntax_(syntax),
         bytes_(bytes),
         reader_(document, limits),
-        max_depth_(limits.max_reference_depth),
         matcher_(raw_scan.streams, bytes, used_) {}
 
   StreamSafetySummary run() && {
@@ -179,7 +172,7 @@ class StreamInspection {
 
  private:
   void inspect_signature(PdfObjectId id, const pdf::PdfDictionary& dictionary) {
-    if (!resolves_to_name(document_, dictionary, "Type", "Sig", max_depth_)) return;
+    if (reader_.name(dictionary, "Type") != "Sig") return;
     if (!byte_range_is_valid(reader_.entry(dictionary, "ByteRange"), bytes_.size())) {
       summary_.invalid_signature_byte_ranges.push_back(id);
     }
@@ -191,7 +184,7 @@ class StreamInspection {
 
   void inspect_stream(PdfObjectId id, const pdf::PdfStream& stream) {
     const pdf::PdfDictionary& dictionary = stream.dictionary();
-    if (resolves_to_name(document_, dictionary, "Type", "XRef", max_depth_)) {
+    if (reader_.name(dictionary, "Type") == "XRef") {
       summary_.xref_streams.push_back(id);
     }
     if (const RawStreamLocation* location = raw_location(id, stream)) {
@@ -211,12 +204,11 @@ class StreamInspection {
 
     const PdfObject* filter = dictionary.get("Filter");
     if (filter == nullptr || filter->is_null()) return;
-    if (filter_contains_lzw_decode(document_, *filter, max_depth_)) {
+    if (filter_contains_lzw_decode(reader_, *filter)) {
       summary_.lzw_filters.push_back(id);
     }
-    if (filter_contains_invalid_pdfa2_filter(document_, *filter, dictionary.get("DecodeParms"),
-                                             max_depth_)) {
-      summary_.invalid_filters_pdfa2.push_back(id);
+    if (filter_contains_unpermitted_filter(reader_, *filter, dictionary.get("DecodeParms"))) {
+      summary_.invalid_filters.push_back(id);
     }
   }
 
@@ -244,7 +236,6 @@ class StreamInspection {
   const SyntaxSummary& syntax_;
   std::string_view bytes_;
   const pdf::ReadingContext reader_;
-  std::uint64_t max_depth_;
   std::set<std::size_t> used_;  // data starts already given to a stream
   ContentMatcher matcher_;
   StreamSafetySummary summary_;
@@ -262,14 +253,13 @@ StreamSafetySummary inspect(const pdf::ParsedDocument& document, const RawScanIn
 
 }  // namespace stream_safety
 
-bool filter_contains_lzw_decode(const pdf::ParsedDocument& document, const PdfObject& filter,
-                                std::uint64_t max_depth) {
+bool filter_contains_lzw_decode(const pdf::ReadingContext& reader, const PdfObject& filter) {
   // Arrays may nest and, through references, contain themselves: each array is searched
   // once, from an explicit stack.
   std::set<const pdf::PdfArray*> searched;
   std::vector<const pdf::PdfArray*> pending;
   const auto visit = [&](const PdfObject& object) {
-    const PdfObject* value = pdf::resolve_optional(document, object, max_depth);
+    const PdfObject* value = reader.resolved(object);
     if (value == nullptr) return false;
     if (value->is_name("LZWDecode")) return true;
     if (const pdf::PdfArray* array = value->array();
@@ -289,29 +279,26 @@ bool filter_contains_lzw_decode(const pdf::ParsedDocument& document, const PdfOb
   return false;
 }
 
-bool filter_contains_invalid_pdfa2_filter(const pdf::ParsedDocument& document,
-                                          const PdfObject& filter, const PdfObject* decode_parms,
-                                          std::uint64_t max_depth) {
-  const PdfObject* filters = pdf::resolve_optional(document, filter, max_depth);
+bool filter_contains_unpermitted_filter(const pdf::ReadingContext& reader, const PdfObject& filter,
+                                        const PdfObject* decode_parms) {
+  const PdfObject* filters = reader.resolved(filter);
   if (filters == nullptr) return false;
-  const PdfObject* parameters =
-      decode_parms == nullptr ? nullptr : pdf::resolve_optional(document, *decode_parms, max_depth);
+  const PdfObject* parameters = decode_parms == nullptr ? nullptr : reader.resolved(*decode_parms);
   if (filters->name() != nullptr) {
-    return !is_pdfa2_filter(document, *filters, parameters, max_depth);
+    return !is_permitted_filter(reader, *filters, parameters);
   }
   const pdf::PdfArray* array = filters->array();
   if (array == nullptr) return false;
   const pdf::PdfArray* parameter_array = parameters == nullptr ? nullptr : parameters->array();
   for (std::size_t index = 0; index < array->size(); ++index) {
-    const PdfObject* name = pdf::resolve_optional(document, (*array)[index], max_depth);
+    const PdfObject* name = reader.resolved((*array)[index]);
     if (name == nullptr || name->name() == nullptr) continue;
     const PdfObject* paired = parameters;
     if (parameter_array != nullptr) {
-      paired = index < parameter_array->size()
-                   ? pdf::resolve_optional(document, (*parameter_array)[index], max_depth)
-                   : nullptr;
+      paired =
+          index < parameter_array->size() ? reader.resolved((*parameter_array)[index]) : nullptr;
     }
-    if (!is_pdfa2_filter(document, *name, paired, max_depth)) return true;
+    if (!is_permitted_filter(reader, *name, paired)) return true;
   }
   return false;
 }

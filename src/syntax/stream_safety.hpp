@@ -10,6 +10,7 @@
 #include "core/limits.hpp"
 #include "core/object_id.hpp"
 #include "pdf/document.hpp"
+#include "pdf/reading_context.hpp"
 #include "syntax/raw_scan.hpp"
 #include "syntax/syntax.hpp"
 
@@ -24,7 +25,8 @@ struct StreamFailure {
 struct StreamSafetySummary {
   std::vector<StreamFailure> external_stream_entries;
   std::vector<core::PdfObjectId> lzw_filters;
-  std::vector<core::PdfObjectId> invalid_filters_pdfa2;
+  // Streams with a filter outside the set PDF/A-2 and PDF/A-3 permit.
+  std::vector<core::PdfObjectId> invalid_filters;
   std::vector<core::PdfObjectId> xref_streams;
   bool has_xref_stream = false;
   std::vector<core::PdfObjectId> invalid_lengths;
@@ -52,15 +54,13 @@ StreamSafetySummary inspect(const pdf::ParsedDocument& document, const RawScanIn
 }  // namespace stream_safety
 
 // `Filter` is LZWDecode, or an array that holds it at any depth.
-bool filter_contains_lzw_decode(const pdf::ParsedDocument& document, const pdf::PdfObject& filter,
-                                std::uint64_t max_depth);
+bool filter_contains_lzw_decode(const pdf::ReadingContext& reader, const pdf::PdfObject& filter);
 
 // Some filter lies outside the PDF/A-2/3 set; Crypt is allowed with the Identity
 // parameters paired to it. `decode_parms` may be null.
-bool filter_contains_invalid_pdfa2_filter(const pdf::ParsedDocument& document,
-                                          const pdf::PdfObject& filter,
-                                          const pdf::PdfObject* decode_parms,
-                                          std::uint64_t max_depth);
+bool filter_contains_unpermitted_filter(const pdf::ReadingContext& reader,
+                                        const pdf::PdfObject& filter,
+                                        const pdf::PdfObject* decode_parms);
 
 // The EOL after "stream", the EOL before "endstream" and the declared length against the
 // data between them.

@@ -84,12 +84,11 @@ SyntaxSummary inspect(const RawScanIndex& raw_scan, const pdf::ParsedDocument& d
   SyntaxInspection inspection(raw_scan, bytes, limits, summary);
   for (const pdf::TableEntry& entry : document.objects.entries()) {
     const auto* uncompressed = std::get_if<pdf::Uncompressed>(&entry.location);
-    const bool walked_raw =
-        uncompressed != nullptr &&
-        // The reader may have loaded a repaired copy, whose offsets the map takes back
-        // to the input.
-        inspection.inspect_indirect_object(
-            entry.id, document.input_offsets.original(uncompressed->offset));
+    const bool walked_raw = uncompressed != nullptr &&
+                            // The reader may have loaded a repaired copy, whose offsets the map
+                            // takes back to the input.
+                            inspection.inspect_indirect_object(
+                                entry.id, document.input_offsets.original(uncompressed->offset));
     // Object-stream members, and objects whose bytes the raw parser could not read, are
     // measured as the reader holds them.
     if (!walked_raw) {

@@ -314,7 +314,7 @@ bool ua_content_tagging_rules(const CatalogueInput& input, core::ValidationFailu
 
 bool ua_language_tag_rule(const CatalogueInput& input, core::ValidationFailures& failures) {
   structure::validate_pdfua_language_tags(
-      input.inspections.document_features.language_failures_pdfua1,
+      input.inspections.document_features.language_failures.under(core::ValidationProfile::PdfUa1),
       input.inspections.marked_content, failures);
   return true;
 }

@@ -171,14 +171,14 @@ TEST(ColourSpaces, ProfileFindingsCarryTheProfileObjectAndCountEachUse) {
   const IccBasedSummary summary =
       inspect(document, selecting({"[/ICCBased 7 0 R]", "[/ICCBased 7 0 R]", "[/ICCBased 13 0 R]"}),
               core::SafetyLimits{});
-  ASSERT_EQ(summary.failures.size(), 2u);
-  EXPECT_EQ(summary.failures[0].object_id, (PdfObjectId{7, 0}));
-  EXPECT_EQ(summary.failures[1].object_id, (PdfObjectId{13, 0}));
-  EXPECT_EQ(summary.failures[1].description.rfind("could not decode ICCBased profile stream: ", 0),
-            0u);
+  const std::vector<core::RuleFailure> pdfa1 = summary.failures.under(ValidationProfile::PdfA1b);
+  ASSERT_EQ(pdfa1.size(), 2u);
+  EXPECT_EQ(pdfa1[0].object_id, (PdfObjectId{7, 0}));
+  EXPECT_EQ(pdfa1[1].object_id, (PdfObjectId{13, 0}));
+  EXPECT_EQ(pdfa1[1].description.rfind("could not decode ICCBased profile stream: ", 0), 0u);
   EXPECT_EQ(summary.component_failures[1].description,
             "could not decode the ICCBased profile colour space");
-  EXPECT_TRUE(summary.failures_pdfa2.empty());
+  EXPECT_TRUE(summary.failures.under(ValidationProfile::PdfA2b).empty());
 }
 
 TEST(ColourSpaces, AProfileInflatingPastTheLimitEndsTheRun) {
@@ -217,15 +217,15 @@ TEST(DeviceN, ContentAndObjectWalkFindingsStayApart) {
   });
   const IccBasedSummary summary =
       inspect(document, selecting({"[/DeviceN 20 0 R /DeviceCMYK 6 0 R]"}), core::SafetyLimits{});
-  ASSERT_EQ(summary.invalid_devicen_components.size(), 2u);
-  EXPECT_EQ(summary.invalid_devicen_components[0].description,
-            "page 1 /CS0 uses a DeviceN colour space with 9 components");
-  EXPECT_FALSE(summary.invalid_devicen_components[0].object_id);
-  EXPECT_EQ(summary.invalid_devicen_components[1].description,
-            "an object uses a DeviceN colour space with 9 components");
-  EXPECT_EQ(summary.invalid_devicen_components[1].object_id, (PdfObjectId{5, 0}));
+  const std::vector<core::RuleFailure> components =
+      summary.invalid_devicen_components.under(ValidationProfile::PdfA1b);
+  ASSERT_EQ(components.size(), 2u);
+  EXPECT_EQ(components[0].description, "page 1 /CS0 uses a DeviceN colour space with 9 components");
+  EXPECT_FALSE(components[0].object_id);
+  EXPECT_EQ(components[1].description, "an object uses a DeviceN colour space with 9 components");
+  EXPECT_EQ(components[1].object_id, (PdfObjectId{5, 0}));
   EXPECT_EQ(summary.invalid_devicen_colorants.size(), 2u);
-  EXPECT_TRUE(summary.invalid_devicen_components_pdfa2.empty());
+  EXPECT_TRUE(summary.invalid_devicen_components.under(ValidationProfile::PdfA2b).empty());
 }
 
 TEST(DeviceN, ObjectWalkFindsEachSpaceOnceUnderItsFirstOwner) {
@@ -240,9 +240,11 @@ TEST(DeviceN, ObjectWalkFindsEachSpaceOnceUnderItsFirstOwner) {
       {5, obj("[/DeviceN [/Spot] /DeviceGray 4 0 R]")},
   });
   const DeviceNFindings findings = inspect_all_devicen_components(document, core::SafetyLimits{});
-  ASSERT_EQ(findings.over_32_components.size(), 1u);
-  EXPECT_EQ(findings.over_32_components[0].object_id, (PdfObjectId{3, 0}));
-  EXPECT_EQ(findings.over_8_components.size(), 1u);
+  const std::vector<core::RuleFailure> over_32 =
+      findings.too_many_components.under(ValidationProfile::PdfA2b);
+  ASSERT_EQ(over_32.size(), 1u);
+  EXPECT_EQ(over_32[0].object_id, (PdfObjectId{3, 0}));
+  EXPECT_EQ(findings.too_many_components.under(ValidationProfile::PdfA1b).size(), 1u);
   ASSERT_EQ(findings.missing_colorants.size(), 2u);
   EXPECT_EQ(findings.missing_colorants[0].object_id, (PdfObjectId{3, 0}));
   EXPECT_EQ(findings.missing_colorants[1].object_id, (PdfObjectId{5, 0}));

@@ -200,7 +200,7 @@ TEST(ContentExecutor, PropertyListLanguageTags) {
   const auto summary = run(document({"/P << /Lang (de-1996) >> BDC EMC /Span /Props DP"},
                                     "<< /Properties << /Props << /Lang () >> >> >>"));
   const auto under = [&](core::ValidationProfile profile) {
-    return core::findings_under(summary.marked.language_failures, profile);
+    return summary.marked.language_failures.under(profile);
   };
   EXPECT_EQ(
       descriptions(under(core::ValidationProfile::PdfA1a)),

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "core/aggregation.hpp"
 #include "core/error.hpp"
 #include "core/profile.hpp"
 #include "validation/pipeline.hpp"
@@ -193,6 +196,106 @@ TEST(Profile, DeclaredProfilesListsEachDeclaration) {
             (std::vector{ValidationProfile::PdfA2a, ValidationProfile::PdfUa1}));
   document.xmp->pdfua_parts = {"2"};
   EXPECT_THROW(validation::declared_profiles(document), ValidationError);
+}
+
+}  // namespace
+}  // namespace corvane::core
+
+namespace corvane::core {
+namespace {
+
+std::vector<std::string> descriptions(const std::vector<RuleFailure>& findings) {
+  std::vector<std::string> texts;
+  for (const RuleFailure& finding : findings) texts.push_back(finding.description);
+  return texts;
+}
+
+TEST(ProfileFindings, EachProfileSeesWhatItsOwnSortedListWould) {
+  // Kept separately per family, then each list sorted and deduplicated on its own.
+  const std::vector<std::pair<ProfileSet, RuleFailure>> found = {
+      {PDFA_1, {"b", PdfObjectId{7, 0}}},     {PDFA_2_3 | PDFUA, {"a", PdfObjectId{7, 0}}},
+      {PDFUA, {"c", std::nullopt}},           {PDFA, {"a", PdfObjectId{7, 0}}},
+      {PDFA_2_3, {"b", PdfObjectId{3, 0}}},   {PDFA_1, {"b", PdfObjectId{7, 0}}},
+      {ProfileSet{}, {"never", std::nullopt}}};
+  ProfileFindings tagged;
+  for (const auto& [profiles, finding] : found) tagged.add(profiles, finding);
+  EXPECT_EQ(tagged.entries().size(), 6u);  // an empty set keeps nothing
+  EXPECT_EQ(descriptions(tagged.under(ValidationProfile::PdfA1b)),
+            (std::vector<std::string>{"b", "a", "b"}));
+  tagged.sort_and_deduplicate();
+  EXPECT_EQ(tagged.entries().size(), 4u);  // both "a 7" and both "b 7" merged
+  for (const ValidationProfile profile : ALL_PROFILES) {
+    std::vector<RuleFailure> own;
+    for (const auto& [profiles, finding] : found) {
+      if (profiles.contains(profile)) own.push_back(finding);
+    }
+    sort_and_deduplicate(own);
+    const std::vector<RuleFailure> seen = tagged.under(profile);
+    ASSERT_EQ(seen.size(), own.size()) << as_str(profile);
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      EXPECT_EQ(seen[i].description, own[i].description) << as_str(profile);
+      EXPECT_EQ(seen[i].object_id, own[i].object_id) << as_str(profile);
+    }
+  }
+}
+
+TEST(ProfileFindings, AggregationCountsOnlyTheEvaluatedProfile) {
+  const Rule rule{"PDFA1B-TEST-001", PDFA | PDFUA};
+  ProfileFindings tagged;
+  tagged.add(PDFA_1, {"only one", std::nullopt});
+  tagged.add(PDFA, {"shared", PdfObjectId{4, 0}});
+  tagged.add(PDFA_2_3, {"shared", PdfObjectId{4, 0}});
+
+  ValidationFailures pdfa1(ValidationProfile::PdfA1b);
+  aggregate_failures(tagged, ValidationProfile::PdfA1b, rule, pdfa1, "somewhere");
+  ASSERT_EQ(pdfa1.entries.size(), 1u);
+  EXPECT_EQ(pdfa1.entries[0].message, "somewhere: only one");
+  EXPECT_EQ(pdfa1.entries[0].object_id, std::nullopt);
+  EXPECT_EQ(pdfa1.failed_checks, 2u);
+
+  ValidationFailures pdfa2(ValidationProfile::PdfA2b);
+  aggregate_failures(tagged, ValidationProfile::PdfA2b, rule, pdfa2, "somewhere");
+  ASSERT_EQ(pdfa2.entries.size(), 1u);
+  EXPECT_EQ(pdfa2.entries[0].message, "shared");
+  EXPECT_EQ(pdfa2.entries[0].object_id, (PdfObjectId{4, 0}));  // both findings agree
+  EXPECT_EQ(pdfa2.failed_checks, 2u);
+
+  ValidationFailures ua(ValidationProfile::PdfUa1);
+  aggregate_failures(tagged, ValidationProfile::PdfUa1, rule, ua);
+  EXPECT_TRUE(ua.is_empty());
+}
+
+}  // namespace
+}  // namespace corvane::core
+
+namespace corvane::core {
+namespace {
+
+TEST(ProfileTally, EachProfileCountsWhatItsOwnTallyWould) {
+  ProfileTally tally;
+  int described = 0;
+  const auto add = [&](ProfileSet profiles, const char* text, std::uint32_t object) {
+    tally.add_described(profiles, PdfObjectId{object, 0}, [&] {
+      ++described;
+      return std::string(text);
+    });
+  };
+  add(PDFA_1, "a", 1);
+  add(PDFA, "b", 2);
+  add(PDFA_2_3, "b", 2);
+  tally.add(PDFUA, {"c", std::nullopt});
+
+  const FindingTally& pdfa1 = tally.under(ValidationProfile::PdfA1a);
+  EXPECT_EQ(pdfa1.size(), 2u);
+  EXPECT_EQ(pdfa1.first().description, "a");
+  EXPECT_FALSE(pdfa1.uniform());
+  const FindingTally& pdfa3 = tally.under(ValidationProfile::PdfA3u);
+  EXPECT_EQ(pdfa3.size(), 2u);
+  EXPECT_EQ(pdfa3.first().object_id, (PdfObjectId{2, 0}));
+  EXPECT_TRUE(pdfa3.uniform());
+  EXPECT_EQ(tally.under(ValidationProfile::PdfUa1).size(), 1u);
+  EXPECT_EQ(&tally.under(ValidationProfile::PdfA2b), &pdfa3);  // one tally per group
+  EXPECT_EQ(described, 3);  // as many as a separate tally per family would ask for
 }
 
 }  // namespace

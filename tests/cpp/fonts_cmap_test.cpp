@@ -226,7 +226,7 @@ TEST(CmapDecoderResolution, EncodingValues) {
       {2, pdf::PdfStream(pdf::PdfDictionary{}, with_own, 0)},
   });
   const auto kind = [&](const pdf::PdfObject& value) {
-    return resolve_cmap_decoder(document, value, 1000, 10).kind();
+    return resolve_cmap_decoder(pdf::ReadingContext(document, {}), value, 1000).kind();
   };
   EXPECT_EQ(kind(ref(1)), CmapDecoder::Kind::IdentityBytes);
   EXPECT_EQ(kind(ref(2)), CmapDecoder::Kind::Parsed);
@@ -234,8 +234,8 @@ TEST(CmapDecoderResolution, EncodingValues) {
   EXPECT_EQ(kind(pdf::PdfName{"UniKS-UCS2-H"}), CmapDecoder::Kind::Parsed);
   EXPECT_EQ(kind(pdf::PdfName{"Foo-H"}), CmapDecoder::Kind::Unavailable);
   EXPECT_EQ(kind(ref(9)), CmapDecoder::Kind::Unavailable);
-  const core::PdfError error =
-      testing::pdf_error_of([&] { resolve_cmap_decoder(document, ref(2), 10, 10); });
+  const core::PdfError error = testing::pdf_error_of(
+      [&] { resolve_cmap_decoder(pdf::ReadingContext(document, {}), ref(2), 10); });
   EXPECT_TRUE(std::holds_alternative<core::pdf_errors::FontDecodeLimit>(error.value()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "content/summary.hpp"
@@ -46,10 +47,12 @@ FontEmbeddingSummary inspect_uses(const pdf::ParsedDocument& document,
   return inspect(document, content, limits, !content.fonts.empty());
 }
 
-// Every finding of the lists these checks fill, as "list: description".
+// Every finding of the lists these checks fill, as "list: description"; a list whose
+// findings differ by family shows as its PDF/A-1 view and its PDF/A-2 view ("_pdfa2").
 Findings findings_of(const FontEmbeddingSummary& summary) {
   using List = std::vector<core::RuleFailure> FontEmbeddingSummary::*;
-  const std::pair<const char*, List> lists[] = {
+  using Tagged = core::ProfileFindings FontEmbeddingSummary::*;
+  const std::pair<const char*, std::variant<List, Tagged>> lists[] = {
       {"failures", &FontEmbeddingSummary::failures},
       {"invalid_types", &FontEmbeddingSummary::invalid_types},
       {"invalid_subtypes", &FontEmbeddingSummary::invalid_subtypes},
@@ -58,12 +61,8 @@ Findings findings_of(const FontEmbeddingSummary& summary) {
       {"invalid_last_chars", &FontEmbeddingSummary::invalid_last_chars},
       {"invalid_widths", &FontEmbeddingSummary::invalid_widths},
       {"invalid_font_file_subtypes", &FontEmbeddingSummary::invalid_font_file_subtypes},
-      {"invalid_font_file_subtypes_pdfa2", &FontEmbeddingSummary::invalid_font_file_subtypes_pdfa2},
       {"incompatible_type0_system_info", &FontEmbeddingSummary::incompatible_type0_system_info},
-      {"incompatible_type0_system_info_pdfa2",
-       &FontEmbeddingSummary::incompatible_type0_system_info_pdfa2},
       {"invalid_cid_to_gid_maps", &FontEmbeddingSummary::invalid_cid_to_gid_maps},
-      {"invalid_cid_to_gid_maps_pdfa2", &FontEmbeddingSummary::invalid_cid_to_gid_maps_pdfa2},
       {"unembedded_cmaps", &FontEmbeddingSummary::unembedded_cmaps},
       {"unembedded_predefined_cmaps", &FontEmbeddingSummary::unembedded_predefined_cmaps},
       {"invalid_cmap_wmodes", &FontEmbeddingSummary::invalid_cmap_wmodes},
@@ -73,10 +72,18 @@ Findings findings_of(const FontEmbeddingSummary& summary) {
       {"missing_cid_subset_cidsets", &FontEmbeddingSummary::missing_cid_subset_cidsets},
   };
   Findings found;
+  const auto add = [&](const std::string& name, const std::vector<core::RuleFailure>& list) {
+    for (const core::RuleFailure& finding : list)
+      found.push_back(name + ": " + finding.description);
+  };
   for (const auto& [name, list] : lists) {
-    for (const core::RuleFailure& finding : summary.*list) {
-      found.push_back(std::string(name) + ": " + finding.description);
+    if (const List* plain = std::get_if<List>(&list)) {
+      add(name, summary.**plain);
+      continue;
     }
+    const core::ProfileFindings& tagged = summary.*std::get<Tagged>(list);
+    add(name, tagged.under(core::ValidationProfile::PdfA1b));
+    add(std::string(name) + "_pdfa2", tagged.under(core::ValidationProfile::PdfA2b));
   }
   return found;
 }
@@ -379,8 +386,8 @@ TEST(CompositeFonts, InvisibleTextExcusesTheCidToGidMapOnlyForPdfA1) {
                      {20, "<< /FontFile2 21 0 R >>"},
                      {21, stream(testing::tiny_truetype_font())}});
   const FontEmbeddingSummary summary = inspect_uses(document, {used(10, 3)});
-  EXPECT_TRUE(summary.invalid_cid_to_gid_maps.empty());
-  EXPECT_EQ(summary.invalid_cid_to_gid_maps_pdfa2.size(), 1U);
+  EXPECT_TRUE(summary.invalid_cid_to_gid_maps.under(core::ValidationProfile::PdfA1b).empty());
+  EXPECT_EQ(summary.invalid_cid_to_gid_maps.under(core::ValidationProfile::PdfA2b).size(), 1U);
 }
 
 TEST(CompositeFonts, DescendantChainsAreNotFollowed) {
@@ -492,8 +499,9 @@ TEST(FontRules, ProfilesReadTheirLists) {
   mixed.missing_cid_subset_cidsets = {
       {"font object 11 0 has a CIDFont subset without a descriptor /CIDSet stream",
        core::PdfObjectId{11, 0}}};
-  mixed.invalid_font_file_subtypes = {
-      {"font object 12 0 uses unsupported embedded font subtype /OpenType", std::nullopt}};
+  mixed.invalid_font_file_subtypes.add(
+      core::PDFA_1,
+      {"font object 12 0 uses unsupported embedded font subtype /OpenType", std::nullopt});
   EXPECT_EQ(pdfa_rules(PdfA1a, mixed),
             (std::vector<std::string>{
                 "PDFA1B-FONT-FILE-SUBTYPE-001: font object 12 0 uses unsupported embedded font "

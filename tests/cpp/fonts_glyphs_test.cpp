@@ -23,6 +23,9 @@ using testing::document_with;
 using testing::Objects;
 using testing::stream;
 using testing::TestCmap;
+constexpr core::ValidationProfile A1 = core::ValidationProfile::PdfA1b;
+constexpr core::ValidationProfile A2 = core::ValidationProfile::PdfA2b;
+constexpr core::ValidationProfile UA = core::ValidationProfile::PdfUa1;
 
 // Free fonts that Debian's fonts-dejavu-core and fonts-urw-base35 install.
 const char* const DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -171,8 +174,8 @@ TEST(FontPrograms, ManyWidthGroupsAreIndexedWithTheFirstGroupWinning) {
     if (i % 10 == 0) w += std::to_string(65530 - i) + " [ 7 8 9 10 11 12 13 14 ] ";
   }
   const auto document = document_with({{2, w + "] /DW 5 >>"}});
-  const CidWidths indexed =
-      parse_cid_widths(document, *document.objects.object({2, 0})->dictionary(), 32);
+  const CidWidths indexed = parse_cid_widths(pdf::ReadingContext(document, {}),
+                                             *document.objects.object({2, 0})->dictionary());
   ASSERT_FALSE(indexed.group_of_cid.empty());
   CidWidths scanned = indexed;
   scanned.group_of_cid.clear();
@@ -192,7 +195,8 @@ TEST(FontPrograms, WidthsMapsAndGlyphProcedures) {
                                        {3, "<< /W [ 1 [ 500 600 ] 10 20 1000 /bad 40 ] /DW 700 >>"},
                                        {4, "<< /DW 300 >>"}});
   const auto widths = [&](std::uint32_t number) {
-    return parse_cid_widths(document, *document.objects.object({number, 0})->dictionary(), 32);
+    return parse_cid_widths(pdf::ReadingContext(document, {}),
+                            *document.objects.object({number, 0})->dictionary());
   };
   const CidWidths plain = widths(2);
   EXPECT_EQ(plain.width_for(2), 600.0);
@@ -239,8 +243,8 @@ TEST(FontEncodings, NamesCodesAndUnicode) {
   const auto document = document_with(
       {{2,
         "<< /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [ 65 /B /C 300 /D ] >> >>"}});
-  const auto encoding =
-      simple_font_encoding(document, *document.objects.object({2, 0})->dictionary(), 32);
+  const auto encoding = simple_font_encoding(pdf::ReadingContext(document, {}),
+                                             *document.objects.object({2, 0})->dictionary());
   ASSERT_TRUE(encoding);
   EXPECT_EQ(encoding->glyph_name(65), "B");
   EXPECT_EQ(encoding->glyph_name(66), "C");
@@ -274,8 +278,8 @@ TEST(GlyphChecks, TrueTypeEncodingsAndCmaps) {
       descriptions(summary.invalid_nonsymbolic_truetype_cmaps),
       std::vector<std::string>{"font object 10 0 is non-symbolic but its embedded TrueType "
                                "program has 1 cmap subtables including a Microsoft Symbol cmap"});
-  EXPECT_EQ(summary.invalid_nonsymbolic_truetype_encodings_pdfua1.size(), 1u);
-  EXPECT_TRUE(summary.invalid_nonsymbolic_truetype_encodings.empty());
+  EXPECT_EQ(summary.invalid_nonsymbolic_truetype_encodings.under(UA).size(), 1u);
+  EXPECT_TRUE(summary.invalid_nonsymbolic_truetype_encodings.under(A1).empty());
 
   // Symbolic with a named encoding: the encoding finding and no glyph checks.
   summary = inspect_use(truetype_document("/Encoding /WinAnsiEncoding /FirstChar 65 /LastChar 65 "
@@ -348,11 +352,11 @@ TEST(GlyphChecks, NotdefIsFoundInInvisibleTextToo) {
       "/LastChar 66 /Widths [500 500]";
   for (const std::int64_t mode : {0, 3}) {
     const auto summary = inspect_use(truetype_document(entries, 32, program), used("AB", mode));
-    EXPECT_EQ(descriptions(summary.notdef_glyphs),
+    EXPECT_EQ(descriptions(summary.notdef_glyphs.under(A2)),
               std::vector<std::string>{
                   "font object 10 0 references the .notdef glyph for a rendered byte"})
         << mode;
-    EXPECT_EQ(descriptions(summary.notdef_glyphs_pdfua1),
+    EXPECT_EQ(descriptions(summary.notdef_glyphs.under(UA)),
               std::vector<std::string>{"font object 10 0 references the .notdef glyph from a "
                                        "PDF/UA-1 text showing operator"})
         << mode;
@@ -382,14 +386,14 @@ TEST(GlyphChecks, Type1ProgramGlyphsWidthsAndCharSet) {
   EXPECT_EQ(descriptions(summary.missing_type1_glyphs),
             std::vector<std::string>{
                 "font object 10 0 has no embedded Type1 glyph for rendered byte 67"});
-  EXPECT_EQ(descriptions(summary.notdef_glyphs),
+  EXPECT_EQ(descriptions(summary.notdef_glyphs.under(A2)),
             std::vector<std::string>{
                 "font object 10 0 references the .notdef glyph for a rendered byte"});
-  EXPECT_EQ(descriptions(summary.invalid_type1_charsets_pdfua1),
+  EXPECT_EQ(descriptions(summary.invalid_type1_charsets),
             std::vector<std::string>{"font object 10 0 has a descriptor /CharSet that omits a "
                                      "glyph from its embedded Type1 program"});
-  EXPECT_EQ(summary.invalid_type1_subset_charsets.size(), 1u);  // E is not in the CharSet
-  EXPECT_EQ(summary.invalid_type1_subset_charsets_pdfa2.size(), 1u);
+  EXPECT_EQ(summary.invalid_type1_subset_charsets.under(A1).size(), 1u);  // E is not in the CharSet
+  EXPECT_EQ(summary.invalid_type1_subset_charsets.under(A2).size(), 1u);
 }
 
 TEST(GlyphChecks, MissingCharSetFailsOnlyPdfA1) {
@@ -428,13 +432,13 @@ TEST(GlyphChecks, CidFontType2GlyphsWidthsAndCidSets) {
             std::vector<std::string>{"font object 10 0 has rendered CID 1 width 500.000 in its "
                                      "embedded CIDFontType2 program but 600.000 in /DW"});
   EXPECT_EQ(
-      descriptions(summary.notdef_glyphs),
+      descriptions(summary.notdef_glyphs.under(A2)),
       std::vector<std::string>{"font object 10 0 references the .notdef glyph for a rendered CID"});
   // The CIDSet has CID 1 only: rendered CID 2 is absent, and so is program CID 0.
-  EXPECT_EQ(descriptions(summary.invalid_cid_subset_cidsets),
+  EXPECT_EQ(descriptions(summary.invalid_cid_subset_cidsets.under(A1)),
             std::vector<std::string>{
                 "font object 10 0 has a rendered CID absent from its descriptor /CIDSet"});
-  EXPECT_EQ(summary.invalid_cid_subset_cidsets_pdfua1.size(), 1u);
+  EXPECT_EQ(summary.invalid_cid_subset_cidsets.under(UA).size(), 1u);
 }
 
 // -- Unicode mapping ----------------------------------------------------------------------
@@ -485,13 +489,13 @@ TEST(UnicodeMapping, ExceptionsMissingCodesAndReservedValues) {
                      {{30, stream(to_unicode("1 beginbfchar <41> <0000> endbfchar"))}});
   auto summary = inspect_use(reserved, used("A"));
   EXPECT_TRUE(summary.invalid_unicode_mappings.empty());
-  EXPECT_EQ(descriptions(summary.invalid_unicode_values),
+  EXPECT_EQ(descriptions(summary.invalid_unicode_values.under(A2)),
             std::vector<std::string>{
                 "font object 10 0 has a ToUnicode CMap value of U+0000, U+FEFF, or U+FFFE"});
-  EXPECT_EQ(summary.invalid_unicode_values_pdfua1.size(), 1u);
+  EXPECT_EQ(summary.invalid_unicode_values.under(UA).size(), 1u);
   summary = inspect_use(reserved, used("A", 3));
-  EXPECT_TRUE(summary.invalid_unicode_values.empty());
-  EXPECT_EQ(summary.invalid_unicode_values_pdfua1.size(), 1u);
+  EXPECT_TRUE(summary.invalid_unicode_values.under(A2).empty());
+  EXPECT_EQ(summary.invalid_unicode_values.under(UA).size(), 1u);
 }
 
 TEST(UnicodeMapping, Type3ExemptionReachesOnlyPdfA2And3) {

@@ -364,7 +364,8 @@ TEST(XObjects, MaskChainsAndCyclesAreBounded) {
         }
         w.stream(70, "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8", "x");
       }));
-  EXPECT_EQ(chain.xobjects.image_bits_per_component.size(), 60u);
+  EXPECT_EQ(chain.xobjects.image_bits_per_component.under(core::ValidationProfile::PdfA1b).size(),
+            60u);
   EXPECT_EQ(chain.graphics.xobject_soft_masks.size(), 60u);
   // An image that is its own soft mask, with a size no allocation could hold.
   const std::string cycle =

@@ -82,11 +82,11 @@ TEST(Actions, EveryEntryPointWithItsContext) {
 
   EXPECT_EQ(texts(summary.catalog_with_additional_actions),
             (std::vector<std::string>{"document catalog contains /AA @1"}));
-  EXPECT_EQ(texts(summary.invalid_action_types),
+  EXPECT_EQ(texts(summary.invalid_action_types.under(ValidationProfile::PdfA1b)),
             (std::vector<std::string>{"catalog /OpenAction has a missing or forbidden /S", "x4"}));
   // GoToE is allowed from PDF/A-2 on; the shared Named action is inspected once, under
   // the catalog's /AA where it was first met.
-  EXPECT_EQ(texts(summary.invalid_action_types_pdfa2),
+  EXPECT_EQ(texts(summary.invalid_action_types.under(ValidationProfile::PdfA2b)),
             (std::vector<std::string>{"catalog /OpenAction has a missing or forbidden /S", "x3"}));
   EXPECT_EQ(texts(summary.invalid_named_actions),
             (std::vector<std::string>{
@@ -122,8 +122,10 @@ TEST(Actions, ActionTypesAndNamedActions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);
     const ActionSummary summary = inspect(document_with("/OpenAction " + std::string(c.action)));
-    EXPECT_EQ(summary.invalid_action_types.size(), c.pdfa1 ? 1U : 0U);
-    EXPECT_EQ(summary.invalid_action_types_pdfa2.size(), c.pdfa2 ? 1U : 0U);
+    EXPECT_EQ(summary.invalid_action_types.under(ValidationProfile::PdfA1b).size(),
+              c.pdfa1 ? 1U : 0U);
+    EXPECT_EQ(summary.invalid_action_types.under(ValidationProfile::PdfA2b).size(),
+              c.pdfa2 ? 1U : 0U);
     EXPECT_EQ(summary.invalid_named_actions.size(), c.named ? 1U : 0U);
   }
 }
@@ -137,7 +139,7 @@ TEST(Actions, WrongKindsAndDirectNullsAreSkipped) {
   const ActionSummary summary = inspect(document, pages_of({3, 20}));
   EXPECT_TRUE(summary.catalog_with_additional_actions.empty());
   EXPECT_TRUE(summary.pages_with_additional_actions.empty());
-  EXPECT_TRUE(summary.invalid_action_types.empty());
+  EXPECT_TRUE(summary.invalid_action_types.under(ValidationProfile::PdfA1b).empty());
   EXPECT_TRUE(summary.widgets_with_actions.empty());
   EXPECT_TRUE(summary.outline_entries.empty());
 }
@@ -147,7 +149,7 @@ TEST(Actions, NextChainsArraysCyclesAndDepth) {
   // second visit.
   const auto document = document_with("/OpenAction << /S /GoTo /Next [5 0 R << /S /Launch >>] >>",
                                       {{5, "<< /S /Launch /Next << /S /Movie /Next 5 0 R >> >>"}});
-  EXPECT_EQ(texts(inspect(document).invalid_action_types),
+  EXPECT_EQ(texts(inspect(document).invalid_action_types.under(ValidationProfile::PdfA1b)),
             (std::vector<std::string>{"catalog /OpenAction /Next[0] has a missing or forbidden /S",
                                       "x3"}));
 
@@ -170,7 +172,7 @@ TEST(Actions, NextChainsArraysCyclesAndDepth) {
         {{5, "<< /S /GoTo >>"},
          {6, "<< /S /GoTo /Next << /S /GoTo /Next [5 0 R 7 0 R << /S /Launch >>] >> >>"},
          {7, "<< /S /GoTo >>"}});
-    EXPECT_EQ(texts(inspect(chained).invalid_action_types),
+    EXPECT_EQ(texts(inspect(chained).invalid_action_types.under(ValidationProfile::PdfA1b)),
               (std::vector<std::string>{std::string(c.expected) + " has a missing or forbidden /S",
                                         "x1"}));
   }
@@ -320,9 +322,11 @@ TEST(Actions, LongOutlineLevelsValidateWithLinearContexts) {
             (std::vector<std::string>{"outline item is an outline entry", "x300"}));
   std::string spelled_out = "outline item";
   for (int i = 0; i < 256; ++i) spelled_out += " sibling";
-  EXPECT_EQ(texts(inspect(outline_level(300, false, 256)).invalid_action_types),
+  EXPECT_EQ(texts(inspect(outline_level(300, false, 256))
+                      .invalid_action_types.under(ValidationProfile::PdfA1b)),
             (std::vector<std::string>{spelled_out + " /A has a missing or forbidden /S", "x1"}));
-  EXPECT_EQ(texts(inspect(outline_level(300, false, 257)).invalid_action_types),
+  EXPECT_EQ(texts(inspect(outline_level(300, false, 257))
+                      .invalid_action_types.under(ValidationProfile::PdfA1b)),
             (std::vector<std::string>{"outline item sibling[257] /A has a missing or forbidden /S",
                                       "x1"}));
 
@@ -345,7 +349,7 @@ TEST(Actions, OutlineNestingCountsAgainstTheDepthLimit) {
   limits.max_reference_depth = 6;
   const ActionSummary summary = inspect(document, {}, limits);
   EXPECT_EQ(summary.outline_entries.size(), 7U);
-  EXPECT_EQ(texts(summary.invalid_action_types),
+  EXPECT_EQ(texts(summary.invalid_action_types.under(ValidationProfile::PdfA1b)),
             (std::vector<std::string>{
                 "outline item child child child child child child /A has a missing or forbidden /S",
                 "x1"}));
@@ -363,7 +367,7 @@ TEST(Actions, PagesListedTwiceAreInspectedOnce) {
   const ActionSummary summary = inspect(document, pages_of({3, 4, 3}));
   EXPECT_EQ(texts(summary.pages_with_additional_actions),
             (std::vector<std::string>{"page 1 contains /AA @3", "page 2 contains /AA @4"}));
-  EXPECT_EQ(texts(summary.invalid_action_types),
+  EXPECT_EQ(texts(summary.invalid_action_types.under(ValidationProfile::PdfA1b)),
             (std::vector<std::string>{"page 1 /AA /O has a missing or forbidden /S", "x1"}));
   EXPECT_EQ(texts(summary.widgets_with_actions),
             (std::vector<std::string>{"annotation 0 on page 1 is a Widget containing /A"}));
@@ -379,13 +383,13 @@ TEST(Actions, FormFieldAdditionalActions) {
   EXPECT_EQ(texts(summary.fields_with_additional_actions),
             (std::vector<std::string>{"AcroForm field 0 contains /AA", "x2"}));
   EXPECT_EQ(
-      texts(summary.invalid_action_types),
+      texts(summary.invalid_action_types.under(ValidationProfile::PdfA1b)),
       (std::vector<std::string>{"AcroForm field 0 /AA /K has a missing or forbidden /S", "x2"}));
   // A kid's actions are reported under the kid's place.
   const auto kid = document_with(
       "/AcroForm << /Fields [4 0 R] >>",
       {{4, "<< /T (a) /Kids [<< /T (b) >> << /T (c) /AA << /V << /S /Launch >> >> >>] >>"}});
-  EXPECT_EQ(texts(inspect(kid).invalid_action_types),
+  EXPECT_EQ(texts(inspect(kid).invalid_action_types.under(ValidationProfile::PdfA1b)),
             (std::vector<std::string>{
                 "AcroForm field 0 child 1 /AA /V has a missing or forbidden /S", "x1"}));
 }
@@ -402,7 +406,8 @@ TEST(ActionRules, PerProfileFamily) {
   summary.widgets_with_actions = {{"annotation 0 on page 1 is a Widget containing /A", {{8, 0}}}};
   summary.widgets_with_additional_actions = {
       {"annotation 0 on page 1 is a Widget containing /AA", {{8, 0}}}};
-  summary.invalid_action_types.add({"catalog /OpenAction has a missing or forbidden /S", {}});
+  summary.invalid_action_types.add(core::PDFA_1,
+                                   {"catalog /OpenAction has a missing or forbidden /S", {}});
   summary.pages_with_additional_actions = {{"page 1 contains /AA", {{3, 0}}}};
   summary.file_specs_with_embedded_files = {{"catalog /OpenAction /F contains an EF entry", {}}};
 

@@ -45,23 +45,32 @@ std::vector<std::string> rule_ids(const core::ValidationFailures& failures) {
 }
 
 const std::vector<std::pair<const char*, List>> PDFA_LISTS = {
-    {"invalid_subtypes", &AnnotationSummary::invalid_subtypes},
-    {"invalid_subtypes_pdfa2", &AnnotationSummary::invalid_subtypes_pdfa2},
     {"invalid_opacities", &AnnotationSummary::invalid_opacities},
-    {"invalid_flags", &AnnotationSummary::invalid_flags},
-    {"invalid_flags_pdfa2", &AnnotationSummary::invalid_flags_pdfa2},
-    {"missing_flags_pdfa2", &AnnotationSummary::missing_flags_pdfa2},
-    {"missing_appearances_pdfa2", &AnnotationSummary::missing_appearances_pdfa2},
+    {"missing_flags", &AnnotationSummary::missing_flags},
+    {"missing_appearances", &AnnotationSummary::missing_appearances},
     {"color_uses", &AnnotationSummary::color_uses},
     {"invalid_appearance_entries", &AnnotationSummary::invalid_appearance_entries},
     {"invalid_button_appearances", &AnnotationSummary::invalid_button_appearances},
     {"invalid_other_appearances", &AnnotationSummary::invalid_other_appearances},
 };
 
+// Lists whose findings differ by family, named for the PDF/A-1 view and, with "_pdfa2",
+// for the PDF/A-2 view.
+const std::vector<std::pair<const char*, core::ProfileFindings AnnotationSummary::*>>
+    PDFA_FAMILY_LISTS = {
+        {"invalid_subtypes", &AnnotationSummary::invalid_subtypes},
+        {"invalid_flags", &AnnotationSummary::invalid_flags},
+};
+
 std::set<std::string> pdfa_findings(const AnnotationSummary& summary) {
   std::set<std::string> names;
   for (const auto& [name, list] : PDFA_LISTS) {
     if (!(summary.*list).empty()) names.insert(name);
+  }
+  for (const auto& [name, list] : PDFA_FAMILY_LISTS) {
+    if (!(summary.*list).under(ValidationProfile::PdfA1b).empty()) names.insert(name);
+    if (!(summary.*list).under(ValidationProfile::PdfA2b).empty())
+      names.insert(std::string(name) + "_pdfa2");
   }
   return names;
 }
@@ -89,7 +98,7 @@ TEST(Annotations, PdfaFactsPerAnnotation) {
        {"invalid_flags_pdfa2"}},
       {"no flags",
        "<< /Subtype /Square " + square + AP + " >>",
-       {"invalid_flags", "missing_flags_pdfa2"}},
+       {"invalid_flags", "missing_flags"}},
       {"popup without flags", "<< /Subtype /Popup " + square + " >>", {"invalid_flags"}},
       {"opacity within epsilon",
        "<< /Subtype /Square /F 4 /CA 0.99999994 " + square + AP + " >>",
@@ -117,13 +126,11 @@ TEST(Annotations, PdfaFactsPerAnnotation) {
       {"rectangle within float epsilon without AP",
        "<< /Subtype /Square /F 4 /Rect [10 10 10.0000001 10] >>",
        {}},
-      {"no AP", "<< /Subtype /Square /F 4 " + square + " >>", {"missing_appearances_pdfa2"}},
-      {"null AP",
-       "<< /Subtype /Square /F 4 /AP null " + square + " >>",
-       {"missing_appearances_pdfa2"}},
+      {"no AP", "<< /Subtype /Square /F 4 " + square + " >>", {"missing_appearances"}},
+      {"null AP", "<< /Subtype /Square /F 4 /AP null " + square + " >>", {"missing_appearances"}},
       {"dangling AP",
        "<< /Subtype /Square /F 4 /AP 99 0 R " + square + " >>",
-       {"missing_appearances_pdfa2"}},
+       {"missing_appearances"}},
       {"link needs no AP", "<< /Subtype /Link /F 4 " + square + " >>", {}},
       {"button widget with a stream",
        "<< /Subtype /Widget /F 4 /Parent 21 0 R " + square + AP + " >>",
@@ -210,8 +217,9 @@ TEST(Annotations, TabOrderAndPagesListedTwice) {
   repeated.page_kids = "3 0 R 3 0 R 3 0 R";
   const AnnotationSummary once = inspect(repeated);
   EXPECT_EQ(once.pages_missing_tabs.size(), 1u);
-  ASSERT_EQ(once.invalid_flags.size(), 1u);
-  EXPECT_EQ(once.invalid_flags[0].description.substr(0, 24), "annotation 0 on page 1 i");
+  const std::vector<core::RuleFailure> flags = once.invalid_flags.under(ValidationProfile::PdfA1b);
+  ASSERT_EQ(flags.size(), 1u);
+  EXPECT_EQ(flags[0].description.substr(0, 24), "annotation 0 on page 1 i");
 }
 
 TEST(Annotations, AnnotationListedOnTwoPagesIsInspectedWhereFirstMet) {
@@ -221,11 +229,11 @@ TEST(Annotations, AnnotationListedOnTwoPagesIsInspectedWhereFirstMet) {
                    {10, "<< /Subtype /Sound /F 4 /Rect [0 0 0 0] >>"},
                    {11, "<< /Subtype /Sound /F 4 /Rect [0 0 0 0] >>"}};
   const AnnotationSummary summary = inspect(pages);
-  ASSERT_EQ(summary.invalid_subtypes.size(), 2u);
-  EXPECT_EQ(summary.invalid_subtypes[0].description,
-            "annotation 0 on page 1 has a missing or forbidden /Subtype");
-  EXPECT_EQ(summary.invalid_subtypes[1].description,
-            "annotation 0 on page 2 has a missing or forbidden /Subtype");
+  const std::vector<core::RuleFailure> subtypes =
+      summary.invalid_subtypes.under(ValidationProfile::PdfA1b);
+  ASSERT_EQ(subtypes.size(), 2u);
+  EXPECT_EQ(subtypes[0].description, "annotation 0 on page 1 has a missing or forbidden /Subtype");
+  EXPECT_EQ(subtypes[1].description, "annotation 0 on page 2 has a missing or forbidden /Subtype");
 }
 
 // A tagged document: structure tree root 30 with a parent tree 31 that maps key 0 to
@@ -450,8 +458,10 @@ TEST(ParentTreeIndex, LoopsDepthAndSizeEndTheRun) {
   core::SafetyLimits small;
   small.max_object_count = 20;
   const std::vector<std::pair<std::uint32_t, std::string>> shared = {
-      {2, "<< /Kids [3 0 R 3 0 R] >>"}, {3, "<< /Kids [4 0 R 4 0 R] >>"},
-      {4, "<< /Kids [5 0 R 5 0 R] >>"}, {5, "<< /Kids [6 0 R 6 0 R] >>"},
+      {2, "<< /Kids [3 0 R 3 0 R] >>"},
+      {3, "<< /Kids [4 0 R 4 0 R] >>"},
+      {4, "<< /Kids [5 0 R 5 0 R] >>"},
+      {5, "<< /Kids [6 0 R 6 0 R] >>"},
       {6, "<< /Nums [1 (one) 2 (two)] >>"}};
   EXPECT_NO_THROW(read_tree(shared, small));
   std::string many_pairs = "<< /Nums [";

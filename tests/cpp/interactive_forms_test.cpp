@@ -292,7 +292,7 @@ TEST(Forms, WidgetAppearanceAgreesWithTheAnnotationRule) {
                                    .widgets_without_appearances.empty();
     const bool annotation_fails =
         !inspect_annotations(loaded.document, loaded.pages, false, limits, true)
-             .missing_appearances_pdfa2.empty();
+             .missing_appearances.empty();
     EXPECT_EQ(widget_fails, annotation_fails) << entries;
   }
 }

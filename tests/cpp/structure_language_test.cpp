@@ -48,29 +48,30 @@ TEST(LanguageTags, DictionaryCheck) {
   using testing::ref;
   const pdf::ParsedDocument document =
       testing::document_of({{5, pdf::PdfObject(pdf::PdfString{"en_US"})}});
-  const auto check = [&](pdf::PdfObject lang, LanguageGrammar grammar) {
+  const pdf::ReadingContext reader(document, core::SafetyLimits{});
+  const core::ProfileSet every = core::PDFA | core::PDFUA;
+  const auto check = [&](pdf::PdfObject lang, core::ProfileSet asked = core::PDFA | core::PDFUA) {
     const pdf::PdfObject dictionary = dict({{"Lang", std::move(lang)}});
-    return inspect_dictionary_with(document, *dictionary.dictionary(), core::PdfObjectId{9, 0},
-                                   "structure element 9 0", grammar, 8);
+    return inspect_language(reader, *dictionary.dictionary(), core::PdfObjectId{9, 0},
+                            "structure element 9 0", asked);
   };
-  for (const LanguageGrammar grammar :
-       {is_language_tag, is_language_tag_pdfa23, is_language_tag_pdfua1}) {
-    const auto failure = check(ref(5), grammar);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->description,
-              "structure element 9 0 /Lang is not an RFC 1766 language identifier");
-    EXPECT_EQ(failure->object_id, (core::PdfObjectId{9, 0}));
-    // Values that are not strings make no claim.
-    EXPECT_FALSE(check(pdf::PdfObject(pdf::PdfName{"en_US"}), grammar));
-    EXPECT_FALSE(check(pdf::PdfObject(std::int64_t{7}), grammar));
-    EXPECT_FALSE(check(ref(77), grammar));
-  }
-  EXPECT_FALSE(check(pdf::PdfObject(pdf::PdfString{"en-US"}), is_language_tag_pdfua1));
-  EXPECT_TRUE(check(pdf::PdfObject(pdf::PdfString{""}), is_language_tag_pdfua1));
-  EXPECT_FALSE(check(pdf::PdfObject(pdf::PdfString{""}), is_language_tag));
+  // Every family's grammar rejects "en_US": one finding held under all the profiles asked.
+  const auto failure = check(ref(5));
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->finding.description,
+            "structure element 9 0 /Lang is not an RFC 1766 language identifier");
+  EXPECT_EQ(failure->finding.object_id, (core::PdfObjectId{9, 0}));
+  EXPECT_EQ(failure->profiles, every);
+  EXPECT_EQ(check(ref(5), core::PDFUA)->profiles, core::PDFUA);
+  // Values that are not strings make no claim.
+  EXPECT_FALSE(check(pdf::PdfObject(pdf::PdfName{"en_US"})));
+  EXPECT_FALSE(check(pdf::PdfObject(std::int64_t{7})));
+  EXPECT_FALSE(check(ref(77)));
+  EXPECT_FALSE(check(pdf::PdfObject(pdf::PdfString{"en-US"})));
+  // Only PDF/UA rejects an empty tag.
+  EXPECT_EQ(check(pdf::PdfObject(pdf::PdfString{""}))->profiles, core::PDFUA);
   const pdf::PdfObject no_lang = dict({});
-  EXPECT_FALSE(inspect_dictionary_with(document, *no_lang.dictionary(), std::nullopt, "x",
-                                       is_language_tag, 8));
+  EXPECT_FALSE(inspect_language(reader, *no_lang.dictionary(), std::nullopt, "x", every));
 }
 
 }  // namespace

@@ -483,18 +483,22 @@ TEST(StructureTree, LanguageTagsOfElementsThenTheCatalog) {
   };
   using Ids = std::vector<std::optional<core::PdfObjectId>>;
   const DocumentFeatureSummary ua = inspect_document_features(document, {}, {}, UA, {});
-  EXPECT_TRUE(ua.language_failures.empty());  // the PDF/A grammars are not asked for
-  EXPECT_EQ(ids(ua.language_failures_pdfua1),
-            (Ids{core::PdfObjectId{3, 0}, core::PdfObjectId{1, 0}}));
-  EXPECT_EQ(ua.language_failures_pdfua1[0].description,
+  // The PDF/A grammars are not asked for of the elements.
+  EXPECT_EQ(ids(ua.language_failures.under(core::ValidationProfile::PdfA1a)), Ids{});
+  const std::vector<core::RuleFailure> ua_failures =
+      ua.language_failures.under(core::ValidationProfile::PdfUa1);
+  EXPECT_EQ(ids(ua_failures), (Ids{core::PdfObjectId{3, 0}, core::PdfObjectId{1, 0}}));
+  EXPECT_EQ(ua_failures[0].description,
             "structure element /Lang is not an RFC 1766 language identifier");
-  EXPECT_EQ(ua.language_failures_pdfua1[1].description,
+  EXPECT_EQ(ua_failures[1].description,
             "document catalog /Lang is not an RFC 1766 language identifier");
 
   const DocumentFeatureSummary a = inspect_document_features(
       document, {}, {}, FeatureDemand::for_profile(core::ValidationProfile::PdfA1a), {});
-  EXPECT_EQ(ids(a.language_failures), (Ids{core::PdfObjectId{3, 0}, core::PdfObjectId{4, 0}}));
-  EXPECT_EQ(ids(a.language_failures_pdfa23), (Ids{core::PdfObjectId{3, 0}}));
+  EXPECT_EQ(ids(a.language_failures.under(core::ValidationProfile::PdfA1a)),
+            (Ids{core::PdfObjectId{3, 0}, core::PdfObjectId{4, 0}}));
+  EXPECT_EQ(ids(a.language_failures.under(core::ValidationProfile::PdfA2a)),
+            (Ids{core::PdfObjectId{3, 0}}));
   EXPECT_TRUE(a.catalog_contains_lang);
 }
 

@@ -224,7 +224,12 @@ TEST(RawScan, DeepNestingWithoutLimitsStaysOffTheCallStack) {
 }
 
 TEST(RawParser, DepthAndNodeLimitsHoldForEveryNestingLevel) {
-  struct Case { std::string_view text; std::size_t depth; std::size_t nodes; bool parses; };
+  struct Case {
+    std::string_view text;
+    std::size_t depth;
+    std::size_t nodes;
+    bool parses;
+  };
   const Case cases[] = {
       {"[[1]]", 2, 10, true},
       {"[[1]]", 1, 10, false},

@@ -90,7 +90,7 @@ TEST(SafetyRules, StreamRulesPerProfileFamily) {
   StreamSafetySummary streams;
   streams.external_stream_entries = {{{"F", "FDecodeParms"}, {5, 0}}};
   streams.lzw_filters = {{6, 0}};
-  streams.invalid_filters_pdfa2 = {{6, 0}};
+  streams.invalid_filters = {{6, 0}};
   streams.invalid_signature_byte_ranges = {{7, 0}, {8, 0}};
   streams.has_xref_stream = true;
   streams.has_invalid_xref_subsection_spacing = true;

@@ -200,7 +200,7 @@ TEST(StreamSafety, ExternalDataAndFilters) {
       EXPECT_EQ(summary.external_stream_entries[0].object_id, (PdfObjectId{5, 0}));
     }
     EXPECT_EQ(summary.lzw_filters.size(), test.lzw ? 1U : 0U);
-    EXPECT_EQ(summary.invalid_filters_pdfa2.size(), test.pdfa2 ? 1U : 0U);
+    EXPECT_EQ(summary.invalid_filters.size(), test.pdfa2 ? 1U : 0U);
   }
 }
 
@@ -210,7 +210,7 @@ TEST(StreamSafety, FilterArraysThatContainThemselvesAndReferenceCycles) {
       {{{3, 0}, parse_object("[/FlateDecode 3 0 R]")}, {{5, 0}, stream_with("/Filter 3 0 R")}});
   const auto summary = inspect_objects(self, "");
   EXPECT_TRUE(summary.lzw_filters.empty());
-  EXPECT_TRUE(summary.invalid_filters_pdfa2.empty());
+  EXPECT_TRUE(summary.invalid_filters.empty());
 
   const auto cycle = document_of({{{3, 0}, PdfObject(PdfObjectId{4, 0})},
                                   {{4, 0}, PdfObject(PdfObjectId{3, 0})},
