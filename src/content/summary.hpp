@@ -2,8 +2,8 @@
 
 // What content execution records for the inspectors that follow it: fonts with the bytes
 // they show, and the findings of the content checks themselves; the areas' processors keep
-// the rest (content/events.hpp). Every later inspector reads these
-// records and never executes content again.
+// the rest (content/events.hpp). Every later inspector reads these records and never
+// executes content again.
 #include <cstddef>
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
 #pragma once
 
 // The graphics-state and XObject rules: which findings of the two inspectors, of the
-// graphics processor and of content execution, fail which rule under which profile. They trust the
-// summaries as given and decide only ids, profiles and messages.
+// graphics processor and of content execution, fail which rule under which profile.
+// They trust the summaries as given and decide only ids, profiles and messages.
 #include <optional>
 #include <string>
 
