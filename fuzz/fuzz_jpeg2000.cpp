@@ -46,16 +46,17 @@ void inspect_as_image(std::string_view data, const char* filter) {
   document.version = "1.7";
   document.objects = pdf::ObjectTable(std::move(entries));
 
-  content::ContentExecutionSummary execution;
-  content::XObjectUse use;
+  graphics::GraphicsUse graphics_use;
+  graphics::XObjectUse use;
   use.key = model::ResourceKey::indirect({1, 0});
   use.object = *document.objects.object({1, 0});
   use.painted = true;
-  execution.xobjects.emplace(use.key, use);
+  graphics_use.xobjects.emplace(use.key, use);
   core::SafetyLimits limits;
   limits.max_decoded_stream_size = 1 << 20;
   try {
-    const graphics::XObjectSummary summary = graphics::inspect(document, execution, limits, true);
+    const graphics::XObjectSummary summary =
+        graphics::inspect(document, graphics_use, limits, true);
     for (const auto& list : summary.jpeg2000_failures) {
       if (list.size() > 1) std::abort();
     }

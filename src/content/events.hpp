@@ -14,7 +14,9 @@
 
 #include "content/graphics_state.hpp"
 #include "content/marked_content.hpp"
+#include "content/tokenizer.hpp"
 #include "core/object_id.hpp"
+#include "model/resource_key.hpp"
 #include "pdf/object.hpp"
 
 namespace corvane::content {
@@ -60,6 +62,15 @@ struct Painting {
   bool fill = false;
 };
 
+// The role an XObject is reached in.
+enum class XObjectUseKind : std::uint8_t {
+  Painted = 0,
+  Appearance = 1,
+  Alternate = 2,
+  ExplicitMask = 3,
+  SoftMask = 4,
+};
+
 // A colour space as selected, resolved, with the place it was selected from.
 struct SelectedColorSpace {
   pdf::PdfObject value;
@@ -88,6 +99,21 @@ class ContentProcessor {
   // bases of Indexed, Separation and DeviceN spaces resolved in turn.
   virtual void color_space_selected(const pdf::PdfObject& /*value*/, const std::string& /*place*/) {
   }
+  // A "gs" operation selected this graphics-state resource, resolved.
+  virtual void extgstate_applied(const model::ResourceKey& /*key*/,
+                                 const pdf::PdfDictionary& /*dictionary*/) {}
+  // An XObject was reached in `kind`: painted, as an appearance, or as an image's mask or
+  // alternate. `resolved` is the object the key stands for.
+  virtual void xobject_reached(const model::ResourceKey& /*key*/,
+                               const pdf::PdfObject& /*resolved*/, XObjectUseKind /*kind*/) {}
+  // The current page uses transparency: a transparency group, a soft mask or an alpha
+  // other than 1.
+  virtual void transparency_used() {}
+  // A rendering intent was named, by "ri" or by an inline image, at `place`.
+  virtual void rendering_intent_named(std::string_view /*intent*/, const std::string& /*place*/) {}
+  // A stream holds an inline image; `place` names it. A stream's images are told before
+  // its operations run, and also when the stream is too broken to run.
+  virtual void inline_image_drawn(const InlineImage& /*image*/, const std::string& /*place*/) {}
   // A form runs, or stops running; forms without an object number are not told.
   virtual void form_entered(PdfObjectId /*form*/) {}
   virtual void form_left(PdfObjectId /*form*/) {}

@@ -219,9 +219,7 @@ class ContentExecutor {
     const PdfDictionary* group = as_dictionary(reader_.entry(dictionary, "Group"));
     if (group == nullptr) return;
     const PdfObject* type = reader_.entry(*group, "S");
-    if (type != nullptr && type->is_name("Transparency")) {
-      summary_.pages_with_transparency.insert(current_page_);
-    }
+    if (type != nullptr && type->is_name("Transparency")) tell_transparency_used();
     if (const PdfObject* space = group->get("CS"))
       record_color_space(*space, context, place, nullptr);
   }
@@ -250,7 +248,6 @@ class ContentExecutor {
   // -- Pages and appearances ----------------------------------------------------------
 
   void execute_page(const model::PageEntry& entry, std::uint32_t number) {
-    current_page_ = number;
     expanded_images_.clear();
     current_page_object_id_ = entry.object_id();
     for (ContentProcessor* processor : processors_)
@@ -457,17 +454,10 @@ class ContentExecutor {
       record_color_space(PdfObject(pdf::PdfName{*image.color_space}), context, image_place,
                          &inherited);
     }
-    if (image.has_lzw && !summary_.inline_image_lzw_context)
-      summary_.inline_image_lzw_context = image_place;
     if (image.has_invalid_pdfa2_filter && !summary_.inline_image_invalid_filter_context)
       summary_.inline_image_invalid_filter_context = image_place;
-    if (image.has_interpolate && !summary_.inline_image_interpolate_context)
-      summary_.inline_image_interpolate_context = image_place;
-    if (image.rendering_intent) {
-      const std::string intent = core::utf8_lossy(*image.rendering_intent);
-      if (!is_standard_rendering_intent(intent))
-        summary_.invalid_rendering_intents.emplace(intent, image_place);
-    }
+    for (ContentProcessor* processor : processors_)
+      processor->inline_image_drawn(image, image_place);
   }
 
   // Decoded content whose operations may be kept in memory at once, over all the streams
@@ -638,8 +628,8 @@ class ContentExecutor {
       case RenderingIntent: {
         if (operands.size() != 1 || first_name == nullptr) return;
         const std::string intent = name_text(*first_name);
-        if (!is_standard_rendering_intent(intent))
-          summary_.invalid_rendering_intents.emplace(intent, run.place);
+        for (ContentProcessor* processor : processors_)
+          processor->rendering_intent_named(intent, run.place);
         return;
       }
       case ExtGState:
@@ -715,15 +705,6 @@ class ContentExecutor {
   void execute_painting(bool stroke, bool fill, const std::vector<PdfObject>& operands,
                         StreamRun& run) {
     if (!operands.empty()) return;
-    const GraphicsState& state = run.state;
-    if (state.overprint_mode != 0 &&
-        ((stroke && state.stroking_icc_cmyk && state.stroking_overprint) ||
-         (fill && state.nonstroking_icc_cmyk && state.nonstroking_overprint))) {
-      summary_.icc_cmyk_overprint.push_back(
-          {run.place + " paints ICCBased CMYK with overprint mode " +
-               std::to_string(state.overprint_mode) + " and enabled overprinting",
-           std::nullopt});
-    }
     tell_painted({PaintKind::PathPainting, stroke, fill}, run);
   }
 
@@ -732,16 +713,9 @@ class ContentExecutor {
     if (found == nullptr) return;
     const PdfDictionary* dictionary = as_dictionary(reader_.resolved(*found));
     if (dictionary == nullptr) return;
-    ResourceKey key = resource_key(*found, run.place + "/ExtGState /" + name_text(name));
-    const auto [position, inserted] = extgstate_indices_.emplace(key, summary_.extgstates.size());
-    if (inserted) {
-      summary_.extgstates.push_back(ExtGStateUse{std::move(key), *dictionary, 1});
-    } else {
-      ExtGStateUse& use = summary_.extgstates[position->second];
-      use.occurrences = core::saturating_add(use.occurrences, 1);
-    }
-    if (extgstate_has_transparency(*dictionary))
-      summary_.pages_with_transparency.insert(current_page_);
+    const ResourceKey key = resource_key(*found, run.place + "/ExtGState /" + name_text(name));
+    for (ContentProcessor* processor : processors_) processor->extgstate_applied(key, *dictionary);
+    if (extgstate_has_transparency(*dictionary)) tell_transparency_used();
     GraphicsState& state = run.state;
     const std::uint64_t depth = reader_.max_depth();
     const std::optional<bool> stroking = pdf::resolved_bool(document_, *dictionary, "OP", depth);
@@ -803,6 +777,10 @@ class ContentExecutor {
     entry.is_tagged_content = entry.any_tagged = operation.mcid.has_value();
     entry.any_language_covered = operation.language_covered;
     run.marked.push(entry);
+  }
+
+  void tell_transparency_used() {
+    for (ContentProcessor* processor : processors_) processor->transparency_used();
   }
 
   void tell_painted(const Painting& painting, const StreamRun& run) {
@@ -997,30 +975,8 @@ class ContentExecutor {
     ResourceKey key = resource_key(object, place);
     const PdfObject* resolved = reader_.resolved(object);
     if (resolved == nullptr) return;
-    auto [entry, inserted] = summary_.xobjects.try_emplace(key);
-    XObjectUse& use = entry->second;
-    if (inserted) {
-      use.key = key;
-      use.object = *resolved;
-    }
-    use.occurrences = core::saturating_add(use.occurrences, 1);
-    switch (kind) {
-      case XObjectUseKind::Painted:
-        use.painted = true;
-        break;
-      case XObjectUseKind::Appearance:
-        use.appearance = true;
-        break;
-      case XObjectUseKind::Alternate:
-        use.alternate = true;
-        break;
-      case XObjectUseKind::ExplicitMask:
-        use.explicit_mask = true;
-        break;
-      case XObjectUseKind::SoftMask:
-        use.soft_mask = true;
-        break;
-    }
+    for (ContentProcessor* processor : processors_)
+      processor->xobject_reached(key, *resolved, kind);
     const PdfDictionary* dictionary = pdf::dictionary_based(*resolved);
     if (dictionary == nullptr) return;
     const PdfObject* subtype = reader_.entry(*dictionary, "Subtype");
@@ -1046,9 +1002,8 @@ class ContentExecutor {
       for (ContentProcessor* processor : processors_)
         processor->painted({PaintKind::ImageXObject}, site);
     }
-    if (pdf::has_non_null_entry(document_, image, "SMask", reader_.max_depth())) {
-      summary_.pages_with_transparency.insert(current_page_);
-    }
+    if (pdf::has_non_null_entry(document_, image, "SMask", reader_.max_depth()))
+      tell_transparency_used();
     if (kind == XObjectUseKind::Painted || kind == XObjectUseKind::Alternate) {
       const std::optional<bool> mask =
           pdf::resolved_bool(document_, image, "ImageMask", reader_.max_depth());
@@ -1115,8 +1070,7 @@ class ContentExecutor {
     const bool active = id != nullptr && active_.contains(*id);
     if (!active) reserve_form_invocation(id);
     if (id != nullptr) add_form_references(*id, 1);
-    if (transparency_group_present(dictionary))
-      summary_.pages_with_transparency.insert(current_page_);
+    if (transparency_group_present(dictionary)) tell_transparency_used();
     if (active) return;
     const PdfDictionary* resources = as_dictionary(reader_.entry(dictionary, "Resources"));
     const ResourceContext context{resources, invoker.page_resources, false, invoker.page_content,
@@ -1237,7 +1191,6 @@ class ContentExecutor {
   ContentExecutionSummary summary_;
   std::map<ResourceKey, std::size_t> font_indices_;
   std::vector<RunIndex> font_runs_;
-  std::map<ResourceKey, std::size_t> extgstate_indices_;
   std::vector<PdfObjectId> form_stack_;
   std::uint64_t form_invocations_ = 0;
   // Forms met in content, invocations of a form in progress included.
@@ -1247,7 +1200,6 @@ class ContentExecutor {
   std::uint64_t executed_bytes_ = 0;
   std::size_t kept_content_bytes_ = 0;
   std::vector<PdfObjectId> page_content_ids_;  // decoded for the current page's Contents
-  std::uint32_t current_page_ = 0;
   std::optional<PdfObjectId> current_page_object_id_;
   std::set<PdfObjectId> active_;
   // Each memoised run with the form references it made, which a skipped run repeats.

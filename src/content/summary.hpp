@@ -1,14 +1,13 @@
 #pragma once
 
 // What content execution records for the inspectors that follow it: fonts with the bytes
-// they show, colour spaces, graphics states and XObjects in use, pages with transparency,
-// and the findings of the content checks themselves. Every later inspector reads these
-// records and never executes content again.
+// they show, and the findings of the content checks themselves; the areas' processors keep
+// the rest (content/events.hpp). Every later inspector reads these records and never
+// executes content again.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -23,34 +22,6 @@ namespace corvane::content {
 using core::PdfObjectId;
 using core::RuleFailure;
 using model::ResourceKey;
-
-enum class XObjectUseKind : std::uint8_t {
-  Painted = 0,
-  Appearance = 1,
-  Alternate = 2,
-  ExplicitMask = 3,
-  SoftMask = 4,
-};
-
-// One per distinct XObject, with every role it was reached in.
-struct XObjectUse {
-  ResourceKey key;
-  pdf::PdfObject object;
-  bool painted = false;
-  bool alternate = false;
-  bool explicit_mask = false;
-  bool soft_mask = false;
-  bool appearance = false;
-  std::size_t occurrences = 0;
-};
-
-// One per distinct graphics-state resource, in order of first use.
-struct ExtGStateUse {
-  ResourceKey key;
-  pdf::PdfDictionary dictionary;
-  // How many "gs" operations selected it.
-  std::size_t occurrences = 1;
-};
 
 // Text-showing operations that agree in every field below are one record.
 struct FontTextRun {
@@ -82,7 +53,6 @@ struct FontUse {
 
 // Findings that can repeat once per operation are tallies: a first finding and a count.
 struct ContentExecutionSummary {
-  std::vector<ExtGStateUse> extgstates;
   std::vector<FontUse> fonts;
   core::FindingTally excessive_graphics_state_nesting;
   core::FindingTally out_of_range_integers;
@@ -93,14 +63,8 @@ struct ContentExecutionSummary {
   core::FindingTally overlong_strings;
   core::FindingTally overlong_strings_pdfa_2;
   std::vector<RuleFailure> inherited_resources;
-  std::vector<RuleFailure> icc_cmyk_overprint;
-  std::optional<std::string> inline_image_lzw_context;
   std::optional<std::string> inline_image_invalid_filter_context;
-  std::optional<std::string> inline_image_interpolate_context;
-  std::map<ResourceKey, XObjectUse> xobjects;
-  std::map<std::string, std::string> invalid_rendering_intents;
   std::map<std::string, std::string> undefined_operators;
-  std::set<std::uint32_t> pages_with_transparency;
   bool has_annotations = false;
   bool has_widget_annotations = false;
   bool has_page_or_annotation_actions = false;

@@ -61,20 +61,19 @@ class GraphicsInspector {
   GraphicsInspector(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
       : document_(document), reader_(document, limits) {}
 
-  GraphicsSummary run(const content::ContentExecutionSummary& execution,
-                      const std::vector<model::PageEntry>& pages) {
-    for (const auto& [name, context] : execution.invalid_rendering_intents) {
+  GraphicsSummary run(const GraphicsUse& graphics_use, const std::vector<model::PageEntry>& pages) {
+    for (const auto& [name, context] : graphics_use.invalid_rendering_intents) {
       summary_.rendering_intents.push_back(
           {"content in " + context + " uses rendering intent /" + core::utf8_lossy(name),
            std::nullopt});
     }
     std::set<model::ResourceKey> seen;
-    for (const content::ExtGStateUse& use : execution.extgstates) {
+    for (const ExtGStateUse& use : graphics_use.extgstates) {
       if (!seen.insert(use.key).second) continue;
       inspect_extgstate(use.dictionary, use.key.object_id());
     }
-    for (const auto& [key, use] : execution.xobjects) inspect_xobject(use);
-    inspect_pages(pages, execution.pages_with_transparency);
+    for (const auto& [key, use] : graphics_use.xobjects) inspect_xobject(use);
+    inspect_pages(pages, graphics_use.pages_with_transparency);
     inspect_all_halftones_and_extgstates();
     return std::move(summary_);
   }
@@ -223,7 +222,7 @@ class GraphicsInspector {
     }
   }
 
-  void inspect_xobject(const content::XObjectUse& use) {
+  void inspect_xobject(const XObjectUse& use) {
     const PdfDictionary* dictionary = pdf::dictionary_based(use.object);
     if (dictionary == nullptr) return;
     const std::optional<PdfObjectId> id = use.key.object_id();
@@ -294,11 +293,10 @@ class GraphicsInspector {
 
 }  // namespace
 
-GraphicsSummary inspect(const pdf::ParsedDocument& document,
-                        const content::ContentExecutionSummary& execution,
+GraphicsSummary inspect(const pdf::ParsedDocument& document, const GraphicsUse& graphics_use,
                         const std::vector<model::PageEntry>& pages,
                         const core::SafetyLimits& limits) {
-  return GraphicsInspector(document, limits).run(execution, pages);
+  return GraphicsInspector(document, limits).run(graphics_use, pages);
 }
 
 }  // namespace corvane::graphics

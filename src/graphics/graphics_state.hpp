@@ -2,14 +2,14 @@
 
 // The graphics-state inspector: the ExtGStates that content selected, the transparency
 // groups of invoked forms and of pages, rendering intents, and every halftone of the
-// document. It trusts the content summary's record of what was used and reads everything
+// document. It trusts the graphics processor's record of what was used and reads everything
 // else through bounded resolution.
 #include <vector>
 
-#include "content/summary.hpp"
 #include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
+#include "graphics/graphics_use.hpp"
 #include "model/page_tree.hpp"
 #include "pdf/document.hpp"
 
@@ -36,8 +36,7 @@ struct GraphicsSummary {
 };
 
 // Runs once per validation, after the XObject inspection. Throws PdfError::ReferenceDepth.
-GraphicsSummary inspect(const pdf::ParsedDocument& document,
-                        const content::ContentExecutionSummary& execution,
+GraphicsSummary inspect(const pdf::ParsedDocument& document, const GraphicsUse& graphics_use,
                         const std::vector<model::PageEntry>& pages,
                         const core::SafetyLimits& limits);
 

@@ -13,7 +13,8 @@ void single(const core::Rule& rule, std::string message, core::ValidationFailure
   failures.report(rule, std::move(message), std::nullopt);
 }
 
-void validate_content_findings(const content::ContentExecutionSummary& execution,
+void validate_content_findings(const GraphicsUse& use,
+                               const content::ContentExecutionSummary& execution,
                                core::ValidationFailures& failures) {
   if (!execution.undefined_operators.empty()) {
     std::string message = "content uses operators not defined by PDF 1.4: ";
@@ -25,14 +26,14 @@ void validate_content_findings(const content::ContentExecutionSummary& execution
     }
     single(rows::CONTENT_OPERATOR, std::move(message), failures);
   }
-  if (execution.inline_image_lzw_context) {
+  if (use.inline_image_lzw_context) {
     single(rows::INLINE_IMAGE_LZW,
-           *execution.inline_image_lzw_context + " declares the forbidden LZW inline-image filter",
+           *use.inline_image_lzw_context + " declares the forbidden LZW inline-image filter",
            failures);
   }
-  if (execution.inline_image_interpolate_context) {
+  if (use.inline_image_interpolate_context) {
     single(rows::IMAGE_INTERPOLATE,
-           *execution.inline_image_interpolate_context +
+           *use.inline_image_interpolate_context +
                " sets the forbidden true inline-image interpolation flag",
            failures);
   }
@@ -41,7 +42,7 @@ void validate_content_findings(const content::ContentExecutionSummary& execution
 }  // namespace
 
 void validate_graphics(core::ValidationProfile profile, const GraphicsSummary& summary,
-                       const content::ContentExecutionSummary& execution,
+                       const GraphicsUse& use, const content::ContentExecutionSummary& execution,
                        const std::optional<std::string>& output_color_space,
                        core::ValidationFailures& failures) {
   using core::aggregate_failures;
@@ -66,12 +67,12 @@ void validate_graphics(core::ValidationProfile profile, const GraphicsSummary& s
     aggregate_failures(summary.extgstate_htp, rows::EXTGSTATE_HTP, failures);
     aggregate_failures(summary.halftone_types, rows::HALFTONE_TYPE, failures);
     aggregate_failures(summary.halftone_names, rows::HALFTONE_NAME, failures);
-    aggregate_failures(execution.icc_cmyk_overprint, rows::ICCBASED_CMYK_OVERPRINT, failures);
+    aggregate_failures(use.icc_cmyk_overprint, rows::ICCBASED_CMYK_OVERPRINT, failures);
     aggregate_failures(execution.inherited_resources, rows::CONTENT_RESOURCES, failures);
     aggregate_failures(summary.halftone_transfer_functions, rows::HALFTONE_TRANSFER_FUNCTION,
                        failures);
   }
-  validate_content_findings(execution, failures);
+  validate_content_findings(use, execution, failures);
 }
 
 void validate_xobjects(core::ValidationProfile profile, const XObjectSummary& summary,

@@ -1,8 +1,8 @@
 #pragma once
 
-// The graphics-state and XObject rules: which findings of the two inspectors, and of
-// content execution, fail which rule under which profile. They trust the summaries as
-// given and decide only ids, profiles and messages.
+// The graphics-state and XObject rules: which findings of the two inspectors, of the
+// graphics processor and of content execution, fail which rule under which profile.
+// They trust the summaries as given and decide only ids, profiles and messages.
 #include <optional>
 #include <string>
 
@@ -10,6 +10,7 @@
 #include "core/failures.hpp"
 #include "core/profile.hpp"
 #include "graphics/graphics_state.hpp"
+#include "graphics/graphics_use.hpp"
 #include "graphics/xobject.hpp"
 
 namespace corvane::graphics {
@@ -18,7 +19,7 @@ namespace corvane::graphics {
 // overprinting, inherited resources, undefined operators and inline-image flags. Only
 // the presence of the output colour space matters.
 void validate_graphics(core::ValidationProfile profile, const GraphicsSummary& summary,
-                       const content::ContentExecutionSummary& execution,
+                       const GraphicsUse& use, const content::ContentExecutionSummary& execution,
                        const std::optional<std::string>& output_color_space,
                        core::ValidationFailures& failures);
 

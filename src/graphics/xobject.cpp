@@ -33,8 +33,8 @@ class XObjectInspector {
   XObjectInspector(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
       : document_(document), limits_(limits), reader_(document, limits) {}
 
-  XObjectSummary run(const content::ContentExecutionSummary& execution) {
-    for (const auto& [key, use] : execution.xobjects) {
+  XObjectSummary run(const GraphicsUse& graphics_use) {
+    for (const auto& [key, use] : graphics_use.xobjects) {
       const PdfDictionary* dictionary = pdf::dictionary_based(use.object);
       if (dictionary == nullptr) continue;
       inspect_xobject(use, *dictionary, key.object_id());
@@ -43,7 +43,7 @@ class XObjectInspector {
   }
 
  private:
-  void inspect_xobject(const content::XObjectUse& use, const PdfDictionary& dictionary,
+  void inspect_xobject(const XObjectUse& use, const PdfDictionary& dictionary,
                        std::optional<PdfObjectId> id) {
     const std::optional<std::string> subtype = reader_.name(dictionary, "Subtype");
     const bool ordinary = use.painted || use.alternate || use.soft_mask;
@@ -54,7 +54,7 @@ class XObjectInspector {
       summary_.postscript_xobject.push_back({"XObject has /Subtype /PS", id});
   }
 
-  void inspect_image(const content::XObjectUse& use, const PdfDictionary& image, bool ordinary,
+  void inspect_image(const XObjectUse& use, const PdfDictionary& image, bool ordinary,
                      std::optional<PdfObjectId> id) {
     const PdfObject* filter = image.get("Filter");
     if (ordinary && filter != nullptr && is_jpx(*filter)) inspect_jpeg2000(use.object, *filter, id);
@@ -163,11 +163,10 @@ class XObjectInspector {
 
 }  // namespace
 
-XObjectSummary inspect(const pdf::ParsedDocument& document,
-                       const content::ContentExecutionSummary& execution,
+XObjectSummary inspect(const pdf::ParsedDocument& document, const GraphicsUse& graphics_use,
                        const core::SafetyLimits& limits, bool should_run) {
   if (!should_run) return {};
-  return XObjectInspector(document, limits).run(execution);
+  return XObjectInspector(document, limits).run(graphics_use);
 }
 
 }  // namespace corvane::graphics

@@ -1,15 +1,15 @@
 #pragma once
 
 // The XObject inspector: the image dictionaries, JPEG 2000 code streams and form and
-// PostScript XObjects that content invoked. It trusts the content summary's record of
+// PostScript XObjects that content invoked. It trusts the graphics processor's record of
 // each XObject's roles and reads an image's data only as far as its JPEG 2000 headers.
 #include <array>
 #include <vector>
 
-#include "content/summary.hpp"
 #include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
+#include "graphics/graphics_use.hpp"
 #include "pdf/document.hpp"
 
 namespace corvane::graphics {
@@ -43,8 +43,7 @@ struct XObjectSummary {
 // Runs once per validation, after the colour inspection; returns the empty summary at
 // once when `should_run` is false. Throws PdfError: ReferenceDepth, and
 // ContentDecodeLimit when a JPEG 2000 image's data exceeds max_decoded_stream_size.
-XObjectSummary inspect(const pdf::ParsedDocument& document,
-                       const content::ContentExecutionSummary& execution,
+XObjectSummary inspect(const pdf::ParsedDocument& document, const GraphicsUse& graphics_use,
                        const core::SafetyLimits& limits, bool should_run);
 
 }  // namespace corvane::graphics

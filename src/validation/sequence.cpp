@@ -78,12 +78,14 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
     structure::MarkedContentProcessor marked_content(preparation.document, limits,
                                                      plan.pdfua_content);
     colour::ColourUseProcessor colour_use;
-    content::ContentProcessor* const processors[] = {&marked_content, &colour_use};
+    graphics::GraphicsUseProcessor graphics_use;
+    content::ContentProcessor* const processors[] = {&marked_content, &colour_use, &graphics_use};
     summary.content = content::execute_content(
         preparation.document, pages, cache,
         summary.document_features.structure_tree.tagged_text_language, limits, processors);
     summary.marked_content = marked_content.take();
     summary.colour_use = colour_use.take();
+    summary.graphics_use = graphics_use.take();
   }
   if (stop_after(Content)) return summary;
   const content::ContentExecutionSummary& content = summary.content;
@@ -91,10 +93,11 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   summary.icc_based = colour::inspect(preparation.document, summary.colour_use, limits);
   if (stop_after(IccBased)) return summary;
   const InspectionNeed xobjects =
-      InspectionPlan::after_fact(plan.xobjects, !content.xobjects.empty());
-  summary.xobjects = graphics::inspect(preparation.document, content, limits, should_run(xobjects));
+      InspectionPlan::after_fact(plan.xobjects, !summary.graphics_use.xobjects.empty());
+  summary.xobjects =
+      graphics::inspect(preparation.document, summary.graphics_use, limits, should_run(xobjects));
   if (stop_after(XObjects)) return summary;
-  summary.graphics = graphics::inspect(preparation.document, content, pages, limits);
+  summary.graphics = graphics::inspect(preparation.document, summary.graphics_use, pages, limits);
   if (stop_after(Graphics)) return summary;
   summary.actions =
       interactive::inspect_actions(preparation.document, pages, limits,

@@ -43,6 +43,7 @@ struct InspectionSummary {
   content::ContentExecutionSummary content;
   structure::MarkedContentRecords marked_content;
   colour::ColourUse colour_use;
+  graphics::GraphicsUse graphics_use;
   interactive::ActionSummary actions;
   syntax::StreamSafetySummary stream_safety;
   fonts::UnicodeNameSummary unicode_names;

@@ -47,6 +47,7 @@ std::string document(const std::vector<std::string>& contents, std::string_view 
 struct Executed : ContentExecutionSummary {
   structure::MarkedContentRecords marked;
   colour::ColourUse colour;
+  graphics::GraphicsUse graphics;
 };
 
 Executed run(const std::string& bytes, core::SafetyLimits limits = {},
@@ -57,10 +58,12 @@ Executed run(const std::string& bytes, core::SafetyLimits limits = {},
   DecodedStreamCache cache;
   structure::MarkedContentProcessor marked(parsed, limits, pdfua_content);
   colour::ColourUseProcessor colour;
-  ContentProcessor* const processors[] = {&marked, &colour};
-  Executed executed{execute_content(parsed, pages, cache, tagged, limits, processors), {}, {}};
+  graphics::GraphicsUseProcessor graphics;
+  ContentProcessor* const processors[] = {&marked, &colour, &graphics};
+  Executed executed{execute_content(parsed, pages, cache, tagged, limits, processors), {}, {}, {}};
   executed.marked = marked.take();
   executed.colour = colour.take();
+  executed.graphics = graphics.take();
   return executed;
 }
 
@@ -305,14 +308,17 @@ TEST(ContentExecutor, IccCmykOverprint) {
     w.stream(102, "/N 4", "profile");
   };
   const auto found = run(document({"/Icc CS /OP1 gs 0 0 1 1 re S"}, resources, icc));
-  EXPECT_EQ(descriptions(found.icc_cmyk_overprint),
+  EXPECT_EQ(descriptions(found.graphics.icc_cmyk_overprint),
             std::vector<std::string>{
                 "page 1 paints ICCBased CMYK with overprint mode 1 and enabled overprinting"});
-  EXPECT_TRUE(run(document({"/Icc CS /OP0 gs S"}, resources, icc)).icc_cmyk_overprint.empty());
+  EXPECT_TRUE(
+      run(document({"/Icc CS /OP0 gs S"}, resources, icc)).graphics.icc_cmyk_overprint.empty());
   // A device colour selected afterwards is no longer ICC CMYK.
-  EXPECT_TRUE(run(document({"/Icc CS 0 G /OP1 gs S"}, resources, icc)).icc_cmyk_overprint.empty());
+  EXPECT_TRUE(
+      run(document({"/Icc CS 0 G /OP1 gs S"}, resources, icc)).graphics.icc_cmyk_overprint.empty());
   // OP without op sets fill overprinting too.
-  EXPECT_EQ(run(document({"/Icc cs /OPS gs f"}, resources, icc)).icc_cmyk_overprint.size(), 1u);
+  EXPECT_EQ(run(document({"/Icc cs /OPS gs f"}, resources, icc)).graphics.icc_cmyk_overprint.size(),
+            1u);
 }
 
 TEST(ContentExecutor, FontsAndTextRuns) {
@@ -430,7 +436,7 @@ TEST(ContentExecutor, ContentsArraysAndBrokenContent) {
   const auto broken =
       run(document({"BI /F /LZW ID x EI [ (a) Tj", "{ (a) Tj }"}, FONT, FONT_OBJECT));
   EXPECT_TRUE(broken.fonts.empty());
-  EXPECT_EQ(broken.inline_image_lzw_context, "page 1/inline image");
+  EXPECT_EQ(broken.graphics.inline_image_lzw_context, "page 1/inline image");
 }
 
 TEST(ContentExecutor, LongContentRunsLikeShortContent) {
@@ -440,10 +446,11 @@ TEST(ContentExecutor, LongContentRunsLikeShortContent) {
   for (const std::size_t count : {std::size_t{1000}, std::size_t{200000}}) {
     const std::string content = repeated("/G1 gs ", count);
     const auto summary = run(document({content + "BT /F1 1 Tf (a) Tj ET"}, resources, FONT_OBJECT));
-    ASSERT_EQ(summary.extgstates.size(), 1u) << count;
-    EXPECT_EQ(summary.extgstates[0].occurrences, count);
+    ASSERT_EQ(summary.graphics.extgstates.size(), 1u) << count;
+    EXPECT_EQ(summary.graphics.extgstates[0].occurrences, count);
     ASSERT_EQ(summary.fonts.size(), 1u) << count;
-    EXPECT_TRUE(run(document({content + "{ (a) Tj }"}, resources, FONT_OBJECT)).extgstates.empty())
+    EXPECT_TRUE(
+        run(document({content + "{ (a) Tj }"}, resources, FONT_OBJECT)).graphics.extgstates.empty())
         << count;
   }
 }
@@ -467,17 +474,18 @@ TEST(ContentExecutor, AnnotationAppearanceStates) {
             "page 1/annotation 0/appearance /N/On/DefaultGray");
   EXPECT_EQ(summary.colour.selected_color_spaces[1].context,
             "page 1/annotation 0/appearance /N/Off/DefaultGray");
-  EXPECT_TRUE(summary.xobjects.at(ResourceKey::indirect({100, 0})).appearance);
+  EXPECT_TRUE(summary.graphics.xobjects.at(ResourceKey::indirect({100, 0})).appearance);
 }
 
 TEST(ContentExecutor, RecordsAreDeduplicated) {
   const std::string resources = "<< /ExtGState << /G1 << /CA 0.5 >> >> >>";
   const auto summary = run(document({repeated("/G1 gs /DeviceRGB cs ", 500), "/G1 gs"}, resources));
-  ASSERT_EQ(summary.extgstates.size(), 2u);  // one per page: direct resources are per place
-  EXPECT_EQ(summary.extgstates[0].occurrences, 500u);
+  ASSERT_EQ(summary.graphics.extgstates.size(),
+            2u);  // one per page: direct resources are per place
+  EXPECT_EQ(summary.graphics.extgstates[0].occurrences, 500u);
   ASSERT_EQ(summary.colour.selected_color_spaces.size(), 1u);
   EXPECT_EQ(summary.colour.selected_color_spaces[0].occurrences, 500u);
-  EXPECT_EQ(summary.pages_with_transparency, (std::set<std::uint32_t>{1, 2}));
+  EXPECT_EQ(summary.graphics.pages_with_transparency, (std::set<std::uint32_t>{1, 2}));
 }
 
 TEST(ContentExecutor, DecodeLimitsAndCache) {
@@ -519,11 +527,12 @@ TEST(ContentExecutor, DecodeLimitsAndCache) {
 TEST(ContentExecutor, RendersIntentsAndOperators) {
   const auto summary = run(document({"/Foo ri BI /Intent /Bar ID x EI xyz", "/Foo ri"}));
   EXPECT_EQ(
-      summary.invalid_rendering_intents,
+      summary.graphics.invalid_rendering_intents,
       (std::map<std::string, std::string>{{"Bar", "page 1/inline image"}, {"Foo", "page 1"}}));
   EXPECT_EQ(summary.undefined_operators, (std::map<std::string, std::string>{{"xyz", "page 1"}}));
   core::ValidationFailures failures;
-  graphics::validate_graphics(core::ValidationProfile::PdfA1b, {}, summary, std::nullopt, failures);
+  graphics::validate_graphics(core::ValidationProfile::PdfA1b, {}, summary.graphics, summary,
+                              std::nullopt, failures);
   ASSERT_EQ(failures.entries.size(), 1u);
   EXPECT_EQ(failures.entries[0].message,
             "content uses operators not defined by PDF 1.4: page 1: xyz");

@@ -47,6 +47,7 @@ std::string document(std::string_view resources, std::string_view content,
 
 struct Inspected {
   content::ContentExecutionSummary execution;
+  GraphicsUse use;
   XObjectSummary xobjects;
   GraphicsSummary graphics;
 };
@@ -57,9 +58,12 @@ Inspected inspect_document(const std::string& bytes, const core::SafetyLimits& l
       model::collect_pages(parsed, *model::resolve_catalog(parsed, limits)->dictionary, limits);
   content::DecodedStreamCache cache;
   Inspected result;
-  result.execution = content::execute_content(parsed, pages, cache, {}, limits);
-  result.xobjects = inspect(parsed, result.execution, limits, true);
-  result.graphics = inspect(parsed, result.execution, pages, limits);
+  GraphicsUseProcessor use;
+  content::ContentProcessor* const processors[] = {&use};
+  result.execution = content::execute_content(parsed, pages, cache, {}, limits, processors);
+  result.use = use.take();
+  result.xobjects = inspect(parsed, result.use, limits, true);
+  result.graphics = inspect(parsed, result.use, pages, limits);
   return result;
 }
 
@@ -71,7 +75,8 @@ Reported reported(const Inspected& inspected, ValidationProfile profile,
                   core::ValidationFailures* out = nullptr) {
   core::ValidationFailures failures;
   validate_xobjects(profile, inspected.xobjects, failures);
-  validate_graphics(profile, inspected.graphics, inspected.execution, output_color_space, failures);
+  validate_graphics(profile, inspected.graphics, inspected.use, inspected.execution,
+                    output_color_space, failures);
   Reported result;
   for (const auto& entry : failures.entries) result.emplace_back(entry.rule_id, entry.message);
   if (out != nullptr) *out = failures;
@@ -530,15 +535,16 @@ TEST(Jpeg2000, FiltersBeforeJpxAndTheDecodeBound) {
 }
 
 TEST(GraphicsRules, ContentFindingsJoinTheGraphicsRules) {
+  GraphicsUse use;
+  use.icc_cmyk_overprint.push_back({"page 1 paints ICCBased CMYK", std::nullopt});
+  use.inline_image_lzw_context = "page 1/inline image";
+  use.inline_image_interpolate_context = "page 2/inline image";
   content::ContentExecutionSummary execution;
-  execution.icc_cmyk_overprint.push_back({"page 1 paints ICCBased CMYK", std::nullopt});
   execution.inherited_resources.push_back({"page 1 inherits", std::nullopt});
   execution.undefined_operators = {{"xyz", "page 1"}, {"abc", "page 2"}};
-  execution.inline_image_lzw_context = "page 1/inline image";
-  execution.inline_image_interpolate_context = "page 2/inline image";
   const auto rule_ids = [&](ValidationProfile profile) {
     core::ValidationFailures failures;
-    validate_graphics(profile, {}, execution, std::nullopt, failures);
+    validate_graphics(profile, {}, use, execution, std::nullopt, failures);
     std::vector<std::string> out;
     for (const auto& entry : failures.entries) out.push_back(entry.rule_id + " " + entry.message);
     return out;

@@ -1,0 +1,87 @@
+#include "graphics/graphics_use.hpp"
+
+#include <utility>
+
+#include "content/tokenizer.hpp"
+#include "core/failures.hpp"
+#include "core/text.hpp"
+
+namespace corvane::graphics {
+
+void GraphicsUseProcessor::page_begun(std::uint32_t number,
+                                      std::optional<core::PdfObjectId> /*object*/) {
+  page_ = number;
+}
+
+void GraphicsUseProcessor::painted(const content::Painting& painting,
+                                   const content::ContentSite& site) {
+  if (painting.kind != content::PaintKind::PathPainting) return;
+  const content::GraphicsState& state = site.state;
+  if (state.overprint_mode != 0 &&
+      ((painting.stroke && state.stroking_icc_cmyk && state.stroking_overprint) ||
+       (painting.fill && state.nonstroking_icc_cmyk && state.nonstroking_overprint))) {
+    use_.icc_cmyk_overprint.push_back({site.place + " paints ICCBased CMYK with overprint mode " +
+                                           std::to_string(state.overprint_mode) +
+                                           " and enabled overprinting",
+                                       std::nullopt});
+  }
+}
+
+void GraphicsUseProcessor::extgstate_applied(const ResourceKey& key,
+                                             const pdf::PdfDictionary& dictionary) {
+  const auto [position, inserted] = extgstate_indices_.emplace(key, use_.extgstates.size());
+  if (inserted) {
+    use_.extgstates.push_back(ExtGStateUse{key, dictionary, 1});
+  } else {
+    ExtGStateUse& use = use_.extgstates[position->second];
+    use.occurrences = core::saturating_add(use.occurrences, 1);
+  }
+}
+
+void GraphicsUseProcessor::xobject_reached(const ResourceKey& key, const pdf::PdfObject& resolved,
+                                           content::XObjectUseKind kind) {
+  auto [entry, inserted] = use_.xobjects.try_emplace(key);
+  XObjectUse& use = entry->second;
+  if (inserted) {
+    use.key = key;
+    use.object = resolved;
+  }
+  use.occurrences = core::saturating_add(use.occurrences, 1);
+  switch (kind) {
+    using enum content::XObjectUseKind;
+    case Painted:
+      use.painted = true;
+      break;
+    case Appearance:
+      use.appearance = true;
+      break;
+    case Alternate:
+      use.alternate = true;
+      break;
+    case ExplicitMask:
+      use.explicit_mask = true;
+      break;
+    case SoftMask:
+      use.soft_mask = true;
+      break;
+  }
+}
+
+void GraphicsUseProcessor::transparency_used() { use_.pages_with_transparency.insert(page_); }
+
+void GraphicsUseProcessor::rendering_intent_named(std::string_view intent,
+                                                  const std::string& place) {
+  if (!content::is_standard_rendering_intent(intent))
+    use_.invalid_rendering_intents.emplace(std::string(intent), place);
+}
+
+void GraphicsUseProcessor::inline_image_drawn(const content::InlineImage& image,
+                                              const std::string& place) {
+  if (image.has_lzw && !use_.inline_image_lzw_context) use_.inline_image_lzw_context = place;
+  if (image.has_interpolate && !use_.inline_image_interpolate_context)
+    use_.inline_image_interpolate_context = place;
+  if (image.rendering_intent)
+    rendering_intent_named(core::utf8_lossy(*image.rendering_intent), place);
+}
+
+}  // namespace corvane::graphics

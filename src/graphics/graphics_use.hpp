@@ -1,0 +1,77 @@
+#pragma once
+
+// What the content paints with, recorded from the interpreter's events for the graphics
+// inspections: the graphics states it selects, the XObjects it reaches and in which
+// roles, the pages that use transparency, the rendering intents it names, its inline
+// images and its overprinting of ICCBased CMYK.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content/events.hpp"
+#include "core/failures.hpp"
+#include "model/resource_key.hpp"
+#include "pdf/object.hpp"
+
+namespace corvane::graphics {
+
+using model::ResourceKey;
+
+// One per distinct XObject, with every role it was reached in.
+struct XObjectUse {
+  ResourceKey key;
+  pdf::PdfObject object;
+  bool painted = false;
+  bool alternate = false;
+  bool explicit_mask = false;
+  bool soft_mask = false;
+  bool appearance = false;
+  std::size_t occurrences = 0;
+};
+
+// One per distinct graphics-state resource, in order of first use.
+struct ExtGStateUse {
+  ResourceKey key;
+  pdf::PdfDictionary dictionary;
+  // How many "gs" operations selected it.
+  std::size_t occurrences = 1;
+};
+
+struct GraphicsUse {
+  std::vector<ExtGStateUse> extgstates;
+  std::map<ResourceKey, XObjectUse> xobjects;
+  // Page numbers from 1.
+  std::set<std::uint32_t> pages_with_transparency;
+  // Each intent outside the standard four with the first place that named it.
+  std::map<std::string, std::string> invalid_rendering_intents;
+  std::vector<core::RuleFailure> icc_cmyk_overprint;
+  // The first inline image with an LZW filter, and with /Interpolate true.
+  std::optional<std::string> inline_image_lzw_context;
+  std::optional<std::string> inline_image_interpolate_context;
+};
+
+class GraphicsUseProcessor final : public content::ContentProcessor {
+ public:
+  void page_begun(std::uint32_t number, std::optional<core::PdfObjectId> object) override;
+  void painted(const content::Painting& painting, const content::ContentSite& site) override;
+  void extgstate_applied(const ResourceKey& key, const pdf::PdfDictionary& dictionary) override;
+  void xobject_reached(const ResourceKey& key, const pdf::PdfObject& resolved,
+                       content::XObjectUseKind kind) override;
+  void transparency_used() override;
+  void rendering_intent_named(std::string_view intent, const std::string& place) override;
+  void inline_image_drawn(const content::InlineImage& image, const std::string& place) override;
+
+  GraphicsUse take() { return std::move(use_); }
+
+ private:
+  GraphicsUse use_;
+  std::uint32_t page_ = 0;
+  // Positions in use_.extgstates by key.
+  std::map<ResourceKey, std::size_t> extgstate_indices_;
+};
+
+}  // namespace corvane::graphics
