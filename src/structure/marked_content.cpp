@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "content/rule_rows.hpp"
 #include "structure/language.hpp"
 #include "structure/rule_rows.hpp"
 
@@ -122,7 +121,6 @@ void MarkedContentProcessor::form_referenced(PdfObjectId form, std::size_t count
 
 void validate_content_tagging(const MarkedContentRecords& records,
                               core::ValidationFailures& failures) {
-  namespace rows = content::rows;
   core::aggregate_failures(records.artifacts_inside_tagged_content, rows::UA_ARTIFACT_NESTED,
                            failures);
   core::aggregate_failures(records.tagged_content_inside_artifacts,
@@ -147,12 +145,11 @@ void validate_pdfua_language_tags(const std::vector<RuleFailure>& document_findi
   for (RuleFailure& finding : records.language_failures.under(core::ValidationProfile::PdfUa1)) {
     findings.push_back(std::move(finding));
   }
-  core::aggregate_failures(findings, content::rows::UA_LANGUAGE_TAG, failures);
+  core::aggregate_failures(findings, rows::UA_LANGUAGE_TAG, failures);
 }
 
 void validate_pdfua_text_language(const MarkedContentRecords& records,
                                   core::ValidationFailures& failures) {
-  namespace rows = content::rows;
   core::aggregate_failures(records.span_actual_text_language_failures,
                            rows::UA_SPAN_ACTUAL_TEXT_LANGUAGE, failures);
   core::aggregate_failures(records.span_alt_text_language_failures, rows::UA_SPAN_ALT_TEXT_LANGUAGE,

@@ -99,6 +99,21 @@ inline constexpr core::Rule UA_TOCI_PARENT{"PDFUA1-TOCI-PARENT-001", core::PDFUA
 inline constexpr core::Rule UA_TR_KIDS{"PDFUA1-TR-KIDS-001", core::PDFUA};
 inline constexpr core::Rule UA_TR_PARENT{"PDFUA1-TR-PARENT-001", core::PDFUA};
 inline constexpr core::Rule UA_VIEWER_PREFERENCES{"PDFUA1-VIEWER-PREFERENCES-001", core::PDFUA};
+
+// Tagging and language of the pages' content, as the marked-content processor records them.
+inline constexpr core::Rule UA_ARTIFACT_NESTED{"PDFUA1-ARTIFACT-NESTED-001", core::PDFUA};
+inline constexpr core::Rule UA_CONTENT_TAGGING{"PDFUA1-CONTENT-TAGGING-001", core::PDFUA};
+inline constexpr core::Rule UA_FORM_STRUCTURE{"PDFUA1-FORM-STRUCTURE-001", core::PDFUA};
+inline constexpr core::Rule UA_LANGUAGE_TAG{"PDFUA1-LANGUAGE-TAG-001", core::PDFUA};
+inline constexpr core::Rule UA_SPAN_ACTUAL_TEXT_LANGUAGE{"PDFUA1-SPAN-ACTUAL-TEXT-LANGUAGE-001",
+                                                         core::PDFUA};
+inline constexpr core::Rule UA_SPAN_ALT_TEXT_LANGUAGE{"PDFUA1-SPAN-ALT-TEXT-LANGUAGE-001",
+                                                      core::PDFUA};
+inline constexpr core::Rule UA_SPAN_E_TEXT_LANGUAGE{"PDFUA1-SPAN-E-TEXT-LANGUAGE-001", core::PDFUA};
+inline constexpr core::Rule UA_TAGGED_CONTENT_INSIDE_ARTIFACT{
+    "PDFUA1-TAGGED-CONTENT-INSIDE-ARTIFACT-001", core::PDFUA};
+inline constexpr core::Rule UA_TEXT_LANGUAGE{"PDFUA1-TEXT-LANGUAGE-001", core::PDFUA};
+
 inline constexpr core::Rule TAGGED_DOCUMENT{"PDFA1A-TAGGED-DOCUMENT-001", core::LEVEL_A};
 inline constexpr core::Rule UA_TAGGED_DOCUMENT{"PDFUA1-TAGGED-DOCUMENT-001", core::PDFUA};
 
@@ -181,6 +196,15 @@ inline constexpr const core::Rule* ALL[] = {
     &UA_TR_KIDS,
     &UA_TR_PARENT,
     &UA_VIEWER_PREFERENCES,
+    &UA_ARTIFACT_NESTED,
+    &UA_CONTENT_TAGGING,
+    &UA_FORM_STRUCTURE,
+    &UA_LANGUAGE_TAG,
+    &UA_SPAN_ACTUAL_TEXT_LANGUAGE,
+    &UA_SPAN_ALT_TEXT_LANGUAGE,
+    &UA_SPAN_E_TEXT_LANGUAGE,
+    &UA_TAGGED_CONTENT_INSIDE_ARTIFACT,
+    &UA_TEXT_LANGUAGE,
 };
 
 }  // namespace corvane::structure::rows

@@ -503,9 +503,9 @@ std::vector<const core::Rule*> catalogue_rules() {
   using Rows = std::span<const core::Rule* const>;
   std::vector<const core::Rule*> all;
   for (const Rows area :
-       {Rows(rows::ALL), Rows(syntax::rows::ALL), Rows(metadata::rows::ALL),
-        Rows(content::rows::ALL), Rows(fonts::rows::ALL), Rows(colour::rows::ALL),
-        Rows(structure::rows::ALL), Rows(graphics::rows::ALL), Rows(interactive::rows::ALL)}) {
+       {Rows(rows::ALL), Rows(syntax::rows::ALL), Rows(metadata::rows::ALL), Rows(fonts::rows::ALL),
+        Rows(colour::rows::ALL), Rows(structure::rows::ALL), Rows(graphics::rows::ALL),
+        Rows(interactive::rows::ALL)}) {
     all.insert(all.end(), area.begin(), area.end());
   }
   return all;
