@@ -7,5 +7,4 @@
 #include "content/decode_cache.hpp"
 #include "content/events.hpp"
 #include "content/executor.hpp"
-#include "content/rules.hpp"
 #include "content/summary.hpp"

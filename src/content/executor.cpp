@@ -409,7 +409,7 @@ class ContentExecutor {
       record_inline_image(image, context, place, inherited);
     }
     if (!content_syntax_is_balanced(tokenized.ordinary_content)) return;
-    inspect_content_syntax_limits(tokenized.ordinary_content, id, place, summary_);
+    inspect_content_syntax_limits(tokenized.ordinary_content, id, place, summary_.limits);
     const NormalizedContent normalized =
         normalize_digit_suffixed_operators(tokenized.ordinary_content);
     // Content the decoder cannot read is not run at all, so it is read through before
@@ -454,8 +454,8 @@ class ContentExecutor {
       record_color_space(PdfObject(pdf::PdfName{*image.color_space}), context, image_place,
                          &inherited);
     }
-    if (image.has_invalid_pdfa2_filter && !summary_.inline_image_invalid_filter_context)
-      summary_.inline_image_invalid_filter_context = image_place;
+    if (image.has_invalid_pdfa2_filter && !summary_.limits.inline_image_invalid_filter_context)
+      summary_.limits.inline_image_invalid_filter_context = image_place;
     for (ContentProcessor* processor : processors_)
       processor->inline_image_drawn(image, image_place);
   }
@@ -517,7 +517,7 @@ class ContentExecutor {
     if (check_operands) {
       const std::string place = run.place + "/" + op_text;
       for (const PdfObject& operand : operands) {
-        collect_content_object_limit_findings(operand, run.id, place, summary_);
+        collect_content_object_limit_findings(operand, run.id, place, summary_.limits);
       }
     }
     const std::optional<ContentOperator> known = pdf_1_4_operator(op_text);

@@ -16,6 +16,7 @@
 #include "core/object_id.hpp"
 #include "model/resource_key.hpp"
 #include "pdf/object.hpp"
+#include "syntax/safety_rules.hpp"
 
 namespace corvane::content {
 
@@ -55,21 +56,14 @@ struct FontUse {
 struct ContentExecutionSummary {
   std::vector<FontUse> fonts;
   core::FindingTally excessive_graphics_state_nesting;
-  core::FindingTally out_of_range_integers;
-  core::FindingTally out_of_range_reals;
-  core::FindingTally out_of_range_reals_pdfa_2;
-  core::FindingTally underflow_reals_pdfa_2;
-  core::FindingTally overlong_names;
-  core::FindingTally overlong_strings;
-  core::FindingTally overlong_strings_pdfa_2;
+  // What the content's syntax shows against the implementation limits, which the limit
+  // and stream rules report with the findings of the objects.
+  syntax::ContentLimitFindings limits;
   std::vector<RuleFailure> inherited_resources;
-  std::optional<std::string> inline_image_invalid_filter_context;
   std::map<std::string, std::string> undefined_operators;
   bool has_annotations = false;
   bool has_widget_annotations = false;
   bool has_page_or_annotation_actions = false;
-  bool has_odd_hex_string = false;
-  bool has_non_hex_character = false;
 };
 
 }  // namespace corvane::content

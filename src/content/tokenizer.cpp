@@ -337,7 +337,8 @@ std::string plain_decimal(double value) {
 }
 
 void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObjectId> object_id,
-                                   const std::string& context, ContentExecutionSummary& summary) {
+                                   const std::string& context,
+                                   syntax::ContentLimitFindings& summary) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     const char c = bytes[at];
@@ -416,7 +417,7 @@ void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
 void collect_content_object_limit_findings(const pdf::PdfObject& operand,
                                            std::optional<PdfObjectId> object_id,
                                            const std::string& context,
-                                           ContentExecutionSummary& summary) {
+                                           syntax::ContentLimitFindings& summary) {
   if (const std::int64_t* integer = operand.integer()) {
     if (*integer < std::numeric_limits<std::int32_t>::min() ||
         *integer > std::numeric_limits<std::int32_t>::max()) {

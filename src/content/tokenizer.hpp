@@ -65,14 +65,15 @@ NormalizedContent normalize_digit_suffixed_operators(std::string_view bytes);
 
 // String, hexadecimal string, name and real-number findings of the raw bytes.
 void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObjectId> object_id,
-                                   const std::string& context, ContentExecutionSummary& summary);
+                                   const std::string& context,
+                                   syntax::ContentLimitFindings& summary);
 
 // Integer, real and string findings of one decoded operand, arrays and dictionaries
 // included. `depth` is bounded by the caller's nesting of the operand itself.
 void collect_content_object_limit_findings(const pdf::PdfObject& operand,
                                            std::optional<PdfObjectId> object_id,
                                            const std::string& context,
-                                           ContentExecutionSummary& summary);
+                                           syntax::ContentLimitFindings& summary);
 
 // The operators the interpreter acts on; every other one is Other.
 enum class ContentOperator : std::uint8_t {

@@ -285,15 +285,13 @@ bool ua_media_clip_rules(const CatalogueInput& input, core::ValidationFailures& 
 
 bool object_limit_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   syntax::validate_object_limits(input.profile, input.inspections.object_limits,
-                                 content::content_limit_findings(input.inspections.content),
-                                 failures);
+                                 input.inspections.content.limits, failures);
   return true;
 }
 
 bool stream_safety_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   syntax::validate_stream_safety(input.profile, input.inspections.stream_safety,
-                                 content::content_limit_findings(input.inspections.content),
-                                 failures);
+                                 input.inspections.content.limits, failures);
   return true;
 }
 

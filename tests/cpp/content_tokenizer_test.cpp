@@ -162,14 +162,14 @@ TEST(ContentSyntaxLimits, StringNameAndRealBoundaries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content.substr(0, 40));
-    ContentExecutionSummary summary;
+    syntax::ContentLimitFindings summary;
     inspect_content_syntax_limits(c.content, PdfObjectId{4, 0}, "page 1", summary);
     EXPECT_EQ(summary.overlong_strings.size(), c.strings);
     EXPECT_EQ(summary.overlong_strings_pdfa_2.size(), c.strings_pdfa_2);
     EXPECT_EQ(summary.overlong_names.size(), c.names);
     EXPECT_EQ(summary.underflow_reals_pdfa_2.size(), c.underflows);
   }
-  ContentExecutionSummary summary;
+  syntax::ContentLimitFindings summary;
   inspect_content_syntax_limits("1e-39 /" + std::string(128, 'n'), std::nullopt, "page 2", summary);
   ASSERT_EQ(summary.underflow_reals_pdfa_2.size(), 1u);
   EXPECT_EQ(summary.underflow_reals_pdfa_2.first().description,
@@ -187,11 +187,11 @@ TEST(ContentSyntaxLimits, RealsBeyondThePdfa2Maximum) {
       {"340390000000000000000000000000000000000 Tc", 0},  // an integer, not a real
   };
   for (const auto& [content, reals] : cases) {
-    ContentExecutionSummary summary;
+    syntax::ContentLimitFindings summary;
     inspect_content_syntax_limits(content, PdfObjectId{4, 0}, "page 1", summary);
     EXPECT_EQ(summary.out_of_range_reals_pdfa_2.size(), reals) << content;
   }
-  ContentExecutionSummary summary;
+  syntax::ContentLimitFindings summary;
   inspect_content_syntax_limits("-3.4039e38 Tc", std::nullopt, "page 2", summary);
   ASSERT_EQ(summary.out_of_range_reals_pdfa_2.size(), 1u);
   EXPECT_EQ(summary.out_of_range_reals_pdfa_2.first().description,
@@ -202,7 +202,7 @@ TEST(ContentSyntaxLimits, RealsBeyondThePdfa2Maximum) {
 TEST(ContentSyntaxLimits, RepeatedFindingsAreCountedNotKept) {
   // A repeated finding is one record with a count; a differing one only makes the record
   // lose its object, as the joined failure does.
-  ContentExecutionSummary same;
+  syntax::ContentLimitFindings same;
   std::string content;
   for (int i = 0; i < 1000; ++i) content += "1e-39 ";
   inspect_content_syntax_limits(content, PdfObjectId{4, 0}, "page 1", same);
@@ -210,7 +210,7 @@ TEST(ContentSyntaxLimits, RepeatedFindingsAreCountedNotKept) {
   EXPECT_TRUE(same.underflow_reals_pdfa_2.uniform());
   EXPECT_EQ(same.underflow_reals_pdfa_2.first().object_id, (PdfObjectId{4, 0}));
 
-  ContentExecutionSummary mixed;
+  syntax::ContentLimitFindings mixed;
   inspect_content_syntax_limits(content + "1e-40", PdfObjectId{4, 0}, "page 1", mixed);
   EXPECT_EQ(mixed.underflow_reals_pdfa_2.size(), 1001u);
   EXPECT_FALSE(mixed.underflow_reals_pdfa_2.uniform());
@@ -230,7 +230,7 @@ TEST(ContentSyntaxLimits, HexStrings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
-    ContentExecutionSummary summary;
+    syntax::ContentLimitFindings summary;
     inspect_content_syntax_limits(c.content, std::nullopt, "page 1", summary);
     EXPECT_EQ(summary.has_odd_hex_string, c.odd);
     EXPECT_EQ(summary.has_non_hex_character, c.non_hex);
@@ -258,14 +258,14 @@ TEST(ContentSyntaxLimits, OperandBoundaries) {
        1, 1, 0, 0},
   };
   for (const Case& c : cases) {
-    ContentExecutionSummary summary;
+    syntax::ContentLimitFindings summary;
     collect_content_object_limit_findings(c.operand, std::nullopt, "page 1/Tj", summary);
     EXPECT_EQ(summary.out_of_range_integers.size(), c.integers);
     EXPECT_EQ(summary.out_of_range_reals.size(), c.reals);
     EXPECT_EQ(summary.overlong_strings.size(), c.strings);
     EXPECT_EQ(summary.overlong_strings_pdfa_2.size(), c.strings_pdfa_2);
   }
-  ContentExecutionSummary summary;
+  syntax::ContentLimitFindings summary;
   collect_content_object_limit_findings(PdfObject(std::int64_t{2147483648}), std::nullopt,
                                         "page 1/Tw", summary);
   EXPECT_EQ(summary.out_of_range_integers.first().description,
