@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace corvane;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  content::ContentExecutionSummary scratch;
+  syntax::ContentLimitFindings scratch;
   content::inspect_content_syntax_limits(bytes, std::nullopt, "fuzz", scratch);
   content::tokenize_inline_images(bytes);
 
