@@ -2,6 +2,7 @@
 // same bytes also serve as a form, a tiling pattern, a Type 3 glyph and an annotation
 // appearance that the page's resources name, so nesting and recursion are reached. Any
 // outcome but a summary or a PdfError is a finding.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -9,8 +10,11 @@
 
 #include "colour/api.hpp"
 #include "content/api.hpp"
+#include "content/reader.hpp"
 #include "content/tokenizer.hpp"
 #include "core/error.hpp"
+#include "pdf/content.hpp"
+#include "pdf/error.hpp"
 #include "pdf/parser.hpp"
 #include "structure/api.hpp"
 
@@ -32,6 +36,30 @@ corvane::pdf::TableEntry stream(std::uint32_t number, std::string_view dictionar
                PdfObject(corvane::pdf::PdfStream(*parse(dictionary).dictionary(), data, 0)));
 }
 
+// The limits scan calls content readable exactly when the generic decoder reads it, and the
+// executor's reader then reads the same operations.
+void check_reading(std::string_view bytes, bool readable) {
+  std::vector<corvane::pdf::ContentOperation> expected;
+  try {
+    expected = corvane::pdf::parse_content(bytes);
+  } catch (const corvane::pdf::Error&) {
+    if (readable) __builtin_trap();
+    return;
+  }
+  if (!readable) __builtin_trap();
+  corvane::content::ContentReader reader(bytes);
+  for (const corvane::pdf::ContentOperation& operation : expected) {
+    const corvane::content::ReadOperation* read = reader.next();
+    const bool glyph_metrics = operation.operator_name == "d0" || operation.operator_name == "d1";
+    if (read == nullptr ||
+        read->operator_name != (glyph_metrics ? "n" : std::string_view(operation.operator_name)) ||
+        !std::equal(read->operands.begin(), read->operands.end(), operation.operands.begin(),
+                    operation.operands.end()))
+      __builtin_trap();
+  }
+  if (reader.next() != nullptr) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   syntax::ContentLimitFindings scratch;
-  content::inspect_content_syntax_limits(bytes, std::nullopt, "fuzz", scratch);
+  check_reading(bytes,
+                content::inspect_content_syntax_limits(bytes, std::nullopt, "fuzz", scratch));
   content::tokenize_inline_images(bytes);
 
   std::vector<pdf::TableEntry> entries;

@@ -12,11 +12,11 @@
 
 #include "content/graphics_state.hpp"
 #include "content/marked_content.hpp"
+#include "content/reader.hpp"
 #include "content/tokenizer.hpp"
 #include "core/error.hpp"
 #include "core/recursion.hpp"
 #include "core/text.hpp"
-#include "pdf/content.hpp"
 #include "pdf/error.hpp"
 #include "pdf/resolution.hpp"
 
@@ -408,34 +408,14 @@ class ContentExecutor {
     for (const InlineImage& image : tokenized.images) {
       record_inline_image(image, context, place, inherited);
     }
-    if (!content_syntax_is_balanced(tokenized.ordinary_content)) return;
-    inspect_content_syntax_limits(tokenized.ordinary_content, id, place, summary_.limits);
-    const NormalizedContent normalized =
-        normalize_digit_suffixed_operators(tokenized.ordinary_content);
-    // Content the decoder cannot read is not run at all, so it is read through before
-    // anything runs. The operations read are kept and run from memory while the streams
-    // keeping theirs (forms nest) stay within a small budget; past it, a stream is read a
-    // second time instead, so hostile content costs time but no memory.
-    const std::size_t length = normalized.bytes.size();
-    const bool keep = length <= KEPT_CONTENT_BUDGET - kept_content_bytes_;
-    std::vector<pdf::ContentOperation> operations;
-    try {
-      pdf::for_each_content_operation(normalized.bytes, [&](pdf::ContentOperation& operation) {
-        if (keep) operations.push_back(std::move(operation));
-      });
-    } catch (const pdf::Error&) {
-      return;
-    }
+    const std::string_view content = tokenized.ordinary_content;
+    if (!content_syntax_is_balanced(content)) return;
+    // Content the decoder cannot read is not run at all; the scan of its limits reads it
+    // through before anything runs.
+    if (!inspect_content_syntax_limits(content, id, place, summary_.limits)) return;
     StreamRun run{id, context, state, stack, marked, place, inherited, depth};
-    if (keep) {
-      kept_content_bytes_ += length;
-      const KeptContentRelease release{kept_content_bytes_, length};
-      for (const pdf::ContentOperation& operation : operations) execute_operation(operation, run);
-    } else {
-      pdf::for_each_content_operation(normalized.bytes, [&](pdf::ContentOperation& operation) {
-        execute_operation(operation, run);
-      });
-    }
+    ContentReader reader(content);
+    while (const ReadOperation* operation = reader.next()) execute_operation(*operation, run);
     if (!inherited.empty()) {
       std::string names;
       for (const std::string& name : inherited) {
@@ -460,21 +440,6 @@ class ContentExecutor {
       processor->inline_image_drawn(image, image_place);
   }
 
-  // Decoded content whose operations may be kept in memory at once, over all the streams
-  // being run (a page and the forms it invokes, nested).
-  static constexpr std::size_t KEPT_CONTENT_BUDGET = std::size_t{1} << 20;
-
-  // Gives a stream's share of the budget back when its run ends, by return or by throw.
-  struct KeptContentRelease {
-    std::size_t& kept;
-    std::size_t length;
-    KeptContentRelease(std::size_t& kept_bytes, std::size_t stream_length)
-        : kept(kept_bytes), length(stream_length) {}
-    KeptContentRelease(const KeptContentRelease&) = delete;
-    KeptContentRelease& operator=(const KeptContentRelease&) = delete;
-    ~KeptContentRelease() { kept -= length; }
-  };
-
   struct StreamRun {
     std::optional<PdfObjectId> id;
     const ResourceContext& context;
@@ -488,11 +453,15 @@ class ContentExecutor {
 
   // -- Operators ----------------------------------------------------------------------
 
-  static bool operands_need_limit_check(const std::vector<PdfObject>& operands) {
+  // Most operands are within every limit; only an operation with one that may not be has
+  // its operands inspected, and its place put together.
+  static bool operands_need_limit_check(std::span<const PdfObject> operands) {
     for (const PdfObject& operand : operands) {
-      if (operand.integer() != nullptr || operand.name() != nullptr ||
-          operand.boolean() != nullptr || operand.is_null())
+      if (const std::int64_t* integer = operand.integer()) {
+        if (*integer < INT32_MIN || *integer > INT32_MAX) return true;
         continue;
+      }
+      if (operand.name() != nullptr || operand.boolean() != nullptr || operand.is_null()) continue;
       if (const float* real = operand.real();
           real != nullptr && std::isfinite(*real) && std::fabs(*real) <= 32767.0F)
         continue;
@@ -504,38 +473,28 @@ class ContentExecutor {
     return false;
   }
 
-  void execute_operation(const pdf::ContentOperation& operation, StreamRun& run) {
-    const std::string& op_text = operation.operator_name;
-    const std::vector<PdfObject>& operands = operation.operands;
-    bool check_operands = operands_need_limit_check(operands);
-    for (const PdfObject& operand : operands) {
-      if (const std::int64_t* integer = operand.integer();
-          integer != nullptr && (*integer < INT32_MIN || *integer > INT32_MAX)) {
-        check_operands = true;
-      }
-    }
-    if (check_operands) {
-      const std::string place = run.place + "/" + op_text;
-      for (const PdfObject& operand : operands) {
+  void execute_operation(const ReadOperation& operation, StreamRun& run) {
+    if (operands_need_limit_check(operation.operands)) {
+      const std::string place = run.place + "/" + std::string(operation.operator_name);
+      for (const PdfObject& operand : operation.operands) {
         collect_content_object_limit_findings(operand, run.id, place, summary_.limits);
       }
     }
-    const std::optional<ContentOperator> known = pdf_1_4_operator(op_text);
-    if (!known && !summary_.undefined_operators.contains(op_text)) {
-      summary_.undefined_operators.emplace(op_text, run.place);
+    if (operation.known) {
+      execute_known_operation(*operation.known, operation, run);
+    } else {
+      summary_.undefined_operators.try_emplace(std::string(operation.operator_name), run.place);
     }
-    if (known) execute_known_operation(*known, operation, run);
   }
 
   // Graphics-state nesting is bounded by the reference-depth limit and reports reaching it
   // as that limit's error: settings and stored reports already name it for deep q nesting.
   std::uint64_t max_graphics_state_nesting() const { return reader_.max_depth(); }
 
-  void execute_known_operation(ContentOperator known, const pdf::ContentOperation& operation,
+  void execute_known_operation(ContentOperator known, const ReadOperation& operation,
                                StreamRun& run) {
     using enum ContentOperator;
-    const std::string& op_text = operation.operator_name;
-    const std::vector<PdfObject>& operands = operation.operands;
+    const std::span<const PdfObject> operands = operation.operands;
     GraphicsState& state = run.state;
     const ResourceContext& context = run.context;
     // An uncoloured glyph takes its colour from the text that shows it.
@@ -577,7 +536,8 @@ class ContentExecutor {
       case FillColorSpace: {
         if (!colour || operands.size() != 1 || first_name == nullptr) return;
         const ColorSpaceSelection selection = record_color_space(
-            operands.front(), context, run.place + "/" + op_text, &run.inherited);
+            operands.front(), context, run.place + "/" + std::string(operation.operator_name),
+            &run.inherited);
         if (known == StrokeColorSpace) {
           state.stroking_pattern = selection.is_pattern;
           state.stroking_icc_cmyk = selection.is_icc_cmyk;
@@ -702,7 +662,7 @@ class ContentExecutor {
     run.state.font = std::move(font);
   }
 
-  void execute_painting(bool stroke, bool fill, const std::vector<PdfObject>& operands,
+  void execute_painting(bool stroke, bool fill, std::span<const PdfObject> operands,
                         StreamRun& run) {
     if (!operands.empty()) return;
     tell_painted({PaintKind::PathPainting, stroke, fill}, run);
@@ -744,7 +704,7 @@ class ContentExecutor {
 
   // BMC (`properties_operand` false), BDC and DP.
   void execute_marked_content(bool begins, bool properties_operand,
-                              const std::vector<PdfObject>& operands, StreamRun& run) {
+                              std::span<const PdfObject> operands, StreamRun& run) {
     MarkedContentOperation operation;
     operation.begins = begins;
     operation.tag = operands.empty() ? nullptr : operands.front().name();
@@ -798,7 +758,7 @@ class ContentExecutor {
     }
   }
 
-  void execute_text(const std::vector<PdfObject>& operands, StreamRun& run) {
+  void execute_text(std::span<const PdfObject> operands, StreamRun& run) {
     const GraphicsState& state = run.state;
     std::string shown;
     for (const PdfObject& operand : operands) append_shown(operand, shown);
@@ -1198,7 +1158,6 @@ class ContentExecutor {
   // Forms of the current page that invoked no form when they last ran.
   std::set<PdfObjectId> leaf_forms_;
   std::uint64_t executed_bytes_ = 0;
-  std::size_t kept_content_bytes_ = 0;
   std::vector<PdfObjectId> page_content_ids_;  // decoded for the current page's Contents
   std::optional<PdfObjectId> current_page_object_id_;
   std::set<PdfObjectId> active_;

@@ -7,8 +7,8 @@
 #include <limits>
 #include <system_error>
 
-#include "core/text.hpp"
 #include "pdf/characters.hpp"
+#include "pdf/parser.hpp"
 
 namespace corvane::content {
 namespace {
@@ -307,27 +307,6 @@ bool content_syntax_is_balanced(std::string_view bytes) {
   return arrays == 0 && dictionaries == 0;
 }
 
-NormalizedContent normalize_digit_suffixed_operators(std::string_view bytes) {
-  // Most content has neither operator anywhere: no need to tokenise it for them.
-  if (bytes.find("d0") == std::string_view::npos && bytes.find("d1") == std::string_view::npos)
-    return {bytes, nullptr};
-  std::string normalized;
-  std::size_t copied = 0;
-  std::size_t at = 0;
-  while (const auto token = next_content_token(bytes, at)) {
-    at = token->end;
-    if (token->kind != ContentTokenKind::Bare || (token->bytes != "d0" && token->bytes != "d1"))
-      continue;
-    normalized.append(bytes.substr(copied, token->start - copied));
-    normalized.push_back('n');
-    copied = token->end;
-  }
-  if (copied == 0) return {bytes, nullptr};
-  normalized.append(bytes.substr(copied));
-  auto owned = std::make_shared<const std::string>(std::move(normalized));
-  return {*owned, owned};
-}
-
 std::string plain_decimal(double value) {
   std::array<char, 512> buffer{};
   const auto [end, error] =
@@ -336,13 +315,79 @@ std::string plain_decimal(double value) {
   return std::string(buffer.data(), end);
 }
 
-void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObjectId> object_id,
+namespace {
+
+// Which containers a reading of the content stands in, checked as the operation decoder
+// reads them: arrays and dictionaries close, hold values (no operator), dictionaries hold
+// names as keys, each with a value, and nest no deeper than the decoder allows.
+class OperandGrammar {
+ public:
+  bool readable() const { return readable_ && frames_.empty(); }
+  void fail() { readable_ = false; }
+
+  // A name, string or number; for a keyword, whether it is true, false or null.
+  void value(bool is_value = true) {
+    if (!readable_ || frames_.empty()) return;
+    Frame& frame = frames_.back();
+    if (!is_value || frame == Frame::Key) return fail();
+    if (frame == Frame::Value) frame = Frame::Key;
+  }
+  // Names are the only keys.
+  void name() {
+    if (!frames_.empty() && frames_.back() == Frame::Key) {
+      frames_.back() = Frame::Value;
+    } else {
+      value();
+    }
+  }
+  void open(bool dictionary) {
+    if (!readable_) return;
+    if (!frames_.empty()) {
+      Frame& frame = frames_.back();
+      if (frame == Frame::Key) return fail();
+      if (frame == Frame::Value) frame = Frame::Key;
+    }
+    if (frames_.size() >= pdf::MAX_NESTING_DEPTH) return fail();
+    frames_.push_back(dictionary ? Frame::Key : Frame::ArrayOrValue);
+  }
+  void close(bool dictionary) {
+    if (!readable_) return;
+    if (frames_.empty() || frames_.back() != (dictionary ? Frame::Key : Frame::ArrayOrValue))
+      return fail();
+    frames_.pop_back();
+  }
+  bool in_container() const { return !frames_.empty(); }
+
+ private:
+  // ArrayOrValue: in an array; Key and Value: in a dictionary, expecting either.
+  enum class Frame : std::uint8_t { ArrayOrValue, Key, Value };
+  std::vector<Frame> frames_;
+  bool readable_ = true;
+};
+
+bool is_number_text(std::string_view text) {
+  pdf::Token scratch;
+  return pdf::read_number(text, scratch);
+}
+
+// Only a token with a point or an exponent can read as a real that is neither zero nor
+// at least one, or whose magnitude exceeds what a float holds.
+bool may_read_as_real(std::string_view text) {
+  return text.find_first_of(".eE") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObjectId> object_id,
                                    const std::string& context,
                                    syntax::ContentLimitFindings& summary) {
+  OperandGrammar grammar;
   std::size_t at = 0;
   while (at < bytes.size()) {
     const char c = bytes[at];
-    if (c == '%') {
+    if (is_whitespace(c)) {
+      ++at;
+    } else if (c == '%') {
       at = skip_comment(bytes, at);
     } else if (c == '(') {
       std::size_t depth = 1;
@@ -368,9 +413,13 @@ void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
           summary.overlong_strings_pdfa_2.add(
               object_id, {context, " contains a literal string longer than 32767 bytes"});
         }
+        grammar.value();
+      } else {
+        grammar.fail();
       }
     } else if (c == '<') {
       if (at + 1 < bytes.size() && bytes[at + 1] == '<') {
+        grammar.open(true);
         at += 2;
         continue;
       }
@@ -382,21 +431,55 @@ void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
         if (pdf::hex_value(h) < 0) summary.has_non_hex_character = true;
       }
       if (significant % 2 != 0) summary.has_odd_hex_string = true;
-      if (at < bytes.size()) ++at;
-    } else {
+      if (at < bytes.size()) {
+        ++at;
+        grammar.value();
+      } else {
+        grammar.fail();
+      }
+    } else if (c == '>') {
+      if (at + 1 < bytes.size() && bytes[at + 1] == '>') {
+        grammar.close(true);
+        at += 2;
+      } else {
+        grammar.fail();
+        ++at;
+      }
+    } else if (c == '[' || c == ']') {
+      if (c == '[') {
+        grammar.open(false);
+      } else {
+        grammar.close(false);
+      }
       ++at;
-    }
-  }
-
-  at = 0;
-  while (const auto token = next_content_token(bytes, at)) {
-    at = token->end;
-    if (token->kind == ContentTokenKind::Name && token->bytes.size() > 127) {
-      summary.overlong_names.add(
-          object_id, {context, " contains a name of ", std::to_string(token->bytes.size()),
-                      " bytes, exceeding the 127-byte limit"});
-    } else if (token->kind == ContentTokenKind::Bare && core::is_valid_utf8(token->bytes)) {
-      const std::optional<double> value = parse_decimal(token->bytes);
+    } else if (c == '/') {
+      std::size_t end = at + 1;
+      while (end < bytes.size() && is_regular(bytes[end])) ++end;
+      // Decoding only shortens a name.
+      if (end - at - 1 > 127) {
+        const std::size_t length = decode_pdf_name(bytes.substr(at + 1, end - at - 1)).size();
+        if (length > 127) {
+          summary.overlong_names.add(object_id,
+                                     {context, " contains a name of ", std::to_string(length),
+                                      " bytes, exceeding the 127-byte limit"});
+        }
+      }
+      grammar.name();
+      at = end;
+    } else if (is_delimiter(c)) {
+      // ")", "{" and "}" end every reading.
+      grammar.fail();
+      ++at;
+    } else {
+      std::size_t end = at;
+      while (end < bytes.size() && is_regular(bytes[end])) ++end;
+      const std::string_view text = bytes.substr(at, end - at);
+      at = end;
+      if (grammar.in_container()) {
+        grammar.value(text == "true" || text == "false" || text == "null" || is_number_text(text));
+      }
+      if (!may_read_as_real(text)) continue;
+      const std::optional<double> value = parse_decimal(text);
       if (value && std::isfinite(*value) && *value != 0.0 && std::fabs(*value) < 1.175e-38) {
         summary.underflow_reals_pdfa_2.add(
             object_id, {context, " contains nonzero real value ", plain_decimal(*value),
@@ -405,13 +488,14 @@ void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
       // Operands are read as 32-bit floats, which cannot hold a real beyond the PDF/A-2/3
       // maximum; the token as written can. Integers have their own limit.
       if (value && std::isfinite(*value) && std::fabs(*value) > 3.403e38 &&
-          token->bytes.find('.') != std::string_view::npos) {
+          text.find('.') != std::string_view::npos) {
         summary.out_of_range_reals_pdfa_2.add(
             object_id, {context, " contains real value ", plain_decimal(*value),
                         " outside the PDF/A-2/3 range"});
       }
     }
   }
+  return grammar.readable();
 }
 
 void collect_content_object_limit_findings(const pdf::PdfObject& operand,
@@ -447,96 +531,127 @@ void collect_content_object_limit_findings(const pdf::PdfObject& operand,
   }
 }
 
+namespace {
+
+// An operator's bytes and length in one number, for a switch: every operation of every
+// content stream asks what its operator is.
+constexpr std::uint32_t operator_key(std::string_view name) {
+  std::uint32_t key = static_cast<std::uint32_t>(name.size()) << 24;
+  for (std::size_t index = 0; index < name.size(); ++index)
+    key |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[index])) << (16 - 8 * index);
+  return key;
+}
+
+}  // namespace
+
 std::optional<ContentOperator> pdf_1_4_operator(std::string_view name) {
   using enum ContentOperator;
-  struct Entry {
-    std::string_view name;
-    ContentOperator op;
-  };
-  // In byte order, for a binary search: every operation of every content stream asks.
-  static constexpr std::array<Entry, 73> OPERATORS = {{
-      {"\"", ShowText},
-      {"'", ShowText},
-      {"B", FillAndStroke},
-      {"B*", FillAndStroke},
-      {"BDC", BeginMarkedContentWithProperties},
-      {"BI", InlineImage},
-      {"BMC", BeginMarkedContent},
-      {"BT", Other},
-      {"BX", Other},
-      {"CS", StrokeColorSpace},
-      {"DP", MarkedContentPoint},
-      {"Do", PaintXObject},
-      {"EI", Other},
-      {"EMC", EndMarkedContent},
-      {"ET", Other},
-      {"EX", Other},
-      {"F", Fill},
-      {"G", StrokeGray},
-      {"ID", Other},
-      {"J", Other},
-      {"K", StrokeCmyk},
-      {"M", Other},
-      {"MP", Other},
-      {"Q", RestoreState},
-      {"RG", StrokeRgb},
-      {"S", Stroke},
-      {"SC", Other},
-      {"SCN", StrokeColor},
-      {"T*", Other},
-      {"TD", Other},
-      {"TJ", ShowText},
-      {"TL", Other},
-      {"Tc", Other},
-      {"Td", Other},
-      {"Tf", Font},
-      {"Tj", ShowText},
-      {"Tm", Other},
-      {"Tr", RenderingMode},
-      {"Ts", Other},
-      {"Tw", Other},
-      {"Tz", Other},
-      {"W", Other},
-      {"W*", Other},
-      {"b", FillAndStroke},
-      {"b*", FillAndStroke},
-      {"c", Other},
-      {"cm", Other},
-      {"cs", FillColorSpace},
-      {"d", Other},
-      {"d0", Other},
-      {"d1", Other},
-      {"f", Fill},
-      {"f*", Fill},
-      {"g", FillGray},
-      {"gs", ExtGState},
-      {"h", Other},
-      {"i", Other},
-      {"j", Other},
-      {"k", FillCmyk},
-      {"l", Other},
-      {"m", Other},
-      {"n", Other},
-      {"q", SaveState},
-      {"re", Other},
-      {"rg", FillRgb},
-      {"ri", RenderingIntent},
-      {"s", Stroke},
-      {"sc", Other},
-      {"scn", FillColor},
-      {"sh", PaintShading},
-      {"v", Other},
-      {"w", Other},
-      {"y", Other},
-  }};
-  constexpr auto by_name = [](const Entry& left, const Entry& right) {
-    return left.name < right.name;
-  };
-  static_assert(std::is_sorted(OPERATORS.begin(), OPERATORS.end(), by_name));
-  const auto found =
-      std::lower_bound(OPERATORS.begin(), OPERATORS.end(), Entry{name, Other}, by_name);
-  if (found == OPERATORS.end() || found->name != name) return std::nullopt;
-  return found->op;
+  if (name.empty() || name.size() > 3) return std::nullopt;
+  switch (operator_key(name)) {
+    case operator_key("q"):
+      return SaveState;
+    case operator_key("Q"):
+      return RestoreState;
+    case operator_key("BMC"):
+      return BeginMarkedContent;
+    case operator_key("BDC"):
+      return BeginMarkedContentWithProperties;
+    case operator_key("DP"):
+      return MarkedContentPoint;
+    case operator_key("EMC"):
+      return EndMarkedContent;
+    case operator_key("CS"):
+      return StrokeColorSpace;
+    case operator_key("cs"):
+      return FillColorSpace;
+    case operator_key("G"):
+      return StrokeGray;
+    case operator_key("g"):
+      return FillGray;
+    case operator_key("RG"):
+      return StrokeRgb;
+    case operator_key("rg"):
+      return FillRgb;
+    case operator_key("K"):
+      return StrokeCmyk;
+    case operator_key("k"):
+      return FillCmyk;
+    case operator_key("SCN"):
+      return StrokeColor;
+    case operator_key("scn"):
+      return FillColor;
+    case operator_key("ri"):
+      return RenderingIntent;
+    case operator_key("gs"):
+      return ExtGState;
+    case operator_key("Tf"):
+      return Font;
+    case operator_key("Tr"):
+      return RenderingMode;
+    case operator_key("\""):
+    case operator_key("'"):
+    case operator_key("TJ"):
+    case operator_key("Tj"):
+      return ShowText;
+    case operator_key("Do"):
+      return PaintXObject;
+    case operator_key("sh"):
+      return PaintShading;
+    case operator_key("BI"):
+      return InlineImage;
+    case operator_key("F"):
+    case operator_key("f"):
+    case operator_key("f*"):
+      return Fill;
+    case operator_key("S"):
+    case operator_key("s"):
+      return Stroke;
+    case operator_key("B"):
+    case operator_key("B*"):
+    case operator_key("b"):
+    case operator_key("b*"):
+      return FillAndStroke;
+    case operator_key("BT"):
+    case operator_key("BX"):
+    case operator_key("EI"):
+    case operator_key("ET"):
+    case operator_key("EX"):
+    case operator_key("ID"):
+    case operator_key("J"):
+    case operator_key("M"):
+    case operator_key("MP"):
+    case operator_key("SC"):
+    case operator_key("T*"):
+    case operator_key("TD"):
+    case operator_key("TL"):
+    case operator_key("Tc"):
+    case operator_key("Td"):
+    case operator_key("Tm"):
+    case operator_key("Ts"):
+    case operator_key("Tw"):
+    case operator_key("Tz"):
+    case operator_key("W"):
+    case operator_key("W*"):
+    case operator_key("c"):
+    case operator_key("cm"):
+    case operator_key("d"):
+    case operator_key("d0"):
+    case operator_key("d1"):
+    case operator_key("h"):
+    case operator_key("i"):
+    case operator_key("j"):
+    case operator_key("l"):
+    case operator_key("m"):
+    case operator_key("n"):
+    case operator_key("re"):
+    case operator_key("sc"):
+    case operator_key("v"):
+    case operator_key("w"):
+    case operator_key("y"):
+      return Other;
+    default:
+      return std::nullopt;
+  }
 }
 
 bool is_standard_rendering_intent(std::string_view name) {

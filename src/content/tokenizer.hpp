@@ -55,16 +55,11 @@ bool is_pdfa2_inline_filter(std::string_view name);
 // Strings, hexadecimal strings, arrays and dictionaries all close.
 bool content_syntax_is_balanced(std::string_view bytes);
 
-// Every "d0"/"d1" operator replaced by "n", which the operation decoder reads and which
-// changes nothing in the executor; the input itself (`owned` empty) when there is none.
-struct NormalizedContent {
-  std::string_view bytes;
-  std::shared_ptr<const std::string> owned;
-};
-NormalizedContent normalize_digit_suffixed_operators(std::string_view bytes);
-
-// String, hexadecimal string, name and real-number findings of the raw bytes.
-void inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObjectId> object_id,
+// String, hexadecimal string, name and real-number findings of the raw bytes, and whether
+// the operation decoder can read them: arrays and dictionaries close and hold values,
+// strings end, and no brace, ")" or lone ">" appears. Content it cannot read is run not
+// at all, so the answer comes before anything runs; the findings are of every byte.
+bool inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObjectId> object_id,
                                    const std::string& context,
                                    syntax::ContentLimitFindings& summary);
 

@@ -183,7 +183,8 @@ class PdfObject {
   }
   const PdfStream* stream() const { return when(ObjectKind::Stream, payload_.stream); }
   const PdfObjectId* reference() const { return when(ObjectKind::Reference, &payload_.reference); }
-  // The same, for changing a value in place (decryption, the loader).
+  // The same, for changing a value in place (decryption, the loader, the content reader).
+  PdfName* name() { return when(ObjectKind::Name, payload_.name); }
   PdfString* string() { return when(ObjectKind::String, payload_.string); }
   PdfArray* array() { return when(ObjectKind::Array, payload_.array); }
   PdfDictionary* dictionary() { return when(ObjectKind::Dictionary, payload_.dictionary); }

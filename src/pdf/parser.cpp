@@ -22,8 +22,8 @@ float to_float(double value) {
   return static_cast<float>(value);
 }
 
-// A run of regular bytes is a number when it is an optional sign, digits with at most
-// one decimal point, and at least one digit. Everything else is a keyword.
+}  // namespace
+
 bool read_number(std::string_view text, Token& token) {
   std::size_t i = 0;
   const bool negative = !text.empty() && text[0] == '-';
@@ -69,8 +69,6 @@ bool read_number(std::string_view text, Token& token) {
   return true;
 }
 
-}  // namespace
-
 void Lexer::skip_whitespace() {
   while (position_ < bytes_.size()) {
     const char c = bytes_[position_];
@@ -100,14 +98,17 @@ Token Lexer::next() {
       read_name(token);
       break;
     case '(':
-      read_literal_string(token);
+      token.kind = TokenKind::String;
+      position_ = read_literal_string(bytes_, position_, token.bytes);
       break;
     case '<':
       if (position_ + 1 < bytes_.size() && bytes_[position_ + 1] == '<') {
         token.kind = TokenKind::DictionaryOpen;
         position_ += 2;
       } else {
-        read_hex_string(token);
+        token.kind = TokenKind::String;
+        token.hex = true;
+        position_ = read_hex_string(bytes_, position_, strict_, token.bytes);
       }
       break;
     case '>':
@@ -143,47 +144,39 @@ Token Lexer::next() {
   return token;
 }
 
-void Lexer::read_name(Token& token) {
-  token.kind = TokenKind::Name;
-  ++position_;
-  const std::size_t start = position_;
-  while (position_ < bytes_.size() && is_regular(bytes_[position_])) ++position_;
-  const std::string_view body = bytes_.substr(start, position_ - start);
-  token.bytes.reserve(body.size());
+void decode_name(std::string_view body, std::string& out) {
+  out.reserve(out.size() + body.size());
   for (std::size_t i = 0; i < body.size(); ++i) {
     if (body[i] == '#' && i + 2 < body.size()) {
       const int high = hex_value(body[i + 1]);
       const int low = hex_value(body[i + 2]);
       if (high >= 0 && low >= 0) {
-        token.bytes.push_back(static_cast<char>(high * 16 + low));
+        out.push_back(static_cast<char>(high * 16 + low));
         i += 2;
         continue;
       }
     }
-    token.bytes.push_back(body[i]);
+    out.push_back(body[i]);
   }
 }
 
-void Lexer::read_literal_string(Token& token) {
-  token.kind = TokenKind::String;
-  const std::size_t start = position_;
-  ++position_;
+std::size_t read_literal_string(std::string_view bytes, std::size_t open, std::string& out) {
+  std::size_t position = open + 1;
   std::size_t depth = 1;
-  std::string& out = token.bytes;
-  while (position_ < bytes_.size()) {
-    const char c = bytes_[position_++];
+  while (position < bytes.size()) {
+    const char c = bytes[position++];
     if (c == '(') {
       ++depth;
     } else if (c == ')') {
-      if (--depth == 0) return;
+      if (--depth == 0) return position;
     } else if (c == '\r') {
       // An end of line inside a string reads as one LF, whatever the file used.
-      if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
+      if (position < bytes.size() && bytes[position] == '\n') ++position;
       out.push_back('\n');
       continue;
     } else if (c == '\\') {
-      if (position_ >= bytes_.size()) break;
-      const char e = bytes_[position_++];
+      if (position >= bytes.size()) break;
+      const char e = bytes[position++];
       switch (e) {
         case 'n':
           out.push_back('\n');
@@ -201,17 +194,17 @@ void Lexer::read_literal_string(Token& token) {
           out.push_back('\f');
           break;
         case '\r':
-          if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
+          if (position < bytes.size() && bytes[position] == '\n') ++position;
           break;
         case '\n':
           break;
         default:
           if (e >= '0' && e <= '7') {
             int value = e - '0';
-            for (int k = 0; k < 2 && position_ < bytes_.size() && bytes_[position_] >= '0' &&
-                            bytes_[position_] <= '7';
+            for (int k = 0; k < 2 && position < bytes.size() && bytes[position] >= '0' &&
+                            bytes[position] <= '7';
                  ++k) {
-              value = value * 8 + (bytes_[position_++] - '0');
+              value = value * 8 + (bytes[position++] - '0');
             }
             out.push_back(static_cast<char>(value & 0xFF));
           } else {
@@ -223,35 +216,41 @@ void Lexer::read_literal_string(Token& token) {
     }
     out.push_back(c);
   }
-  fail(start, "unterminated literal string");
+  fail(open, "unterminated literal string");
 }
 
-void Lexer::read_hex_string(Token& token) {
-  token.kind = TokenKind::String;
-  token.hex = true;
-  const std::size_t start = position_;
-  ++position_;
+std::size_t read_hex_string(std::string_view bytes, std::size_t open, bool strict,
+                            std::string& out) {
+  std::size_t position = open + 1;
   int high = -1;
-  while (position_ < bytes_.size()) {
-    const char c = bytes_[position_++];
+  while (position < bytes.size()) {
+    const char c = bytes[position++];
     if (c == '>') {
-      if (high >= 0) token.bytes.push_back(static_cast<char>(high * 16));
-      return;
+      if (high >= 0) out.push_back(static_cast<char>(high * 16));
+      return position;
     }
     if (is_whitespace(c)) continue;
     const int value = hex_value(c);
     if (value < 0) {
-      if (strict_) fail(position_ - 1, "non-hexadecimal byte in hexadecimal string");
+      if (strict) fail(position - 1, "non-hexadecimal byte in hexadecimal string");
       continue;
     }
     if (high < 0) {
       high = value;
     } else {
-      token.bytes.push_back(static_cast<char>(high * 16 + value));
+      out.push_back(static_cast<char>(high * 16 + value));
       high = -1;
     }
   }
-  fail(start, "unterminated hexadecimal string");
+  fail(open, "unterminated hexadecimal string");
+}
+
+void Lexer::read_name(Token& token) {
+  token.kind = TokenKind::Name;
+  ++position_;
+  const std::size_t start = position_;
+  while (position_ < bytes_.size() && is_regular(bytes_[position_])) ++position_;
+  decode_name(bytes_.substr(start, position_ - start), token.bytes);
 }
 
 void Lexer::read_regular(Token& token) {

@@ -44,6 +44,20 @@ struct Token {
   std::string_view keyword;  // Keyword text, a view into the input
 };
 
+// A run of regular bytes read as a number: an optional sign, digits with at most one
+// decimal point, and at least one digit. Sets `token`'s kind and value; false (and
+// `token` untouched) for anything else, which is a keyword.
+bool read_number(std::string_view text, Token& token);
+
+// The bodies of names and strings, decoded onto the end of `out`. The string readers
+// start at the opening delimiter, return the offset past the closing one, and throw
+// Error (Malformed) when the data ends first; the hexadecimal one refuses a
+// non-hexadecimal byte when `strict`, else skips it.
+void decode_name(std::string_view body, std::string& out);
+std::size_t read_literal_string(std::string_view bytes, std::size_t open, std::string& out);
+std::size_t read_hex_string(std::string_view bytes, std::size_t open, bool strict,
+                            std::string& out);
+
 // Tokenizer over one byte range. Malformed tokens throw Error (Malformed) carrying the
 // offset; strict mode refuses non-hexadecimal bytes inside hexadecimal strings, lenient
 // mode skips them.
@@ -61,8 +75,6 @@ class Lexer {
 
  private:
   void read_name(Token& token);
-  void read_literal_string(Token& token);
-  void read_hex_string(Token& token);
   void read_regular(Token& token);
 
   std::string_view bytes_;

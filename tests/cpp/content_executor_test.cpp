@@ -433,15 +433,16 @@ TEST(ContentExecutor, ContentsArraysAndBrokenContent) {
   EXPECT_EQ(joined.undefined_operators.count("not"), 1u);
 
   // Unbalanced or unreadable content is not run; its inline images still count.
-  const auto broken =
-      run(document({"BI /F /LZW ID x EI [ (a) Tj", "{ (a) Tj }"}, FONT, FONT_OBJECT));
+  const auto broken = run(
+      document({"BI /F /LZW ID x EI [ (a) Tj", "{ (a) Tj }", "BT /F1 1 Tf (a) Tj [ (b) Tj ] ET"},
+               FONT, FONT_OBJECT));
   EXPECT_TRUE(broken.fonts.empty());
   EXPECT_EQ(broken.graphics.inline_image_lzw_context, "page 1/inline image");
 }
 
 TEST(ContentExecutor, LongContentRunsLikeShortContent) {
-  // Past a megabyte a stream's operations are read twice rather than kept: same results,
-  // and content broken at its very end still runs nothing.
+  // Content long or short is read through before it runs: content broken at its very end
+  // runs nothing.
   const std::string resources = "<< /ExtGState << /G1 << /CA 0.5 >> >> /Font << /F1 100 0 R >> >>";
   for (const std::size_t count : {std::size_t{1000}, std::size_t{200000}}) {
     const std::string content = repeated("/G1 gs ", count);

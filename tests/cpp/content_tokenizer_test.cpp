@@ -128,17 +128,6 @@ TEST(ContentTokenizer, Balance) {
   }
 }
 
-TEST(ContentTokenizer, GlyphOperatorsBecomeNoOps) {
-  EXPECT_EQ(normalize_digit_suffixed_operators("0 0 d0").bytes, "0 0 n");
-  EXPECT_EQ(normalize_digit_suffixed_operators("1 0 0 0 1 1 d1 (d0) Tj").bytes,
-            "1 0 0 0 1 1 n (d0) Tj");
-  for (const char* unchanged : {"d2", "ad0", "/d0"}) {
-    const auto normalized = normalize_digit_suffixed_operators(unchanged);
-    EXPECT_EQ(normalized.bytes, unchanged);
-    EXPECT_EQ(normalized.owned, nullptr);
-  }
-}
-
 std::string literal_of(std::size_t length) { return "(" + std::string(length, 'a') + ") Tj"; }
 
 TEST(ContentSyntaxLimits, StringNameAndRealBoundaries) {

@@ -1,0 +1,54 @@
+#pragma once
+
+// Decoded content read one operation at a time for running it. Operands are kept in
+// storage that the next operation reuses, and each operator is classified once, as it
+// is read: content is run as often as pages and forms name it, and dense content has an
+// operation every few bytes.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "content/tokenizer.hpp"
+#include "pdf/object.hpp"
+#include "pdf/parser.hpp"
+
+namespace corvane::content {
+
+// One operation; its views hold until the next operation is read.
+struct ReadOperation {
+  // As written, except that "d0" and "d1" read as "n": a glyph's metrics change nothing
+  // the interpreter follows.
+  std::string_view operator_name;
+  // None when PDF 1.4 does not define the operator.
+  std::optional<ContentOperator> known;
+  std::span<const pdf::PdfObject> operands;
+};
+
+// Reads what pdf::for_each_content_operation reads, from content with the inline images
+// cut out that inspect_content_syntax_limits found readable; other content ends at its
+// first fault, after the operations before it.
+class ContentReader {
+ public:
+  explicit ContentReader(std::string_view bytes) : bytes_(bytes) {}
+
+  // The next operation, or none at the end; operands after the last operator are dropped.
+  const ReadOperation* next();
+
+ private:
+  const ReadOperation* read_next();
+  pdf::PdfObject& next_operand();
+  pdf::PdfName& next_name();
+  pdf::PdfString& next_string(bool hex);
+
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+  // Operands of the operation being read are the first `count_`.
+  std::vector<pdf::PdfObject> operands_;
+  std::size_t count_ = 0;
+  pdf::Token number_;
+  ReadOperation operation_;
+};
+
+}  // namespace corvane::content

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "content/reader.hpp"
+#include "content/tokenizer.hpp"
+#include "pdf/content.hpp"
+#include "pdf/error.hpp"
+
+namespace corvane::content {
+namespace {
+
+// What the generic operation decoder reads, with "d0" and "d1" as the executor reads them;
+// none when it cannot read the content.
+std::optional<std::vector<pdf::ContentOperation>> decoded(std::string_view content) {
+  try {
+    std::vector<pdf::ContentOperation> operations = pdf::parse_content(content);
+    for (pdf::ContentOperation& operation : operations) {
+      if (operation.operator_name == "d0" || operation.operator_name == "d1")
+        operation.operator_name = "n";
+    }
+    return operations;
+  } catch (const pdf::Error&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<pdf::ContentOperation> read(std::string_view content) {
+  std::vector<pdf::ContentOperation> operations;
+  ContentReader reader(content);
+  while (const ReadOperation* operation = reader.next()) {
+    EXPECT_EQ(operation->known, pdf_1_4_operator(operation->operator_name));
+    operations.push_back({std::string(operation->operator_name),
+                          {operation->operands.begin(), operation->operands.end()}});
+  }
+  return operations;
+}
+
+// The limits scan says content is readable exactly when the decoder reads it, and the
+// reader then reads the same operations.
+void expect_read_as_decoded(std::string_view content) {
+  SCOPED_TRACE(std::string(content));
+  syntax::ContentLimitFindings findings;
+  const bool readable = inspect_content_syntax_limits(content, std::nullopt, "page 1", findings);
+  const auto expected = decoded(content);
+  ASSERT_EQ(readable, expected.has_value());
+  if (!expected) return;
+  const auto operations = read(content);
+  ASSERT_EQ(operations.size(), expected->size());
+  for (std::size_t index = 0; index < operations.size(); ++index) {
+    EXPECT_EQ(operations[index].operator_name, (*expected)[index].operator_name) << index;
+    EXPECT_EQ(operations[index].operands, (*expected)[index].operands) << index;
+  }
+}
+
+TEST(ContentReader, ReadsWhatTheDecoderReads) {
+  const std::string deep_arrays = std::string(256, '[') + std::string(256, ']') + " TJ";
+  const std::string too_deep = std::string(257, '[') + std::string(257, ']') + " TJ";
+  const char* cases[] = {
+      "",
+      "1 2 3",
+      "q 1 0 0 1 72.5 -3 cm % comment\n/F1 12 Tf [(A) -250 <42>] TJ Q",
+      "/MC0 << /MCID 0 /A [1 /B << /C null >>] /T true >> BDC EMC",
+      "(a\\)b\\053\\\r\nc\rd) Tj <41 4 2> Tj <4x1> Tj <> Tj",
+      "/A#42 /A#4 /#zz /# Do 0 0 d0 1 0 0 0 1 1 d1 (d0) Tj d2 ad0",
+      "true false null 1.5.5 +.5 -3. 99999999999999999999 BX",
+      "(a) Tj (b) (c) Tj /N 12 Tf (d) Tj 1 2 re",
+      "BI ID EI",
+      "[1 2 TJ",
+      "<< /A 1 BDC",
+      "(unterminated Tj",
+      "<4142 Tj",
+      "{ 1 } exec",
+      "1 ] Tj",
+      "/P >> BDC",
+      "(a) ) Tj",
+      "1 > 2 m",
+      "[ (a) Tj ] TJ",
+      "[ true false null 1.2.3 ] TJ",
+      "<< /A >> BDC",
+      "<< 1 2 >> BDC",
+      "<< /A ] >> BDC",
+      "<< /A 1 /B [ << /C (x) >> ] >> BDC",
+      "<< /A << >> /B [ ] >> DP",
+      "[ << /A 1 >> ] TJ",
+      "[ >> ] TJ",
+      "<< /A 1 ] BDC",
+      "/A [ /B ] ] Tj",
+      "% only a comment\r",
+      deep_arrays.c_str(),
+      too_deep.c_str(),
+  };
+  for (const char* content : cases) expect_read_as_decoded(content);
+}
+
+TEST(ContentReader, GeneratedContentReadsAsDecoded) {
+  // Random sequences of every kind of token, mostly readable, many not.
+  const char* pieces[] = {"q", "Q",     "0",    "-1.5", "/N",  "(s)",  "<41>", "[",
+                          "]", "<<",    ">>",   "Tj",   "d0",  "true", "null", "}",
+                          ")", "(a\\)", "%c\n", "<4",   "1e5", "\n",   " ",    "/#41"};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(1, 12);
+  for (int round = 0; round < 4000; ++round) {
+    std::string content;
+    for (int count = length(random); count > 0; --count) {
+      content += pieces[piece(random)];
+      content += ' ';
+    }
+    expect_read_as_decoded(content);
+  }
+}
+
+TEST(ContentReader, OperandsBelongToTheirOperation) {
+  ContentReader reader("(a) (b) Tj /N 12 Tf (c) Tj m");
+  const ReadOperation* shown = reader.next();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->known, ContentOperator::ShowText);
+  ASSERT_EQ(shown->operands.size(), 2u);
+  EXPECT_EQ(shown->operands[1].string()->bytes, "b");
+  const ReadOperation* font = reader.next();
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->known, ContentOperator::Font);
+  EXPECT_EQ(font->operands[0].name()->bytes, "N");
+  const ReadOperation* again = reader.next();
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->operands.size(), 1u);
+  EXPECT_EQ(again->operands[0].string()->bytes, "c");
+  const ReadOperation* last = reader.next();
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(last->operands.empty());
+  EXPECT_EQ(reader.next(), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::content
