@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   syntax::ContentLimitFindings scratch;
-  check_reading(bytes,
-                content::inspect_content_syntax_limits(bytes, std::nullopt, "fuzz", scratch));
+  check_reading(
+      bytes, content::inspect_content_syntax_limits(bytes, std::nullopt, "fuzz", scratch).readable);
   content::tokenize_inline_images(bytes);
 
   std::vector<pdf::TableEntry> entries;

@@ -1,5 +1,6 @@
 #include "content/executor.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -409,13 +410,19 @@ class ContentExecutor {
       record_inline_image(image, context, place, inherited);
     }
     const std::string_view content = tokenized.ordinary_content;
-    if (!content_syntax_is_balanced(content)) return;
-    // Content the decoder cannot read is not run at all; the scan of its limits reads it
-    // through before anything runs.
-    if (!inspect_content_syntax_limits(content, id, place, summary_.limits)) return;
+    // A stream run again has the same syntax: once it was found readable and without a
+    // finding, scanning it again would find nothing more.
+    if (!id || !clean_streams_.contains(*id)) {
+      if (!content_syntax_is_balanced(content)) return;
+      // Content the decoder cannot read is not run at all; the scan of its limits reads it
+      // through before anything runs.
+      const ContentSyntax syntax =
+          inspect_content_syntax_limits(content, id, place, summary_.limits);
+      if (!syntax.readable) return;
+      if (id && syntax.clean) clean_streams_.insert(*id);
+    }
     StreamRun run{id, context, state, stack, marked, place, inherited, depth};
-    ContentReader reader(content);
-    while (const ReadOperation* operation = reader.next()) execute_operation(*operation, run);
+    if (!id || !traceless_runs_.contains({*id, stack.size()})) run_operations(content, run);
     if (!inherited.empty()) {
       std::string names;
       for (const std::string& name : inherited) {
@@ -451,6 +458,27 @@ class ContentExecutor {
     std::uint64_t depth = 0;
   };
 
+  // A run whose every operation only paints nothing, constructs paths or saves and
+  // restores the graphics state, balanced and within the depth that draws a finding,
+  // leaves no trace: not in the summary, not with a processor, not in the state it ends
+  // with. Run again from the same stack depth, it leaves none again (it reads no resource
+  // and no state), so it is not run again; its bytes still count as executed.
+  void run_operations(std::string_view content, StreamRun& run) {
+    const std::size_t entry_depth = run.stack.size();
+    std::size_t lowest = entry_depth;
+    std::size_t highest = entry_depth;
+    bool traceless = run.id.has_value();
+    ContentReader reader(content);
+    while (const ReadOperation* operation = reader.next()) {
+      traceless = execute_operation(*operation, run) && traceless;
+      lowest = std::min(lowest, run.stack.size());
+      highest = std::max(highest, run.stack.size());
+    }
+    if (traceless && lowest == entry_depth && run.stack.size() == entry_depth &&
+        highest <= FIRST_NESTING_FINDING_DEPTH)
+      traceless_runs_.insert({*run.id, entry_depth});
+  }
+
   // -- Operators ----------------------------------------------------------------------
 
   // Most operands are within every limit; only an operation with one that may not be has
@@ -473,19 +501,28 @@ class ContentExecutor {
     return false;
   }
 
-  void execute_operation(const ReadOperation& operation, StreamRun& run) {
-    if (operands_need_limit_check(operation.operands)) {
+  // True when the operation changed nothing but the graphics-state stack.
+  bool execute_operation(const ReadOperation& operation, StreamRun& run) {
+    const bool check_operands = operands_need_limit_check(operation.operands);
+    if (check_operands) {
       const std::string place = run.place + "/" + std::string(operation.operator_name);
       for (const PdfObject& operand : operation.operands) {
         collect_content_object_limit_findings(operand, run.id, place, summary_.limits);
       }
     }
-    if (operation.known) {
-      execute_known_operation(*operation.known, operation, run);
-    } else {
+    if (!operation.known) {
       summary_.undefined_operators.try_emplace(std::string(operation.operator_name), run.place);
+      return false;
     }
+    const ContentOperator known = *operation.known;
+    execute_known_operation(known, operation, run);
+    return !check_operands &&
+           (known == ContentOperator::Other || known == ContentOperator::SaveState ||
+            known == ContentOperator::RestoreState);
   }
+
+  // A save past this many saved states is reported.
+  static constexpr std::size_t FIRST_NESTING_FINDING_DEPTH = 28;
 
   // Graphics-state nesting is bounded by the reference-depth limit and reports reaching it
   // as that limit's error: settings and stored reports already name it for deep q nesting.
@@ -508,7 +545,7 @@ class ContentExecutor {
         }
         const std::size_t before = run.stack.size();
         run.stack.push_back(state);
-        if (before >= 28) {
+        if (before >= FIRST_NESTING_FINDING_DEPTH) {
           summary_.excessive_graphics_state_nesting.add(
               std::nullopt, {run.place, " reaches graphics-state nesting depth ",
                              std::to_string(run.stack.size())});
@@ -1158,6 +1195,10 @@ class ContentExecutor {
   // Forms of the current page that invoked no form when they last ran.
   std::set<PdfObjectId> leaf_forms_;
   std::uint64_t executed_bytes_ = 0;
+  // Streams run before whose syntax was found readable and within every limit.
+  std::set<PdfObjectId> clean_streams_;
+  // Streams with the stack depth they ran from that left no trace (run_operations).
+  std::set<std::pair<PdfObjectId, std::size_t>> traceless_runs_;
   std::vector<PdfObjectId> page_content_ids_;  // decoded for the current page's Contents
   std::optional<PdfObjectId> current_page_object_id_;
   std::set<PdfObjectId> active_;

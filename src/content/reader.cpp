@@ -1,11 +1,36 @@
 #include "content/reader.hpp"
 
+#include <cstdint>
+
 #include "pdf/characters.hpp"
 #include "pdf/error.hpp"
 
 namespace corvane::content {
 
 using pdf::PdfObject;
+
+namespace {
+
+// Most operands are short integers, read here without the general number reader:
+// an optional sign and at most 18 digits, which no 64-bit integer overflows.
+std::optional<std::int64_t> short_integer(std::string_view text) {
+  std::size_t at = 0;
+  if (text.front() == '-' || text.front() == '+') at = 1;
+  if (at == text.size() || text.size() - at > 18) return std::nullopt;
+  std::int64_t value = 0;
+  for (; at < text.size(); ++at) {
+    if (!pdf::is_digit(text[at])) return std::nullopt;
+    value = value * 10 + (text[at] - '0');
+  }
+  return text.front() == '-' ? -value : value;
+}
+
+// A number starts with a sign, a digit or a point; no operator does.
+bool may_be_number(char first) {
+  return pdf::is_digit(first) || first == '+' || first == '-' || first == '.';
+}
+
+}  // namespace
 
 const ReadOperation* ContentReader::next() {
   try {
@@ -19,39 +44,43 @@ const ReadOperation* ContentReader::next() {
 const ReadOperation* ContentReader::read_next() {
   count_ = 0;
   const std::string_view bytes = bytes_;
+  // The position lives in a register while the bytes are walked; it is stored back
+  // before anything that may throw.
+  std::size_t at = at_;
   while (true) {
-    while (at_ < bytes.size()) {
-      const char c = bytes[at_];
+    while (at < bytes.size()) {
+      const char c = bytes[at];
       if (pdf::is_whitespace(c)) {
-        ++at_;
+        ++at;
       } else if (c == '%') {
-        while (at_ < bytes.size() && !pdf::is_end_of_line(bytes[at_])) ++at_;
+        while (at < bytes.size() && !pdf::is_end_of_line(bytes[at])) ++at;
       } else {
         break;
       }
     }
-    if (at_ >= bytes.size()) return nullptr;
-    switch (bytes[at_]) {
+    at_ = at;
+    if (at >= bytes.size()) return nullptr;
+    switch (bytes[at]) {
       case '/': {
-        std::size_t end = at_ + 1;
+        std::size_t end = at + 1;
         while (end < bytes.size() && pdf::is_regular(bytes[end])) ++end;
-        pdf::decode_name(bytes.substr(at_ + 1, end - at_ - 1), next_name().bytes);
-        at_ = end;
+        pdf::decode_name(bytes.substr(at + 1, end - at - 1), next_name().bytes);
+        at = end;
         break;
       }
       case '(':
-        at_ = pdf::read_literal_string(bytes, at_, next_string(false).bytes);
+        at = pdf::read_literal_string(bytes, at, next_string(false).bytes);
         break;
       case '<':
-        if (at_ + 1 >= bytes.size() || bytes[at_ + 1] != '<') {
-          at_ = pdf::read_hex_string(bytes, at_, false, next_string(true).bytes);
+        if (at + 1 >= bytes.size() || bytes[at + 1] != '<') {
+          at = pdf::read_hex_string(bytes, at, false, next_string(true).bytes);
           break;
         }
         [[fallthrough]];
       case '[': {
-        pdf::ObjectParser parser(bytes, at_, false, false);
+        pdf::ObjectParser parser(bytes, at, false, false);
         next_operand() = parser.parse_object();
-        at_ = parser.position();
+        at = parser.position();
         break;
       }
       case ')':
@@ -59,12 +88,14 @@ const ReadOperation* ContentReader::read_next() {
       case ']':
       case '{':
       case '}':
-        throw pdf::Error(pdf::ErrorKind::Malformed, "unreadable content", at_);
+        throw pdf::Error(pdf::ErrorKind::Malformed, "unreadable content", at);
       default: {
-        const std::size_t start = at_;
-        while (at_ < bytes.size() && pdf::is_regular(bytes[at_])) ++at_;
-        const std::string_view text = bytes.substr(start, at_ - start);
-        if (pdf::read_number(text, number_)) {
+        const std::size_t start = at;
+        while (at < bytes.size() && pdf::is_regular(bytes[at])) ++at;
+        const std::string_view text = bytes.substr(start, at - start);
+        if (const std::optional<std::int64_t> integer = short_integer(text)) {
+          next_operand() = PdfObject(*integer);
+        } else if (may_be_number(text.front()) && pdf::read_number(text, number_)) {
           if (number_.kind == pdf::TokenKind::Integer) {
             next_operand() = PdfObject(number_.integer);
           } else {
@@ -75,7 +106,10 @@ const ReadOperation* ContentReader::read_next() {
         } else if (text == "null") {
           next_operand() = PdfObject();
         } else {
-          operation_.operator_name = text == "d0" || text == "d1" ? "n" : text;
+          at_ = at;
+          const bool glyph_metrics =
+              text.size() == 2 && text[0] == 'd' && (text[1] == '0' || text[1] == '1');
+          operation_.operator_name = glyph_metrics ? "n" : text;
           operation_.known = pdf_1_4_operator(operation_.operator_name);
           operation_.operands = {operands_.data(), count_};
           return &operation_;

@@ -370,18 +370,14 @@ bool is_number_text(std::string_view text) {
   return pdf::read_number(text, scratch);
 }
 
-// Only a token with a point or an exponent can read as a real that is neither zero nor
-// at least one, or whose magnitude exceeds what a float holds.
-bool may_read_as_real(std::string_view text) {
-  return text.find_first_of(".eE") != std::string_view::npos;
-}
-
 }  // namespace
 
-bool inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObjectId> object_id,
-                                   const std::string& context,
-                                   syntax::ContentLimitFindings& summary) {
+ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
+                                            std::optional<PdfObjectId> object_id,
+                                            const std::string& context,
+                                            syntax::ContentLimitFindings& summary) {
   OperandGrammar grammar;
+  bool clean = true;
   std::size_t at = 0;
   while (at < bytes.size()) {
     const char c = bytes[at];
@@ -405,6 +401,7 @@ bool inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
         ++length;
       }
       if (depth == 0) {
+        if (length > 32767) clean = false;
         if (length > 65535) {
           summary.overlong_strings.add(
               object_id, {context, " contains a literal string longer than 65535 bytes"});
@@ -428,9 +425,15 @@ bool inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
         const char h = bytes[at];
         if (h == '\t' || h == '\n' || h == '\f' || h == '\r' || h == ' ') continue;
         ++significant;
-        if (pdf::hex_value(h) < 0) summary.has_non_hex_character = true;
+        if (pdf::hex_value(h) < 0) {
+          summary.has_non_hex_character = true;
+          clean = false;
+        }
       }
-      if (significant % 2 != 0) summary.has_odd_hex_string = true;
+      if (significant % 2 != 0) {
+        summary.has_odd_hex_string = true;
+        clean = false;
+      }
       if (at < bytes.size()) {
         ++at;
         grammar.value();
@@ -459,6 +462,7 @@ bool inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
       if (end - at - 1 > 127) {
         const std::size_t length = decode_pdf_name(bytes.substr(at + 1, end - at - 1)).size();
         if (length > 127) {
+          clean = false;
           summary.overlong_names.add(object_id,
                                      {context, " contains a name of ", std::to_string(length),
                                       " bytes, exceeding the 127-byte limit"});
@@ -471,16 +475,23 @@ bool inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
       grammar.fail();
       ++at;
     } else {
+      // Only a token with a point or an exponent can read as a real that is neither zero
+      // nor at least one, or whose magnitude exceeds what a float holds.
+      bool may_be_real = false;
       std::size_t end = at;
-      while (end < bytes.size() && is_regular(bytes[end])) ++end;
+      for (; end < bytes.size() && is_regular(bytes[end]); ++end) {
+        const char r = bytes[end];
+        may_be_real = may_be_real || r == '.' || r == 'e' || r == 'E';
+      }
       const std::string_view text = bytes.substr(at, end - at);
       at = end;
       if (grammar.in_container()) {
         grammar.value(text == "true" || text == "false" || text == "null" || is_number_text(text));
       }
-      if (!may_read_as_real(text)) continue;
+      if (!may_be_real) continue;
       const std::optional<double> value = parse_decimal(text);
       if (value && std::isfinite(*value) && *value != 0.0 && std::fabs(*value) < 1.175e-38) {
+        clean = false;
         summary.underflow_reals_pdfa_2.add(
             object_id, {context, " contains nonzero real value ", plain_decimal(*value),
                         " below the PDF/A-2/3 minimum"});
@@ -489,13 +500,14 @@ bool inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObje
       // maximum; the token as written can. Integers have their own limit.
       if (value && std::isfinite(*value) && std::fabs(*value) > 3.403e38 &&
           text.find('.') != std::string_view::npos) {
+        clean = false;
         summary.out_of_range_reals_pdfa_2.add(
             object_id, {context, " contains real value ", plain_decimal(*value),
                         " outside the PDF/A-2/3 range"});
       }
     }
   }
-  return grammar.readable();
+  return {grammar.readable(), clean};
 }
 
 void collect_content_object_limit_findings(const pdf::PdfObject& operand,

@@ -59,9 +59,15 @@ bool content_syntax_is_balanced(std::string_view bytes);
 // the operation decoder can read them: arrays and dictionaries close and hold values,
 // strings end, and no brace, ")" or lone ">" appears. Content it cannot read is run not
 // at all, so the answer comes before anything runs; the findings are of every byte.
-bool inspect_content_syntax_limits(std::string_view bytes, std::optional<PdfObjectId> object_id,
-                                   const std::string& context,
-                                   syntax::ContentLimitFindings& summary);
+struct ContentSyntax {
+  bool readable = true;
+  // No finding came of it: scanning the same bytes again adds nothing.
+  bool clean = true;
+};
+ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
+                                            std::optional<PdfObjectId> object_id,
+                                            const std::string& context,
+                                            syntax::ContentLimitFindings& summary);
 
 // Integer, real and string findings of one decoded operand, arrays and dictionaries
 // included. `depth` is bounded by the caller's nesting of the operand itself.

@@ -189,20 +189,6 @@ PdfObject& PdfObject::operator=(const PdfObject& other) {
   return *this;
 }
 
-PdfObject& PdfObject::operator=(PdfObject&& other) noexcept {
-  if (this != &other) {
-    // `other` may live inside what this object owns (an element of its own array), so
-    // take its value before releasing ours.
-    const ObjectKind kind = other.kind_;
-    const Payload payload = other.payload_;
-    other.kind_ = ObjectKind::Null;
-    release();
-    kind_ = kind;
-    payload_ = payload;
-  }
-  return *this;
-}
-
 void PdfObject::release() noexcept {
   switch (kind_) {
     case ObjectKind::Name:

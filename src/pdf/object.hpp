@@ -167,8 +167,22 @@ class PdfObject {
     other.kind_ = ObjectKind::Null;
   }
   PdfObject& operator=(const PdfObject& other);
-  PdfObject& operator=(PdfObject&& other) noexcept;
-  ~PdfObject() { release(); }
+  PdfObject& operator=(PdfObject&& other) noexcept {
+    if (this != &other) {
+      // `other` may live inside what this object owns (an element of its own array), so
+      // take its value before releasing ours.
+      const ObjectKind kind = other.kind_;
+      const Payload payload = other.payload_;
+      other.kind_ = ObjectKind::Null;
+      if (owns_storage()) release();
+      kind_ = kind;
+      payload_ = payload;
+    }
+    return *this;
+  }
+  ~PdfObject() {
+    if (owns_storage()) release();
+  }
 
   ObjectKind kind() const { return kind_; }
   bool is_null() const { return kind_ == ObjectKind::Null; }
@@ -199,6 +213,9 @@ class PdfObject {
   P when(ObjectKind kind, P value) const {
     return kind_ == kind ? value : nullptr;
   }
+  // Scalars and references own nothing, and are by far the most common values: they
+  // are released without a call.
+  bool owns_storage() const { return kind_ >= ObjectKind::Name && kind_ != ObjectKind::Reference; }
   void release() noexcept;
 
   // Whichever member `kind_` names is live; the pointers own what they point to.

@@ -44,7 +44,8 @@ std::vector<pdf::ContentOperation> read(std::string_view content) {
 void expect_read_as_decoded(std::string_view content) {
   SCOPED_TRACE(std::string(content));
   syntax::ContentLimitFindings findings;
-  const bool readable = inspect_content_syntax_limits(content, std::nullopt, "page 1", findings);
+  const bool readable =
+      inspect_content_syntax_limits(content, std::nullopt, "page 1", findings).readable;
   const auto expected = decoded(content);
   ASSERT_EQ(readable, expected.has_value());
   if (!expected) return;
