@@ -525,6 +525,31 @@ TEST(ContentExecutor, DecodeLimitsAndCache) {
       testing::pdf_error_of([&] { check_content_limits(parsed, pages, limits); }).value()));
 }
 
+TEST(ContentExecutor, RunsThatLeaveNoTraceAreCountedAndKeyedByDepth) {
+  // Saves and restores that reach depth 28 from an empty stack draw no finding; run again
+  // one save deeper they reach 29 and do.
+  const std::string balanced = repeated("q ", 28) + "0 0 m 1 1 l " + repeated("Q ", 28);
+  PdfWriter writer;
+  writer.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  writer.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  writer.object(3, "<< /Type /Page /Parent 2 0 R /Contents [10 0 R 11 0 R 10 0 R] >>");
+  writer.object(4, "<< /Type /Page /Parent 2 0 R /Contents 10 0 R >>");
+  writer.stream(10, "", balanced);
+  writer.stream(11, "", "q");
+  writer.xref("/Root 1 0 R");
+  const std::string bytes = writer.bytes();
+  const auto nesting = run(bytes).excessive_graphics_state_nesting;
+  ASSERT_EQ(nesting.size(), 1u);
+  EXPECT_EQ(nesting.first().description, "page 1 reaches graphics-state nesting depth 29");
+  // Runs not repeated still count as executed: three of the stream and the "q".
+  core::SafetyLimits limits;
+  limits.max_total_decoded_content_size = 3 * balanced.size() + 1;
+  EXPECT_NO_THROW(run(bytes, limits));
+  limits.max_total_decoded_content_size = 3 * balanced.size();
+  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TotalContentDecodeLimit>(
+      error_of(bytes, limits).value()));
+}
+
 TEST(ContentExecutor, RendersIntentsAndOperators) {
   const auto summary = run(document({"/Foo ri BI /Intent /Bar ID x EI xyz", "/Foo ri"}));
   EXPECT_EQ(
