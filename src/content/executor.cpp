@@ -83,6 +83,7 @@ class ContentExecutor {
       if (number < UINT32_MAX) ++number;
       execute_page(page, number);
     }
+    for (const PdfObjectId& id : previous_page_content_ids_) release_decoded(cache_, id);
     return std::move(summary_);
   }
 
@@ -273,9 +274,15 @@ class ContentExecutor {
       std::vector<GraphicsState> stack;
       MarkedContentStack marked;
       execute_page_contents(*contents, page_context, state, stack, marked, context);
-      // A page's own content is read by that page alone as a rule: its bytes go now, and
-      // the rare page that shares it decodes it again.
-      for (const PdfObjectId& id : page_content_ids_) release_decoded(cache_, id);
+      // A page's own content is read by that page alone as a rule, or by the pages next to
+      // it: its bytes go once the next page with content has not named it again, and a
+      // page further on that shares it decodes it again.
+      for (const PdfObjectId& id : previous_page_content_ids_) {
+        if (std::find(page_content_ids_.begin(), page_content_ids_.end(), id) ==
+            page_content_ids_.end())
+          release_decoded(cache_, id);
+      }
+      previous_page_content_ids_ = std::move(page_content_ids_);
       page_content_ids_.clear();
     }
     execute_annotation_appearances(*page, resources, number);
@@ -1199,7 +1206,8 @@ class ContentExecutor {
   std::set<PdfObjectId> clean_streams_;
   // Streams with the stack depth they ran from that left no trace (run_operations).
   std::set<std::pair<PdfObjectId, std::size_t>> traceless_runs_;
-  std::vector<PdfObjectId> page_content_ids_;  // decoded for the current page's Contents
+  std::vector<PdfObjectId> page_content_ids_;           // decoded for the current page's Contents
+  std::vector<PdfObjectId> previous_page_content_ids_;  // and for the last page's before
   std::optional<PdfObjectId> current_page_object_id_;
   std::set<PdfObjectId> active_;
   // Each memoised run with the form references it made, which a skipped run repeats.
