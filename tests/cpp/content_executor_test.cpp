@@ -43,6 +43,19 @@ std::string document(const std::vector<std::string>& contents, std::string_view 
   return writer.bytes();
 }
 
+// Catalog 1, page tree 2 and pages 3 and 4 with the given Contents, which name `streams`.
+std::string two_pages(std::string_view first, std::string_view second,
+                      const std::map<std::uint32_t, std::string>& streams) {
+  PdfWriter writer;
+  writer.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  writer.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  writer.object(3, "<< /Type /Page /Parent 2 0 R /Contents " + std::string(first) + " >>");
+  writer.object(4, "<< /Type /Page /Parent 2 0 R /Contents " + std::string(second) + " >>");
+  for (const auto& [number, content] : streams) writer.stream(number, "", content);
+  writer.xref("/Root 1 0 R");
+  return writer.bytes();
+}
+
 // The interpreter's summary with the records of the processors run beside it.
 struct Executed : ContentExecutionSummary {
   structure::MarkedContentRecords marked;
@@ -500,14 +513,7 @@ TEST(ContentExecutor, DecodeLimitsAndCache) {
   EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TotalContentDecodeLimit>(
       error_of(document({content, content}), limits).value()));
   // A stream shared by two pages is decoded once.
-  PdfWriter writer;
-  writer.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  writer.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
-  writer.object(3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
-  writer.object(4, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R] >>");
-  writer.stream(5, "", content);
-  writer.xref("/Root 1 0 R");
-  const std::string shared = writer.bytes();
+  const std::string shared = two_pages("5 0 R", "[5 0 R]", {{5, content}});
   // Each run of it counts against the total, so a stream shared by many pages cannot
   // buy more work than the total allows.
   limits.max_total_decoded_content_size = 2 * content.size();
@@ -529,15 +535,8 @@ TEST(ContentExecutor, RunsThatLeaveNoTraceAreCountedAndKeyedByDepth) {
   // Saves and restores that reach depth 28 from an empty stack draw no finding; run again
   // one save deeper they reach 29 and do.
   const std::string balanced = repeated("q ", 28) + "0 0 m 1 1 l " + repeated("Q ", 28);
-  PdfWriter writer;
-  writer.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  writer.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
-  writer.object(3, "<< /Type /Page /Parent 2 0 R /Contents [10 0 R 11 0 R 10 0 R] >>");
-  writer.object(4, "<< /Type /Page /Parent 2 0 R /Contents 10 0 R >>");
-  writer.stream(10, "", balanced);
-  writer.stream(11, "", "q");
-  writer.xref("/Root 1 0 R");
-  const std::string bytes = writer.bytes();
+  const std::string bytes =
+      two_pages("[10 0 R 11 0 R 10 0 R]", "10 0 R", {{10, balanced}, {11, "q"}});
   const auto nesting = run(bytes).excessive_graphics_state_nesting;
   ASSERT_EQ(nesting.size(), 1u);
   EXPECT_EQ(nesting.first().description, "page 1 reaches graphics-state nesting depth 29");
