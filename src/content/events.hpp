@@ -92,6 +92,8 @@ class ContentProcessor {
                               const ContentSite& /*site*/) {}
   // A text-showing operation ran; `shown` holds the bytes of its strings, possibly none.
   virtual void text_shown(std::string_view /*shown*/, const ContentSite& /*site*/) {}
+  // A "q" operation saved the graphics state at `place`, nesting it `depth` deep.
+  virtual void graphics_state_saved(std::size_t /*depth*/, const std::string& /*place*/) {}
   // Something other than text put paint on the page.
   virtual void painted(const Painting& /*painting*/, const ContentSite& /*site*/) {}
   // A colour space was selected at `place`: by an operator, by a Default space standing

@@ -547,13 +547,9 @@ class ContentExecutor {
         if (run.stack.size() >= max_graphics_state_nesting()) {
           throw core::PdfError(core::pdf_errors::ReferenceDepth{max_graphics_state_nesting()});
         }
-        const std::size_t before = run.stack.size();
         run.stack.push_back(state);
-        if (before >= 28) {
-          summary_.excessive_graphics_state_nesting.add(
-              std::nullopt, {run.place, " reaches graphics-state nesting depth ",
-                             std::to_string(run.stack.size())});
-        }
+        for (ContentProcessor* processor : processors_)
+          processor->graphics_state_saved(run.stack.size(), run.place);
         return;
       }
       case RestoreState:
@@ -807,41 +803,7 @@ class ContentExecutor {
     if (shown.empty()) return;
     if (state.font == nullptr) return;
     const std::shared_ptr<const SelectedFont> font = state.font;
-    record_font_use(*font, state.rendering_mode, shown, run.marked);
     execute_type3_glyphs(*font, shown, run);
-  }
-
-  void record_font_use(const SelectedFont& font, std::int64_t rendering_mode,
-                       const std::string& shown, const MarkedContentStack& marked) {
-    auto [position, inserted] = font_indices_.emplace(font.key, summary_.fonts.size());
-    if (inserted) {
-      FontUse use;
-      use.key = font.key;
-      use.object = font.object;
-      use.description = font.description;
-      use.rendering_mode = rendering_mode;
-      summary_.fonts.push_back(std::move(use));
-      font_runs_.emplace_back(RunOrder(summary_.fonts, summary_.fonts.size() - 1));
-    }
-    FontUse& use = summary_.fonts[position->second];
-    const bool visible = rendering_mode != 3;
-    // Identical showings are one record, so repeated text costs no memory; the index
-    // orders the records themselves and holds no copy of their bytes.
-    const RunKey key{marked.innermost_mcid(), current_page_object_id_, marked.any_actual_text(),
-                     visible, shown};
-    RunIndex& runs = font_runs_[position->second];
-    if (const auto found = runs.find(key); found != runs.end()) {
-      FontTextRun& existing = use.text_runs[*found];
-      existing.occurrences = core::saturating_add(existing.occurrences, 1);
-      return;
-    }
-    if (visible) {
-      use.visible = true;
-      use.shown_bytes += shown;
-    }
-    use.text_runs.push_back(FontTextRun{key.marked_content_id, shown, key.page_object_id,
-                                        key.actual_text_present, visible, 1});
-    runs.insert(use.text_runs.size() - 1);
   }
 
   // The glyph names a simple font's Differences give the shown codes.
@@ -1147,40 +1109,6 @@ class ContentExecutor {
       std::tuple<PdfObjectId, const PdfDictionary*, const PdfDictionary*, bool,
                  decltype(GraphicsState{}.flags()), decltype(MarkedContentStack{}.signature()),
                  std::optional<PdfObjectId>>;
-  // What makes two showings of one font the same record.
-  struct RunKey {
-    std::optional<std::int64_t> marked_content_id;
-    std::optional<PdfObjectId> page_object_id;
-    bool actual_text_present = false;
-    bool visible = true;
-    std::string_view shown;
-  };
-
-  // The positions of one font's records in its text_runs, ordered by their RunKey.
-  class RunOrder {
-   public:
-    using is_transparent = void;
-    RunOrder(const std::vector<FontUse>& fonts, std::size_t font) : fonts_(&fonts), font_(font) {}
-    bool operator()(std::size_t left, std::size_t right) const { return less(at(left), at(right)); }
-    bool operator()(std::size_t left, const RunKey& right) const { return less(at(left), right); }
-    bool operator()(const RunKey& left, std::size_t right) const { return less(left, at(right)); }
-
-   private:
-    RunKey at(std::size_t index) const {
-      const FontTextRun& run = (*fonts_)[font_].text_runs[index];
-      return {run.marked_content_id, run.page_object_id, run.actual_text_present, run.visible,
-              run.shown_bytes};
-    }
-    static bool less(const RunKey& left, const RunKey& right) {
-      return std::tie(left.marked_content_id, left.page_object_id, left.actual_text_present,
-                      left.visible,
-                      left.shown) < std::tie(right.marked_content_id, right.page_object_id,
-                                             right.actual_text_present, right.visible, right.shown);
-    }
-    const std::vector<FontUse>* fonts_;
-    std::size_t font_;
-  };
-  using RunIndex = std::set<std::size_t, RunOrder>;
 
   const pdf::ParsedDocument& document_;
   const pdf::ReadingContext reader_;
@@ -1189,8 +1117,6 @@ class ContentExecutor {
   const TaggedTextLanguage& tagged_text_language_;
   const std::span<ContentProcessor* const> processors_;
   ContentExecutionSummary summary_;
-  std::map<ResourceKey, std::size_t> font_indices_;
-  std::vector<RunIndex> font_runs_;
   std::vector<PdfObjectId> form_stack_;
   std::uint64_t form_invocations_ = 0;
   // Forms met in content, invocations of a form in progress included.

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the content paints with, recorded from the interpreter's events for the graphics
-// inspections: the graphics states it selects, the XObjects it reaches and in which
-// roles, the pages that use transparency, the rendering intents it names, its inline
-// images and its overprinting of ICCBased CMYK.
+// inspections: the graphics states it selects and how deep it nests them, the XObjects
+// it reaches and in which roles, the pages that use transparency, the rendering intents
+// it names, its inline images and its overprinting of ICCBased CMYK.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/events.hpp"
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "model/resource_key.hpp"
 #include "pdf/object.hpp"
@@ -43,6 +44,8 @@ struct ExtGStateUse {
 
 struct GraphicsUse {
   std::vector<ExtGStateUse> extgstates;
+  // Each "q" that nests the graphics state deeper than PDF/A allows.
+  core::FindingTally excessive_graphics_state_nesting;
   std::map<ResourceKey, XObjectUse> xobjects;
   // Page numbers from 1.
   std::set<std::uint32_t> pages_with_transparency;
@@ -57,6 +60,7 @@ struct GraphicsUse {
 class GraphicsUseProcessor final : public content::ContentProcessor {
  public:
   void page_begun(std::uint32_t number, std::optional<core::PdfObjectId> object) override;
+  void graphics_state_saved(std::size_t depth, const std::string& place) override;
   void painted(const content::Painting& painting, const content::ContentSite& site) override;
   void extgstate_applied(const ResourceKey& key, const pdf::PdfDictionary& dictionary) override;
   void xobject_reached(const ResourceKey& key, const pdf::PdfObject& resolved,

@@ -75,6 +75,11 @@ void validate_graphics(core::ValidationProfile profile, const GraphicsSummary& s
   validate_content_findings(use, execution, failures);
 }
 
+void validate_graphics_state_nesting(const GraphicsUse& use, core::ValidationFailures& failures) {
+  core::aggregate_failures(use.excessive_graphics_state_nesting, rows::GRAPHICS_STATE_NESTING,
+                           failures);
+}
+
 void validate_xobjects(core::ValidationProfile profile, const XObjectSummary& summary,
                        core::ValidationFailures& failures) {
   using core::aggregate_failures;

@@ -23,6 +23,9 @@ void validate_graphics(core::ValidationProfile profile, const GraphicsSummary& s
                        const std::optional<std::string>& output_color_space,
                        core::ValidationFailures& failures);
 
+// The graphics-state nesting limit.
+void validate_graphics_state_nesting(const GraphicsUse& use, core::ValidationFailures& failures);
+
 // Image and form dictionaries, PostScript XObjects and JPEG 2000 code streams.
 void validate_xobjects(core::ValidationProfile profile, const XObjectSummary& summary,
                        core::ValidationFailures& failures);

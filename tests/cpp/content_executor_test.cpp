@@ -8,6 +8,7 @@
 #include "colour/api.hpp"
 #include "content/api.hpp"
 #include "core/error.hpp"
+#include "fonts/api.hpp"
 #include "graphics/api.hpp"
 #include "model/page_tree.hpp"
 #include "model_test_support.hpp"
@@ -48,6 +49,7 @@ struct Executed : ContentExecutionSummary {
   structure::MarkedContentRecords marked;
   colour::ColourUse colour;
   graphics::GraphicsUse graphics;
+  std::vector<corvane::fonts::ShownFont> fonts;
 };
 
 Executed run(const std::string& bytes, core::SafetyLimits limits = {},
@@ -59,11 +61,14 @@ Executed run(const std::string& bytes, core::SafetyLimits limits = {},
   structure::MarkedContentProcessor marked(parsed, limits, pdfua_content);
   colour::ColourUseProcessor colour;
   graphics::GraphicsUseProcessor graphics;
-  ContentProcessor* const processors[] = {&marked, &colour, &graphics};
-  Executed executed{execute_content(parsed, pages, cache, tagged, limits, processors), {}, {}, {}};
+  corvane::fonts::FontUseProcessor fonts;
+  ContentProcessor* const processors[] = {&marked, &colour, &graphics, &fonts};
+  Executed executed{
+      execute_content(parsed, pages, cache, tagged, limits, processors), {}, {}, {}, {}};
   executed.marked = marked.take();
   executed.colour = colour.take();
   executed.graphics = graphics.take();
+  executed.fonts = fonts.take();
   return executed;
 }
 
@@ -89,18 +94,19 @@ const Objects FONT_OBJECT = [](PdfWriter& w) {
 };
 
 TEST(ContentExecutor, GraphicsStateNesting) {
-  EXPECT_TRUE(run(document({repeated("q ", 28)})).excessive_graphics_state_nesting.empty());
-  const auto deep = run(document({repeated("q ", 29)})).excessive_graphics_state_nesting;
+  EXPECT_TRUE(
+      run(document({repeated("q ", 28)})).graphics.excessive_graphics_state_nesting.empty());
+  const auto deep = run(document({repeated("q ", 29)})).graphics.excessive_graphics_state_nesting;
   EXPECT_EQ(deep.size(), 1u);
   EXPECT_EQ(deep.first().description, "page 1 reaches graphics-state nesting depth 29");
-  const auto deeper = run(document({repeated("q ", 30)})).excessive_graphics_state_nesting;
+  const auto deeper = run(document({repeated("q ", 30)})).graphics.excessive_graphics_state_nesting;
   EXPECT_EQ(deeper.size(), 2u);
   EXPECT_EQ(deeper.first().description, "page 1 reaches graphics-state nesting depth 29");
   EXPECT_FALSE(deeper.uniform());
   // Q pops, a Q too many does nothing, and q with operands is no q.
   EXPECT_TRUE(
       run(document({repeated("q Q ", 40) + "Q Q " + repeated("1 q ", 40) + "q 1 0 0 1 0 0 cm Q"}))
-          .excessive_graphics_state_nesting.empty());
+          .graphics.excessive_graphics_state_nesting.empty());
   core::SafetyLimits limits;
   limits.max_reference_depth = 5;
   EXPECT_NO_THROW(run(document({repeated("q ", 5)}), limits));
@@ -330,13 +336,15 @@ TEST(ContentExecutor, FontsAndTextRuns) {
                     "/D1 1 Tf (a) Tj /D2 1 Tf (b) Tj /Missing 1 Tf (c) Tj ET"},
                    resources, FONT_OBJECT));
   ASSERT_EQ(summary.fonts.size(), 3u);
-  const FontUse& font = summary.fonts[0];
+  const corvane::fonts::ShownFont& font = summary.fonts[0];
   EXPECT_EQ(font.description, "font object 100 0");
   EXPECT_EQ(font.rendering_mode, 3);
   EXPECT_EQ(font.shown_bytes, "x");  // invisible text shows nothing; repeats once
   EXPECT_TRUE(font.visible);
   ASSERT_EQ(font.text_runs.size(), 2u);
   EXPECT_FALSE(font.text_runs[0].visible);
+  EXPECT_EQ(font.bytes(font.text_runs[0]), "hidden");
+  EXPECT_EQ(font.bytes(font.text_runs[1]), "x");
   EXPECT_EQ(font.text_runs[1].occurrences, 1000u);
   EXPECT_EQ(font.text_runs[1].page_object_id, (PdfObjectId{3, 0}));
   // Two direct fonts in one stream are two fonts.
