@@ -437,13 +437,8 @@ class ContentExecutor {
       });
     }
     if (!inherited.empty()) {
-      std::string names;
-      for (const std::string& name : inherited) {
-        if (!names.empty()) names += ", ";
-        names += "/" + name;
-      }
-      summary_.inherited_resources.push_back(
-          {place + " refers to resources inherited from its page: " + names, id});
+      for (ContentProcessor* processor : processors_)
+        processor->resources_inherited(inherited, place, id);
     }
   }
 
@@ -521,8 +516,9 @@ class ContentExecutor {
       }
     }
     const std::optional<ContentOperator> known = pdf_1_4_operator(op_text);
-    if (!known && !summary_.undefined_operators.contains(op_text)) {
-      summary_.undefined_operators.emplace(op_text, run.place);
+    if (!known) {
+      for (ContentProcessor* processor : processors_)
+        processor->undefined_operator(op_text, run.place);
     }
     if (known) execute_known_operation(*known, operation, run);
   }

@@ -14,6 +14,22 @@ void GraphicsUseProcessor::page_begun(std::uint32_t number,
   page_ = number;
 }
 
+void GraphicsUseProcessor::undefined_operator(std::string_view name, const std::string& place) {
+  if (!use_.undefined_operators.contains(name)) use_.undefined_operators.emplace(name, place);
+}
+
+void GraphicsUseProcessor::resources_inherited(const std::set<std::string>& names,
+                                               const std::string& place,
+                                               std::optional<core::PdfObjectId> stream) {
+  std::string listed;
+  for (const std::string& name : names) {
+    if (!listed.empty()) listed += ", ";
+    listed += "/" + name;
+  }
+  use_.inherited_resources.push_back(
+      {place + " refers to resources inherited from its page: " + listed, stream});
+}
+
 void GraphicsUseProcessor::graphics_state_saved(std::size_t depth, const std::string& place) {
   // PDF/A's implementation limit for graphics-state nesting.
   constexpr std::size_t MAX_NESTING = 28;

@@ -180,7 +180,6 @@ bool xobject_rules(const CatalogueInput& input, core::ValidationFailures& failur
 bool graphics_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   graphics::validate_graphics(
       input.profile, input.inspections.graphics, input.inspections.graphics_use,
-      input.inspections.content,
       colour::pdfa_output_color_space(input.document.output_intents_summary.entries), failures);
   return true;
 }

@@ -299,10 +299,10 @@ TEST(ContentExecutor, InheritedResources) {
                  "BT /F1 1 Tf (a) Tj ET /CS0 cs");
       }));
   // The form finds /F1 only in its page; a name for a device space does not count.
-  EXPECT_EQ(descriptions(summary.inherited_resources),
+  EXPECT_EQ(descriptions(summary.graphics.inherited_resources),
             std::vector<std::string>{
                 "page 1/XObject /Fm refers to resources inherited from its page: /F1"});
-  EXPECT_EQ(summary.inherited_resources[0].object_id, (PdfObjectId{101, 0}));
+  EXPECT_EQ(summary.graphics.inherited_resources[0].object_id, (PdfObjectId{101, 0}));
 }
 
 TEST(ContentExecutor, IccCmykOverprint) {
@@ -372,7 +372,7 @@ TEST(ContentExecutor, Type3GlyphProcedures) {
   // The uncoloured glyph's colour operators are ignored; the coloured one's are not.
   ASSERT_EQ(summary.colour.selected_color_spaces.size(), 1u);
   EXPECT_EQ(summary.colour.selected_color_spaces[0].context, "page 1/CharProc /b/cs");
-  EXPECT_TRUE(summary.undefined_operators.empty());  // d0 and d1 are read as no-ops
+  EXPECT_TRUE(summary.graphics.undefined_operators.empty());  // d0 and d1 are read as no-ops
   EXPECT_TRUE(is_uncolored_type3_glyph(" 1 0 +0 0 1.5 1 d1 f"));
   EXPECT_FALSE(is_uncolored_type3_glyph("1 0 d0"));
 }
@@ -438,7 +438,7 @@ TEST(ContentExecutor, ContentsArraysAndBrokenContent) {
   const auto joined = run(writer.bytes());
   ASSERT_EQ(joined.fonts.size(), 1u);
   EXPECT_EQ(joined.fonts[0].shown_bytes, "ab");
-  EXPECT_EQ(joined.undefined_operators.count("not"), 1u);
+  EXPECT_EQ(joined.graphics.undefined_operators.count("not"), 1u);
 
   // Unbalanced or unreadable content is not run; its inline images still count.
   const auto broken =
@@ -537,10 +537,11 @@ TEST(ContentExecutor, RendersIntentsAndOperators) {
   EXPECT_EQ(
       summary.graphics.invalid_rendering_intents,
       (std::map<std::string, std::string>{{"Bar", "page 1/inline image"}, {"Foo", "page 1"}}));
-  EXPECT_EQ(summary.undefined_operators, (std::map<std::string, std::string>{{"xyz", "page 1"}}));
+  EXPECT_EQ(summary.graphics.undefined_operators,
+            (std::map<std::string, std::string, std::less<>>{{"xyz", "page 1"}}));
   core::ValidationFailures failures;
-  graphics::validate_graphics(core::ValidationProfile::PdfA1b, {}, summary.graphics, summary,
-                              std::nullopt, failures);
+  graphics::validate_graphics(core::ValidationProfile::PdfA1b, {}, summary.graphics, std::nullopt,
+                              failures);
   ASSERT_EQ(failures.entries.size(), 1u);
   EXPECT_EQ(failures.entries[0].message,
             "content uses operators not defined by PDF 1.4: page 1: xyz");
