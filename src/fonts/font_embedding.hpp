@@ -3,8 +3,8 @@
 // The font inspection: every font that content used to show text is checked once for its
 // dictionary entries, its embedded program and, for composite fonts, the fit of CIDFont,
 // CMap and CIDSystemInfo. It trusts the content's record of which fonts were used and with
-// which bytes (fonts/font_use.hpp), and nothing in the font objects themselves: every lookup is
-// depth-bounded and every decode is bounded per stream and in total.
+// which bytes (fonts/font_use.hpp), and nothing in the font objects themselves: every
+// lookup is depth-bounded and every decode is bounded per stream and in total.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -59,8 +59,6 @@ struct ShownFont {
 
 class FontUseProcessor final : public content::ContentProcessor {
  public:
-  FontUseProcessor() = default;
-
   void page_begun(std::uint32_t number, std::optional<core::PdfObjectId> page) override;
   void text_shown(std::string_view shown, const content::ContentSite& site) override;
 
