@@ -13,6 +13,8 @@
 #include "content/reader.hpp"
 #include "content/tokenizer.hpp"
 #include "core/error.hpp"
+#include "fonts/api.hpp"
+#include "graphics/api.hpp"
 #include "pdf/content.hpp"
 #include "pdf/error.hpp"
 #include "pdf/parser.hpp"
@@ -113,7 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const content::TaggedTextLanguage tagged{{{1, 0}, 0}};
     structure::MarkedContentProcessor marked(document, limits, true);
     colour::ColourUseProcessor colour;
-    content::ContentProcessor* const processors[] = {&marked, &colour};
+    graphics::GraphicsUseProcessor graphics;
+    fonts::FontUseProcessor font_use;
+    content::ContentProcessor* const processors[] = {&marked, &colour, &graphics, &font_use};
     content::execute_content(document, pages, cache, tagged, limits, processors);
   } catch (const core::PdfError&) {
   }

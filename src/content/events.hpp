@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,15 @@ class ContentProcessor {
                               const ContentSite& /*site*/) {}
   // A text-showing operation ran; `shown` holds the bytes of its strings, possibly none.
   virtual void text_shown(std::string_view /*shown*/, const ContentSite& /*site*/) {}
+  // An operator that PDF 1.4 does not define ran at `place`.
+  virtual void undefined_operator(std::string_view /*name*/, const std::string& /*place*/) {}
+  // The stream that ran at `place` took the resources `names` from its page rather than
+  // from resources of its own; told when it has run.
+  virtual void resources_inherited(const std::set<std::string>& /*names*/,
+                                   const std::string& /*place*/,
+                                   std::optional<PdfObjectId> /*stream*/) {}
+  // A "q" operation saved the graphics state at `place`, nesting it `depth` deep.
+  virtual void graphics_state_saved(std::size_t /*depth*/, const std::string& /*place*/) {}
   // Something other than text put paint on the page.
   virtual void painted(const Painting& /*painting*/, const ContentSite& /*site*/) {}
   // A colour space was selected at `place`: by an operator, by a Default space standing

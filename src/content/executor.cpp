@@ -429,15 +429,10 @@ class ContentExecutor {
       if (id && syntax.clean) clean_streams_.insert(*id);
     }
     StreamRun run{id, context, state, stack, marked, place, inherited, depth};
-    if (!id || !traceless_runs_.contains({*id, stack.size()})) run_operations(content, run);
+    if (!id || !traceless_streams_.contains(*id)) run_operations(content, run);
     if (!inherited.empty()) {
-      std::string names;
-      for (const std::string& name : inherited) {
-        if (!names.empty()) names += ", ";
-        names += "/" + name;
-      }
-      summary_.inherited_resources.push_back(
-          {place + " refers to resources inherited from its page: " + names, id});
+      for (ContentProcessor* processor : processors_)
+        processor->resources_inherited(inherited, place, id);
     }
   }
 
@@ -465,25 +460,16 @@ class ContentExecutor {
     std::uint64_t depth = 0;
   };
 
-  // A run whose every operation only paints nothing, constructs paths or saves and
-  // restores the graphics state, balanced and within the depth that draws a finding,
-  // leaves no trace: not in the summary, not with a processor, not in the state it ends
-  // with. Run again from the same stack depth, it leaves none again (it reads no resource
-  // and no state), so it is not run again; its bytes still count as executed.
+  // A run whose every operation is one the interpreter follows nothing of (path
+  // construction, text positioning and the like), with operands within every limit, leaves
+  // no trace: not in the summary, not with a processor, not in the state. Run again, it
+  // leaves none again, so it is not run again; its bytes still count as executed.
   void run_operations(std::string_view content, StreamRun& run) {
-    const std::size_t entry_depth = run.stack.size();
-    std::size_t lowest = entry_depth;
-    std::size_t highest = entry_depth;
     bool traceless = run.id.has_value();
     ContentReader reader(content);
-    while (const ReadOperation* operation = reader.next()) {
+    while (const ReadOperation* operation = reader.next())
       traceless = execute_operation(*operation, run) && traceless;
-      lowest = std::min(lowest, run.stack.size());
-      highest = std::max(highest, run.stack.size());
-    }
-    if (traceless && lowest == entry_depth && run.stack.size() == entry_depth &&
-        highest <= FIRST_NESTING_FINDING_DEPTH)
-      traceless_runs_.insert({*run.id, entry_depth});
+    if (traceless) traceless_streams_.insert(*run.id);
   }
 
   // -- Operators ----------------------------------------------------------------------
@@ -508,7 +494,7 @@ class ContentExecutor {
     return false;
   }
 
-  // True when the operation changed nothing but the graphics-state stack.
+  // True when the operation changed nothing and told the processors nothing.
   bool execute_operation(const ReadOperation& operation, StreamRun& run) {
     const bool check_operands = operands_need_limit_check(operation.operands);
     if (check_operands) {
@@ -518,18 +504,13 @@ class ContentExecutor {
       }
     }
     if (!operation.known) {
-      summary_.undefined_operators.try_emplace(std::string(operation.operator_name), run.place);
+      for (ContentProcessor* processor : processors_)
+        processor->undefined_operator(operation.operator_name, run.place);
       return false;
     }
-    const ContentOperator known = *operation.known;
-    execute_known_operation(known, operation, run);
-    return !check_operands &&
-           (known == ContentOperator::Other || known == ContentOperator::SaveState ||
-            known == ContentOperator::RestoreState);
+    execute_known_operation(*operation.known, operation, run);
+    return !check_operands && *operation.known == ContentOperator::Other;
   }
-
-  // A save past this many saved states is reported.
-  static constexpr std::size_t FIRST_NESTING_FINDING_DEPTH = 28;
 
   // Graphics-state nesting is bounded by the reference-depth limit and reports reaching it
   // as that limit's error: settings and stored reports already name it for deep q nesting.
@@ -550,13 +531,9 @@ class ContentExecutor {
         if (run.stack.size() >= max_graphics_state_nesting()) {
           throw core::PdfError(core::pdf_errors::ReferenceDepth{max_graphics_state_nesting()});
         }
-        const std::size_t before = run.stack.size();
         run.stack.push_back(state);
-        if (before >= FIRST_NESTING_FINDING_DEPTH) {
-          summary_.excessive_graphics_state_nesting.add(
-              std::nullopt, {run.place, " reaches graphics-state nesting depth ",
-                             std::to_string(run.stack.size())});
-        }
+        for (ContentProcessor* processor : processors_)
+          processor->graphics_state_saved(run.stack.size(), run.place);
         return;
       }
       case RestoreState:
@@ -811,41 +788,7 @@ class ContentExecutor {
     if (shown.empty()) return;
     if (state.font == nullptr) return;
     const std::shared_ptr<const SelectedFont> font = state.font;
-    record_font_use(*font, state.rendering_mode, shown, run.marked);
     execute_type3_glyphs(*font, shown, run);
-  }
-
-  void record_font_use(const SelectedFont& font, std::int64_t rendering_mode,
-                       const std::string& shown, const MarkedContentStack& marked) {
-    auto [position, inserted] = font_indices_.emplace(font.key, summary_.fonts.size());
-    if (inserted) {
-      FontUse use;
-      use.key = font.key;
-      use.object = font.object;
-      use.description = font.description;
-      use.rendering_mode = rendering_mode;
-      summary_.fonts.push_back(std::move(use));
-      font_runs_.emplace_back(RunOrder(summary_.fonts, summary_.fonts.size() - 1));
-    }
-    FontUse& use = summary_.fonts[position->second];
-    const bool visible = rendering_mode != 3;
-    // Identical showings are one record, so repeated text costs no memory; the index
-    // orders the records themselves and holds no copy of their bytes.
-    const RunKey key{marked.innermost_mcid(), current_page_object_id_, marked.any_actual_text(),
-                     visible, shown};
-    RunIndex& runs = font_runs_[position->second];
-    if (const auto found = runs.find(key); found != runs.end()) {
-      FontTextRun& existing = use.text_runs[*found];
-      existing.occurrences = core::saturating_add(existing.occurrences, 1);
-      return;
-    }
-    if (visible) {
-      use.visible = true;
-      use.shown_bytes += shown;
-    }
-    use.text_runs.push_back(FontTextRun{key.marked_content_id, shown, key.page_object_id,
-                                        key.actual_text_present, visible, 1});
-    runs.insert(use.text_runs.size() - 1);
   }
 
   // The glyph names a simple font's Differences give the shown codes.
@@ -1151,40 +1094,6 @@ class ContentExecutor {
       std::tuple<PdfObjectId, const PdfDictionary*, const PdfDictionary*, bool,
                  decltype(GraphicsState{}.flags()), decltype(MarkedContentStack{}.signature()),
                  std::optional<PdfObjectId>>;
-  // What makes two showings of one font the same record.
-  struct RunKey {
-    std::optional<std::int64_t> marked_content_id;
-    std::optional<PdfObjectId> page_object_id;
-    bool actual_text_present = false;
-    bool visible = true;
-    std::string_view shown;
-  };
-
-  // The positions of one font's records in its text_runs, ordered by their RunKey.
-  class RunOrder {
-   public:
-    using is_transparent = void;
-    RunOrder(const std::vector<FontUse>& fonts, std::size_t font) : fonts_(&fonts), font_(font) {}
-    bool operator()(std::size_t left, std::size_t right) const { return less(at(left), at(right)); }
-    bool operator()(std::size_t left, const RunKey& right) const { return less(at(left), right); }
-    bool operator()(const RunKey& left, std::size_t right) const { return less(left, at(right)); }
-
-   private:
-    RunKey at(std::size_t index) const {
-      const FontTextRun& run = (*fonts_)[font_].text_runs[index];
-      return {run.marked_content_id, run.page_object_id, run.actual_text_present, run.visible,
-              run.shown_bytes};
-    }
-    static bool less(const RunKey& left, const RunKey& right) {
-      return std::tie(left.marked_content_id, left.page_object_id, left.actual_text_present,
-                      left.visible,
-                      left.shown) < std::tie(right.marked_content_id, right.page_object_id,
-                                             right.actual_text_present, right.visible, right.shown);
-    }
-    const std::vector<FontUse>* fonts_;
-    std::size_t font_;
-  };
-  using RunIndex = std::set<std::size_t, RunOrder>;
 
   const pdf::ParsedDocument& document_;
   const pdf::ReadingContext reader_;
@@ -1193,8 +1102,6 @@ class ContentExecutor {
   const TaggedTextLanguage& tagged_text_language_;
   const std::span<ContentProcessor* const> processors_;
   ContentExecutionSummary summary_;
-  std::map<ResourceKey, std::size_t> font_indices_;
-  std::vector<RunIndex> font_runs_;
   std::vector<PdfObjectId> form_stack_;
   std::uint64_t form_invocations_ = 0;
   // Forms met in content, invocations of a form in progress included.
@@ -1204,8 +1111,8 @@ class ContentExecutor {
   std::uint64_t executed_bytes_ = 0;
   // Streams run before whose syntax was found readable and within every limit.
   std::set<PdfObjectId> clean_streams_;
-  // Streams with the stack depth they ran from that left no trace (run_operations).
-  std::set<std::pair<PdfObjectId, std::size_t>> traceless_runs_;
+  // Streams whose run left no trace (run_operations).
+  std::set<PdfObjectId> traceless_streams_;
   std::vector<PdfObjectId> page_content_ids_;           // decoded for the current page's Contents
   std::vector<PdfObjectId> previous_page_content_ids_;  // and for the last page's before
   std::optional<PdfObjectId> current_page_object_id_;

@@ -173,13 +173,11 @@ std::shared_ptr<const UnicodeCmap> Scanner::cached_unicode_cmap(const pdf::PdfOb
   return shared;
 }
 
-void Scanner::record_font(const SelectedFont& font, bool visible, std::string_view shown_bytes,
-                          const std::vector<content::FontTextRun>& text_runs) {
+void Scanner::record_font(const SelectedFont& font, bool visible, const ShownFont* shown) {
   if (const auto known = uses.find(font.key); known != uses.end()) {
+    // A CIDFont both shown directly and reached as a descendant.
     FontUse& use = known->second;
-    use.shown_text_actual_text.insert(use.shown_text_actual_text.end(), text_runs.begin(),
-                                      text_runs.end());
-    use.shown_bytes.append(shown_bytes);
+    if (use.shown == nullptr) use.shown = shown;
     use.visible = use.visible || visible;
     return;
   }
@@ -204,8 +202,7 @@ void Scanner::record_font(const SelectedFont& font, bool visible, std::string_vi
   use.description = font.description;
   use.subtype = subtype;
   use.visible = visible;
-  use.shown_bytes = std::string(shown_bytes);
-  use.shown_text_actual_text = text_runs;
+  use.shown = shown;
   if (*subtype == "Type0") {
     inspect_composite_font(object_id, *dictionary, font.description, visible);
   } else if (*subtype == "TrueType") {
@@ -230,7 +227,7 @@ void Scanner::record_font(const SelectedFont& font, bool visible, std::string_vi
   if (descendant_subtype != "CIDFontType0" && descendant_subtype != "CIDFontType2") return;
   record_font(SelectedFont{object_key(descendant, font.description + "/descendant 0"), descendant,
                            describe_descendant(descendant, font.description)},
-              visible, {}, {});
+              visible, nullptr);
 }
 
 void Scanner::inspect_font_dictionary(const pdf::PdfDictionary& font,
@@ -451,13 +448,13 @@ std::shared_ptr<const CmapDecoder> Scanner::cmap_decoder(const pdf::PdfObject& e
 
 void Scanner::cache_rendered_cids() {
   for (auto& [key, use] : uses) {
-    if (use.subtype != "Type0" || use.shown_bytes.empty()) continue;
+    if (use.subtype != "Type0" || use.shown_bytes().empty()) continue;
     const pdf::PdfObject* resolved = context.resolved(use.object);
     const pdf::PdfDictionary* font = resolved != nullptr ? resolved->dictionary() : nullptr;
     const pdf::PdfObject* encoding = font != nullptr ? font->get("Encoding") : nullptr;
     if (encoding == nullptr) continue;
     std::optional<std::vector<std::uint16_t>> cids =
-        cmap_decoder(*encoding)->decode(use.shown_bytes);
+        cmap_decoder(*encoding)->decode(use.shown_bytes());
     if (!cids) {
       use.rendered_cids_state = RenderedCids::Undecodable;
       continue;
@@ -471,23 +468,21 @@ void Scanner::cache_rendered_cids() {
 // -- Inspection -----------------------------------------------------------------------
 
 FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
-                             const content::ContentExecutionSummary& content,
-                             const core::SafetyLimits& limits, bool fonts_in_use) {
+                             const std::vector<ShownFont>& fonts, const core::SafetyLimits& limits,
+                             bool fonts_in_use) {
   Scanner scanner(document, limits);
   FontEmbeddingSummary& found = scanner.findings;
-  found.excessive_graphics_state_nesting = content.excessive_graphics_state_nesting;
   if (!fonts_in_use) {
     found.oversized_cmap_cids =
         inspect_all_embedded_cmap_cids(document, limits.max_decoded_stream_size);
     return std::move(found);
   }
 
-  for (const content::FontUse& font : content.fonts) {
-    scanner.record_font(SelectedFont{font.key, font.object, font.description}, font.visible,
-                        font.shown_bytes, font.text_runs);
+  for (const ShownFont& font : fonts) {
+    scanner.record_font(SelectedFont{font.key, font.object, font.description}, font.visible, &font);
   }
   for (auto& [key, use] : scanner.uses) {
-    for (const char byte : use.shown_bytes)
+    for (const char byte : use.shown_bytes())
       use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
   }
   scanner.cache_rendered_cids();

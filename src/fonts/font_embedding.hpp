@@ -2,9 +2,9 @@
 
 // The font inspection: every font that content used to show text is checked once for its
 // dictionary entries, its embedded program and, for composite fonts, the fit of CIDFont,
-// CMap and CIDSystemInfo. It trusts the content executor's record of which fonts were used
-// and with which bytes, and nothing in the font objects themselves: every lookup is
-// depth-bounded and every decode is bounded per stream and in total.
+// CMap and CIDSystemInfo. It trusts the content's record of which fonts were used and with
+// which bytes (fonts/font_use.hpp), and nothing in the font objects themselves: every
+// lookup is depth-bounded and every decode is bounded per stream and in total.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,17 +12,18 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "content/summary.hpp"
 #include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "core/limits.hpp"
 #include "fonts/cmap.hpp"
 #include "fonts/font_encodings.hpp"
 #include "fonts/font_program.hpp"
+#include "fonts/font_use.hpp"
 #include "fonts/program_readers.hpp"
 #include "model/resource_key.hpp"
 #include "pdf/document.hpp"
@@ -71,7 +72,6 @@ struct FontEmbeddingSummary {
   std::vector<RuleFailure> missing_truetype_glyphs;
   std::vector<RuleFailure> missing_type1_glyphs;
   std::vector<RuleFailure> inconsistent_truetype_widths;
-  core::FindingTally excessive_graphics_state_nesting;
 };
 
 // A font handed to record_font: its key, the resource as found, and its description.
@@ -93,13 +93,22 @@ struct FontUse {
   bool embedded = false;
   // Some use showed text in a rendering mode other than 3 (invisible).
   bool visible = false;
-  std::string shown_bytes;
+  // The content's record of the text shown with the font; none for a descendant CIDFont.
+  const ShownFont* shown = nullptr;
   std::set<std::uint8_t> unique_shown_bytes;
-  std::vector<content::FontTextRun> shown_text_actual_text;
   RenderedCids rendered_cids_state = RenderedCids::NotComputed;
-  // The CIDs of shown_bytes through the CMap when rendered_cids_state is Decoded.
+  // The CIDs of shown_bytes() through the CMap when rendered_cids_state is Decoded.
   std::vector<std::uint16_t> rendered_cids;
   std::set<std::uint16_t> unique_rendered_cids;
+
+  // The bytes the font rendered, each distinct showing once.
+  std::string_view shown_bytes() const {
+    return shown == nullptr ? std::string_view() : std::string_view(shown->shown_bytes);
+  }
+  // Every distinct showing, invisible ones included; their bytes are shown->bytes(run).
+  std::span<const TextRun> text_runs() const {
+    return shown == nullptr ? std::span<const TextRun>() : std::span(shown->text_runs);
+  }
 };
 
 // What the font checks read from an embedded CMap program.
@@ -116,9 +125,9 @@ class Scanner {
   Scanner(const pdf::ParsedDocument& document, const core::SafetyLimits& limits);
 
   // Records a font and, the first time its key is met, checks its dictionary. A Type 0
-  // font records its descendant CIDFont too.
-  void record_font(const SelectedFont& font, bool visible, std::string_view shown_bytes,
-                   const std::vector<content::FontTextRun>& text_runs);
+  // font records its descendant CIDFont too. `shown`, the content's record of the font,
+  // must outlive the scanner; one key has at most one.
+  void record_font(const SelectedFont& font, bool visible, const ShownFont* shown);
   // Decodes the shown bytes of every recorded Type 0 font through its CMap.
   void cache_rendered_cids();
   // A valid program is embedded through the font's descriptor; the verdict is kept per
@@ -218,8 +227,8 @@ class Scanner {
 // to the document-wide CMap scan. Throws PdfError: ReferenceDepth, FontDecodeLimit,
 // TotalDecodedStreamLimit, UnicodeCmapMappingLimit.
 FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
-                             const content::ContentExecutionSummary& content,
-                             const core::SafetyLimits& limits, bool fonts_in_use);
+                             const std::vector<ShownFont>& fonts, const core::SafetyLimits& limits,
+                             bool fonts_in_use);
 
 // Font dictionary helpers.
 const pdf::PdfDictionary* font_descriptor_dictionary(const pdf::ReadingContext& context,

@@ -53,7 +53,6 @@ const FontRule PDFA_FONT_RULES[] = {
 void validate_font_dictionaries(core::ValidationProfile profile,
                                 const FontEmbeddingSummary& summary,
                                 core::ValidationFailures& failures) {
-  const bool pdfa1 = core::PDFA_1.contains(profile);
   for (const FontRule& rule : PDFA_FONT_RULES) {
     if (!rule.profiles.contains(profile)) continue;
     if (const List* list = std::get_if<List>(&rule.findings)) {
@@ -63,9 +62,12 @@ void validate_font_dictionaries(core::ValidationProfile profile,
                                failures);
     }
   }
-  core::aggregate_failures(summary.excessive_graphics_state_nesting, rows::GRAPHICS_STATE_NESTING,
-                           failures);
-  if (pdfa1) {
+}
+
+void validate_font_findings_by_family(core::ValidationProfile profile,
+                                      const FontEmbeddingSummary& summary,
+                                      core::ValidationFailures& failures) {
+  if (core::PDFA_1.contains(profile)) {
     // PDF/A-1 has a second failure under two rule ids, one per list.
     core::aggregate_failures(summary.missing_cid_subset_cidsets, rows::CID_SUBSET_CIDSET, failures);
     core::aggregate_failures(summary.invalid_nonsymbolic_truetype_cmaps,

@@ -11,6 +11,12 @@ void validate_font_dictionaries(core::ValidationProfile profile,
                                 const FontEmbeddingSummary& summary,
                                 core::ValidationFailures& failures);
 
+// The PDF/A font rules whose id or grouping of lists differs by family; evaluated after
+// validate_font_dictionaries and the graphics-state nesting rule.
+void validate_font_findings_by_family(core::ValidationProfile profile,
+                                      const FontEmbeddingSummary& summary,
+                                      core::ValidationFailures& failures);
+
 // The PDF/A Unicode mapping, Unicode value, Private Use Area and .notdef rules.
 void validate_unicode_mappings(core::ValidationProfile profile, const FontEmbeddingSummary& summary,
                                core::ValidationFailures& failures);

@@ -319,8 +319,8 @@ void Scanner::inspect_notdef_glyphs(core::ProfileSet profiles) {
     const std::optional<SimpleFontEncoding> encoding =
         simple ? simple_font_encoding(context, *font) : std::nullopt;
     if (simple && !encoding) continue;
-    for (const content::FontTextRun& run : use.shown_text_actual_text) {
-      if (!notdef_in(use, *font, encoding, run.shown_bytes)) continue;
+    for (const TextRun& run : use.text_runs()) {
+      if (!notdef_in(use, *font, encoding, use.shown->bytes(run))) continue;
       const char* phrase =
           pdfua    ? "references the .notdef glyph from a PDF/UA-1 text showing operator"
           : simple ? "references the .notdef glyph for a rendered byte"

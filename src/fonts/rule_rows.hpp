@@ -26,7 +26,6 @@ inline constexpr core::Rule FONT_LASTCHAR{"PDFA1B-FONT-LASTCHAR-001", core::PDFA
 inline constexpr core::Rule FONT_SUBTYPE{"PDFA1B-FONT-SUBTYPE-001", core::PDFA};
 inline constexpr core::Rule FONT_TYPE{"PDFA1B-FONT-TYPE-001", core::PDFA};
 inline constexpr core::Rule FONT_WIDTHS{"PDFA1B-FONT-WIDTHS-001", core::PDFA};
-inline constexpr core::Rule GRAPHICS_STATE_NESTING{"PDFA1B-GRAPHICS-STATE-NESTING-001", core::PDFA};
 inline constexpr core::Rule NOTDEF_GLYPH{"PDFA1B-NOTDEF-GLYPH-001", core::PDFA_2_3};
 inline constexpr core::Rule TRUETYPE_GLYPH_PRESENCE{"PDFA1B-TRUETYPE-GLYPH-PRESENCE-001",
                                                     core::PDFA};
@@ -86,7 +85,6 @@ inline constexpr const core::Rule* ALL[] = {
     &FONT_SUBTYPE,
     &FONT_TYPE,
     &FONT_WIDTHS,
-    &GRAPHICS_STATE_NESTING,
     &NOTDEF_GLYPH,
     &TRUETYPE_GLYPH_PRESENCE,
     &TRUETYPE_GLYPH_WIDTH,

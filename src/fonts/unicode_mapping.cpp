@@ -110,7 +110,7 @@ bool Scanner::unicode_mapping_exception(const pdf::PdfDictionary& font, const Fo
   }
   const auto program = descriptor_program(font, "FontFile", FontProgramKind::Type1);
   bool named = false;
-  for (const char byte : use.shown_bytes) {
+  for (const char byte : use.shown_bytes()) {
     const auto code = static_cast<std::uint8_t>(byte);
     std::optional<std::string> name;
     if (encoding) {
@@ -135,7 +135,7 @@ bool Scanner::unicode_mapping_exception(const pdf::PdfDictionary& font, const Fo
 void Scanner::inspect_rendered_unicode_mappings() {
   for (const auto& recorded : uses) {
     const FontUse& use = recorded.second;
-    if (!use.visible || use.shown_bytes.empty()) continue;
+    if (!use.visible || use.shown_bytes().empty()) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
     // An excepted font needs no mapping, but a mapping it has must still be clean.
@@ -186,7 +186,7 @@ void Scanner::inspect_rendered_unicode_mappings() {
     }
     if (excepted) continue;
     bool all_usable = true;
-    const bool split = for_each_code(use, *font, use.shown_bytes, [&](std::string_view code) {
+    const bool split = for_each_code(use, *font, use.shown_bytes(), [&](std::string_view code) {
       all_usable = all_usable && cmap->maps_usable(code);
     });
     if (split && !all_usable) {
@@ -198,7 +198,7 @@ void Scanner::inspect_rendered_unicode_mappings() {
 
 void Scanner::inspect_unicode_values() {
   for (const auto& [key, use] : uses) {
-    if (use.visible && !use.shown_bytes.empty()) continue;
+    if (use.visible && !use.shown_bytes().empty()) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     const pdf::PdfObject* entry = font != nullptr ? font->get("ToUnicode") : nullptr;
     if (entry == nullptr) continue;
@@ -215,21 +215,21 @@ void Scanner::inspect_unicode_values() {
 void Scanner::inspect_unicode_pua_actual_text() {
   std::optional<ActualTextCoverage> coverage;
   for (const auto& [key, use] : uses) {
-    if (use.shown_text_actual_text.empty()) continue;
+    if (use.text_runs().empty()) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     const pdf::PdfObject* entry = font != nullptr ? font->get("ToUnicode") : nullptr;
     const auto cmap = entry != nullptr ? cached_unicode_cmap(*entry) : nullptr;
     if (cmap == nullptr) continue;
     if (!coverage) coverage = actual_text_mcid_coverage(context);
-    for (const content::FontTextRun& run : use.shown_text_actual_text) {
+    for (const TextRun& run : use.text_runs()) {
       if (run.actual_text_present) continue;
       if (run.page_object_id && run.marked_content_id &&
           coverage->contains(PageMcid{*run.page_object_id, *run.marked_content_id}))
         continue;
       bool private_use = false;
-      const bool split = for_each_code(use, *font, run.shown_bytes, [&](std::string_view code) {
-        private_use = private_use || cmap->maps_pua(code);
-      });
+      const bool split = for_each_code(
+          use, *font, use.shown->bytes(run),
+          [&](std::string_view code) { private_use = private_use || cmap->maps_pua(code); });
       if (split && private_use) {
         findings.unicode_pua_without_actual_text.push_back(font_failure(
             use.object_id, use.description,

@@ -1,5 +1,6 @@
 #include "graphics/graphics_use.hpp"
 
+#include <string>
 #include <utility>
 
 #include "content/tokenizer.hpp"
@@ -11,6 +12,31 @@ namespace corvane::graphics {
 void GraphicsUseProcessor::page_begun(std::uint32_t number,
                                       std::optional<core::PdfObjectId> /*object*/) {
   page_ = number;
+}
+
+void GraphicsUseProcessor::undefined_operator(std::string_view name, const std::string& place) {
+  if (!use_.undefined_operators.contains(name)) use_.undefined_operators.emplace(name, place);
+}
+
+void GraphicsUseProcessor::resources_inherited(const std::set<std::string>& names,
+                                               const std::string& place,
+                                               std::optional<core::PdfObjectId> stream) {
+  std::string listed;
+  for (const std::string& name : names) {
+    if (!listed.empty()) listed += ", ";
+    listed += "/" + name;
+  }
+  use_.inherited_resources.push_back(
+      {place + " refers to resources inherited from its page: " + listed, stream});
+}
+
+void GraphicsUseProcessor::graphics_state_saved(std::size_t depth, const std::string& place) {
+  // PDF/A's implementation limit for graphics-state nesting.
+  constexpr std::size_t MAX_NESTING = 28;
+  if (depth > MAX_NESTING) {
+    use_.excessive_graphics_state_nesting.add(
+        std::nullopt, {place, " reaches graphics-state nesting depth ", std::to_string(depth)});
+  }
 }
 
 void GraphicsUseProcessor::painted(const content::Painting& painting,

@@ -1,18 +1,22 @@
 #pragma once
 
 // What the content paints with, recorded from the interpreter's events for the graphics
-// inspections: the graphics states it selects, the XObjects it reaches and in which
-// roles, the pages that use transparency, the rendering intents it names, its inline
-// images and its overprinting of ICCBased CMYK.
+// inspections: the graphics states it selects and how deep it nests them, the XObjects
+// it reaches and in which roles, the pages that use transparency, the rendering intents
+// it names, its inline images, its overprinting of ICCBased CMYK, the operators it uses
+// that PDF 1.4 does not define and the resources it inherits from its page.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/events.hpp"
+#include "core/aggregation.hpp"
 #include "core/failures.hpp"
 #include "model/resource_key.hpp"
 #include "pdf/object.hpp"
@@ -43,6 +47,8 @@ struct ExtGStateUse {
 
 struct GraphicsUse {
   std::vector<ExtGStateUse> extgstates;
+  // Each "q" that nests the graphics state deeper than PDF/A allows.
+  core::FindingTally excessive_graphics_state_nesting;
   std::map<ResourceKey, XObjectUse> xobjects;
   // Page numbers from 1.
   std::set<std::uint32_t> pages_with_transparency;
@@ -52,11 +58,19 @@ struct GraphicsUse {
   // The first inline image with an LZW filter, and with /Interpolate true.
   std::optional<std::string> inline_image_lzw_context;
   std::optional<std::string> inline_image_interpolate_context;
+  // Each undefined operator with the first place that used it.
+  std::map<std::string, std::string, std::less<>> undefined_operators;
+  // Each run of a stream that used resources of its page's.
+  std::vector<core::RuleFailure> inherited_resources;
 };
 
 class GraphicsUseProcessor final : public content::ContentProcessor {
  public:
   void page_begun(std::uint32_t number, std::optional<core::PdfObjectId> object) override;
+  void undefined_operator(std::string_view name, const std::string& place) override;
+  void resources_inherited(const std::set<std::string>& names, const std::string& place,
+                           std::optional<core::PdfObjectId> stream) override;
+  void graphics_state_saved(std::size_t depth, const std::string& place) override;
   void painted(const content::Painting& painting, const content::ContentSite& site) override;
   void extgstate_applied(const ResourceKey& key, const pdf::PdfDictionary& dictionary) override;
   void xobject_reached(const ResourceKey& key, const pdf::PdfObject& resolved,

@@ -13,13 +13,11 @@ void single(const core::Rule& rule, std::string message, core::ValidationFailure
   failures.report(rule, std::move(message), std::nullopt);
 }
 
-void validate_content_findings(const GraphicsUse& use,
-                               const content::ContentExecutionSummary& execution,
-                               core::ValidationFailures& failures) {
-  if (!execution.undefined_operators.empty()) {
+void validate_content_findings(const GraphicsUse& use, core::ValidationFailures& failures) {
+  if (!use.undefined_operators.empty()) {
     std::string message = "content uses operators not defined by PDF 1.4: ";
     bool first = true;
-    for (const auto& [name, context] : execution.undefined_operators) {
+    for (const auto& [name, context] : use.undefined_operators) {
       if (!first) message += "; ";
       message += context + ": " + name;
       first = false;
@@ -42,8 +40,7 @@ void validate_content_findings(const GraphicsUse& use,
 }  // namespace
 
 void validate_graphics(core::ValidationProfile profile, const GraphicsSummary& summary,
-                       const GraphicsUse& use, const content::ContentExecutionSummary& execution,
-                       const std::optional<std::string>& output_color_space,
+                       const GraphicsUse& use, const std::optional<std::string>& output_color_space,
                        core::ValidationFailures& failures) {
   using core::aggregate_failures;
   const bool pdfa1 = core::PDFA_1.contains(profile);
@@ -68,11 +65,16 @@ void validate_graphics(core::ValidationProfile profile, const GraphicsSummary& s
     aggregate_failures(summary.halftone_types, rows::HALFTONE_TYPE, failures);
     aggregate_failures(summary.halftone_names, rows::HALFTONE_NAME, failures);
     aggregate_failures(use.icc_cmyk_overprint, rows::ICCBASED_CMYK_OVERPRINT, failures);
-    aggregate_failures(execution.inherited_resources, rows::CONTENT_RESOURCES, failures);
+    aggregate_failures(use.inherited_resources, rows::CONTENT_RESOURCES, failures);
     aggregate_failures(summary.halftone_transfer_functions, rows::HALFTONE_TRANSFER_FUNCTION,
                        failures);
   }
-  validate_content_findings(use, execution, failures);
+  validate_content_findings(use, failures);
+}
+
+void validate_graphics_state_nesting(const GraphicsUse& use, core::ValidationFailures& failures) {
+  core::aggregate_failures(use.excessive_graphics_state_nesting, rows::GRAPHICS_STATE_NESTING,
+                           failures);
 }
 
 void validate_xobjects(core::ValidationProfile profile, const XObjectSummary& summary,

@@ -5,7 +5,6 @@
 
 #include "core/error.hpp"
 #include "pdf/reading_context.hpp"
-#include "pdf/resolution.hpp"
 
 namespace corvane::model {
 namespace {
@@ -15,7 +14,7 @@ namespace {
 class PageTreeWalk {
  public:
   PageTreeWalk(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
-      : document_(document), limits_(limits) {}
+      : reader_(document, limits) {}
 
   std::vector<PageEntry> run(const pdf::PdfObject& root) {
     enter(root, 0);
@@ -41,12 +40,13 @@ class PageTreeWalk {
   };
 
   void enter(const pdf::PdfObject& node, std::uint64_t depth) {
-    if (depth >= limits_.max_reference_depth) {
-      throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+    if (depth >= reader_.max_depth()) {
+      throw core::PdfError(core::pdf_errors::ReferenceDepth{reader_.max_depth()});
     }
     ++nodes_;
-    if (nodes_ > limits_.max_object_count) {
-      throw core::PdfError(core::pdf_errors::TooManyObjects{nodes_, limits_.max_object_count});
+    const std::uint64_t max_nodes = reader_.limits().max_object_count;
+    if (nodes_ > max_nodes) {
+      throw core::PdfError(core::pdf_errors::TooManyObjects{nodes_, max_nodes});
     }
     const core::PdfObjectId* id = node.reference();
     if (id != nullptr && !path_.insert(*id).second) return;  // names an ancestor
@@ -57,11 +57,10 @@ class PageTreeWalk {
   // True when the node's Kids were pushed; the node then stays on the path until they
   // are done.
   bool visit(const pdf::PdfObject& node, const core::PdfObjectId* id, std::uint64_t depth) {
-    const std::uint64_t max_depth = limits_.max_reference_depth;
-    const pdf::PdfObject* resolved = resolve_optional(document_, node, max_depth);
-    if (resolved == nullptr || resolved->dictionary() == nullptr) return false;
-    const pdf::PdfDictionary& dictionary = *resolved->dictionary();
-    const std::optional<std::string> type = resolved_name(document_, dictionary, "Type", max_depth);
+    const pdf::PdfDictionary* resolved = reader_.resolved<pdf::PdfDictionary>(node);
+    if (resolved == nullptr) return false;
+    const pdf::PdfDictionary& dictionary = *resolved;
+    const std::optional<std::string> type = reader_.name(dictionary, "Type");
     if (type == "Page") {
       pages_.push_back(id != nullptr ? PageEntry::indirect(*id) : direct_page(dictionary));
       return false;
@@ -70,12 +69,9 @@ class PageTreeWalk {
       throw core::PdfError(
           core::pdf_errors::UnexpectedObject{"page tree node has a missing or unrecognized /Type"});
     }
-    const pdf::PdfObject* kids = dictionary.get("Kids");
+    const pdf::PdfArray* kids = reader_.entry<pdf::PdfArray>(dictionary, "Kids");
     if (kids == nullptr) return false;
-    const pdf::PdfObject* resolved_kids = resolve_optional(document_, *kids, max_depth);
-    if (resolved_kids == nullptr || resolved_kids->array() == nullptr) return false;
-    stack_.push_back(Frame{resolved_kids->array(), 0, depth + 1,
-                           id != nullptr ? std::optional(*id) : std::nullopt});
+    stack_.push_back(Frame{kids, 0, depth + 1, id != nullptr ? std::optional(*id) : std::nullopt});
     return true;
   }
 
@@ -85,8 +81,7 @@ class PageTreeWalk {
     return PageEntry::direct(found->second);
   }
 
-  const pdf::ParsedDocument& document_;
-  const core::SafetyLimits& limits_;
+  const pdf::ReadingContext reader_;
   std::vector<PageEntry> pages_;
   std::vector<Frame> stack_;
   std::set<core::PdfObjectId> path_;

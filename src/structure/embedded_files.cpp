@@ -37,9 +37,7 @@ class NameTreeWalk {
  public:
   NameTreeWalk(const pdf::ParsedDocument& document, const core::SafetyLimits& limits,
                FeatureDemand demand, DocumentFeatureSummary& summary)
-      : document_(document),
-        limits_(limits),
-        reader_(document, limits),
+      : reader_(document, limits),
         embedded_files_(demand.contains(FeatureDemand::EMBEDDED_FILES_NAME_TREE)),
         file_names_(demand.contains(FeatureDemand::EMBEDDED_FILE_NAMES)),
         summary_(summary) {}
@@ -55,16 +53,17 @@ class NameTreeWalk {
     std::vector<Open> open;
     const auto enter = [&](const pdf::PdfObject& stored) {
       const std::uint64_t depth = open.size();
-      if (depth > limits_.max_reference_depth) {
-        throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+      if (depth > reader_.max_depth()) {
+        throw core::PdfError(core::pdf_errors::ReferenceDepth{reader_.max_depth()});
       }
-      if (++nodes_ > limits_.max_object_count) {
-        throw core::PdfError(core::pdf_errors::TooManyObjects{nodes_, limits_.max_object_count});
+      const std::uint64_t max_nodes = reader_.limits().max_object_count;
+      if (++nodes_ > max_nodes) {
+        throw core::PdfError(core::pdf_errors::TooManyObjects{nodes_, max_nodes});
       }
       std::optional<PdfObjectId> id;
       if (const PdfObjectId* reference = stored.reference()) {
         if (path_.contains(*reference)) {
-          throw core::PdfError(core::pdf_errors::ReferenceDepth{limits_.max_reference_depth});
+          throw core::PdfError(core::pdf_errors::ReferenceDepth{reader_.max_depth()});
         }
         if (!done_.insert(*reference).second) return;
         path_.insert(*reference);
@@ -102,20 +101,19 @@ class NameTreeWalk {
     if (file_names_ && stored.reference() == nullptr) {
       const pdf::PdfDictionary* file_specification = pdf::dictionary_based(stored);
       if (file_specification != nullptr && pdf::contains_key(*file_specification, "EF") &&
-          !has_both_names(pdf::ReadingContext(document_, limits_), *file_specification)) {
+          !has_both_names(reader_, *file_specification)) {
         summary_.file_specs_missing_or_empty_f_or_uf.push_back({MISSING_OR_EMPTY_F_OR_UF, {}});
       }
     }
     if (embedded_files_) {
       if (auto finding = model::inspect_file_specification(
-              document_, stored, limits_, "file specification in the EmbeddedFiles name tree")) {
+              reader_.document(), stored, reader_.limits(),
+              "file specification in the EmbeddedFiles name tree")) {
         summary_.file_specs_with_embedded_files.push_back(std::move(*finding));
       }
     }
   }
 
-  const pdf::ParsedDocument& document_;
-  const core::SafetyLimits& limits_;
   const pdf::ReadingContext reader_;
   bool embedded_files_;
   bool file_names_;

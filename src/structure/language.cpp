@@ -33,11 +33,11 @@ bool subtags_match(std::string_view text, bool digits_after_first) {
 
 bool is_language_tag(std::string_view text) { return text.empty() || subtags_match(text, false); }
 
-bool is_language_tag_pdfa23(std::string_view text) {
+bool is_alphanumeric_language_tag(std::string_view text) {
   return text.empty() || subtags_match(text, true);
 }
 
-bool is_language_tag_pdfua1(std::string_view text) {
+bool is_nonempty_alphanumeric_language_tag(std::string_view text) {
   return !text.empty() && subtags_match(text, true);
 }
 
@@ -72,8 +72,8 @@ std::optional<core::ProfileFindings::Entry> inspect_language(
   if (!text) return std::nullopt;
   const std::pair<core::ProfileSet, LanguageGrammar> grammars[] = {
       {core::PDFA_1, is_language_tag},
-      {core::PDFA_2_3, is_language_tag_pdfa23},
-      {core::PDFUA, is_language_tag_pdfua1},
+      {core::PDFA_2_3, is_alphanumeric_language_tag},
+      {core::PDFUA, is_nonempty_alphanumeric_language_tag},
   };
   core::ProfileSet rejecting;
   for (const auto& [profiles, grammar] : grammars) {

@@ -14,12 +14,14 @@
 
 namespace corvane::structure {
 
-// PDF/A-1: empty, or subtags of 1 to 8 ASCII letters joined by "-".
+// Subtags have 1 to 8 characters and are joined by "-"; the grammars differ in what the
+// subtags after the first may hold and in whether the empty text counts.
+// Empty, or subtags of ASCII letters (PDF/A-1).
 bool is_language_tag(std::string_view text);
-// PDF/A-2 and PDF/A-3: empty, or a letter subtag followed by letter-or-digit subtags.
-bool is_language_tag_pdfa23(std::string_view text);
-// PDF/UA-1: as for PDF/A-2 and PDF/A-3, but never empty.
-bool is_language_tag_pdfua1(std::string_view text);
+// Empty, or a letter subtag followed by letter-or-digit subtags (PDF/A-2 and PDF/A-3).
+bool is_alphanumeric_language_tag(std::string_view text);
+// A letter subtag followed by letter-or-digit subtags, never empty (PDF/UA-1).
+bool is_nonempty_alphanumeric_language_tag(std::string_view text);
 
 using LanguageGrammar = bool (*)(std::string_view);
 

@@ -180,7 +180,6 @@ bool xobject_rules(const CatalogueInput& input, core::ValidationFailures& failur
 bool graphics_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
   graphics::validate_graphics(
       input.profile, input.inspections.graphics, input.inspections.graphics_use,
-      input.inspections.content,
       colour::pdfa_output_color_space(input.document.output_intents_summary.entries), failures);
   return true;
 }
@@ -370,7 +369,12 @@ bool ua_form_rules(const CatalogueInput& input, core::ValidationFailures& failur
 // -- Fonts ----------------------------------------------------------------------------
 
 bool font_dictionary_rules(const CatalogueInput& input, core::ValidationFailures& failures) {
-  fonts::validate_font_dictionaries(input.profile, input.inspections.font_embedding, failures);
+  const fonts::FontEmbeddingSummary& summary = input.inspections.font_embedding;
+  fonts::validate_font_dictionaries(input.profile, summary, failures);
+  // The nesting limit has its place among the font rules, so that a quick answer names
+  // the same first failure as it always has.
+  graphics::validate_graphics_state_nesting(input.inspections.graphics_use, failures);
+  fonts::validate_font_findings_by_family(input.profile, summary, failures);
   return true;
 }
 

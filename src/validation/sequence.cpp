@@ -79,13 +79,16 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
                                                      plan.pdfua_content);
     colour::ColourUseProcessor colour_use;
     graphics::GraphicsUseProcessor graphics_use;
-    content::ContentProcessor* const processors[] = {&marked_content, &colour_use, &graphics_use};
+    fonts::FontUseProcessor font_use;
+    content::ContentProcessor* const processors[] = {&marked_content, &colour_use, &graphics_use,
+                                                     &font_use};
     summary.content = content::execute_content(
         preparation.document, pages, cache,
         summary.document_features.structure_tree.tagged_text_language, limits, processors);
     summary.marked_content = marked_content.take();
     summary.colour_use = colour_use.take();
     summary.graphics_use = graphics_use.take();
+    summary.shown_fonts = font_use.take();
   }
   if (stop_after(Content)) return summary;
   const content::ContentExecutionSummary& content = summary.content;
@@ -122,9 +125,9 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
   if (stop_after(UnicodeNames)) return summary;
   // Without a font in use the font inspection reduces to the document-wide CMap scan.
   const InspectionNeed font_details =
-      InspectionPlan::after_fact(plan.font_details, !content.fonts.empty());
+      InspectionPlan::after_fact(plan.font_details, !summary.shown_fonts.empty());
   summary.font_embedding =
-      fonts::inspect(preparation.document, content, limits, should_run(font_details));
+      fonts::inspect(preparation.document, summary.shown_fonts, limits, should_run(font_details));
   stop_after(Complete);
   return summary;
 }

@@ -44,6 +44,7 @@ struct InspectionSummary {
   structure::MarkedContentRecords marked_content;
   colour::ColourUse colour_use;
   graphics::GraphicsUse graphics_use;
+  std::vector<fonts::ShownFont> shown_fonts;
   interactive::ActionSummary actions;
   syntax::StreamSafetySummary stream_safety;
   fonts::UnicodeNameSummary unicode_names;

@@ -8,6 +8,7 @@
 #include "colour/api.hpp"
 #include "content/api.hpp"
 #include "core/error.hpp"
+#include "fonts/api.hpp"
 #include "graphics/api.hpp"
 #include "model/page_tree.hpp"
 #include "model_test_support.hpp"
@@ -61,6 +62,7 @@ struct Executed : ContentExecutionSummary {
   structure::MarkedContentRecords marked;
   colour::ColourUse colour;
   graphics::GraphicsUse graphics;
+  std::vector<corvane::fonts::ShownFont> fonts;
 };
 
 Executed run(const std::string& bytes, core::SafetyLimits limits = {},
@@ -72,11 +74,14 @@ Executed run(const std::string& bytes, core::SafetyLimits limits = {},
   structure::MarkedContentProcessor marked(parsed, limits, pdfua_content);
   colour::ColourUseProcessor colour;
   graphics::GraphicsUseProcessor graphics;
-  ContentProcessor* const processors[] = {&marked, &colour, &graphics};
-  Executed executed{execute_content(parsed, pages, cache, tagged, limits, processors), {}, {}, {}};
+  corvane::fonts::FontUseProcessor fonts;
+  ContentProcessor* const processors[] = {&marked, &colour, &graphics, &fonts};
+  Executed executed{
+      execute_content(parsed, pages, cache, tagged, limits, processors), {}, {}, {}, {}};
   executed.marked = marked.take();
   executed.colour = colour.take();
   executed.graphics = graphics.take();
+  executed.fonts = fonts.take();
   return executed;
 }
 
@@ -102,18 +107,19 @@ const Objects FONT_OBJECT = [](PdfWriter& w) {
 };
 
 TEST(ContentExecutor, GraphicsStateNesting) {
-  EXPECT_TRUE(run(document({repeated("q ", 28)})).excessive_graphics_state_nesting.empty());
-  const auto deep = run(document({repeated("q ", 29)})).excessive_graphics_state_nesting;
+  EXPECT_TRUE(
+      run(document({repeated("q ", 28)})).graphics.excessive_graphics_state_nesting.empty());
+  const auto deep = run(document({repeated("q ", 29)})).graphics.excessive_graphics_state_nesting;
   EXPECT_EQ(deep.size(), 1u);
   EXPECT_EQ(deep.first().description, "page 1 reaches graphics-state nesting depth 29");
-  const auto deeper = run(document({repeated("q ", 30)})).excessive_graphics_state_nesting;
+  const auto deeper = run(document({repeated("q ", 30)})).graphics.excessive_graphics_state_nesting;
   EXPECT_EQ(deeper.size(), 2u);
   EXPECT_EQ(deeper.first().description, "page 1 reaches graphics-state nesting depth 29");
   EXPECT_FALSE(deeper.uniform());
   // Q pops, a Q too many does nothing, and q with operands is no q.
   EXPECT_TRUE(
       run(document({repeated("q Q ", 40) + "Q Q " + repeated("1 q ", 40) + "q 1 0 0 1 0 0 cm Q"}))
-          .excessive_graphics_state_nesting.empty());
+          .graphics.excessive_graphics_state_nesting.empty());
   core::SafetyLimits limits;
   limits.max_reference_depth = 5;
   EXPECT_NO_THROW(run(document({repeated("q ", 5)}), limits));
@@ -306,10 +312,10 @@ TEST(ContentExecutor, InheritedResources) {
                  "BT /F1 1 Tf (a) Tj ET /CS0 cs");
       }));
   // The form finds /F1 only in its page; a name for a device space does not count.
-  EXPECT_EQ(descriptions(summary.inherited_resources),
+  EXPECT_EQ(descriptions(summary.graphics.inherited_resources),
             std::vector<std::string>{
                 "page 1/XObject /Fm refers to resources inherited from its page: /F1"});
-  EXPECT_EQ(summary.inherited_resources[0].object_id, (PdfObjectId{101, 0}));
+  EXPECT_EQ(summary.graphics.inherited_resources[0].object_id, (PdfObjectId{101, 0}));
 }
 
 TEST(ContentExecutor, IccCmykOverprint) {
@@ -343,13 +349,15 @@ TEST(ContentExecutor, FontsAndTextRuns) {
                     "/D1 1 Tf (a) Tj /D2 1 Tf (b) Tj /Missing 1 Tf (c) Tj ET"},
                    resources, FONT_OBJECT));
   ASSERT_EQ(summary.fonts.size(), 3u);
-  const FontUse& font = summary.fonts[0];
+  const corvane::fonts::ShownFont& font = summary.fonts[0];
   EXPECT_EQ(font.description, "font object 100 0");
   EXPECT_EQ(font.rendering_mode, 3);
   EXPECT_EQ(font.shown_bytes, "x");  // invisible text shows nothing; repeats once
   EXPECT_TRUE(font.visible);
   ASSERT_EQ(font.text_runs.size(), 2u);
   EXPECT_FALSE(font.text_runs[0].visible);
+  EXPECT_EQ(font.bytes(font.text_runs[0]), "hidden");
+  EXPECT_EQ(font.bytes(font.text_runs[1]), "x");
   EXPECT_EQ(font.text_runs[1].occurrences, 1000u);
   EXPECT_EQ(font.text_runs[1].page_object_id, (PdfObjectId{3, 0}));
   // Two direct fonts in one stream are two fonts.
@@ -377,7 +385,7 @@ TEST(ContentExecutor, Type3GlyphProcedures) {
   // The uncoloured glyph's colour operators are ignored; the coloured one's are not.
   ASSERT_EQ(summary.colour.selected_color_spaces.size(), 1u);
   EXPECT_EQ(summary.colour.selected_color_spaces[0].context, "page 1/CharProc /b/cs");
-  EXPECT_TRUE(summary.undefined_operators.empty());  // d0 and d1 are read as no-ops
+  EXPECT_TRUE(summary.graphics.undefined_operators.empty());  // d0 and d1 are read as no-ops
   EXPECT_TRUE(is_uncolored_type3_glyph(" 1 0 +0 0 1.5 1 d1 f"));
   EXPECT_FALSE(is_uncolored_type3_glyph("1 0 d0"));
 }
@@ -443,7 +451,7 @@ TEST(ContentExecutor, ContentsArraysAndBrokenContent) {
   const auto joined = run(writer.bytes());
   ASSERT_EQ(joined.fonts.size(), 1u);
   EXPECT_EQ(joined.fonts[0].shown_bytes, "ab");
-  EXPECT_EQ(joined.undefined_operators.count("not"), 1u);
+  EXPECT_EQ(joined.graphics.undefined_operators.count("not"), 1u);
 
   // Unbalanced or unreadable content is not run; its inline images still count.
   const auto broken = run(
@@ -531,22 +539,24 @@ TEST(ContentExecutor, DecodeLimitsAndCache) {
       testing::pdf_error_of([&] { check_content_limits(parsed, pages, limits); }).value()));
 }
 
-TEST(ContentExecutor, RunsThatLeaveNoTraceAreCountedAndKeyedByDepth) {
-  // Saves and restores that reach depth 28 from an empty stack draw no finding; run again
-  // one save deeper they reach 29 and do.
-  const std::string balanced = repeated("q ", 28) + "0 0 m 1 1 l " + repeated("Q ", 28);
-  const std::string bytes =
-      two_pages("[10 0 R 11 0 R 10 0 R]", "10 0 R", {{10, balanced}, {11, "q"}});
-  const auto nesting = run(bytes).excessive_graphics_state_nesting;
+TEST(ContentExecutor, RepeatedRunsCountAndReportLikeTheFirst) {
+  // Path construction alone, shared by both pages and named twice on the first: every run
+  // counts as executed, the three of it and the one of "q".
+  const std::string path = repeated("0 0 m 1 1 l ", 50);
+  const std::string paths = two_pages("[10 0 R 11 0 R 10 0 R]", "10 0 R", {{10, path}, {11, "q"}});
+  core::SafetyLimits limits;
+  limits.max_total_decoded_content_size = 3 * path.size() + 1;
+  EXPECT_NO_THROW(run(paths, limits));
+  limits.max_total_decoded_content_size = 3 * path.size();
+  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TotalContentDecodeLimit>(
+      error_of(paths, limits).value()));
+  // Saves that reach depth 28 from an empty stack draw no finding; run again one save
+  // deeper they reach 29 and do.
+  const std::string saves = repeated("q ", 28) + "0 0 m " + repeated("Q ", 28);
+  const auto nesting = run(two_pages("[10 0 R 11 0 R 10 0 R]", "10 0 R", {{10, saves}, {11, "q"}}))
+                           .graphics.excessive_graphics_state_nesting;
   ASSERT_EQ(nesting.size(), 1u);
   EXPECT_EQ(nesting.first().description, "page 1 reaches graphics-state nesting depth 29");
-  // Runs not repeated still count as executed: three of the stream and the "q".
-  core::SafetyLimits limits;
-  limits.max_total_decoded_content_size = 3 * balanced.size() + 1;
-  EXPECT_NO_THROW(run(bytes, limits));
-  limits.max_total_decoded_content_size = 3 * balanced.size();
-  EXPECT_TRUE(std::holds_alternative<core::pdf_errors::TotalContentDecodeLimit>(
-      error_of(bytes, limits).value()));
 }
 
 TEST(ContentExecutor, RendersIntentsAndOperators) {
@@ -554,10 +564,11 @@ TEST(ContentExecutor, RendersIntentsAndOperators) {
   EXPECT_EQ(
       summary.graphics.invalid_rendering_intents,
       (std::map<std::string, std::string>{{"Bar", "page 1/inline image"}, {"Foo", "page 1"}}));
-  EXPECT_EQ(summary.undefined_operators, (std::map<std::string, std::string>{{"xyz", "page 1"}}));
+  EXPECT_EQ(summary.graphics.undefined_operators,
+            (std::map<std::string, std::string, std::less<>>{{"xyz", "page 1"}}));
   core::ValidationFailures failures;
-  graphics::validate_graphics(core::ValidationProfile::PdfA1b, {}, summary.graphics, summary,
-                              std::nullopt, failures);
+  graphics::validate_graphics(core::ValidationProfile::PdfA1b, {}, summary.graphics, std::nullopt,
+                              failures);
   ASSERT_EQ(failures.entries.size(), 1u);
   EXPECT_EQ(failures.entries[0].message,
             "content uses operators not defined by PDF 1.4: page 1: xyz");

@@ -26,25 +26,23 @@ const std::string TYPE1_PROGRAM =
 // An embedded Type 1 program behind descriptor 20.
 const Objects TYPE1_DESCRIPTOR = {{20, "<< /Type /FontDescriptor /FontFile 21 0 R >>"}};
 
-content::FontUse used(std::uint32_t number, std::int64_t mode = 0, std::string shown = "A") {
-  content::FontUse use;
+ShownFont used(std::uint32_t number, std::int64_t mode = 0, std::string shown = "A") {
+  ShownFont use;
   use.key = model::ResourceKey::indirect({number, 0});
   use.object = core::PdfObjectId{number, 0};
   use.description = "font object " + std::to_string(number) + " 0";
   use.rendering_mode = mode;
-  // Content records shown bytes only while the text is visible.
-  use.shown_bytes = mode == 3 ? "" : shown;
+  // Content records invisible text apart from the bytes the font renders.
   use.visible = mode != 3;
-  use.text_runs = {{std::nullopt, shown, std::nullopt, false}};
+  use.text_runs = {{std::nullopt, std::nullopt, false, use.visible, 1, 0, shown.size()}};
+  (use.visible ? use.shown_bytes : use.hidden_bytes) = std::move(shown);
   return use;
 }
 
 FontEmbeddingSummary inspect_uses(const pdf::ParsedDocument& document,
-                                  std::vector<content::FontUse> uses,
+                                  const std::vector<ShownFont>& uses,
                                   const core::SafetyLimits& limits = {}) {
-  content::ContentExecutionSummary content;
-  content.fonts = std::move(uses);
-  return inspect(document, content, limits, !content.fonts.empty());
+  return inspect(document, uses, limits, !uses.empty());
 }
 
 // Every finding of the lists these checks fill, as "list: description"; a list whose
@@ -225,8 +223,9 @@ TEST(FontEmbedding, VisibleWhenAnyUseShowsText) {
       document_with({{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
                      {11, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}});
   // Font 10 is only ever invisible; font 11 starts invisible and later shows bytes.
-  content::FontUse later = used(11, 3);
+  ShownFont later = used(11, 3);
   later.shown_bytes = "B";
+  later.text_runs.push_back({std::nullopt, std::nullopt, false, true, 1, 0, 1});
   later.visible = true;
   const FontEmbeddingSummary summary = inspect_uses(document, {used(10, 3), later});
   ASSERT_EQ(summary.failures.size(), 1U);
@@ -242,11 +241,10 @@ TEST(FontEmbedding, ProgramVerdictIsKeptPerStream) {
        {20, "<< /FontFile 21 0 R >>"},
        {21, stream(TYPE1_PROGRAM)}});
   const core::SafetyLimits limits;
+  const std::vector<ShownFont> uses = {used(10), used(11), used(12)};
   Scanner scanner(document, limits);
-  for (const std::uint32_t number : {10U, 11U, 12U}) {
-    const content::FontUse use = used(number);
-    scanner.record_font({use.key, use.object, use.description}, true, use.shown_bytes, {});
-  }
+  for (const ShownFont& use : uses)
+    scanner.record_font({use.key, use.object, use.description}, true, &use);
   EXPECT_EQ(scanner.valid_programs, (std::map<core::PdfObjectId, bool>{{{21, 0}, true}}));
   EXPECT_EQ(scanner.uses.size(), 3U);
 }
@@ -403,11 +401,10 @@ TEST(CompositeFonts, DescendantChainsAreNotFollowed) {
   }
   const pdf::ParsedDocument document = document_with(objects);
   const core::SafetyLimits limits;
+  const std::vector<ShownFont> uses = {used(10), used(12)};
   Scanner scanner(document, limits);
-  for (const std::uint32_t number : {10U, 12U}) {
-    const content::FontUse use = used(number);
-    scanner.record_font({use.key, use.object, use.description}, true, use.shown_bytes, {});
-  }
+  for (const ShownFont& use : uses)
+    scanner.record_font({use.key, use.object, use.description}, true, &use);
   EXPECT_EQ(scanner.uses.size(), 2U);
 }
 
@@ -420,15 +417,19 @@ TEST(CompositeFonts, RenderedCidsThroughTheCmap) {
                               "/Supplement 3 >>")}}));
   const core::SafetyLimits limits;
   Scanner scanner(document, limits);
-  const content::FontUse use = used(10, 0, "ABA");
-  scanner.record_font({use.key, use.object, use.description}, true, use.shown_bytes, use.text_runs);
-  scanner.record_font({use.key, use.object, use.description}, true, "Z", use.text_runs);
+  ShownFont use = used(10, 0, "ABA");
+  use.shown_bytes += "Z";
+  use.text_runs.push_back({std::nullopt, std::nullopt, false, true, 1, 3, 1});
+  scanner.record_font({use.key, use.object, use.description}, true, &use);
+  // Met again as a descendant, the font keeps the text content showed with it.
+  scanner.record_font({use.key, use.object, use.description}, false, nullptr);
   scanner.cache_rendered_cids();
   const FontUse& recorded = scanner.uses.at(use.key);
   EXPECT_EQ(recorded.rendered_cids_state, RenderedCids::Decoded);
   EXPECT_EQ(recorded.rendered_cids, (std::vector<std::uint16_t>{100, 101, 100, 125}));
   EXPECT_EQ(recorded.unique_rendered_cids, (std::set<std::uint16_t>{100, 101, 125}));
-  EXPECT_EQ(recorded.shown_text_actual_text.size(), 2U);
+  EXPECT_EQ(recorded.text_runs().size(), 2U);
+  EXPECT_TRUE(recorded.visible);
   EXPECT_EQ(scanner.cmap_decoders.size(), 1U);
 }
 
@@ -436,13 +437,10 @@ TEST(FontInspection, WithoutFontsOnlyTheCmapScanRuns) {
   const pdf::ParsedDocument document =
       document_with({{10, "<< /Type /Font /Subtype /Type1 >>"},
                      {30, stream("1 begincidrange <00> <01> 65535 endcidrange", "/CMapName /X")}});
-  content::ContentExecutionSummary content;
-  content.excessive_graphics_state_nesting.add({"page 1 nests too deep", std::nullopt});
-  const FontEmbeddingSummary summary = inspect(document, content, {}, false);
+  const FontEmbeddingSummary summary = inspect(document, {}, {}, false);
   EXPECT_EQ(findings_of(summary),
             Findings{"oversized_cmap_cids: embedded CMap stream 30 0 contains a CID greater than "
                      "65,535"});
-  EXPECT_EQ(summary.excessive_graphics_state_nesting.size(), 1U);
 }
 
 TEST(FontInspection, ToUnicodeMapsAreCachedAndCounted) {
@@ -476,6 +474,7 @@ std::vector<std::string> pdfa_rules(core::ValidationProfile profile,
                                     const FontEmbeddingSummary& summary) {
   core::ValidationFailures failures;
   validate_font_dictionaries(profile, summary, failures);
+  validate_font_findings_by_family(profile, summary, failures);
   validate_font_embedding(summary.failures, failures);
   return rule_ids(failures);
 }

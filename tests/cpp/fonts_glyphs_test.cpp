@@ -61,22 +61,20 @@ std::shared_ptr<const std::string> cff_table(const std::string& font) {
 }
 
 // Font 10 showing `shown` once, visibly unless `mode` is 3.
-content::FontUse used(std::string shown, std::int64_t mode = 0, bool actual_text = false) {
-  content::FontUse use;
+ShownFont used(std::string shown, std::int64_t mode = 0, bool actual_text = false) {
+  ShownFont use;
   use.key = model::ResourceKey::indirect({10, 0});
   use.object = core::PdfObjectId{10, 0};
   use.description = "font object 10 0";
   use.rendering_mode = mode;
-  use.shown_bytes = mode == 3 ? "" : shown;
   use.visible = mode != 3;
-  use.text_runs = {{std::nullopt, shown, std::nullopt, actual_text, mode != 3}};
+  use.text_runs = {{std::nullopt, std::nullopt, actual_text, use.visible, 1, 0, shown.size()}};
+  (use.visible ? use.shown_bytes : use.hidden_bytes) = std::move(shown);
   return use;
 }
 
-FontEmbeddingSummary inspect_use(const pdf::ParsedDocument& document, content::FontUse use) {
-  content::ContentExecutionSummary content;
-  content.fonts = {std::move(use)};
-  return inspect(document, content, core::SafetyLimits{}, true);
+FontEmbeddingSummary inspect_use(const pdf::ParsedDocument& document, const ShownFont& use) {
+  return inspect(document, {use}, core::SafetyLimits{}, true);
 }
 
 std::vector<std::string> descriptions(const std::vector<core::RuleFailure>& findings) {
@@ -546,7 +544,7 @@ TEST(UnicodeMapping, PrivateUseTextNeedsActualText) {
        {40, "<< /Type /StructElem /S /Span /ActualText (x) /Pg 50 0 R /K [ 1 << /MCID 2 >> ] >>"},
        {50, "<< /Type /Page >>"}});
   const auto with_run = [](std::string shown, bool actual_text, std::optional<std::int64_t> mcid) {
-    content::FontUse use = used(std::move(shown), 0, actual_text);
+    ShownFont use = used(std::move(shown), 0, actual_text);
     use.text_runs.front().marked_content_id = mcid;
     use.text_runs.front().page_object_id = core::PdfObjectId{50, 0};
     return use;

@@ -46,7 +46,6 @@ std::string document(std::string_view resources, std::string_view content,
 }
 
 struct Inspected {
-  content::ContentExecutionSummary execution;
   GraphicsUse use;
   XObjectSummary xobjects;
   GraphicsSummary graphics;
@@ -60,7 +59,7 @@ Inspected inspect_document(const std::string& bytes, const core::SafetyLimits& l
   Inspected result;
   GraphicsUseProcessor use;
   content::ContentProcessor* const processors[] = {&use};
-  result.execution = content::execute_content(parsed, pages, cache, {}, limits, processors);
+  content::execute_content(parsed, pages, cache, {}, limits, processors);
   result.use = use.take();
   result.xobjects = inspect(parsed, result.use, limits, true);
   result.graphics = inspect(parsed, result.use, pages, limits);
@@ -75,8 +74,7 @@ Reported reported(const Inspected& inspected, ValidationProfile profile,
                   core::ValidationFailures* out = nullptr) {
   core::ValidationFailures failures;
   validate_xobjects(profile, inspected.xobjects, failures);
-  validate_graphics(profile, inspected.graphics, inspected.use, inspected.execution,
-                    output_color_space, failures);
+  validate_graphics(profile, inspected.graphics, inspected.use, output_color_space, failures);
   Reported result;
   for (const auto& entry : failures.entries) result.emplace_back(entry.rule_id, entry.message);
   if (out != nullptr) *out = failures;
@@ -539,12 +537,11 @@ TEST(GraphicsRules, ContentFindingsJoinTheGraphicsRules) {
   use.icc_cmyk_overprint.push_back({"page 1 paints ICCBased CMYK", std::nullopt});
   use.inline_image_lzw_context = "page 1/inline image";
   use.inline_image_interpolate_context = "page 2/inline image";
-  content::ContentExecutionSummary execution;
-  execution.inherited_resources.push_back({"page 1 inherits", std::nullopt});
-  execution.undefined_operators = {{"xyz", "page 1"}, {"abc", "page 2"}};
+  use.inherited_resources.push_back({"page 1 inherits", std::nullopt});
+  use.undefined_operators = {{"xyz", "page 1"}, {"abc", "page 2"}};
   const auto rule_ids = [&](ValidationProfile profile) {
     core::ValidationFailures failures;
-    validate_graphics(profile, {}, use, execution, std::nullopt, failures);
+    validate_graphics(profile, {}, use, std::nullopt, failures);
     std::vector<std::string> out;
     for (const auto& entry : failures.entries) out.push_back(entry.rule_id + " " + entry.message);
     return out;

@@ -38,8 +38,8 @@ TEST(LanguageTags, ThreeGrammars) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(is_language_tag(c.text), c.pdfa1);
-    EXPECT_EQ(is_language_tag_pdfa23(c.text), c.pdfa23);
-    EXPECT_EQ(is_language_tag_pdfua1(c.text), c.pdfua1);
+    EXPECT_EQ(is_alphanumeric_language_tag(c.text), c.pdfa23);
+    EXPECT_EQ(is_nonempty_alphanumeric_language_tag(c.text), c.pdfua1);
   }
 }
 

@@ -1,0 +1,101 @@
+#pragma once
+
+// The fonts content shows text with and the bytes it shows, recorded from the
+// interpreter's events for the font inspection. Each distinct showing is one record whose
+// bytes are held once, in its font's text; the inspection reads them in place.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/events.hpp"
+#include "core/object_id.hpp"
+#include "model/resource_key.hpp"
+#include "pdf/object.hpp"
+
+namespace corvane::fonts {
+
+// Text-showing operations of one font that agree in every field but `occurrences` and show
+// the same bytes are one record.
+struct TextRun {
+  std::optional<std::int64_t> marked_content_id;
+  std::optional<core::PdfObjectId> page_object_id;
+  bool actual_text_present = false;
+  // Shown with a rendering mode other than 3 (invisible).
+  bool visible = true;
+  // How many showing operations this record stands for.
+  std::size_t occurrences = 1;
+  // Where its bytes lie in its font's shown_bytes when visible, hidden_bytes otherwise.
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
+// One per distinct font key, in order of first use.
+struct ShownFont {
+  model::ResourceKey key;
+  // The font resource as found in the resource dictionary, unresolved.
+  pdf::PdfObject object;
+  std::string description;
+  // The mode at the font's first use.
+  std::int64_t rendering_mode = 0;
+  // Some use had a rendering mode other than 3.
+  bool visible = false;
+  // The bytes of the visible records back to back, in order of first use: what the font
+  // rendered, each distinct showing once.
+  std::string shown_bytes;
+  // The bytes of the invisible records, likewise.
+  std::string hidden_bytes;
+  std::vector<TextRun> text_runs;
+
+  std::string_view bytes(const TextRun& run) const {
+    return std::string_view(run.visible ? shown_bytes : hidden_bytes)
+        .substr(run.offset, run.length);
+  }
+};
+
+class FontUseProcessor final : public content::ContentProcessor {
+ public:
+  void page_begun(std::uint32_t number, std::optional<core::PdfObjectId> page) override;
+  void text_shown(std::string_view shown, const content::ContentSite& site) override;
+
+  std::vector<ShownFont> take() { return std::move(fonts_); }
+
+ private:
+  // What makes two showings of one font the same record.
+  struct RunKey {
+    std::optional<std::int64_t> marked_content_id;
+    std::optional<core::PdfObjectId> page_object_id;
+    bool actual_text_present = false;
+    bool visible = true;
+    std::string_view shown;
+  };
+
+  // The positions of one font's records in its text_runs, ordered by their RunKey; the
+  // bytes compared are the font's own, never a copy.
+  class RunOrder {
+   public:
+    using is_transparent = void;
+    RunOrder(const std::vector<ShownFont>& fonts, std::size_t font) : fonts_(&fonts), font_(font) {}
+    bool operator()(std::size_t left, std::size_t right) const { return less(at(left), at(right)); }
+    bool operator()(std::size_t left, const RunKey& right) const { return less(at(left), right); }
+    bool operator()(const RunKey& left, std::size_t right) const { return less(left, at(right)); }
+
+   private:
+    RunKey at(std::size_t index) const;
+    static bool less(const RunKey& left, const RunKey& right);
+    const std::vector<ShownFont>* fonts_;
+    std::size_t font_;
+  };
+  using RunIndex = std::set<std::size_t, RunOrder>;
+
+  std::vector<ShownFont> fonts_;
+  std::map<model::ResourceKey, std::size_t> font_indices_;
+  std::vector<RunIndex> font_runs_;
+  std::optional<core::PdfObjectId> page_;
+};
+
+}  // namespace corvane::fonts
