@@ -108,8 +108,126 @@ enum class ContentOperator : std::uint8_t {
   FillAndStroke,                     // B, B*, b, b*
 };
 
-// What an operator is to the interpreter; none when PDF 1.4 does not define it.
-std::optional<ContentOperator> pdf_1_4_operator(std::string_view name);
+// An operator's bytes and length in one number, for a switch.
+constexpr std::uint32_t content_operator_key(std::string_view name) {
+  std::uint32_t key = static_cast<std::uint32_t>(name.size()) << 24;
+  for (std::size_t index = 0; index < name.size(); ++index)
+    key |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[index])) << (16 - 8 * index);
+  return key;
+}
+
+// What an operator is to the interpreter; none when PDF 1.4 does not define it. Defined
+// here to be inlined into the reader, which asks for every operation.
+constexpr std::optional<ContentOperator> pdf_1_4_operator(std::string_view name) {
+  using enum ContentOperator;
+  if (name.empty() || name.size() > 3) return std::nullopt;
+  switch (content_operator_key(name)) {
+    case content_operator_key("q"):
+      return SaveState;
+    case content_operator_key("Q"):
+      return RestoreState;
+    case content_operator_key("BMC"):
+      return BeginMarkedContent;
+    case content_operator_key("BDC"):
+      return BeginMarkedContentWithProperties;
+    case content_operator_key("DP"):
+      return MarkedContentPoint;
+    case content_operator_key("EMC"):
+      return EndMarkedContent;
+    case content_operator_key("CS"):
+      return StrokeColorSpace;
+    case content_operator_key("cs"):
+      return FillColorSpace;
+    case content_operator_key("G"):
+      return StrokeGray;
+    case content_operator_key("g"):
+      return FillGray;
+    case content_operator_key("RG"):
+      return StrokeRgb;
+    case content_operator_key("rg"):
+      return FillRgb;
+    case content_operator_key("K"):
+      return StrokeCmyk;
+    case content_operator_key("k"):
+      return FillCmyk;
+    case content_operator_key("SCN"):
+      return StrokeColor;
+    case content_operator_key("scn"):
+      return FillColor;
+    case content_operator_key("ri"):
+      return RenderingIntent;
+    case content_operator_key("gs"):
+      return ExtGState;
+    case content_operator_key("Tf"):
+      return Font;
+    case content_operator_key("Tr"):
+      return RenderingMode;
+    case content_operator_key("\""):
+    case content_operator_key("'"):
+    case content_operator_key("TJ"):
+    case content_operator_key("Tj"):
+      return ShowText;
+    case content_operator_key("Do"):
+      return PaintXObject;
+    case content_operator_key("sh"):
+      return PaintShading;
+    case content_operator_key("BI"):
+      return InlineImage;
+    case content_operator_key("F"):
+    case content_operator_key("f"):
+    case content_operator_key("f*"):
+      return Fill;
+    case content_operator_key("S"):
+    case content_operator_key("s"):
+      return Stroke;
+    case content_operator_key("B"):
+    case content_operator_key("B*"):
+    case content_operator_key("b"):
+    case content_operator_key("b*"):
+      return FillAndStroke;
+    case content_operator_key("BT"):
+    case content_operator_key("BX"):
+    case content_operator_key("EI"):
+    case content_operator_key("ET"):
+    case content_operator_key("EX"):
+    case content_operator_key("ID"):
+    case content_operator_key("J"):
+    case content_operator_key("M"):
+    case content_operator_key("MP"):
+    case content_operator_key("SC"):
+    case content_operator_key("T*"):
+    case content_operator_key("TD"):
+    case content_operator_key("TL"):
+    case content_operator_key("Tc"):
+    case content_operator_key("Td"):
+    case content_operator_key("Tm"):
+    case content_operator_key("Ts"):
+    case content_operator_key("Tw"):
+    case content_operator_key("Tz"):
+    case content_operator_key("W"):
+    case content_operator_key("W*"):
+    case content_operator_key("c"):
+    case content_operator_key("cm"):
+    case content_operator_key("d"):
+    case content_operator_key("d0"):
+    case content_operator_key("d1"):
+    case content_operator_key("h"):
+    case content_operator_key("i"):
+    case content_operator_key("j"):
+    case content_operator_key("l"):
+    case content_operator_key("m"):
+    case content_operator_key("n"):
+    case content_operator_key("re"):
+    case content_operator_key("sc"):
+    case content_operator_key("v"):
+    case content_operator_key("w"):
+    case content_operator_key("y"):
+      return Other;
+    default:
+      return std::nullopt;
+  }
+}
+
 bool is_standard_rendering_intent(std::string_view name);
 
 // Shortest decimal text that reads back as the same number, without an exponent.
