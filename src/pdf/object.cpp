@@ -149,6 +149,35 @@ bool operator==(const PdfStream& a, const PdfStream& b) {
          a.data_offset() == b.data_offset();
 }
 
+PdfArray PdfArray::packed(std::vector<std::int32_t> integers) {
+  PdfArray array;
+  array.packed_ = std::move(integers);
+  return array;
+}
+
+std::vector<PdfObject>& PdfArray::items() const {
+  if (!packed_.empty()) {
+    items_.reserve(packed_.size());
+    for (const std::int32_t integer : packed_) items_.emplace_back(integer);
+    packed_ = {};
+  }
+  return items_;
+}
+
+bool operator==(const PdfArray& a, const PdfArray& b) {
+  if (a.size() != b.size()) return false;
+  if (a.packed_.empty() && b.packed_.empty()) return a.items_ == b.items_;
+  if (!a.packed_.empty() && !b.packed_.empty()) return a.packed_ == b.packed_;
+  // One packed and one not: compared element by element, so that neither is unpacked.
+  const std::vector<std::int32_t>& packed = a.packed_.empty() ? b.packed_ : a.packed_;
+  const std::vector<PdfObject>& items = a.packed_.empty() ? a.items_ : b.items_;
+  for (std::size_t i = 0; i < packed.size(); ++i) {
+    const std::int64_t* integer = items[i].integer();
+    if (integer == nullptr || *integer != packed[i]) return false;
+  }
+  return true;
+}
+
 PdfObject::PdfObject(PdfName name)
     : kind_(ObjectKind::Name), payload_{.name = new PdfName(std::move(name))} {}
 PdfObject::PdfObject(PdfString string)

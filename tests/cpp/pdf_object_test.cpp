@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -246,6 +247,58 @@ TEST(PdfObjectSyntax, HugeContainersAreSizedOnceAndReadInFull) {
   // A fault past the count-ahead point is still the parser's to report.
   EXPECT_THROW(parse(text.substr(0, text.size() - 1)), Error);
   EXPECT_THROW(parse(text.substr(0, text.size() - 1) + " bogus]"), Error);
+}
+
+TEST(PdfObjectSyntax, HugeIntegerArraysReadBackAsWritten) {
+  // Past COUNT_AHEAD_FROM values an array of 32-bit integers is held packed; any other
+  // value, before or after that point, leaves or turns it into objects. Every case
+  // reads back the values written, in order.
+  const std::size_t count = COUNT_AHEAD_FROM + 1000;
+  const struct {
+    const char* name;
+    std::size_t at;  // where `odd` replaces the plain integer, or past the end for none
+    const char* odd;
+    PdfObject expected;
+    bool packed;
+  } cases[] = {
+      {"integers only", count, "", PdfObject(0), true},
+      {"extremes of 32 bits", COUNT_AHEAD_FROM + 2, "-2147483648",
+       PdfObject(std::numeric_limits<std::int32_t>::min()), true},
+      {"wider integer after", COUNT_AHEAD_FROM + 2, "2147483648",
+       PdfObject(std::int64_t{2147483648}), false},
+      {"reference after", COUNT_AHEAD_FROM + 500, "5 0 R", PdfObject(PdfObjectId{5, 0}), false},
+      {"real before", 3, "0.5", PdfObject(0.5f), false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<PdfObject> expected;
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool odd = i == test.at;
+      const std::int64_t plain = static_cast<std::int64_t>(i % 1000) - 500;
+      text += (odd ? std::string(test.odd) : std::to_string(plain)) + " ";
+      expected.push_back(odd ? test.expected : PdfObject(plain));
+    }
+    const PdfObject parsed = parse(text + "]");
+    ASSERT_NE(parsed.array(), nullptr);
+    const PdfArray& array = *parsed.array();
+    EXPECT_EQ(array.packed_integers() != nullptr, test.packed);
+    ASSERT_EQ(array.size(), count);
+    // Compared with the same values held as objects, a packed array stays packed.
+    EXPECT_EQ(array, PdfArray(expected));
+    EXPECT_EQ(array.packed_integers() != nullptr, test.packed);
+    EXPECT_TRUE(std::equal(array.begin(), array.end(), expected.begin(), expected.end()));
+    EXPECT_EQ(array.packed_integers(), nullptr);
+  }
+  // Two packed arrays compare by their values.
+  std::string first = "[";
+  std::string second = "[";
+  for (std::size_t i = 0; i < count; ++i) {
+    first += "1 ";
+    second += i + 1 == count ? "2 " : "1 ";
+  }
+  EXPECT_EQ(parse(first + "]"), parse(first + "]"));
+  EXPECT_NE(parse(first + "]"), parse(second + "]"));
 }
 
 TEST(PdfObjectSyntax, NestingIsBounded) {
