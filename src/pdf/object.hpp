@@ -136,10 +136,11 @@ concept RealValue = std::is_same_v<std::remove_cvref_t<T>, float>;
 
 // One PDF value, in 16 bytes: the kind and an 8-byte payload. Scalars and references
 // sit in the payload; a name, string, array, dictionary or stream lives behind one
-// pointer that the object owns, so an array of numbers costs 16 bytes per element and
-// no allocation for any of them (a very large one less, see PdfArray). Copies are deep. Every
-// accessor points into storage the object owns, which stays where it is when the object itself is
-// moved. Reals are 32-bit floats, as the value-limit checks read them.
+// pointer that the object owns (a common name excepted, which all objects share), so an array of
+// numbers costs 16 bytes per element and no allocation for any of them (a very large one less, see
+// PdfArray). Copies are deep. Every accessor points into storage the object owns, which stays where
+// it is when the object itself is moved. Reals are 32-bit floats, as the value-limit checks read
+// them.
 class PdfObject {
  public:
   PdfObject() noexcept : payload_{.integer = 0} {}
@@ -164,7 +165,8 @@ class PdfObject {
   PdfObject(PdfStream stream);          // NOLINT(google-explicit-constructor)
 
   PdfObject(const PdfObject& other);
-  PdfObject(PdfObject&& other) noexcept : kind_(other.kind_), payload_(other.payload_) {
+  PdfObject(PdfObject&& other) noexcept
+      : kind_(other.kind_), common_(other.common_), payload_(other.payload_) {
     other.kind_ = ObjectKind::Null;
   }
   PdfObject& operator=(const PdfObject& other);
@@ -207,13 +209,16 @@ class PdfObject {
     std::int64_t integer;
     float real;
     PdfObjectId reference;
-    PdfName* name;
+    const PdfName* name;
     PdfString* string;
     PdfArray* array;
     PdfDictionary* dictionary;
     PdfStream* stream;
   };
   ObjectKind kind_ = ObjectKind::Null;
+  // A Name whose bytes are among the common names points at the one process-wide copy
+  // of it, which no object owns.
+  bool common_ = false;
   Payload payload_;
 };
 
