@@ -127,6 +127,13 @@ TEST(PdfObjectValue, CopiesAreDeepAndMovesKeepPointersValid) {
   for (int i = 0; i < 100; ++i) grown.push_back(PdfObject(i));
   EXPECT_EQ(grown[0].name(), name);
   EXPECT_EQ(name->bytes, "Name");
+
+  // A common name is one copy that every object holding it shares; any other name is
+  // the object's own.
+  const PdfObject page = parse("/Page");
+  EXPECT_EQ(PdfObject(page).name(), page.name());
+  EXPECT_EQ(parse("/Page").name(), page.name());
+  EXPECT_NE(PdfObject(grown[0]).name(), name);
 }
 
 // Assigning one of an object's own elements to it must not read what it is releasing.
@@ -137,6 +144,9 @@ TEST(PdfObjectValue, AssigningAnOwnElementIsSafe) {
   PdfObject moved = parse("[<< /K (v) >> 3]");
   moved = std::move((*moved.array())[0]);
   EXPECT_EQ(moved, parse("<< /K (v) >>"));
+  PdfObject named = parse("[/Page 3]");
+  named = (*named.array())[0];
+  EXPECT_EQ(named, parse("/Page"));
   PdfObject self = parse("[1]");
   const PdfObject& alias = self;
   self = alias;
