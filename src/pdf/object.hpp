@@ -136,11 +136,11 @@ concept RealValue = std::is_same_v<std::remove_cvref_t<T>, float>;
 
 // One PDF value, in 16 bytes: the kind and an 8-byte payload. Scalars and references
 // sit in the payload; a name, string, array, dictionary or stream lives behind one
-// pointer that the object owns (a common name excepted, which all objects share), so an array of
-// numbers costs 16 bytes per element and no allocation for any of them (a very large one less, see
-// PdfArray). Copies are deep. Every accessor points into storage the object owns, which stays where
-// it is when the object itself is moved. Reals are 32-bit floats, as the value-limit checks read
-// them.
+// pointer that the object owns (a common name excepted, whose one copy all share), so an
+// array of numbers costs 16 bytes per element and no allocation for any of them (a huge
+// one less, see PdfArray). Copies are deep. Every accessor points into storage that stays
+// where it is when the object itself is moved.
+// Reals are 32-bit floats, as the value-limit checks read them.
 class PdfObject {
  public:
   PdfObject() noexcept : payload_{.integer = 0} {}
