@@ -81,6 +81,8 @@ DeviceNFindings inspect_all_devicen_components(const pdf::ParsedDocument& docume
       owner = *id;
     }
     if (const pdf::PdfArray* array = current->array()) {
+      // Packed integers hold no colour space and nothing to walk into.
+      if (array->packed_integers() != nullptr) return;
       if (!array->empty() && array->front().is_name("DeviceN")) {
         const std::size_t count = devicen_component_count(document, *array, limits);
         findings.too_many_components.add(

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -166,9 +168,10 @@ class Inspector {
                                      RuleFailure{std::move(text), key.object_id()}, profiles});
     };
 
-    std::string data;
+    // An output intent's profile is often a colour space's as well: decoded once for both.
+    std::shared_ptr<const std::string> data;
     try {
-      data = document_.decode(*stream, limits_.max_decoded_stream_size);
+      data = document_.decode_once(key.object_id(), *stream, limits_.max_decoded_stream_size);
     } catch (const pdf::Error& error) {
       if (error.kind() == pdf::ErrorKind::DecodeLimit) {
         throw core::PdfError(
@@ -178,7 +181,7 @@ class Inspector {
       record(component_failures_, "could not decode the ICCBased profile colour space");
       return;
     }
-    const std::optional<model::IccHeader> header = model::IccHeader::parse(data);
+    const std::optional<model::IccHeader> header = model::IccHeader::parse(*data);
     if (!header) {
       record_profile(
           core::PDFA_1,
@@ -223,8 +226,7 @@ std::string icc_header_description(const char* what, const model::IccHeader& hea
          std::to_string(header.version_major) + "." + std::to_string(header.version_minor);
 }
 
-IccBasedSummary inspect(const pdf::ParsedDocument& document,
-                        const ColourUse& execution,
+IccBasedSummary inspect(const pdf::ParsedDocument& document, const ColourUse& execution,
                         const core::SafetyLimits& limits) {
   Inspector inspector(document, limits);
   if (execution.uses_default_gray) inspector.set_default_gray();

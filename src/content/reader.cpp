@@ -127,7 +127,7 @@ PdfObject& ContentReader::next_operand() {
 pdf::PdfName& ContentReader::next_name() {
   PdfObject& operand = next_operand();
   if (operand.name() == nullptr) operand = PdfObject(pdf::PdfName{});
-  pdf::PdfName& name = *operand.name();
+  pdf::PdfName& name = *operand.own_name();
   name.bytes.clear();
   return name;
 }

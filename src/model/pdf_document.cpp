@@ -182,7 +182,8 @@ class Normalizer {
     const std::uint64_t limit = limits_.max_decoded_stream_size;
     constexpr std::string_view PREFIX = "could not decode ICC output profile stream: ";
     try {
-      intent.dest_output_profile_header = IccHeader::parse(document_.decode(stream, limit));
+      intent.dest_output_profile_header =
+          IccHeader::parse(*document_.decode_once(intent.dest_output_profile_id, stream, limit));
       return;
     } catch (const pdf::Error& error) {
       if (error.kind() == pdf::ErrorKind::DecodeLimit) {

@@ -249,6 +249,15 @@ std::string ParsedDocument::decode(const PdfStream& stream, std::uint64_t limit)
   return decode_stream(stream, objects, limit, decode_budget.get());
 }
 
+std::shared_ptr<const std::string> ParsedDocument::decode_once(std::optional<PdfObjectId> id,
+                                                               const PdfStream& stream,
+                                                               std::uint64_t limit) const {
+  if (!id) return std::make_shared<const std::string>(decode(stream, limit));
+  std::shared_ptr<const std::string>& kept = decoded_once_[{*id, limit}];
+  if (!kept) kept = std::make_shared<const std::string>(decode(stream, limit));
+  return kept;
+}
+
 std::string ParsedDocument::decode_until(const PdfStream& stream, std::string_view filter,
                                          std::uint64_t limit) const {
   return decode_stream_until(stream, objects, filter, limit, decode_budget.get());

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/decode_budget.hpp"
 #include "core/limits.hpp"
@@ -66,6 +68,17 @@ struct ParsedDocument {
   // As decode, stopping before the first stage named `filter` (decode_stream_until).
   std::string decode_until(const PdfStream& stream, std::string_view filter,
                            std::uint64_t limit) const;
+  // As decode, for a stream that several areas read whole (an ICC profile that is both an
+  // output intent's and a colour space's): the stream that the reference `id` leads to is
+  // decoded, and charged to the budget, once per limit, and its data kept for the later
+  // readers. A stream with no `id` is decoded each time; a failure is not kept.
+  std::shared_ptr<const std::string> decode_once(std::optional<PdfObjectId> id,
+                                                 const PdfStream& stream,
+                                                 std::uint64_t limit) const;
+
+ private:
+  mutable std::map<std::pair<PdfObjectId, std::uint64_t>, std::shared_ptr<const std::string>>
+      decoded_once_;
 };
 
 // Loads a document from `input`. Throws Error: UnreadableObject when an indirect object

@@ -2,12 +2,53 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 namespace corvane::pdf {
 namespace {
 
 // Below this many entries a linear scan beats keeping a sorted index.
 constexpr std::size_t LINEAR_LOOKUP_SIZE = 12;
+
+// Names that files repeat as values over and over: types and subtypes, filters, colour
+// spaces, procedure sets, encodings, structure types, actions, and one-letter glyph names.
+// Objects holding one share a single copy instead of allocating their own. One space
+// separates each from the next.
+constexpr std::string_view COMMON_NAMES =
+    "Catalog Pages Page Font FontDescriptor XObject Annot Action ExtGState Pattern Shading "
+    "Metadata Outlines OutputIntent ObjStm XRef Filespec EmbeddedFile StructTreeRoot "
+    "StructElem MCR OBJR Mask Group Border Encoding Sig Image Form Type0 Type1 Type3 "
+    "TrueType MMType1 CIDFontType0 CIDFontType0C CIDFontType2 Type1C OpenType XML Link "
+    "Widget Text FreeText Popup Square Circle Line Highlight Underline StrikeOut Ink "
+    "FileAttachment Stamp PrinterMark FlateDecode DCTDecode ASCIIHexDecode ASCII85Decode "
+    "LZWDecode RunLengthDecode CCITTFaxDecode JBIG2Decode JPXDecode Crypt DeviceRGB "
+    "DeviceGray DeviceCMYK ICCBased Indexed Separation DeviceN CalRGB CalGray Lab All None "
+    "PDF ImageB ImageC ImageI WinAnsiEncoding MacRomanEncoding StandardEncoding "
+    "PDFDocEncoding Identity-H Identity-V Identity Transparency Normal Multiply Luminosity "
+    "Alpha XYZ Fit FitH FitV FitR FitB GoTo GoToR URI Launch Named JavaScript SubmitForm "
+    "ResetForm UseNone UseOutlines Perceptual RelativeColorimetric AbsoluteColorimetric "
+    "Saturation GTS_PDFA1 Document Part Art Sect Div P H H1 H2 H3 H4 H5 H6 Span Figure "
+    "Caption Table TR TH TD L LI Lbl LBody TOC TOCI Reference Note Formula Artifact Tx Btn "
+    "Ch Off Yes A B C D E F G I J K M N O Q R S T U V W X Y Z a b c d e f g h i j k l m n o "
+    "p q r s t u v w x y z space period comma hyphen colon semicolon parenleft parenright "
+    "zero one two three four five six seven eight nine";
+
+// The shared copy of `bytes` when it is a common name, else none.
+const PdfName* common_name(std::string_view bytes) {
+  static const std::unordered_map<std::string_view, PdfName> names = [] {
+    std::unordered_map<std::string_view, PdfName> table;
+    std::string_view rest = COMMON_NAMES;
+    while (!rest.empty()) {
+      const std::string_view name = rest.substr(0, rest.find(' '));
+      table.emplace(name, PdfName{std::string(name)});
+      rest.remove_prefix(std::min(rest.size(), name.size() + 1));
+    }
+    return table;
+  }();
+  const auto found = names.find(bytes);
+  return found == names.end() ? nullptr : &found->second;
+}
 
 }  // namespace
 
@@ -149,8 +190,40 @@ bool operator==(const PdfStream& a, const PdfStream& b) {
          a.data_offset() == b.data_offset();
 }
 
-PdfObject::PdfObject(PdfName name)
-    : kind_(ObjectKind::Name), payload_{.name = new PdfName(std::move(name))} {}
+PdfArray PdfArray::packed(std::vector<std::int32_t> integers) {
+  PdfArray array;
+  array.packed_ = std::move(integers);
+  return array;
+}
+
+std::vector<PdfObject>& PdfArray::items() const {
+  if (!packed_.empty()) {
+    items_.reserve(packed_.size());
+    for (const std::int32_t integer : packed_) items_.emplace_back(integer);
+    packed_ = {};
+  }
+  return items_;
+}
+
+bool operator==(const PdfArray& a, const PdfArray& b) {
+  if (a.size() != b.size()) return false;
+  if (a.packed_.empty() && b.packed_.empty()) return a.items_ == b.items_;
+  if (!a.packed_.empty() && !b.packed_.empty()) return a.packed_ == b.packed_;
+  // One packed and one not: compared element by element, so that neither is unpacked.
+  const std::vector<std::int32_t>& packed = a.packed_.empty() ? b.packed_ : a.packed_;
+  const std::vector<PdfObject>& items = a.packed_.empty() ? a.items_ : b.items_;
+  for (std::size_t i = 0; i < packed.size(); ++i) {
+    const std::int64_t* integer = items[i].integer();
+    if (integer == nullptr || *integer != packed[i]) return false;
+  }
+  return true;
+}
+
+PdfObject::PdfObject(PdfName name) : kind_(ObjectKind::Name), payload_{.name = nullptr} {
+  const PdfName* common = common_name(name.bytes);
+  common_ = common != nullptr;
+  payload_.name = common_ ? common : new PdfName(std::move(name));
+}
 PdfObject::PdfObject(PdfString string)
     : kind_(ObjectKind::String), payload_{.string = new PdfString(std::move(string))} {}
 PdfObject::PdfObject(PdfArray array)
@@ -161,11 +234,12 @@ PdfObject::PdfObject(PdfDictionary dictionary)
 PdfObject::PdfObject(PdfStream stream)
     : kind_(ObjectKind::Stream), payload_{.stream = new PdfStream(std::move(stream))} {}
 
-PdfObject::PdfObject(const PdfObject& other) : kind_(other.kind_), payload_(other.payload_) {
+PdfObject::PdfObject(const PdfObject& other)
+    : kind_(other.kind_), common_(other.common_), payload_(other.payload_) {
   // The pointer copied above is the other object's; replace it with a copy of its value.
   switch (kind_) {
     case ObjectKind::Name:
-      payload_.name = new PdfName(*other.payload_.name);
+      if (!common_) payload_.name = new PdfName(*other.payload_.name);
       break;
     case ObjectKind::String:
       payload_.string = new PdfString(*other.payload_.string);
@@ -189,10 +263,20 @@ PdfObject& PdfObject::operator=(const PdfObject& other) {
   return *this;
 }
 
+PdfName* PdfObject::own_name() {
+  if (kind_ != ObjectKind::Name) return nullptr;
+  if (common_) {
+    payload_.name = new PdfName(*payload_.name);
+    common_ = false;
+  }
+  // Not common, so this object allocated the name itself, as a non-const PdfName.
+  return const_cast<PdfName*>(payload_.name);
+}
+
 void PdfObject::release() noexcept {
   switch (kind_) {
     case ObjectKind::Name:
-      delete payload_.name;
+      if (!common_) delete payload_.name;
       break;
     case ObjectKind::String:
       delete payload_.string;
@@ -210,6 +294,7 @@ void PdfObject::release() noexcept {
       break;
   }
   kind_ = ObjectKind::Null;
+  common_ = false;
 }
 
 bool operator==(const PdfObject& a, const PdfObject& b) {

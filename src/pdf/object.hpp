@@ -3,6 +3,8 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@ namespace corvane::pdf {
 using core::PdfObjectId;
 
 class PdfObject;
+class PdfArray;
 struct DictionaryEntry;
 
 struct PdfNull {
@@ -35,8 +38,6 @@ struct PdfString {
   bool hex = false;
   friend bool operator==(const PdfString&, const PdfString&) = default;
 };
-
-using PdfArray = std::vector<PdfObject>;
 
 // Keys in stored order. A repeated key keeps its first position and takes its last
 // value, so lookups see what a reader would while the order stays as written.
@@ -135,9 +136,10 @@ concept RealValue = std::is_same_v<std::remove_cvref_t<T>, float>;
 
 // One PDF value, in 16 bytes: the kind and an 8-byte payload. Scalars and references
 // sit in the payload; a name, string, array, dictionary or stream lives behind one
-// pointer that the object owns, so an array of numbers costs 16 bytes per element and
-// no allocation for any of them. Copies are deep. Every accessor points into storage
-// the object owns, which stays where it is when the object itself is moved.
+// pointer that the object owns (a common name excepted, whose one copy all share), so an
+// array of numbers costs 16 bytes per element and no allocation for any of them (a huge
+// one less, see PdfArray). Copies are deep. Every accessor points into storage that stays
+// where it is when the object itself is moved.
 // Reals are 32-bit floats, as the value-limit checks read them.
 class PdfObject {
  public:
@@ -163,7 +165,8 @@ class PdfObject {
   PdfObject(PdfStream stream);          // NOLINT(google-explicit-constructor)
 
   PdfObject(const PdfObject& other);
-  PdfObject(PdfObject&& other) noexcept : kind_(other.kind_), payload_(other.payload_) {
+  PdfObject(PdfObject&& other) noexcept
+      : kind_(other.kind_), common_(other.common_), payload_(other.payload_) {
     other.kind_ = ObjectKind::Null;
   }
   PdfObject& operator=(const PdfObject& other);
@@ -172,10 +175,12 @@ class PdfObject {
       // `other` may live inside what this object owns (an element of its own array), so
       // take its value before releasing ours.
       const ObjectKind kind = other.kind_;
+      const bool common = other.common_;
       const Payload payload = other.payload_;
       other.kind_ = ObjectKind::Null;
       if (owns_storage()) release();
       kind_ = kind;
+      common_ = common;
       payload_ = payload;
     }
     return *this;
@@ -198,7 +203,8 @@ class PdfObject {
   const PdfStream* stream() const { return when(ObjectKind::Stream, payload_.stream); }
   const PdfObjectId* reference() const { return when(ObjectKind::Reference, &payload_.reference); }
   // The same, for changing a value in place (decryption, the loader, the content reader).
-  PdfName* name() { return when(ObjectKind::Name, payload_.name); }
+  // A common name is first made this object's own copy, so the shared one never changes.
+  PdfName* own_name();
   PdfString* string() { return when(ObjectKind::String, payload_.string); }
   PdfArray* array() { return when(ObjectKind::Array, payload_.array); }
   PdfDictionary* dictionary() { return when(ObjectKind::Dictionary, payload_.dictionary); }
@@ -224,14 +230,88 @@ class PdfObject {
     std::int64_t integer;
     float real;
     PdfObjectId reference;
-    PdfName* name;
+    const PdfName* name;
     PdfString* string;
     PdfArray* array;
     PdfDictionary* dictionary;
     PdfStream* stream;
   };
   ObjectKind kind_ = ObjectKind::Null;
+  // A Name whose bytes are among the common names points at the one process-wide copy
+  // of it, which no object owns.
+  bool common_ = false;
   Payload payload_;
+};
+
+// The elements of an array, read like a std::vector<PdfObject>. A very large array of
+// integers that each fit 32 bits, which only a hostile or generated file holds, is kept
+// packed at 4 bytes an element instead of 16, and unpacked the first time an element
+// is asked for; readers that only count numbers go through `packed_integers` instead.
+// Unpacking changes no value, but it writes to the array, so like the rest of a
+// document an array is read by one thread at a time.
+class PdfArray {
+ public:
+  using value_type = PdfObject;
+  using size_type = std::size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = PdfObject&;
+  using const_reference = const PdfObject&;
+  using iterator = std::vector<PdfObject>::iterator;
+  using const_iterator = std::vector<PdfObject>::const_iterator;
+  using reverse_iterator = std::vector<PdfObject>::reverse_iterator;
+  using const_reverse_iterator = std::vector<PdfObject>::const_reverse_iterator;
+
+  PdfArray() = default;
+  PdfArray(std::vector<PdfObject> items)  // NOLINT(google-explicit-constructor)
+      : items_(std::move(items)) {}
+  PdfArray(std::initializer_list<PdfObject> items) : items_(items) {}
+  PdfArray(size_type count, const PdfObject& value) : items_(count, value) {}
+  template <std::input_iterator Iterator>
+  PdfArray(Iterator first, Iterator last) : items_(first, last) {}
+  // An array of these integers, held packed.
+  static PdfArray packed(std::vector<std::int32_t> integers);
+
+  size_type size() const { return packed_.empty() ? items_.size() : packed_.size(); }
+  bool empty() const { return size() == 0; }
+  size_type capacity() const { return packed_.empty() ? items_.capacity() : packed_.capacity(); }
+  // The elements as packed integers when the array holds them so, else none.
+  const std::vector<std::int32_t>* packed_integers() const {
+    return packed_.empty() ? nullptr : &packed_;
+  }
+
+  const PdfObject& operator[](size_type index) const { return items()[index]; }
+  PdfObject& operator[](size_type index) { return items()[index]; }
+  const PdfObject& at(size_type index) const { return items().at(index); }
+  PdfObject& at(size_type index) { return items().at(index); }
+  const PdfObject& front() const { return items().front(); }
+  PdfObject& front() { return items().front(); }
+  const PdfObject& back() const { return items().back(); }
+  PdfObject& back() { return items().back(); }
+  const_iterator begin() const { return items().begin(); }
+  const_iterator end() const { return items().end(); }
+  iterator begin() { return items().begin(); }
+  iterator end() { return items().end(); }
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+  const_reverse_iterator rbegin() const { return items().rbegin(); }
+  const_reverse_iterator rend() const { return items().rend(); }
+  reverse_iterator rbegin() { return items().rbegin(); }
+  reverse_iterator rend() { return items().rend(); }
+
+  void reserve(size_type count) { items().reserve(count); }
+  void push_back(PdfObject value);
+  template <class... Arguments>
+  PdfObject& emplace_back(Arguments&&... arguments);
+
+  friend bool operator==(const PdfArray& a, const PdfArray& b);
+
+ private:
+  // The elements as objects, unpacking them first when they are packed.
+  std::vector<PdfObject>& items() const;
+
+  mutable std::vector<PdfObject> items_;
+  // Non-empty exactly when the elements are held here instead of in `items_`.
+  mutable std::vector<std::int32_t> packed_;
 };
 
 struct DictionaryEntry {
@@ -241,6 +321,13 @@ struct DictionaryEntry {
 };
 
 static_assert(sizeof(PdfObject) == 16);
+
+inline void PdfArray::push_back(PdfObject value) { items().push_back(std::move(value)); }
+
+template <class... Arguments>
+PdfObject& PdfArray::emplace_back(Arguments&&... arguments) {
+  return items().emplace_back(std::forward<Arguments>(arguments)...);
+}
 
 // Defined here, where DictionaryEntry is complete.
 inline std::size_t PdfDictionary::size() const { return entries_.size(); }

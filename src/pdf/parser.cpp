@@ -1,5 +1,6 @@
 #include "pdf/parser.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -68,6 +69,17 @@ bool read_number(std::string_view text, Token& token) {
   token.real = to_float(negative ? -value : value);
   return true;
 }
+
+namespace {
+
+// An integer a packed array can hold.
+bool packable(const PdfObject& value) {
+  const std::int64_t* integer = value.integer();
+  return integer != nullptr && *integer >= std::numeric_limits<std::int32_t>::min() &&
+         *integer <= std::numeric_limits<std::int32_t>::max();
+}
+
+}  // namespace
 
 void Lexer::skip_whitespace() {
   while (position_ < bytes_.size()) {
@@ -370,13 +382,39 @@ std::size_t ObjectParser::count_ahead() {
 
 PdfObject ObjectParser::parse_array(std::size_t start, std::size_t depth) {
   if (depth > MAX_NESTING_DEPTH) fail(start, "arrays and dictionaries nest too deeply");
-  PdfArray array;
+  std::vector<PdfObject> items;
+  // A huge array whose first values are all packable integers is read packed, and
+  // unpacked into `items` should any later value not be one.
+  std::vector<std::int32_t> packed;
   while (true) {
-    if (array.size() == COUNT_AHEAD_FROM) array.reserve(array.size() + count_ahead());
+    if (items.size() == COUNT_AHEAD_FROM) {
+      const std::size_t total = items.size() + count_ahead();
+      if (std::all_of(items.begin(), items.end(), packable)) {
+        packed.reserve(total);
+        for (const PdfObject& item : items)
+          packed.push_back(static_cast<std::int32_t>(*item.integer()));
+        items = {};
+      } else {
+        items.reserve(total);
+      }
+    }
     Token token = take();
-    if (token.kind == TokenKind::ArrayClose) return PdfObject(std::move(array));
+    if (token.kind == TokenKind::ArrayClose) {
+      return packed.empty() ? PdfObject(PdfArray(std::move(items)))
+                            : PdfObject(PdfArray::packed(std::move(packed)));
+    }
     if (token.kind == TokenKind::End) fail(start, "unterminated array");
-    array.push_back(parse_value(std::move(token), depth));
+    PdfObject value = parse_value(std::move(token), depth);
+    if (!packed.empty()) {
+      if (packable(value)) {
+        packed.push_back(static_cast<std::int32_t>(*value.integer()));
+        continue;
+      }
+      items.reserve(packed.capacity());
+      items.assign(packed.begin(), packed.end());
+      packed = {};
+    }
+    items.push_back(std::move(value));
   }
 }
 

@@ -172,7 +172,11 @@ void collect_object_value_findings(const pdf::PdfObject& object, std::uint32_t n
     pending.pop_back();
     if (const pdf::PdfArray* array = current.array()) {
       counter.array_size(array->size());
-      for (const pdf::PdfObject& element : *array) take(element);
+      if (const std::vector<std::int32_t>* packed = array->packed_integers()) {
+        for (const std::int32_t integer : *packed) counter.integer(integer);
+      } else {
+        for (const pdf::PdfObject& element : *array) take(element);
+      }
     } else if (const pdf::PdfDictionary* dictionary = current.dictionary()) {
       take_dictionary(*dictionary);
     } else if (const pdf::PdfStream* stream = current.stream()) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "colour/api.hpp"
 #include "colour/devicen.hpp"
 #include "colour/separation.hpp"
+#include "core/decode_budget.hpp"
+#include "model/pdf_document.hpp"
 #include "model_test_support.hpp"
 
 namespace corvane::colour {
@@ -193,6 +196,38 @@ TEST(ColourSpaces, AProfileInflatingPastTheLimitEndsTheRun) {
       std::get<core::pdf_errors::IccDecodeLimit>(error.value()).text.rfind("ICCBased profile: ", 0),
       0u);
   EXPECT_TRUE(error.is_safety_limit());
+}
+
+TEST(ColourSpaces, AnOutputIntentProfileAlsoUsedAsAColourSpaceIsDecodedOnce) {
+  const std::string profile = icc("mntr", "RGB ", 4, 2);
+  const auto document_with_intent = [&] {
+    pdf::ParsedDocument document = document_of(
+        {{1, obj("<< /Type /Catalog /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 "
+                 "/DestOutputProfile 14 0 R >>] >>")},
+         {14, stream("<< /N 3 /Filter /FlateDecode >>", flate(profile))}},
+        obj("<< /Root 1 0 R >>"));
+    document.decode_budget = std::make_shared<core::DecodeBudget>(1 << 20);
+    return document;
+  };
+  const ColourUse use = selecting({"[/ICCBased 14 0 R]"});
+  const core::SafetyLimits limits;
+
+  const pdf::ParsedDocument alone = document_with_intent();
+  const IccBasedSummary expected = inspect(alone, use, limits);
+  EXPECT_EQ(alone.decode_budget->used(), profile.size());
+
+  const pdf::ParsedDocument both = document_with_intent();
+  const model::PdfDocument normalized = model::PdfDocument::normalize(both, limits, nullptr, false);
+  ASSERT_EQ(normalized.output_intents_summary.entries.size(), 1u);
+  ASSERT_TRUE(normalized.output_intents_summary.entries[0].dest_output_profile_header);
+  EXPECT_EQ(normalized.output_intents_summary.entries[0].dest_output_profile_header->device_class,
+            "mntr");
+  const IccBasedSummary summary = inspect(both, use, limits);
+  EXPECT_EQ(both.decode_budget->used(), profile.size());
+  for (const ValidationProfile family : {ValidationProfile::PdfA1b, ValidationProfile::PdfA2b}) {
+    EXPECT_EQ(colour_failures(family, summary), colour_failures(family, expected));
+  }
+  EXPECT_FALSE(colour_failures(ValidationProfile::PdfA1b, summary).empty());
 }
 
 TEST(ColourSpaces, DeepOrCyclicSpacesEndInTheDepthError) {

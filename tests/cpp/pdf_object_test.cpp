@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -126,6 +127,18 @@ TEST(PdfObjectValue, CopiesAreDeepAndMovesKeepPointersValid) {
   for (int i = 0; i < 100; ++i) grown.push_back(PdfObject(i));
   EXPECT_EQ(grown[0].name(), name);
   EXPECT_EQ(name->bytes, "Name");
+
+  // A common name is one copy that every object holding it shares; any other name is
+  // the object's own.
+  const PdfObject page = parse("/Page");
+  EXPECT_EQ(PdfObject(page).name(), page.name());
+  EXPECT_EQ(parse("/Page").name(), page.name());
+  EXPECT_NE(PdfObject(grown[0]).name(), name);
+  // Changed in place, a common name becomes the object's own first.
+  PdfObject renamed = page;
+  renamed.own_name()->bytes = "Pages";
+  EXPECT_EQ(page.name()->bytes, "Page");
+  EXPECT_EQ(parse("/Page").name(), page.name());
 }
 
 // Assigning one of an object's own elements to it must not read what it is releasing.
@@ -136,6 +149,9 @@ TEST(PdfObjectValue, AssigningAnOwnElementIsSafe) {
   PdfObject moved = parse("[<< /K (v) >> 3]");
   moved = std::move((*moved.array())[0]);
   EXPECT_EQ(moved, parse("<< /K (v) >>"));
+  PdfObject named = parse("[/Page 3]");
+  named = (*named.array())[0];
+  EXPECT_EQ(named, parse("/Page"));
   PdfObject self = parse("[1]");
   const PdfObject& alias = self;
   self = alias;
@@ -246,6 +262,58 @@ TEST(PdfObjectSyntax, HugeContainersAreSizedOnceAndReadInFull) {
   // A fault past the count-ahead point is still the parser's to report.
   EXPECT_THROW(parse(text.substr(0, text.size() - 1)), Error);
   EXPECT_THROW(parse(text.substr(0, text.size() - 1) + " bogus]"), Error);
+}
+
+TEST(PdfObjectSyntax, HugeIntegerArraysReadBackAsWritten) {
+  // Past COUNT_AHEAD_FROM values an array of 32-bit integers is held packed; any other
+  // value, before or after that point, leaves or turns it into objects. Every case
+  // reads back the values written, in order.
+  const std::size_t count = COUNT_AHEAD_FROM + 1000;
+  const struct {
+    const char* name;
+    std::size_t at;  // where `odd` replaces the plain integer, or past the end for none
+    const char* odd;
+    PdfObject expected;
+    bool packed;
+  } cases[] = {
+      {"integers only", count, "", PdfObject(0), true},
+      {"extremes of 32 bits", COUNT_AHEAD_FROM + 2, "-2147483648",
+       PdfObject(std::numeric_limits<std::int32_t>::min()), true},
+      {"wider integer after", COUNT_AHEAD_FROM + 2, "2147483648",
+       PdfObject(std::int64_t{2147483648}), false},
+      {"reference after", COUNT_AHEAD_FROM + 500, "5 0 R", PdfObject(PdfObjectId{5, 0}), false},
+      {"real before", 3, "0.5", PdfObject(0.5f), false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<PdfObject> expected;
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool odd = i == test.at;
+      const std::int64_t plain = static_cast<std::int64_t>(i % 1000) - 500;
+      text += (odd ? std::string(test.odd) : std::to_string(plain)) + " ";
+      expected.push_back(odd ? test.expected : PdfObject(plain));
+    }
+    const PdfObject parsed = parse(text + "]");
+    ASSERT_NE(parsed.array(), nullptr);
+    const PdfArray& array = *parsed.array();
+    EXPECT_EQ(array.packed_integers() != nullptr, test.packed);
+    ASSERT_EQ(array.size(), count);
+    // Compared with the same values held as objects, a packed array stays packed.
+    EXPECT_EQ(array, PdfArray(expected));
+    EXPECT_EQ(array.packed_integers() != nullptr, test.packed);
+    EXPECT_TRUE(std::equal(array.begin(), array.end(), expected.begin(), expected.end()));
+    EXPECT_EQ(array.packed_integers(), nullptr);
+  }
+  // Two packed arrays compare by their values.
+  std::string first = "[";
+  std::string second = "[";
+  for (std::size_t i = 0; i < count; ++i) {
+    first += "1 ";
+    second += i + 1 == count ? "2 " : "1 ";
+  }
+  EXPECT_EQ(parse(first + "]"), parse(first + "]"));
+  EXPECT_NE(parse(first + "]"), parse(second + "]"));
 }
 
 TEST(PdfObjectSyntax, NestingIsBounded) {

@@ -142,6 +142,24 @@ TEST(ValueLimits, ReaderObjectsWithFloatReals) {
             (std::vector<std::size_t>{8192, 0, 0, 1, 0, 1, 1, 1, 0}));
 }
 
+TEST(ValueLimits, PackedArraysCountLikeTheirObjects) {
+  // A packed array is measured without being unpacked, with the same findings as the
+  // same values held as objects.
+  const std::vector<std::int32_t> integers(70000, std::numeric_limits<std::int32_t>::max());
+  const PdfObject packed(pdf::PdfArray::packed(integers));
+  const PdfObject unpacked(pdf::PdfArray(integers.begin(), integers.end()));
+  ASSERT_NE(packed.array()->packed_integers(), nullptr);
+  ASSERT_EQ(unpacked.array()->packed_integers(), nullptr);
+  SyntaxSummary from_packed;
+  SyntaxSummary from_objects;
+  collect_object_value_findings(packed, 3, 0, from_packed);
+  collect_object_value_findings(unpacked, 3, 0, from_objects);
+  EXPECT_EQ(counts(from_packed.object_limits), counts(from_objects.object_limits));
+  EXPECT_EQ(counts(from_packed.object_limits),
+            (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 1, 0}));
+  EXPECT_NE(packed.array()->packed_integers(), nullptr);
+}
+
 TEST(ValueLimits, TooManyIndirectObjects) {
   EXPECT_FALSE(too_many_indirect_objects(8388607));
   EXPECT_TRUE(too_many_indirect_objects(8388608));
