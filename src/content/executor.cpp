@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "content/graphics_state.hpp"
@@ -190,30 +192,56 @@ class ContentExecutor {
     return *resolved;
   }
 
+  // A colour space selected at a place: the value the processors are told of (none when
+  // it names nothing) and what the graphics state keeps of it.
+  struct ColourChoice {
+    std::optional<PdfObject> value;
+    ColorSpaceSelection selection;
+    std::string place;
+  };
+
+  ColourChoice choose_color_space(const PdfObject& object, const ResourceContext& context,
+                                  std::string place, std::set<std::string>* inherited,
+                                  bool defaults_applied = false) const {
+    ColourChoice choice{
+        resolve_color_space(object, context, inherited, 0, defaults_applied), {}, std::move(place)};
+    if (!choice.value) return choice;
+    const PdfObject& value = *choice.value;
+    const pdf::PdfArray* array = value.array();
+    choice.selection.is_pattern =
+        value.is_name("Pattern") ||
+        (array != nullptr && !array->empty() && array->front().is_name("Pattern"));
+    choice.selection.is_icc_cmyk = is_icc_cmyk(value);
+    return choice;
+  }
+
+  ColorSpaceSelection announce(const ColourChoice& choice) {
+    if (choice.value) {
+      for (ContentProcessor* processor : processors_)
+        processor->color_space_selected(*choice.value, choice.place);
+    }
+    return choice.selection;
+  }
+
   ColorSpaceSelection record_color_space(const PdfObject& object, const ResourceContext& context,
                                          const std::string& place, std::set<std::string>* inherited,
                                          bool defaults_applied = false) {
-    const std::optional<PdfObject> value =
-        resolve_color_space(object, context, inherited, 0, defaults_applied);
-    if (!value) return {};
-    ColorSpaceSelection selection;
-    const pdf::PdfArray* array = value->array();
-    selection.is_pattern = value->is_name("Pattern") || (array != nullptr && !array->empty() &&
-                                                         array->front().is_name("Pattern"));
-    selection.is_icc_cmyk = is_icc_cmyk(*value);
-    for (ContentProcessor* processor : processors_) processor->color_space_selected(*value, place);
-    return selection;
+    return announce(choose_color_space(object, context, place, inherited, defaults_applied));
   }
 
-  ColorSpaceSelection record_default_color_space(const char* default_name, const char* device,
-                                                 const ResourceContext& context,
-                                                 const std::string& stream_context) {
+  // What "g", "rg" and "k" select: the page's or the stream's Default space for their
+  // device space when there is one, else the device space itself.
+  ColourChoice choose_default_color_space(const char* default_name, const char* device,
+                                          const ResourceContext& context,
+                                          const std::string& stream_context) const {
     const PdfObject* found = resource_once(context.resources, "ColorSpace", default_name);
     if (found == nullptr) found = resource_once(context.page_resources, "ColorSpace", default_name);
     std::set<std::string> throw_away;
-    const std::string place = stream_context + "/" + default_name;
-    if (found != nullptr) return record_color_space(*found, context, place, &throw_away, true);
-    return record_color_space(PdfObject(pdf::PdfName{device}), context, place, &throw_away);
+    std::string place = stream_context + "/" + default_name;
+    if (found != nullptr)
+      return choose_color_space(*found, context, std::move(place), &throw_away, true);
+    return choose_color_space(PdfObject(pdf::PdfName{device}), context, std::move(place),
+                              &throw_away);
   }
 
   void record_group_color_space(const PdfDictionary& dictionary, const ResourceContext& context,
@@ -458,7 +486,27 @@ class ContentExecutor {
     const std::string& place;
     std::set<std::string>& inherited;
     std::uint64_t depth = 0;
+    std::unordered_map<std::string, ColourChoice> colour_choices = {};
   };
+
+  // What a colour operator selects depends on nothing but the operator, its name operand
+  // and the run's resources, so each distinct one is resolved once per run and the choice
+  // told again on every repeat, which the processors count. Dense colour operators would
+  // otherwise resolve resources and build places once per operator. The memo is bounded;
+  // past it, choices are resolved each time.
+  static constexpr std::size_t MAX_REMEMBERED_COLOUR_CHOICES = 1024;
+
+  template <class Choose>
+  ColorSpaceSelection select_colour(StreamRun& run, ContentOperator known, std::string_view name,
+                                    const Choose& choose) {
+    std::string key(1, static_cast<char>(known));
+    key.append(name);
+    if (const auto found = run.colour_choices.find(key); found != run.colour_choices.end())
+      return announce(found->second);
+    ColourChoice choice = choose();
+    if (run.colour_choices.size() >= MAX_REMEMBERED_COLOUR_CHOICES) return announce(choice);
+    return announce(run.colour_choices.emplace(std::move(key), std::move(choice)).first->second);
+  }
 
   // A run whose every operation is one the interpreter follows nothing of (path
   // construction, text positioning and the like), with operands within every limit, leaves
@@ -556,9 +604,11 @@ class ContentExecutor {
       case StrokeColorSpace:
       case FillColorSpace: {
         if (!colour || operands.size() != 1 || first_name == nullptr) return;
-        const ColorSpaceSelection selection = record_color_space(
-            operands.front(), context, run.place + "/" + std::string(operation.operator_name),
-            &run.inherited);
+        const ColorSpaceSelection selection = select_colour(run, known, first_name->bytes, [&] {
+          return choose_color_space(operands.front(), context,
+                                    run.place + "/" + std::string(operation.operator_name),
+                                    &run.inherited);
+        });
         if (known == StrokeColorSpace) {
           state.stroking_pattern = selection.is_pattern;
           state.stroking_icc_cmyk = selection.is_icc_cmyk;
@@ -580,8 +630,10 @@ class ContentExecutor {
         const char* device = known == StrokeGray || known == FillGray ? "DeviceGray"
                              : known == StrokeRgb || known == FillRgb ? "DeviceRGB"
                                                                       : "DeviceCMYK";
-        const ColorSpaceSelection selection =
-            record_default_color_space(default_space_for(device), device, context, run.place);
+        // Both operators of a pair select the same space at the same place.
+        const ColorSpaceSelection selection = select_colour(run, FillGray, device, [&] {
+          return choose_default_color_space(default_space_for(device), device, context, run.place);
+        });
         // The flags follow the space these operators select, a Default space included.
         if (known == StrokeGray || known == StrokeRgb || known == StrokeCmyk) {
           state.stroking_pattern = false;

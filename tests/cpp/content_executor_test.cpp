@@ -510,6 +510,24 @@ TEST(ContentExecutor, RecordsAreDeduplicated) {
   EXPECT_EQ(summary.graphics.pages_with_transparency, (std::set<std::uint32_t>{1, 2}));
 }
 
+// Colour operators repeated in a stream are resolved once but each still counts, under
+// the place its operator names: "g" and "G" both select the Default space's place.
+TEST(ContentExecutor, RepeatedColourSelectionsCountEachOperator) {
+  const std::string resources = "<< /ColorSpace << /CS0 /DeviceCMYK >> >>";
+  const auto summary = run(document({repeated("0 g 1 G /CS0 cs /CS0 CS ", 300)}, resources));
+  const auto& selected = summary.colour.selected_color_spaces;
+  ASSERT_EQ(selected.size(), 3u);
+  EXPECT_TRUE(selected[0].value.is_name("DeviceGray"));
+  EXPECT_TRUE(selected[0].context.ends_with("/DefaultGray"));
+  EXPECT_EQ(selected[0].occurrences, 600u);
+  for (const std::size_t index : {1u, 2u}) {
+    EXPECT_TRUE(selected[index].value.is_name("DeviceCMYK"));
+    EXPECT_EQ(selected[index].occurrences, 300u);
+  }
+  EXPECT_TRUE(selected[1].context.ends_with("/cs"));
+  EXPECT_TRUE(selected[2].context.ends_with("/CS"));
+}
+
 TEST(ContentExecutor, DecodeLimitsAndCache) {
   const std::string content = repeated("0 0 1 1 re f ", 100);
   core::SafetyLimits limits;
