@@ -192,6 +192,16 @@ class ContentExecutor {
     return *resolved;
   }
 
+  // What "gs" applies under one name: the dictionary with the parts of it the state keeps.
+  struct ExtGStateChoice {
+    ResourceKey key;
+    const PdfDictionary* dictionary = nullptr;
+    bool transparency = false;
+    std::optional<bool> stroking_overprint;
+    std::optional<bool> nonstroking_overprint;
+    std::optional<std::int64_t> overprint_mode;
+  };
+
   // A colour space selected at a place: the value the processors are told of (none when
   // it names nothing) and what the graphics state keeps of it.
   struct ColourChoice {
@@ -477,6 +487,12 @@ class ContentExecutor {
       processor->inline_image_drawn(image, image_place);
   }
 
+  template <class Choice>
+  struct RememberedChoices {
+    std::unordered_map<std::string, Choice> choices;
+    Choice spare;
+  };
+
   struct StreamRun {
     std::optional<PdfObjectId> id;
     const ResourceContext& context;
@@ -486,26 +502,31 @@ class ContentExecutor {
     const std::string& place;
     std::set<std::string>& inherited;
     std::uint64_t depth = 0;
-    std::unordered_map<std::string, ColourChoice> colour_choices = {};
+    RememberedChoices<ColourChoice> colour_choices = {};
+    RememberedChoices<std::optional<ExtGStateChoice>> extgstate_choices = {};
   };
 
-  // What a colour operator selects depends on nothing but the operator, its name operand
-  // and the run's resources, so each distinct one is resolved once per run and the choice
-  // told again on every repeat, which the processors count. Dense colour operators would
-  // otherwise resolve resources and build places once per operator. The memo is bounded;
-  // past it, choices are resolved each time.
-  static constexpr std::size_t MAX_REMEMBERED_COLOUR_CHOICES = 1024;
+  // What a colour operator selects, or "gs" applies, depends on nothing but the operator,
+  // its name operand and the run's resources, so each distinct one is resolved once per run
+  // and the choice told again on every repeat, which the processors count. Dense operators
+  // would otherwise resolve resources and build places once per operator. The memo is
+  // bounded; past it, choices are resolved each time, into `spare`.
+  static constexpr std::size_t MAX_REMEMBERED_CHOICES = 1024;
 
-  template <class Choose>
+  template <class Choice, class Choose>
+  static const Choice& remembered(RememberedChoices<Choice>& memo, std::string key,
+                                  const Choose& choose) {
+    if (const auto found = memo.choices.find(key); found != memo.choices.end())
+      return found->second;
+    if (memo.choices.size() >= MAX_REMEMBERED_CHOICES) return memo.spare = choose();
+    return memo.choices.emplace(std::move(key), choose()).first->second;
+  }
+
   ColorSpaceSelection select_colour(StreamRun& run, ContentOperator known, std::string_view name,
-                                    const Choose& choose) {
+                                    const auto& choose) {
     std::string key(1, static_cast<char>(known));
     key.append(name);
-    if (const auto found = run.colour_choices.find(key); found != run.colour_choices.end())
-      return announce(found->second);
-    ColourChoice choice = choose();
-    if (run.colour_choices.size() >= MAX_REMEMBERED_COLOUR_CHOICES) return announce(choice);
-    return announce(run.colour_choices.emplace(std::move(key), std::move(choice)).first->second);
+    return announce(remembered(run.colour_choices, std::move(key), choose));
   }
 
   // A run whose every operation is one the interpreter follows nothing of (path
@@ -741,27 +762,38 @@ class ContentExecutor {
     tell_painted({PaintKind::PathPainting, stroke, fill}, run);
   }
 
-  void execute_extgstate(const pdf::PdfName& name, StreamRun& run) {
+  // None when the name finds no dictionary.
+  std::optional<ExtGStateChoice> choose_extgstate(const pdf::PdfName& name, StreamRun& run) const {
     const PdfObject* found = resource(run.context, "ExtGState", name, &run.inherited);
-    if (found == nullptr) return;
+    if (found == nullptr) return std::nullopt;
     const PdfDictionary* dictionary = as_dictionary(reader_.resolved(*found));
-    if (dictionary == nullptr) return;
-    const ResourceKey key = resource_key(*found, run.place + "/ExtGState /" + name_text(name));
-    for (ContentProcessor* processor : processors_) processor->extgstate_applied(key, *dictionary);
-    if (extgstate_has_transparency(*dictionary)) tell_transparency_used();
-    GraphicsState& state = run.state;
+    if (dictionary == nullptr) return std::nullopt;
     const std::uint64_t depth = reader_.max_depth();
-    const std::optional<bool> stroking = pdf::resolved_bool(document_, *dictionary, "OP", depth);
-    const std::optional<bool> nonstroking = pdf::resolved_bool(document_, *dictionary, "op", depth);
-    if (stroking) state.stroking_overprint = *stroking;
+    const std::int64_t* mode = reader_.entry<std::int64_t>(*dictionary, "OPM");
+    return ExtGStateChoice{resource_key(*found, run.place + "/ExtGState /" + name_text(name)),
+                           dictionary,
+                           extgstate_has_transparency(*dictionary),
+                           pdf::resolved_bool(document_, *dictionary, "OP", depth),
+                           pdf::resolved_bool(document_, *dictionary, "op", depth),
+                           mode == nullptr ? std::nullopt : std::optional<std::int64_t>(*mode)};
+  }
+
+  void execute_extgstate(const pdf::PdfName& name, StreamRun& run) {
+    const std::optional<ExtGStateChoice>& choice =
+        remembered(run.extgstate_choices, name.bytes, [&] { return choose_extgstate(name, run); });
+    if (!choice) return;
+    for (ContentProcessor* processor : processors_)
+      processor->extgstate_applied(choice->key, *choice->dictionary);
+    if (choice->transparency) tell_transparency_used();
+    GraphicsState& state = run.state;
+    if (choice->stroking_overprint) state.stroking_overprint = *choice->stroking_overprint;
     // Without its own entry, fill overprinting follows OP.
-    if (nonstroking) {
-      state.nonstroking_overprint = *nonstroking;
-    } else if (stroking) {
-      state.nonstroking_overprint = *stroking;
+    if (choice->nonstroking_overprint) {
+      state.nonstroking_overprint = *choice->nonstroking_overprint;
+    } else if (choice->stroking_overprint) {
+      state.nonstroking_overprint = *choice->stroking_overprint;
     }
-    if (const std::int64_t* mode = reader_.entry<std::int64_t>(*dictionary, "OPM"))
-      state.overprint_mode = *mode;
+    if (choice->overprint_mode) state.overprint_mode = *choice->overprint_mode;
   }
 
   // -- Marked content -----------------------------------------------------------------

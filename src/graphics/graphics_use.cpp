@@ -55,7 +55,7 @@ void GraphicsUseProcessor::painted(const content::Painting& painting,
 
 void GraphicsUseProcessor::extgstate_applied(const ResourceKey& key,
                                              const pdf::PdfDictionary& dictionary) {
-  const auto [position, inserted] = extgstate_indices_.emplace(key, use_.extgstates.size());
+  const auto [position, inserted] = extgstate_indices_.try_emplace(key, use_.extgstates.size());
   if (inserted) {
     use_.extgstates.push_back(ExtGStateUse{key, dictionary, 1});
   } else {
