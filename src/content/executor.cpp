@@ -1,6 +1,7 @@
 #include "content/executor.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -503,13 +504,16 @@ class ContentExecutor {
     std::set<std::string>& inherited;
     std::uint64_t depth = 0;
     RememberedChoices<ColourChoice> colour_choices = {};
+    // What "g"/"G", "rg"/"RG" and "k"/"K" select, once asked.
+    std::array<std::optional<ColourChoice>, 3> device_colour_choices = {};
     RememberedChoices<std::optional<ExtGStateChoice>> extgstate_choices = {};
   };
 
   // What a colour operator selects, or "gs" applies, depends on nothing but the operator,
   // its name operand and the run's resources, so each distinct one is resolved once per run
-  // and the choice told again on every repeat, which the processors count. Dense operators
-  // would otherwise resolve resources and build places once per operator. The memo is
+  // (the device colour operators' in `device_colour_choices`) and the choice told again on
+  // every repeat, which the processors count. Dense operators would otherwise resolve
+  // resources and build places once per operator. The memo is
   // bounded; past it, choices are resolved each time, into `spare`.
   static constexpr std::size_t MAX_REMEMBERED_CHOICES = 1024;
 
@@ -648,13 +652,19 @@ class ContentExecutor {
       case StrokeCmyk:
       case FillCmyk: {
         if (!colour) return;
-        const char* device = known == StrokeGray || known == FillGray ? "DeviceGray"
-                             : known == StrokeRgb || known == FillRgb ? "DeviceRGB"
-                                                                      : "DeviceCMYK";
+        const std::size_t family = known == StrokeGray || known == FillGray ? 0
+                                   : known == StrokeRgb || known == FillRgb ? 1
+                                                                            : 2;
         // Both operators of a pair select the same space at the same place.
-        const ColorSpaceSelection selection = select_colour(run, FillGray, device, [&] {
-          return choose_default_color_space(default_space_for(device), device, context, run.place);
-        });
+        std::optional<ColourChoice>& choice = run.device_colour_choices[family];
+        if (!choice) {
+          static constexpr std::array<const char*, 3> DEVICES = {"DeviceGray", "DeviceRGB",
+                                                                 "DeviceCMYK"};
+          const char* device = DEVICES[family];
+          choice =
+              choose_default_color_space(default_space_for(device), device, context, run.place);
+        }
+        const ColorSpaceSelection selection = announce(*choice);
         // The flags follow the space these operators select, a Default space included.
         if (known == StrokeGray || known == StrokeRgb || known == StrokeCmyk) {
           state.stroking_pattern = false;
