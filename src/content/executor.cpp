@@ -507,14 +507,15 @@ class ContentExecutor {
     // What "g"/"G", "rg"/"RG" and "k"/"K" select, once asked.
     std::array<std::optional<ColourChoice>, 3> device_colour_choices = {};
     RememberedChoices<std::optional<ExtGStateChoice>> extgstate_choices = {};
+    RememberedChoices<std::shared_ptr<const SelectedFont>> font_choices = {};
   };
 
-  // What a colour operator selects, or "gs" applies, depends on nothing but the operator,
-  // its name operand and the run's resources, so each distinct one is resolved once per run
-  // (the device colour operators' in `device_colour_choices`) and the choice told again on
-  // every repeat, which the processors count. Dense operators would otherwise resolve
-  // resources and build places once per operator. The memo is
-  // bounded; past it, choices are resolved each time, into `spare`.
+  // What a colour operator selects, "gs" applies or "Tf" chooses depends on nothing but
+  // the operator, its name operand and the run's resources, so each distinct one is
+  // resolved once per run (the device colour operators' in `device_colour_choices`) and
+  // used again on every repeat, the processors still told and counting each time. Dense
+  // operators would otherwise resolve resources and build places once per operator. The
+  // memo is bounded; past it, choices are resolved each time, into `spare`.
   static constexpr std::size_t MAX_REMEMBERED_CHOICES = 1024;
 
   template <class Choice, class Choose>
@@ -750,9 +751,11 @@ class ContentExecutor {
     }
   }
 
-  void select_font(const pdf::PdfName& resource_name, StreamRun& run) {
+  // None when the name finds no font.
+  std::shared_ptr<const SelectedFont> choose_font(const pdf::PdfName& resource_name,
+                                                  StreamRun& run) const {
     const PdfObject* found = resource(run.context, "Font", resource_name, &run.inherited);
-    if (found == nullptr) return;
+    if (found == nullptr) return nullptr;
     const std::string name = name_text(resource_name);
     auto font = std::make_shared<SelectedFont>();
     font->key = resource_key(*found, run.place + "/Font /" + name);
@@ -763,7 +766,12 @@ class ContentExecutor {
     } else {
       font->description = "direct font /" + name + " in " + run.place;
     }
-    run.state.font = std::move(font);
+    return font;
+  }
+
+  void select_font(const pdf::PdfName& resource_name, StreamRun& run) {
+    run.state.font = remembered(run.font_choices, resource_name.bytes,
+                                [&] { return choose_font(resource_name, run); });
   }
 
   void execute_painting(bool stroke, bool fill, std::span<const PdfObject> operands,

@@ -14,7 +14,7 @@ void FontUseProcessor::page_begun(std::uint32_t /*number*/, std::optional<core::
 void FontUseProcessor::text_shown(std::string_view shown, const content::ContentSite& site) {
   const content::SelectedFont* font = site.state.font.get();
   if (shown.empty() || font == nullptr) return;
-  auto [position, inserted] = font_indices_.emplace(font->key, fonts_.size());
+  auto [position, inserted] = font_indices_.try_emplace(font->key, fonts_.size());
   if (inserted) {
     ShownFont use;
     use.key = font->key;
