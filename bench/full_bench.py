@@ -231,7 +231,9 @@ def run_preflight(files: List[CorpusFile], per_file: Dict[Path, float], summary:
                 "Preflight warm JVM", f"{len(subset) / warm:.1f} files/s", warm / ours)
 
     # One JVM per file is slow: a spread sample of the files stands for all of them.
-    step = max(1, len(subset) // max(cli_sample, 1))
+    if cli_sample <= 0:
+        return
+    step = max(1, len(subset) // cli_sample)
     sample = subset[::step][:cli_sample]
     started = time.perf_counter()
     for item in sample:
@@ -395,7 +397,8 @@ def main() -> None:
     parser.add_argument("--real-cache", type=Path, default=DEFAULT_CACHE)
     parser.add_argument("--real-limit", type=int, default=40, help="at most this many real documents")
     parser.add_argument("--cli-sample", type=int, default=10,
-                        help="PDF/A-1b files run through Preflight's command line, one JVM each")
+                        help="PDF/A-1b files run through Preflight's command line, one JVM "
+                             "each (0: none)")
     parser.add_argument("--child", nargs=2, metavar=("PATH", "PROFILE"), help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.child:
