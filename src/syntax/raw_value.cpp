@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "pdf/error.hpp"
+#include "pdf/parser.hpp"
+
 namespace corvane::syntax {
 namespace {
 
@@ -169,66 +172,15 @@ std::optional<RawValue> RawParser::parse_name() {
 }
 
 std::optional<RawValue> RawParser::parse_literal_string() {
-  ++position_;  // '('
   RawString string;
-  std::size_t nesting = 1;
-  while (position_ < bytes_.size()) {
-    const char c = bytes_[position_++];
-    if (c == '(') {
-      ++nesting;
-      string.bytes.push_back(c);
-    } else if (c == ')') {
-      if (--nesting == 0) {
-        string.decoded_length = string.bytes.size();
-        return RawValue{std::move(string)};
-      }
-      string.bytes.push_back(c);
-    } else if (c == '\r') {
-      // An unescaped end of line reads as a single LF.
-      if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
-      string.bytes.push_back('\n');
-    } else if (c != '\\') {
-      string.bytes.push_back(c);
-    } else {
-      if (position_ >= bytes_.size()) break;
-      const char e = bytes_[position_++];
-      switch (e) {
-        case 'n':
-          string.bytes.push_back('\n');
-          break;
-        case 'r':
-          string.bytes.push_back('\r');
-          break;
-        case 't':
-          string.bytes.push_back('\t');
-          break;
-        case 'b':
-          string.bytes.push_back('\b');
-          break;
-        case 'f':
-          string.bytes.push_back('\f');
-          break;
-        case '\r':  // line continuation
-          if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
-          break;
-        case '\n':
-          break;
-        default:
-          if (e >= '0' && e <= '7') {
-            int code = e - '0';
-            for (int digits = 1; digits < 3 && position_ < bytes_.size() &&
-                                 bytes_[position_] >= '0' && bytes_[position_] <= '7';
-                 ++digits) {
-              code = code * 8 + (bytes_[position_++] - '0');
-            }
-            string.bytes.push_back(static_cast<char>(code & 0xFF));
-          } else {
-            string.bytes.push_back(e);  // \( \) \\ and unknown escapes keep the byte
-          }
-      }
-    }
+  try {
+    position_ = pdf::read_literal_string(bytes_, position_, string.bytes);
+  } catch (const pdf::Error&) {
+    position_ = bytes_.size();
+    return std::nullopt;  // unterminated
   }
-  return std::nullopt;  // unterminated
+  string.decoded_length = string.bytes.size();
+  return RawValue{std::move(string)};
 }
 
 std::optional<RawValue> RawParser::parse_hex_string() {

@@ -178,6 +178,23 @@ TEST(RawScan, IndexingStopsPastTheObjectLimitAndValuesAreBounded) {
   EXPECT_FALSE(scan_raw_index(writer.bytes(), limits).objects.begin()->second.value);
 }
 
+// Literal strings read as the loader reads them; one the data ends inside is no value and
+// the parser stands at the end.
+TEST(RawScan, LiteralStringsDecodeAsTheLoaderReadsThem) {
+  const std::string text = "(a(b)\\n\\053\\\r\nc\r\nd\\q)";
+  RawParser parser(text, 0, 128, 32768);
+  const std::optional<RawValue> value = parser.parse_value();
+  ASSERT_TRUE(value && value->string());
+  EXPECT_EQ(value->string()->bytes, "a(b)\n+c\ndq");
+  EXPECT_EQ(value->string()->decoded_length, 10u);
+  EXPECT_EQ(parser.position(), text.size());
+
+  const std::string open = "(never (closed)";
+  RawParser unterminated(open, 0, 128, 32768);
+  EXPECT_FALSE(unterminated.parse_value());
+  EXPECT_EQ(unterminated.position(), open.size());
+}
+
 TEST(RawScan, HostileNestingStaysBounded) {
   const std::string bytes = "1 0 obj\n" + std::string(200000, '[') + "\nendobj\n";
   const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
