@@ -10,19 +10,19 @@ void ColourUseProcessor::page_begun(std::uint32_t /*number*/,
   places_.clear();
 }
 
-void ColourUseProcessor::color_space_selected(const pdf::PdfObject& value,
-                                              const std::string& place) {
+void ColourUseProcessor::color_space_selected(const pdf::PdfObject& value, const std::string& place,
+                                              std::size_t count) {
   // One record per distinct value and place: a stream repeating a selection adds a count.
   std::vector<std::size_t>& indices = places_[place];
   for (const std::size_t index : indices) {
     content::SelectedColorSpace& existing = use_.selected_color_spaces[index];
     if (existing.value == value) {
-      existing.occurrences = core::saturating_add(existing.occurrences, 1);
+      existing.occurrences = core::saturating_add(existing.occurrences, count);
       return;
     }
   }
   indices.push_back(use_.selected_color_spaces.size());
-  use_.selected_color_spaces.push_back(content::SelectedColorSpace{value, place, 1});
+  use_.selected_color_spaces.push_back(content::SelectedColorSpace{value, place, count});
 }
 
 void ColourUseProcessor::text_shown(std::string_view /*shown*/, const content::ContentSite& site) {

@@ -20,8 +20,13 @@ struct ColourUse {
 
 class ColourUseProcessor final : public content::ContentProcessor {
  public:
+  content::ContentEvents events() const override {
+    using enum content::ContentEvent;
+    return {PageBegun, ColorSpaceSelected, TextShown, Painted};
+  }
   void page_begun(std::uint32_t number, std::optional<core::PdfObjectId> object) override;
-  void color_space_selected(const pdf::PdfObject& value, const std::string& place) override;
+  void color_space_selected(const pdf::PdfObject& value, const std::string& place,
+                            std::size_t count) override;
   void text_shown(std::string_view shown, const content::ContentSite& site) override;
   void painted(const content::Painting& painting, const content::ContentSite& site) override;
 

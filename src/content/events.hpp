@@ -6,8 +6,10 @@
 // needs, in content order, and keeps its own records. A run the interpreter skips because
 // it ran once already with the same state sends no events again, except the form
 // references it would have made.
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -80,12 +82,49 @@ struct SelectedColorSpace {
   std::size_t occurrences = 1;
 };
 
+// One per handler of ContentProcessor, in the same order.
+enum class ContentEvent : std::uint8_t {
+  PageBegun,
+  MarkedContent,
+  TextShown,
+  UndefinedOperator,
+  ResourcesInherited,
+  GraphicsStateSaved,
+  Painted,
+  ColorSpaceSelected,
+  ExtGStateApplied,
+  XObjectReached,
+  TransparencyUsed,
+  RenderingIntentNamed,
+  InlineImageDrawn,
+  FormEntered,
+  FormLeft,
+  FormReferenced,
+  Count,
+};
+
+class ContentEvents {
+ public:
+  ContentEvents(std::initializer_list<ContentEvent> events) {
+    for (const ContentEvent event : events) bits_.set(static_cast<std::size_t>(event));
+  }
+  bool contains(ContentEvent event) const { return bits_.test(static_cast<std::size_t>(event)); }
+
+ private:
+  std::bitset<static_cast<std::size_t>(ContentEvent::Count)> bits_;
+};
+
 class ContentProcessor {
  public:
   ContentProcessor() = default;
   ContentProcessor(const ContentProcessor&) = delete;
   ContentProcessor& operator=(const ContentProcessor&) = delete;
   virtual ~ContentProcessor() = default;
+
+  // The events whose handlers this processor overrides; it is told no others. Dense
+  // content raises some event on nearly every operation, and most processors keep no
+  // facts of most events.
+  virtual ContentEvents events() const = 0;
 
   // A page starts: its number from 1 and its object, when it has one.
   virtual void page_begun(std::uint32_t /*number*/, std::optional<PdfObjectId> /*page*/) {}
@@ -104,14 +143,17 @@ class ContentProcessor {
   virtual void graphics_state_saved(std::size_t /*depth*/, const std::string& /*place*/) {}
   // Something other than text put paint on the page.
   virtual void painted(const Painting& /*painting*/, const ContentSite& /*site*/) {}
-  // A colour space was selected at `place`: by an operator, by a Default space standing
-  // for a device one, or for an image, shading or group. `value` is resolved, with the
-  // bases of Indexed, Separation and DeviceN spaces resolved in turn.
-  virtual void color_space_selected(const pdf::PdfObject& /*value*/, const std::string& /*place*/) {
-  }
-  // A "gs" operation selected this graphics-state resource, resolved.
+  // A colour space was selected at `place`, `count` times: by an operator, by a Default
+  // space standing for a device one, or for an image, shading or group. `value` is
+  // resolved, with the bases of Indexed, Separation and DeviceN spaces resolved in turn.
+  // The first selection of a value at a place is told alone and in content order; the
+  // repeats a run makes of it may come later, together.
+  virtual void color_space_selected(const pdf::PdfObject& /*value*/, const std::string& /*place*/,
+                                    std::size_t /*count*/) {}
+  // "gs" operations selected this graphics-state resource, resolved, `count` times; the
+  // repeats come as color_space_selected's do.
   virtual void extgstate_applied(const model::ResourceKey& /*key*/,
-                                 const pdf::PdfDictionary& /*dictionary*/) {}
+                                 const pdf::PdfDictionary& /*dictionary*/, std::size_t /*count*/) {}
   // An XObject was reached in `kind`: painted, as an appearance, or as an image's mask or
   // alternate. `resolved` is the object the key stands for.
   virtual void xobject_reached(const model::ResourceKey& /*key*/,

@@ -77,8 +77,15 @@ class ContentExecutor {
         reader_(document, limits),
         limits_(limits),
         cache_(cache),
-        tagged_text_language_(tagged_text_language),
-        processors_(processors) {}
+        tagged_text_language_(tagged_text_language) {
+    for (ContentProcessor* processor : processors) {
+      const ContentEvents events = processor->events();
+      for (std::size_t event = 0; event < listeners_.size(); ++event) {
+        if (events.contains(static_cast<ContentEvent>(event)))
+          listeners_[event].push_back(processor);
+      }
+    }
+  }
 
   ContentExecutionSummary run(const std::vector<model::PageEntry>& pages) {
     std::uint32_t number = 0;
@@ -91,6 +98,10 @@ class ContentExecutor {
   }
 
  private:
+  const std::vector<ContentProcessor*>& told(ContentEvent event) const {
+    return listeners_[static_cast<std::size_t>(event)];
+  }
+
   // -- Resolution ---------------------------------------------------------------------
 
   // Streams run inside one another (forms, patterns, glyph procedures, content arrays,
@@ -194,6 +205,23 @@ class ContentExecutor {
   }
 
   // What "gs" applies under one name: the dictionary with the parts of it the state keeps.
+  // Uses of a remembered choice within its run: the processors are told the first at
+  // once, so their records keep content order, and the repeats in one count when the run
+  // ends (tell_repeats). Dense content repeats one choice on nearly every operation.
+  struct Uses {
+    bool told = false;
+    std::size_t untold = 0;
+    // True when this use is the first, to be told now.
+    bool first() {
+      if (told) {
+        untold = core::saturating_add(untold, 1);
+        return false;
+      }
+      told = true;
+      return true;
+    }
+  };
+
   struct ExtGStateChoice {
     ResourceKey key;
     const PdfDictionary* dictionary = nullptr;
@@ -201,6 +229,7 @@ class ContentExecutor {
     std::optional<bool> stroking_overprint;
     std::optional<bool> nonstroking_overprint;
     std::optional<std::int64_t> overprint_mode;
+    Uses uses = {};
   };
 
   // A colour space selected at a place: the value the processors are told of (none when
@@ -209,6 +238,7 @@ class ContentExecutor {
     std::optional<PdfObject> value;
     ColorSpaceSelection selection;
     std::string place;
+    Uses uses = {};
   };
 
   ColourChoice choose_color_space(const PdfObject& object, const ResourceContext& context,
@@ -228,9 +258,14 @@ class ContentExecutor {
 
   ColorSpaceSelection announce(const ColourChoice& choice) {
     if (choice.value) {
-      for (ContentProcessor* processor : processors_)
-        processor->color_space_selected(*choice.value, choice.place);
+      for (ContentProcessor* processor : told(ContentEvent::ColorSpaceSelected))
+        processor->color_space_selected(*choice.value, choice.place, 1);
     }
+    return choice.selection;
+  }
+
+  ColorSpaceSelection announce_remembered(ColourChoice& choice) {
+    if (choice.uses.first()) return announce(choice);
     return choice.selection;
   }
 
@@ -291,7 +326,7 @@ class ContentExecutor {
   void execute_page(const model::PageEntry& entry, std::uint32_t number) {
     expanded_images_.clear();
     current_page_object_id_ = entry.object_id();
-    for (ContentProcessor* processor : processors_)
+    for (ContentProcessor* processor : told(ContentEvent::PageBegun))
       processor->page_begun(number, current_page_object_id_);
     active_.clear();
     memo_.clear();
@@ -470,7 +505,7 @@ class ContentExecutor {
     StreamRun run{id, context, state, stack, marked, place, inherited, depth};
     if (!id || !traceless_streams_.contains(*id)) run_operations(content, run);
     if (!inherited.empty()) {
-      for (ContentProcessor* processor : processors_)
+      for (ContentProcessor* processor : told(ContentEvent::ResourcesInherited))
         processor->resources_inherited(inherited, place, id);
     }
   }
@@ -484,7 +519,7 @@ class ContentExecutor {
     }
     if (image.has_invalid_pdfa2_filter && !summary_.limits.inline_image_invalid_filter_context)
       summary_.limits.inline_image_invalid_filter_context = image_place;
-    for (ContentProcessor* processor : processors_)
+    for (ContentProcessor* processor : told(ContentEvent::InlineImageDrawn))
       processor->inline_image_drawn(image, image_place);
   }
 
@@ -508,19 +543,21 @@ class ContentExecutor {
     std::array<std::optional<ColourChoice>, 3> device_colour_choices = {};
     RememberedChoices<std::optional<ExtGStateChoice>> extgstate_choices = {};
     RememberedChoices<std::shared_ptr<const SelectedFont>> font_choices = {};
+    // The bytes the text operation being run shows, kept to spare an allocation each.
+    std::string shown = {};
   };
 
   // What a colour operator selects, "gs" applies or "Tf" chooses depends on nothing but
   // the operator, its name operand and the run's resources, so each distinct one is
   // resolved once per run (the device colour operators' in `device_colour_choices`) and
-  // used again on every repeat, the processors still told and counting each time. Dense
-  // operators would otherwise resolve resources and build places once per operator. The
-  // memo is bounded; past it, choices are resolved each time, into `spare`.
+  // used again on every repeat, the processors told of every use (Uses). Dense operators
+  // would otherwise resolve resources and build places once per operator. The memo is
+  // bounded; past it, choices are resolved each time, into `spare`, and told at once.
   static constexpr std::size_t MAX_REMEMBERED_CHOICES = 1024;
 
   template <class Choice, class Choose>
-  static const Choice& remembered(RememberedChoices<Choice>& memo, std::string key,
-                                  const Choose& choose) {
+  static Choice& remembered(RememberedChoices<Choice>& memo, std::string key,
+                            const Choose& choose) {
     if (const auto found = memo.choices.find(key); found != memo.choices.end())
       return found->second;
     if (memo.choices.size() >= MAX_REMEMBERED_CHOICES) return memo.spare = choose();
@@ -531,7 +568,7 @@ class ContentExecutor {
                                     const auto& choose) {
     std::string key(1, static_cast<char>(known));
     key.append(name);
-    return announce(remembered(run.colour_choices, std::move(key), choose));
+    return announce_remembered(remembered(run.colour_choices, std::move(key), choose));
   }
 
   // A run whose every operation is one the interpreter follows nothing of (path
@@ -543,7 +580,29 @@ class ContentExecutor {
     ContentReader reader(content);
     while (const ReadOperation* operation = reader.next())
       traceless = execute_operation(*operation, run) && traceless;
+    tell_repeats(run);
     if (traceless) traceless_streams_.insert(*run.id);
+  }
+
+  // The uses of remembered choices not yet told. A run that throws ends the validation,
+  // so its untold uses count for nothing.
+  void tell_repeats(StreamRun& run) {
+    const auto tell_colour = [&](ColourChoice& choice) {
+      if (choice.uses.untold == 0 || !choice.value) return;
+      for (ContentProcessor* processor : told(ContentEvent::ColorSpaceSelected))
+        processor->color_space_selected(*choice.value, choice.place, choice.uses.untold);
+      choice.uses.untold = 0;
+    };
+    for (auto& [key, choice] : run.colour_choices.choices) tell_colour(choice);
+    for (std::optional<ColourChoice>& choice : run.device_colour_choices) {
+      if (choice) tell_colour(*choice);
+    }
+    for (auto& [key, choice] : run.extgstate_choices.choices) {
+      if (!choice || choice->uses.untold == 0) continue;
+      for (ContentProcessor* processor : told(ContentEvent::ExtGStateApplied))
+        processor->extgstate_applied(choice->key, *choice->dictionary, choice->uses.untold);
+      choice->uses.untold = 0;
+    }
   }
 
   // -- Operators ----------------------------------------------------------------------
@@ -578,7 +637,7 @@ class ContentExecutor {
       }
     }
     if (!operation.known) {
-      for (ContentProcessor* processor : processors_)
+      for (ContentProcessor* processor : told(ContentEvent::UndefinedOperator))
         processor->undefined_operator(operation.operator_name, run.place);
       return false;
     }
@@ -593,7 +652,9 @@ class ContentExecutor {
   void execute_known_operation(ContentOperator known, const ReadOperation& operation,
                                StreamRun& run) {
     using enum ContentOperator;
-    const std::span<const PdfObject> operands = operation.operands;
+    // Read through the reference: a copy of the span is one 16-byte load of two fields the
+    // reader has just stored apart, which stalls on every operation.
+    const std::span<const PdfObject>& operands = operation.operands;
     GraphicsState& state = run.state;
     const ResourceContext& context = run.context;
     // An uncoloured glyph takes its colour from the text that shows it.
@@ -606,7 +667,7 @@ class ContentExecutor {
           throw core::PdfError(core::pdf_errors::ReferenceDepth{max_graphics_state_nesting()});
         }
         run.stack.push_back(state);
-        for (ContentProcessor* processor : processors_)
+        for (ContentProcessor* processor : told(ContentEvent::GraphicsStateSaved))
           processor->graphics_state_saved(run.stack.size(), run.place);
         return;
       }
@@ -665,7 +726,7 @@ class ContentExecutor {
           choice =
               choose_default_color_space(default_space_for(device), device, context, run.place);
         }
-        const ColorSpaceSelection selection = announce(*choice);
+        const ColorSpaceSelection selection = announce_remembered(*choice);
         // The flags follow the space these operators select, a Default space included.
         if (known == StrokeGray || known == StrokeRgb || known == StrokeCmyk) {
           state.stroking_pattern = false;
@@ -693,7 +754,7 @@ class ContentExecutor {
       case RenderingIntent: {
         if (operands.size() != 1 || first_name == nullptr) return;
         const std::string intent = name_text(*first_name);
-        for (ContentProcessor* processor : processors_)
+        for (ContentProcessor* processor : told(ContentEvent::RenderingIntentNamed))
           processor->rendering_intent_named(intent, run.place);
         return;
       }
@@ -797,11 +858,13 @@ class ContentExecutor {
   }
 
   void execute_extgstate(const pdf::PdfName& name, StreamRun& run) {
-    const std::optional<ExtGStateChoice>& choice =
+    std::optional<ExtGStateChoice>& choice =
         remembered(run.extgstate_choices, name.bytes, [&] { return choose_extgstate(name, run); });
     if (!choice) return;
-    for (ContentProcessor* processor : processors_)
-      processor->extgstate_applied(choice->key, *choice->dictionary);
+    if (choice->uses.first()) {
+      for (ContentProcessor* processor : told(ContentEvent::ExtGStateApplied))
+        processor->extgstate_applied(choice->key, *choice->dictionary, 1);
+    }
     if (choice->transparency) tell_transparency_used();
     GraphicsState& state = run.state;
     if (choice->stroking_overprint) state.stroking_overprint = *choice->stroking_overprint;
@@ -849,7 +912,8 @@ class ContentExecutor {
       operation.language_covered = language_covered(operation.mcid);
     }
     const ContentSite site = site_of(run);
-    for (ContentProcessor* processor : processors_) processor->marked_content(operation, site);
+    for (ContentProcessor* processor : told(ContentEvent::MarkedContent))
+      processor->marked_content(operation, site);
     if (!begins) return;
     const bool artifact = operation.tag != nullptr && operation.tag->bytes == "Artifact";
     MarkedContent entry;
@@ -863,12 +927,14 @@ class ContentExecutor {
   }
 
   void tell_transparency_used() {
-    for (ContentProcessor* processor : processors_) processor->transparency_used();
+    for (ContentProcessor* processor : told(ContentEvent::TransparencyUsed))
+      processor->transparency_used();
   }
 
   void tell_painted(const Painting& painting, const StreamRun& run) {
     const ContentSite site = site_of(run);
-    for (ContentProcessor* processor : processors_) processor->painted(painting, site);
+    for (ContentProcessor* processor : told(ContentEvent::Painted))
+      processor->painted(painting, site);
   }
 
   // -- Text ---------------------------------------------------------------------------
@@ -883,14 +949,27 @@ class ContentExecutor {
 
   void execute_text(std::span<const PdfObject> operands, StreamRun& run) {
     const GraphicsState& state = run.state;
-    std::string shown;
+    std::string& shown = run.shown;
+    shown.clear();
     for (const PdfObject& operand : operands) append_shown(operand, shown);
     const ContentSite site = site_of(run);
-    for (ContentProcessor* processor : processors_) processor->text_shown(shown, site);
-    if (shown.empty()) return;
-    if (state.font == nullptr) return;
+    for (ContentProcessor* processor : told(ContentEvent::TextShown))
+      processor->text_shown(shown, site);
+    if (shown.empty() || state.font == nullptr) return;
+    if (!state.font->type3) state.font->type3 = type3_font_dictionary(*state.font);
+    if (*state.font->type3 == nullptr) return;
+    // The glyphs run with states of their own; the font stays alive for them.
     const std::shared_ptr<const SelectedFont> font = state.font;
-    execute_type3_glyphs(*font, shown, run);
+    execute_type3_glyphs(**font->type3, shown, run);
+  }
+
+  const PdfDictionary* type3_font_dictionary(const SelectedFont& font) const {
+    const PdfDictionary* dictionary = as_dictionary(reader_.resolved(font.object));
+    if (dictionary == nullptr) return nullptr;
+    const PdfObject* subtype = reader_.entry(*dictionary, "Subtype");
+    if (subtype == nullptr || !subtype->is_name("Type3")) return nullptr;
+    if (as_dictionary(reader_.entry(*dictionary, "CharProcs")) == nullptr) return nullptr;
+    return dictionary;
   }
 
   // The glyph names a simple font's Differences give the shown codes.
@@ -921,15 +1000,11 @@ class ContentExecutor {
     return used;
   }
 
-  void execute_type3_glyphs(const SelectedFont& font, const std::string& shown, StreamRun& run) {
-    const PdfDictionary* dictionary = as_dictionary(reader_.resolved(font.object));
-    if (dictionary == nullptr) return;
-    const PdfObject* subtype = reader_.entry(*dictionary, "Subtype");
-    if (subtype == nullptr || !subtype->is_name("Type3")) return;
-    const PdfDictionary* procedures = as_dictionary(reader_.entry(*dictionary, "CharProcs"));
+  void execute_type3_glyphs(const PdfDictionary& font, const std::string& shown, StreamRun& run) {
+    const PdfDictionary* procedures = as_dictionary(reader_.entry(font, "CharProcs"));
     if (procedures == nullptr) return;
-    const PdfDictionary* resources = as_dictionary(reader_.entry(*dictionary, "Resources"));
-    for (const std::string& name : type3_glyph_names(*dictionary, shown)) {
+    const PdfDictionary* resources = as_dictionary(reader_.entry(font, "Resources"));
+    for (const std::string& name : type3_glyph_names(font, shown)) {
       const PdfObject* procedure = procedures->get(name);
       if (procedure == nullptr) continue;
       const ResourceContext context{resources, run.context.page_resources, false, false,
@@ -1009,7 +1084,8 @@ class ContentExecutor {
   // Tells `count` more references of a form, and counts them in every memoised run under
   // way.
   void add_form_references(const PdfObjectId& form, std::size_t count) {
-    for (ContentProcessor* processor : processors_) processor->form_referenced(form, count);
+    for (ContentProcessor* processor : told(ContentEvent::FormReferenced))
+      processor->form_referenced(form, count);
     for (std::map<PdfObjectId, std::size_t>& record : form_reference_records_) {
       record[form] = core::saturating_add(record[form], count);
     }
@@ -1024,7 +1100,7 @@ class ContentExecutor {
     ResourceKey key = resource_key(object, place);
     const PdfObject* resolved = reader_.resolved(object);
     if (resolved == nullptr) return;
-    for (ContentProcessor* processor : processors_)
+    for (ContentProcessor* processor : told(ContentEvent::XObjectReached))
       processor->xobject_reached(key, *resolved, kind);
     const PdfDictionary* dictionary = pdf::dictionary_based(*resolved);
     if (dictionary == nullptr) return;
@@ -1048,7 +1124,7 @@ class ContentExecutor {
                      bool follow_dependents) {
     if (kind == XObjectUseKind::Painted) {
       const ContentSite site{place, std::nullopt, marked, state, invoker.page_content};
-      for (ContentProcessor* processor : processors_)
+      for (ContentProcessor* processor : told(ContentEvent::Painted))
         processor->painted({PaintKind::ImageXObject}, site);
     }
     if (pdf::has_non_null_entry(document_, image, "SMask", reader_.max_depth()))
@@ -1130,7 +1206,8 @@ class ContentExecutor {
     if (id != nullptr) {
       active_.insert(*id);
       form_stack_.push_back(*id);
-      for (ContentProcessor* processor : processors_) processor->form_entered(*id);
+      for (ContentProcessor* processor : told(ContentEvent::FormEntered))
+        processor->form_entered(*id);
     }
     std::optional<PdfObjectId> stream_id;
     if (id != nullptr) stream_id = *id;
@@ -1147,7 +1224,7 @@ class ContentExecutor {
         leaf_forms_.erase(*id);
       }
       form_stack_.pop_back();
-      for (ContentProcessor* processor : processors_) processor->form_left(*id);
+      for (ContentProcessor* processor : told(ContentEvent::FormLeft)) processor->form_left(*id);
       active_.erase(*id);
     }
   }
@@ -1202,7 +1279,9 @@ class ContentExecutor {
   const core::SafetyLimits& limits_;
   DecodedStreamCache& cache_;
   const TaggedTextLanguage& tagged_text_language_;
-  const std::span<ContentProcessor* const> processors_;
+  // The processors told of each event, in the order given.
+  std::array<std::vector<ContentProcessor*>, static_cast<std::size_t>(ContentEvent::Count)>
+      listeners_;
   ContentExecutionSummary summary_;
   std::vector<PdfObjectId> form_stack_;
   std::uint64_t form_invocations_ = 0;

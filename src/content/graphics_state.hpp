@@ -4,6 +4,7 @@
 // judge an operation, and what a pattern or glyph procedure can observe of its invoker.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -17,6 +18,9 @@ struct SelectedFont {
   // The font resource as found in the resource dictionary, unresolved.
   pdf::PdfObject object;
   std::string description;
+  // The font's dictionary when it is a Type 3 font with glyph procedures, else null;
+  // worked out when the font first shows text.
+  mutable std::optional<const pdf::PdfDictionary*> type3;
 };
 
 struct GraphicsState {

@@ -121,21 +121,37 @@ const ReadOperation* ContentReader::read_next() {
 
 PdfObject& ContentReader::next_operand() {
   if (count_ == operands_.size()) operands_.emplace_back();
-  return operands_[count_++];
+  PdfObject& operand = operands_[count_++];
+  if (operand.name() != nullptr) {
+    spare_names_.push_back(std::move(operand));
+  } else if (operand.string() != nullptr) {
+    spare_strings_.push_back(std::move(operand));
+  }
+  return operand;
+}
+
+PdfObject& ContentReader::next_operand_of(pdf::ObjectKind kind) {
+  if (count_ < operands_.size() && operands_[count_].kind() == kind) return operands_[count_++];
+  PdfObject& operand = next_operand();
+  std::vector<PdfObject>& spares = kind == pdf::ObjectKind::Name ? spare_names_ : spare_strings_;
+  if (spares.empty()) {
+    operand =
+        kind == pdf::ObjectKind::Name ? PdfObject(pdf::PdfName{}) : PdfObject(pdf::PdfString{});
+  } else {
+    operand = std::move(spares.back());
+    spares.pop_back();
+  }
+  return operand;
 }
 
 pdf::PdfName& ContentReader::next_name() {
-  PdfObject& operand = next_operand();
-  if (operand.name() == nullptr) operand = PdfObject(pdf::PdfName{});
-  pdf::PdfName& name = *operand.own_name();
+  pdf::PdfName& name = *next_operand_of(pdf::ObjectKind::Name).own_name();
   name.bytes.clear();
   return name;
 }
 
 pdf::PdfString& ContentReader::next_string(bool hex) {
-  PdfObject& operand = next_operand();
-  if (operand.string() == nullptr) operand = PdfObject(pdf::PdfString{});
-  pdf::PdfString& string = *operand.string();
+  pdf::PdfString& string = *next_operand_of(pdf::ObjectKind::String).string();
   string.bytes.clear();
   string.hex = hex;
   return string;

@@ -39,6 +39,7 @@ class ContentReader {
  private:
   const ReadOperation* read_next();
   pdf::PdfObject& next_operand();
+  pdf::PdfObject& next_operand_of(pdf::ObjectKind kind);
   pdf::PdfName& next_name();
   pdf::PdfString& next_string(bool hex);
 
@@ -47,6 +48,11 @@ class ContentReader {
   // Operands of the operation being read are the first `count_`.
   std::vector<pdf::PdfObject> operands_;
   std::size_t count_ = 0;
+  // Names and strings a slot gave up for an operand of another kind, kept for the next
+  // slot that needs one: dense content alternates them ("/F1 12 Tf (a) Tj") and would
+  // otherwise allocate on every operation. At most one of each per slot.
+  std::vector<pdf::PdfObject> spare_names_;
+  std::vector<pdf::PdfObject> spare_strings_;
   pdf::Token number_;
   ReadOperation operation_;
 };

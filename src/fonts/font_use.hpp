@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -59,6 +60,10 @@ struct ShownFont {
 
 class FontUseProcessor final : public content::ContentProcessor {
  public:
+  content::ContentEvents events() const override {
+    using enum content::ContentEvent;
+    return {PageBegun, TextShown};
+  }
   void page_begun(std::uint32_t number, std::optional<core::PdfObjectId> page) override;
   void text_shown(std::string_view shown, const content::ContentSite& site) override;
 
@@ -83,9 +88,10 @@ class FontUseProcessor final : public content::ContentProcessor {
     bool operator()(std::size_t left, std::size_t right) const { return less(at(left), at(right)); }
     bool operator()(std::size_t left, const RunKey& right) const { return less(at(left), right); }
     bool operator()(const RunKey& left, std::size_t right) const { return less(left, at(right)); }
+    RunKey at(std::size_t index) const;
+    static bool same(const RunKey& left, const RunKey& right);
 
    private:
-    RunKey at(std::size_t index) const;
     static bool less(const RunKey& left, const RunKey& right);
     const std::vector<ShownFont>* fonts_;
     std::size_t font_;
@@ -95,6 +101,12 @@ class FontUseProcessor final : public content::ContentProcessor {
   std::vector<ShownFont> fonts_;
   std::map<model::ResourceKey, std::size_t> font_indices_;
   std::vector<RunIndex> font_runs_;
+  // The font and record the last showing went to, looked at before the indexes: dense
+  // text shows the same bytes in the same font again and again. The font is held so its
+  // address stays its own.
+  std::shared_ptr<const content::SelectedFont> last_font_;
+  std::size_t last_font_index_ = 0;
+  std::optional<std::size_t> last_run_;
   std::optional<core::PdfObjectId> page_;
 };
 

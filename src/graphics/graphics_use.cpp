@@ -54,13 +54,14 @@ void GraphicsUseProcessor::painted(const content::Painting& painting,
 }
 
 void GraphicsUseProcessor::extgstate_applied(const ResourceKey& key,
-                                             const pdf::PdfDictionary& dictionary) {
+                                             const pdf::PdfDictionary& dictionary,
+                                             std::size_t count) {
   const auto [position, inserted] = extgstate_indices_.try_emplace(key, use_.extgstates.size());
   if (inserted) {
-    use_.extgstates.push_back(ExtGStateUse{key, dictionary, 1});
+    use_.extgstates.push_back(ExtGStateUse{key, dictionary, count});
   } else {
     ExtGStateUse& use = use_.extgstates[position->second];
-    use.occurrences = core::saturating_add(use.occurrences, 1);
+    use.occurrences = core::saturating_add(use.occurrences, count);
   }
 }
 

@@ -66,13 +66,21 @@ struct GraphicsUse {
 
 class GraphicsUseProcessor final : public content::ContentProcessor {
  public:
+  content::ContentEvents events() const override {
+    using enum content::ContentEvent;
+    return {PageBegun,          UndefinedOperator, ResourcesInherited,
+            GraphicsStateSaved, Painted,           ExtGStateApplied,
+            XObjectReached,     TransparencyUsed,  RenderingIntentNamed,
+            InlineImageDrawn};
+  }
   void page_begun(std::uint32_t number, std::optional<core::PdfObjectId> object) override;
   void undefined_operator(std::string_view name, const std::string& place) override;
   void resources_inherited(const std::set<std::string>& names, const std::string& place,
                            std::optional<core::PdfObjectId> stream) override;
   void graphics_state_saved(std::size_t depth, const std::string& place) override;
   void painted(const content::Painting& painting, const content::ContentSite& site) override;
-  void extgstate_applied(const ResourceKey& key, const pdf::PdfDictionary& dictionary) override;
+  void extgstate_applied(const ResourceKey& key, const pdf::PdfDictionary& dictionary,
+                         std::size_t count) override;
   void xobject_reached(const ResourceKey& key, const pdf::PdfObject& resolved,
                        content::XObjectUseKind kind) override;
   void transparency_used() override;

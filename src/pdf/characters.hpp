@@ -1,27 +1,35 @@
 #pragma once
 
+#include <array>
+
 namespace corvane::pdf {
 
 // The character classes of PDF syntax, shared by the reader and the raw scanner.
 
-// NUL, TAB, LF, FF, CR and SPACE.
-constexpr bool is_whitespace(char c) {
-  return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+namespace detail {
+enum CharacterClass : unsigned char { REGULAR = 0, WHITESPACE = 1, DELIMITER = 2 };
+// One lookup per byte: the readers ask for every byte of content and object syntax.
+constexpr auto CHARACTER_CLASSES = [] {
+  std::array<unsigned char, 256> classes{};
+  for (const char c : {'\0', '\t', '\n', '\f', '\r', ' '})
+    classes[static_cast<unsigned char>(c)] = WHITESPACE;
+  for (const char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+    classes[static_cast<unsigned char>(c)] = DELIMITER;
+  return classes;
+}();
+constexpr unsigned char character_class(char c) {
+  return CHARACTER_CLASSES[static_cast<unsigned char>(c)];
 }
+}  // namespace detail
+
+// NUL, TAB, LF, FF, CR and SPACE.
+constexpr bool is_whitespace(char c) { return detail::character_class(c) == detail::WHITESPACE; }
 
 // One of ( ) < > [ ] { } / %.
-constexpr bool is_delimiter(char c) {
-  switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']':
-    case '{': case '}': case '/': case '%':
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr bool is_delimiter(char c) { return detail::character_class(c) == detail::DELIMITER; }
 
 // Neither whitespace nor a delimiter: part of a name, number or keyword.
-constexpr bool is_regular(char c) { return !is_whitespace(c) && !is_delimiter(c); }
+constexpr bool is_regular(char c) { return detail::character_class(c) == detail::REGULAR; }
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -50,6 +50,11 @@ class MarkedContentProcessor final : public content::ContentProcessor {
                          bool pdfua_content)
       : reader_(document, limits), pdfua_content_(pdfua_content) {}
 
+  content::ContentEvents events() const override {
+    using enum content::ContentEvent;
+    return {MarkedContent, TextShown, Painted, FormEntered, FormLeft, FormReferenced};
+  }
+
   void marked_content(const content::MarkedContentOperation& operation,
                       const content::ContentSite& site) override;
   void text_shown(std::string_view shown, const content::ContentSite& site) override;

@@ -267,6 +267,9 @@ struct EventCounts final : ContentProcessor {
   std::size_t texts = 0;
   std::size_t marked = 0;
   std::map<PdfObjectId, std::size_t> references;
+  ContentEvents events() const override {
+    return {ContentEvent::TextShown, ContentEvent::MarkedContent, ContentEvent::FormReferenced};
+  }
   void text_shown(std::string_view, const ContentSite&) override { ++texts; }
   void marked_content(const MarkedContentOperation&, const ContentSite&) override { ++marked; }
   void form_referenced(PdfObjectId form, std::size_t count) override { references[form] += count; }
