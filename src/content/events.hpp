@@ -154,10 +154,12 @@ class ContentProcessor {
   // repeats come as color_space_selected's do.
   virtual void extgstate_applied(const model::ResourceKey& /*key*/,
                                  const pdf::PdfDictionary& /*dictionary*/, std::size_t /*count*/) {}
-  // An XObject was reached in `kind`: painted, as an appearance, or as an image's mask or
-  // alternate. `resolved` is the object the key stands for.
+  // An XObject was reached in `kind`, `count` times: painted, as an appearance, or as an
+  // image's mask or alternate. `resolved` is the object the key stands for. The repeats of
+  // an image painted again in one run come as color_space_selected's do.
   virtual void xobject_reached(const model::ResourceKey& /*key*/,
-                               const pdf::PdfObject& /*resolved*/, XObjectUseKind /*kind*/) {}
+                               const pdf::PdfObject& /*resolved*/, XObjectUseKind /*kind*/,
+                               std::size_t /*count*/) {}
   // The current page uses transparency: a transparency group, a soft mask or an alpha
   // other than 1.
   virtual void transparency_used() {}

@@ -256,6 +256,23 @@ class ContentExecutor {
     return choice;
   }
 
+  // What "sh" paints with a name: none when the name finds no shading dictionary.
+  struct ShadingChoice {
+    bool found = false;
+    std::optional<ColourChoice> space;
+  };
+
+  // An image "Do" painted; painting it again in the run repeats its events but follows
+  // none of its masks and alternates, which the first painting on the page followed.
+  struct ImageChoice {
+    ResourceKey key;
+    const PdfObject* resolved = nullptr;
+    std::string place;
+    bool soft_mask = false;
+    std::optional<ColourChoice> space;
+    Uses uses = {.told = true};
+  };
+
   ColorSpaceSelection announce(const ColourChoice& choice) {
     if (choice.value) {
       for (ContentProcessor* processor : told(ContentEvent::ColorSpaceSelected))
@@ -543,6 +560,9 @@ class ContentExecutor {
     std::array<std::optional<ColourChoice>, 3> device_colour_choices = {};
     RememberedChoices<std::optional<ExtGStateChoice>> extgstate_choices = {};
     RememberedChoices<std::shared_ptr<const SelectedFont>> font_choices = {};
+    RememberedChoices<ShadingChoice> shading_choices = {};
+    // Names "Do" painted an image with; none for a name that found something else.
+    std::unordered_map<std::string, std::optional<ImageChoice>> image_choices = {};
     // The bytes the text operation being run shows, kept to spare an allocation each.
     std::string shown = {};
   };
@@ -597,10 +617,23 @@ class ContentExecutor {
     for (std::optional<ColourChoice>& choice : run.device_colour_choices) {
       if (choice) tell_colour(*choice);
     }
+    for (auto& [key, choice] : run.shading_choices.choices) {
+      if (choice.space) tell_colour(*choice.space);
+    }
     for (auto& [key, choice] : run.extgstate_choices.choices) {
       if (!choice || choice->uses.untold == 0) continue;
       for (ContentProcessor* processor : told(ContentEvent::ExtGStateApplied))
         processor->extgstate_applied(choice->key, *choice->dictionary, choice->uses.untold);
+      choice->uses.untold = 0;
+    }
+    for (auto& [key, choice] : run.image_choices) {
+      if (!choice) continue;
+      if (choice->space) tell_colour(*choice->space);
+      if (choice->uses.untold == 0) continue;
+      for (ContentProcessor* processor : told(ContentEvent::XObjectReached)) {
+        processor->xobject_reached(choice->key, *choice->resolved, XObjectUseKind::Painted,
+                                   choice->uses.untold);
+      }
       choice->uses.untold = 0;
     }
   }
@@ -777,22 +810,15 @@ class ContentExecutor {
         return;
       case PaintXObject:
         if (operands.size() != 1 || first_name == nullptr) return;
-        if (const PdfObject* found = resource(context, "XObject", *first_name, &run.inherited)) {
-          execute_xobject(*found, XObjectUseKind::Painted, context, state, run.marked,
-                          run.place + "/XObject /" + name_text(*first_name), run.depth + 1);
-        }
+        paint_xobject(*first_name, run);
         return;
       case PaintShading: {
         if (!colour || operands.size() != 1 || first_name == nullptr) return;
-        const PdfObject* found = resource(context, "Shading", *first_name, &run.inherited);
-        const PdfDictionary* shading =
-            found == nullptr ? nullptr : reader_.resolved_dictionary_based(*found);
-        if (shading == nullptr) return;
+        ShadingChoice& choice = remembered(run.shading_choices, first_name->bytes,
+                                           [&] { return choose_shading(*first_name, run); });
+        if (!choice.found) return;
         tell_painted({PaintKind::Shading}, run);
-        if (const PdfObject* space = shading->get("ColorSpace")) {
-          record_color_space(*space, context, run.place + "/Shading /" + name_text(*first_name),
-                             &run.inherited);
-        }
+        if (choice.space) announce_remembered(*choice.space);
         return;
       }
       case InlineImage:
@@ -833,6 +859,67 @@ class ContentExecutor {
   void select_font(const pdf::PdfName& resource_name, StreamRun& run) {
     run.state.font = remembered(run.font_choices, resource_name.bytes,
                                 [&] { return choose_font(resource_name, run); });
+  }
+
+  ShadingChoice choose_shading(const pdf::PdfName& name, StreamRun& run) const {
+    const PdfObject* found = resource(run.context, "Shading", name, &run.inherited);
+    const PdfDictionary* shading =
+        found == nullptr ? nullptr : reader_.resolved_dictionary_based(*found);
+    if (shading == nullptr) return {};
+    ShadingChoice choice{true, std::nullopt};
+    if (const PdfObject* space = shading->get("ColorSpace")) {
+      choice.space = choose_color_space(*space, run.context,
+                                        run.place + "/Shading /" + name_text(name), &run.inherited);
+    }
+    return choice;
+  }
+
+  // An image painted before in the run is painted again from what was kept of it: dense
+  // "Do" operations would otherwise resolve it and build its place every time.
+  void paint_xobject(const pdf::PdfName& name, StreamRun& run) {
+    const auto known = run.image_choices.find(name.bytes);
+    if (known != run.image_choices.end() && known->second) {
+      ImageChoice& image = *known->second;
+      image.uses.first();
+      const ContentSite site{image.place, std::nullopt, run.marked, run.state,
+                             run.context.page_content};
+      for (ContentProcessor* processor : told(ContentEvent::Painted))
+        processor->painted({PaintKind::ImageXObject}, site);
+      if (image.soft_mask) tell_transparency_used();
+      if (image.space) announce_remembered(*image.space);
+      return;
+    }
+    const PdfObject* found = resource(run.context, "XObject", name, &run.inherited);
+    if (found == nullptr) return;
+    std::string place = run.place + "/XObject /" + name_text(name);
+    execute_xobject(*found, XObjectUseKind::Painted, run.context, run.state, run.marked, place,
+                    run.depth + 1);
+    if (known == run.image_choices.end() && run.image_choices.size() < MAX_REMEMBERED_CHOICES)
+      run.image_choices.emplace(name.bytes, painted_image(*found, std::move(place), run));
+  }
+
+  // What painting this XObject again repeats, when it is an image.
+  std::optional<ImageChoice> painted_image(const PdfObject& object, std::string place,
+                                           const StreamRun& run) const {
+    const PdfObject* resolved = reader_.resolved(object);
+    const PdfDictionary* image = resolved == nullptr ? nullptr : pdf::dictionary_based(*resolved);
+    if (image == nullptr) return std::nullopt;
+    const PdfObject* subtype = reader_.entry(*image, "Subtype");
+    if (subtype == nullptr || !subtype->is_name("Image")) return std::nullopt;
+    ImageChoice choice{
+        .key = resource_key(object, place),
+        .resolved = resolved,
+        .place = place,
+        .soft_mask = pdf::has_non_null_entry(document_, *image, "SMask", reader_.max_depth()),
+        .space = std::nullopt,
+    };
+    if (pdf::resolved_bool(document_, *image, "ImageMask", reader_.max_depth()) != true) {
+      if (const PdfObject* space = image->get("ColorSpace")) {
+        choice.space = choose_color_space(*space, run.context, choice.place, nullptr);
+        choice.space->uses.told = true;
+      }
+    }
+    return choice;
   }
 
   void execute_painting(bool stroke, bool fill, std::span<const PdfObject> operands,
@@ -1101,7 +1188,7 @@ class ContentExecutor {
     const PdfObject* resolved = reader_.resolved(object);
     if (resolved == nullptr) return;
     for (ContentProcessor* processor : told(ContentEvent::XObjectReached))
-      processor->xobject_reached(key, *resolved, kind);
+      processor->xobject_reached(key, *resolved, kind, 1);
     const PdfDictionary* dictionary = pdf::dictionary_based(*resolved);
     if (dictionary == nullptr) return;
     const PdfObject* subtype = reader_.entry(*dictionary, "Subtype");

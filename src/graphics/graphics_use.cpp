@@ -66,14 +66,14 @@ void GraphicsUseProcessor::extgstate_applied(const ResourceKey& key,
 }
 
 void GraphicsUseProcessor::xobject_reached(const ResourceKey& key, const pdf::PdfObject& resolved,
-                                           content::XObjectUseKind kind) {
+                                           content::XObjectUseKind kind, std::size_t count) {
   auto [entry, inserted] = use_.xobjects.try_emplace(key);
   XObjectUse& use = entry->second;
   if (inserted) {
     use.key = key;
     use.object = resolved;
   }
-  use.occurrences = core::saturating_add(use.occurrences, 1);
+  use.occurrences = core::saturating_add(use.occurrences, count);
   switch (kind) {
     using enum content::XObjectUseKind;
     case Painted:

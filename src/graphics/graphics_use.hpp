@@ -82,7 +82,7 @@ class GraphicsUseProcessor final : public content::ContentProcessor {
   void extgstate_applied(const ResourceKey& key, const pdf::PdfDictionary& dictionary,
                          std::size_t count) override;
   void xobject_reached(const ResourceKey& key, const pdf::PdfObject& resolved,
-                       content::XObjectUseKind kind) override;
+                       content::XObjectUseKind kind, std::size_t count) override;
   void transparency_used() override;
   void rendering_intent_named(std::string_view intent, const std::string& place) override;
   void inline_image_drawn(const content::InlineImage& image, const std::string& place) override;

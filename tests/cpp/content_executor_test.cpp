@@ -531,6 +531,45 @@ TEST(ContentExecutor, RepeatedColourSelectionsCountEachOperator) {
   EXPECT_TRUE(selected[2].context.ends_with("/CS"));
 }
 
+// An image or shading painted again in a run is painted from what the run kept of it:
+// every painting still counts, and is told where it happens.
+TEST(ContentExecutor, RepeatedImagesAndShadingsCountEachPainting) {
+  const std::string resources =
+      "<< /XObject << /Im0 100 0 R /Mask0 101 0 R >> /Shading << /Sh0 << /ShadingType 2 "
+      "/ColorSpace /DeviceCMYK /Coords [0 0 1 1] /Function 102 0 R >> >> >>";
+  const auto summary = run(
+      document({repeated("/Im0 Do /Sh0 sh /Mask0 Do ", 300) + "/Artifact BMC /Im0 Do EMC"},
+               resources, [](PdfWriter& w) {
+                 w.stream(100,
+                          "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                          "/ColorSpace /DeviceRGB /SMask 101 0 R",
+                          "abc");
+                 w.stream(101,
+                          "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 1 "
+                          "/ImageMask true /ColorSpace /DeviceGray",
+                          "a");
+                 w.object(102, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+               }));
+  const auto& image = summary.graphics.xobjects.at(ResourceKey::indirect({100, 0}));
+  EXPECT_EQ(image.occurrences, 301u);
+  EXPECT_TRUE(image.painted);
+  // The mask is reached once as the image's soft mask and 300 times painted on its own.
+  const auto& mask = summary.graphics.xobjects.at(ResourceKey::indirect({101, 0}));
+  EXPECT_EQ(mask.occurrences, 301u);
+  EXPECT_TRUE(mask.painted && mask.soft_mask);
+  const auto& selected = summary.colour.selected_color_spaces;
+  ASSERT_EQ(selected.size(), 2u);
+  EXPECT_TRUE(selected[0].value.is_name("DeviceRGB"));
+  EXPECT_EQ(selected[0].context, "page 1/XObject /Im0");
+  EXPECT_EQ(selected[0].occurrences, 301u);
+  EXPECT_TRUE(selected[1].value.is_name("DeviceCMYK"));
+  EXPECT_EQ(selected[1].context, "page 1/Shading /Sh0");
+  EXPECT_EQ(selected[1].occurrences, 300u);
+  EXPECT_EQ(summary.graphics.pages_with_transparency, (std::set<std::uint32_t>{1}));
+  // Untagged: every painting but the last, which is an artifact.
+  EXPECT_EQ(summary.marked.untagged_content.size(), 900u);
+}
+
 TEST(ContentExecutor, DecodeLimitsAndCache) {
   const std::string content = repeated("0 0 1 1 re f ", 100);
   core::SafetyLimits limits;
