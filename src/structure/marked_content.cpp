@@ -15,8 +15,8 @@ void MarkedContentProcessor::marked_content(const MarkedContentOperation& operat
                                             const ContentSite& site) {
   const bool artifact = operation.tag != nullptr && operation.tag->bytes == "Artifact";
   if (artifact && site.marked.any_tagged()) {
-    records_.artifacts_inside_tagged_content.push_back(
-        {site.place + " contains /Artifact marked content inside tagged content", site.stream});
+    records_.artifacts_inside_tagged_content.add(
+        site.stream, {site.place, " contains /Artifact marked content inside tagged content"});
   }
   if (operation.begins) {
     if (operation.properties != nullptr && operation.tag != nullptr &&
@@ -25,8 +25,8 @@ void MarkedContentProcessor::marked_content(const MarkedContentOperation& operat
     }
     if (operation.mcid) mark_running_forms();
     if (operation.mcid && site.marked.any_artifact()) {
-      records_.tagged_content_inside_artifacts.push_back(
-          {site.place + " contains tagged content inside /Artifact marked content", site.stream});
+      records_.tagged_content_inside_artifacts.add(
+          site.stream, {site.place, " contains tagged content inside /Artifact marked content"});
     }
   }
   if (operation.properties != nullptr) check_property_list_language(*operation.properties, site);
@@ -40,19 +40,19 @@ void MarkedContentProcessor::check_span_language(const MarkedContentOperation& o
     return;
   const pdf::PdfDictionary& properties = *operation.properties;
   if (pdf::has_non_null_entry(reader_.document(), properties, "ActualText", reader_.max_depth())) {
-    records_.span_actual_text_language_failures.push_back(
-        {site.place + " Span marked content /ActualText has no local, inherited, or catalog /Lang",
-         site.stream});
+    records_.span_actual_text_language_failures.add(
+        site.stream,
+        {site.place, " Span marked content /ActualText has no local, inherited, or catalog /Lang"});
   }
   if (reader_.entry<pdf::PdfString>(properties, "Alt") != nullptr) {
-    records_.span_alt_text_language_failures.push_back(
-        {site.place + " Span marked content /Alt has no local, inherited, or catalog /Lang",
-         site.stream});
+    records_.span_alt_text_language_failures.add(
+        site.stream,
+        {site.place, " Span marked content /Alt has no local, inherited, or catalog /Lang"});
   }
   if (reader_.entry<pdf::PdfString>(properties, "E") != nullptr) {
-    records_.span_expansion_text_language_failures.push_back(
-        {site.place + " Span marked content /E has no local, inherited, or catalog /Lang",
-         site.stream});
+    records_.span_expansion_text_language_failures.add(
+        site.stream,
+        {site.place, " Span marked content /E has no local, inherited, or catalog /Lang"});
   }
 }
 
@@ -141,10 +141,9 @@ void validate_content_tagging(const MarkedContentRecords& records,
 void validate_pdfua_language_tags(const std::vector<RuleFailure>& document_findings,
                                   const MarkedContentRecords& records,
                                   core::ValidationFailures& failures) {
-  std::vector<RuleFailure> findings = document_findings;
-  for (RuleFailure& finding : records.language_failures.under(core::ValidationProfile::PdfUa1)) {
-    findings.push_back(std::move(finding));
-  }
+  core::FindingTally findings;
+  for (const RuleFailure& finding : document_findings) findings.add(finding);
+  findings.add_all(records.language_failures.under(core::ValidationProfile::PdfUa1));
   core::aggregate_failures(findings, rows::UA_LANGUAGE_TAG, failures);
 }
 

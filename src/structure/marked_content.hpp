@@ -30,13 +30,13 @@ struct FormMarkedContent {
 // Findings that can repeat once per operation are tallies: a first finding and a count.
 struct MarkedContentRecords {
   // Property lists whose /Lang a family's grammar rejects.
-  core::ProfileFindings language_failures;
+  core::ProfileTally language_failures;
   core::FindingTally text_language_failures;
-  std::vector<RuleFailure> span_actual_text_language_failures;
-  std::vector<RuleFailure> span_alt_text_language_failures;
-  std::vector<RuleFailure> span_expansion_text_language_failures;
-  std::vector<RuleFailure> artifacts_inside_tagged_content;
-  std::vector<RuleFailure> tagged_content_inside_artifacts;
+  core::FindingTally span_actual_text_language_failures;
+  core::FindingTally span_alt_text_language_failures;
+  core::FindingTally span_expansion_text_language_failures;
+  core::FindingTally artifacts_inside_tagged_content;
+  core::FindingTally tagged_content_inside_artifacts;
   core::FindingTally untagged_content;
   std::map<PdfObjectId, FormMarkedContent> forms;
 };

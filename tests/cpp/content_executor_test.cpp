@@ -129,15 +129,16 @@ TEST(ContentExecutor, GraphicsStateNesting) {
 
 TEST(ContentExecutor, ArtifactsAndTaggedContentNesting) {
   const auto tagged_in_artifact = run(document({"/Artifact BMC /P << /MCID 0 >> BDC EMC EMC"}));
-  EXPECT_EQ(
-      descriptions(tagged_in_artifact.marked.tagged_content_inside_artifacts),
-      std::vector<std::string>{"page 1 contains tagged content inside /Artifact marked content"});
-  EXPECT_EQ(tagged_in_artifact.marked.tagged_content_inside_artifacts[0].object_id,
-            (PdfObjectId{4, 0}));
+  const auto& inside_artifacts = tagged_in_artifact.marked.tagged_content_inside_artifacts;
+  ASSERT_EQ(inside_artifacts.size(), 1u);
+  EXPECT_EQ(inside_artifacts.first().description,
+            "page 1 contains tagged content inside /Artifact marked content");
+  EXPECT_EQ(inside_artifacts.first().object_id, (PdfObjectId{4, 0}));
   const auto artifact_in_tagged = run(document({"/P << /MCID 0 >> BDC /Artifact BMC EMC EMC"}));
-  EXPECT_EQ(
-      descriptions(artifact_in_tagged.marked.artifacts_inside_tagged_content),
-      std::vector<std::string>{"page 1 contains /Artifact marked content inside tagged content"});
+  const auto& inside_tagged = artifact_in_tagged.marked.artifacts_inside_tagged_content;
+  ASSERT_EQ(inside_tagged.size(), 1u);
+  EXPECT_EQ(inside_tagged.first().description,
+            "page 1 contains /Artifact marked content inside tagged content");
   EXPECT_TRUE(run(document({"/P << /MCID 0 >> BDC EMC /Artifact BMC EMC"}))
                   .marked.artifacts_inside_tagged_content.empty());
 }
@@ -194,10 +195,9 @@ TEST(ContentExecutor, PdfuaOnlyFindingsLeftOutOnRequest) {
 TEST(ContentExecutor, SpanAndTextLanguage) {
   const std::string span = "/Span << /ActualText (x) /Alt (y) /E (z) >> BDC EMC";
   const auto uncovered = run(document({span}));
-  EXPECT_EQ(
-      descriptions(uncovered.marked.span_actual_text_language_failures),
-      std::vector<std::string>{
-          "page 1 Span marked content /ActualText has no local, inherited, or catalog /Lang"});
+  ASSERT_EQ(uncovered.marked.span_actual_text_language_failures.size(), 1u);
+  EXPECT_EQ(uncovered.marked.span_actual_text_language_failures.first().description,
+            "page 1 Span marked content /ActualText has no local, inherited, or catalog /Lang");
   EXPECT_EQ(uncovered.marked.span_alt_text_language_failures.size(), 1u);
   EXPECT_EQ(uncovered.marked.span_expansion_text_language_failures.size(), 1u);
   for (const std::string& covered : {std::string("/Span << /ActualText (x) /Lang (en) >> BDC EMC"),
@@ -224,10 +224,9 @@ TEST(ContentExecutor, PropertyListLanguageTags) {
   const auto under = [&](core::ValidationProfile profile) {
     return summary.marked.language_failures.under(profile);
   };
-  EXPECT_EQ(
-      descriptions(under(core::ValidationProfile::PdfA1a)),
-      std::vector<std::string>{
-          "page 1 marked-content property list /Lang is not an RFC 1766 language identifier"});
+  ASSERT_EQ(under(core::ValidationProfile::PdfA1a).size(), 1u);
+  EXPECT_EQ(under(core::ValidationProfile::PdfA1a).first().description,
+            "page 1 marked-content property list /Lang is not an RFC 1766 language identifier");
   EXPECT_TRUE(under(core::ValidationProfile::PdfA2a).empty());
   EXPECT_TRUE(under(core::ValidationProfile::PdfA3a).empty());
   EXPECT_EQ(under(core::ValidationProfile::PdfUa1).size(), 1u);  // the empty tag
