@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,10 +55,22 @@ void check_reading(std::string_view bytes, bool readable) {
     const corvane::content::ReadOperation* read = reader.next();
     const bool glyph_metrics = operation.operator_name == "d0" || operation.operator_name == "d1";
     if (read == nullptr ||
-        read->operator_name != (glyph_metrics ? "n" : std::string_view(operation.operator_name)) ||
-        !std::equal(read->operands.begin(), read->operands.end(), operation.operands.begin(),
-                    operation.operands.end()))
+        read->operator_name != (glyph_metrics ? "n" : std::string_view(operation.operator_name)))
       __builtin_trap();
+    // A long list keeps its first operands and its last, and the shown bytes of the rest.
+    const std::vector<corvane::pdf::PdfObject>& all = operation.operands;
+    const std::size_t kept = std::min(all.size(), corvane::content::MAX_KEPT_OPERANDS - 1);
+    if (read->displaced != (all.size() > corvane::content::MAX_KEPT_OPERANDS) ||
+        read->operands.size() != std::min(all.size(), corvane::content::MAX_KEPT_OPERANDS) ||
+        !std::equal(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(kept),
+                    read->operands.begin(),
+                    read->operands.begin() + static_cast<std::ptrdiff_t>(kept)) ||
+        (!all.empty() && !(read->operands.back() == all.back())))
+      __builtin_trap();
+    std::string shown;
+    for (std::size_t index = kept; index + 1 < all.size(); ++index)
+      corvane::content::append_shown_bytes(all[index], shown);
+    if (read->displaced && shown != read->displaced_shown) __builtin_trap();
   }
   if (reader.next() != nullptr) __builtin_trap();
 }

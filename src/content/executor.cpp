@@ -662,11 +662,20 @@ class ContentExecutor {
 
   // True when the operation changed nothing and told the processors nothing.
   bool execute_operation(const ReadOperation& operation, StreamRun& run) {
-    const bool check_operands = operands_need_limit_check(operation.operands);
+    const bool check_operands =
+        !operation.displaced_findings.empty() || operands_need_limit_check(operation.operands);
     if (check_operands) {
       const std::string place = run.place + "/" + std::string(operation.operator_name);
-      for (const PdfObject& operand : operation.operands) {
+      // In operand order: the displaced operands stood between the last two kept ones.
+      const std::size_t before_displaced =
+          operation.displaced ? operation.operands.size() - 1 : operation.operands.size();
+      for (const PdfObject& operand : operation.operands.first(before_displaced))
         collect_content_object_limit_findings(operand, run.id, place, summary_.limits);
+      for (const OperandLimitFinding& finding : operation.displaced_findings)
+        record_operand_limit_finding(finding, run.id, place, summary_.limits);
+      if (operation.displaced) {
+        collect_content_object_limit_findings(operation.operands.back(), run.id, place,
+                                              summary_.limits);
       }
     }
     if (!operation.known) {
@@ -806,7 +815,7 @@ class ContentExecutor {
           state.rendering_mode = *operands.front().integer();
         return;
       case ShowText:
-        execute_text(operands, run);
+        execute_text(operation, run);
         return;
       case PaintXObject:
         if (operands.size() != 1 || first_name == nullptr) return;
@@ -1026,19 +1035,19 @@ class ContentExecutor {
 
   // -- Text ---------------------------------------------------------------------------
 
-  static void append_shown(const PdfObject& operand, std::string& shown) {
-    if (const pdf::PdfString* string = operand.string()) {
-      shown += string->bytes;
-    } else if (const pdf::PdfArray* array = operand.array()) {
-      for (const PdfObject& element : *array) append_shown(element, shown);
-    }
-  }
-
-  void execute_text(std::span<const PdfObject> operands, StreamRun& run) {
+  void execute_text(const ReadOperation& operation, StreamRun& run) {
     const GraphicsState& state = run.state;
     std::string& shown = run.shown;
     shown.clear();
-    for (const PdfObject& operand : operands) append_shown(operand, shown);
+    const std::span<const PdfObject> operands = operation.operands;
+    if (operation.displaced) {
+      for (const PdfObject& operand : operands.first(operands.size() - 1))
+        append_shown_bytes(operand, shown);
+      shown += operation.displaced_shown;
+      append_shown_bytes(operands.back(), shown);
+    } else {
+      for (const PdfObject& operand : operands) append_shown_bytes(operand, shown);
+    }
     const ContentSite site = site_of(run);
     for (ContentProcessor* processor : told(ContentEvent::TextShown))
       processor->text_shown(shown, site);

@@ -43,6 +43,11 @@ const ReadOperation* ContentReader::next() {
 
 const ReadOperation* ContentReader::read_next() {
   count_ = 0;
+  if (displaced_) {
+    displaced_findings_.clear();
+    displaced_shown_.clear();
+    displaced_ = false;
+  }
   const std::string_view bytes = bytes_;
   // The position lives in a register while the bytes are walked; it is stored back
   // before anything that may throw.
@@ -112,6 +117,9 @@ const ReadOperation* ContentReader::read_next() {
           operation_.operator_name = glyph_metrics ? "n" : text;
           operation_.known = pdf_1_4_operator(operation_.operator_name);
           operation_.operands = {operands_.data(), count_};
+          operation_.displaced = displaced_;
+          operation_.displaced_findings = displaced_findings_;
+          operation_.displaced_shown = displaced_shown_;
           return &operation_;
         }
       }
@@ -120,6 +128,16 @@ const ReadOperation* ContentReader::read_next() {
 }
 
 PdfObject& ContentReader::next_operand() {
+  if (count_ == MAX_KEPT_OPERANDS) {
+    // The last kept operand is no longer the last: what it holds for the interpreter is
+    // kept, and its slot takes the new one.
+    PdfObject& last = operands_[count_ - 1];
+    for_each_operand_limit_finding(
+        last, [this](OperandLimitFinding finding) { displaced_findings_.push_back(finding); });
+    append_shown_bytes(last, displaced_shown_);
+    displaced_ = true;
+    --count_;
+  }
   if (count_ == operands_.size()) operands_.emplace_back();
   PdfObject& operand = operands_[count_++];
   if (operand.name() != nullptr) {

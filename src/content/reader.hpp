@@ -23,8 +23,19 @@ struct ReadOperation {
   std::string_view operator_name;
   // None when PDF 1.4 does not define the operator.
   std::optional<ContentOperator> known;
+  // Every operand; or, past MAX_KEPT_OPERANDS, the first MAX_KEPT_OPERANDS - 1 and the
+  // last, with what the ones between hold for the interpreter in `displaced_findings`
+  // and `displaced_shown`.
   std::span<const pdf::PdfObject> operands;
+  std::span<const OperandLimitFinding> displaced_findings;
+  std::string_view displaced_shown;
+  bool displaced = false;
 };
+
+// No operator reads more of its operands than the first and the last, their number, the
+// bytes they show and their limit findings; keeping every operand of a run without an
+// operator would cost 16 bytes and more for each few bytes of content.
+inline constexpr std::size_t MAX_KEPT_OPERANDS = 64;
 
 // Reads what pdf::for_each_content_operation reads, from content with the inline images
 // cut out that inspect_content_syntax_limits found readable; other content ends at its
@@ -48,6 +59,9 @@ class ContentReader {
   // Operands of the operation being read are the first `count_`.
   std::vector<pdf::PdfObject> operands_;
   std::size_t count_ = 0;
+  std::vector<OperandLimitFinding> displaced_findings_;
+  std::string displaced_shown_;
+  bool displaced_ = false;
   // Names and strings a slot gave up for an operand of another kind, kept for the next
   // slot that needs one: dense content alternates them ("/F1 12 Tf (a) Tj") and would
   // otherwise allocate on every operation. At most one of each per slot.

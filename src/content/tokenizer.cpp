@@ -510,36 +510,67 @@ ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
   return {grammar.readable(), clean};
 }
 
+void for_each_operand_limit_finding(const pdf::PdfObject& operand,
+                                    const std::function<void(OperandLimitFinding)>& found) {
+  using enum OperandLimitFinding::Kind;
+  if (const std::int64_t* integer = operand.integer()) {
+    if (*integer < std::numeric_limits<std::int32_t>::min() ||
+        *integer > std::numeric_limits<std::int32_t>::max()) {
+      found({Integer, *integer, 0});
+    }
+  } else if (const float* real = operand.real()) {
+    if (!std::isfinite(*real) || std::fabs(*real) > 32767.0F) found({Real, 0, *real});
+  } else if (const pdf::PdfString* string = operand.string()) {
+    // A string's length is bounded by the decoded stream that holds it.
+    const auto length = static_cast<std::int64_t>(string->bytes.size());
+    if (length > 32767) found({String, length, 0});
+  } else if (const pdf::PdfArray* array = operand.array()) {
+    for (const pdf::PdfObject& element : *array) for_each_operand_limit_finding(element, found);
+  } else if (const pdf::PdfDictionary* dictionary = operand.dictionary()) {
+    for (const pdf::DictionaryEntry& entry : dictionary->entries()) {
+      for_each_operand_limit_finding(entry.value, found);
+    }
+  }
+}
+
+void record_operand_limit_finding(const OperandLimitFinding& finding,
+                                  std::optional<PdfObjectId> object_id, const std::string& context,
+                                  syntax::ContentLimitFindings& summary) {
+  switch (finding.kind) {
+    case OperandLimitFinding::Kind::Integer:
+      summary.out_of_range_integers.add(
+          object_id, {context, " contains integer value ", std::to_string(finding.integer),
+                      " outside the PDF/A range"});
+      return;
+    case OperandLimitFinding::Kind::Real:
+      summary.out_of_range_reals.add(object_id, {context, " contains real value ",
+                                                 plain_decimal(static_cast<double>(finding.real)),
+                                                 " outside the PDF/A-1 range"});
+      return;
+    case OperandLimitFinding::Kind::String: {
+      const std::string text =
+          context + " contains a string of " + std::to_string(finding.integer) + " bytes";
+      if (finding.integer > 65535) summary.overlong_strings.add({text, object_id});
+      summary.overlong_strings_pdfa_2.add({text, object_id});
+      return;
+    }
+  }
+}
+
 void collect_content_object_limit_findings(const pdf::PdfObject& operand,
                                            std::optional<PdfObjectId> object_id,
                                            const std::string& context,
                                            syntax::ContentLimitFindings& summary) {
-  if (const std::int64_t* integer = operand.integer()) {
-    if (*integer < std::numeric_limits<std::int32_t>::min() ||
-        *integer > std::numeric_limits<std::int32_t>::max()) {
-      summary.out_of_range_integers.add(
-          object_id, {context, " contains integer value ", std::to_string(*integer),
-                      " outside the PDF/A range"});
-    }
-  } else if (const float* real = operand.real()) {
-    if (!std::isfinite(*real) || std::fabs(*real) > 32767.0F) {
-      summary.out_of_range_reals.add(
-          object_id, {context, " contains real value ", plain_decimal(static_cast<double>(*real)),
-                      " outside the PDF/A-1 range"});
-    }
-  } else if (const pdf::PdfString* string = operand.string()) {
-    const std::size_t length = string->bytes.size();
-    const std::string text = context + " contains a string of " + std::to_string(length) + " bytes";
-    if (length > 65535) summary.overlong_strings.add({text, object_id});
-    if (length > 32767) summary.overlong_strings_pdfa_2.add({text, object_id});
+  for_each_operand_limit_finding(operand, [&](const OperandLimitFinding& finding) {
+    record_operand_limit_finding(finding, object_id, context, summary);
+  });
+}
+
+void append_shown_bytes(const pdf::PdfObject& operand, std::string& shown) {
+  if (const pdf::PdfString* string = operand.string()) {
+    shown += string->bytes;
   } else if (const pdf::PdfArray* array = operand.array()) {
-    for (const pdf::PdfObject& element : *array) {
-      collect_content_object_limit_findings(element, object_id, context, summary);
-    }
-  } else if (const pdf::PdfDictionary* dictionary = operand.dictionary()) {
-    for (const pdf::DictionaryEntry& entry : dictionary->entries()) {
-      collect_content_object_limit_findings(entry.value, object_id, context, summary);
-    }
+    for (const pdf::PdfObject& element : *array) append_shown_bytes(element, shown);
   }
 }
 

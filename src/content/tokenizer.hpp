@@ -5,6 +5,7 @@
 // PDF/A. It trusts nothing in the bytes; every scan stops at the end of the data.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,12 +70,30 @@ ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
                                             const std::string& context,
                                             syntax::ContentLimitFindings& summary);
 
-// Integer, real and string findings of one decoded operand, arrays and dictionaries
-// included. `depth` is bounded by the caller's nesting of the operand itself.
+// A value in an operand outside the PDF/A limits, before the place it is reported at
+// is known.
+struct OperandLimitFinding {
+  enum class Kind : std::uint8_t { Integer, Real, String };
+  Kind kind = Kind::Integer;
+  // The integer, or the string's length.
+  std::int64_t integer = 0;
+  float real = 0;
+};
+
+// The limit findings of one decoded operand, arrays and dictionaries included, in order.
+// The recursion follows the operand's own nesting, which its parser bounded.
+void for_each_operand_limit_finding(const pdf::PdfObject& operand,
+                                    const std::function<void(OperandLimitFinding)>& found);
+void record_operand_limit_finding(const OperandLimitFinding& finding,
+                                  std::optional<PdfObjectId> object_id, const std::string& context,
+                                  syntax::ContentLimitFindings& summary);
 void collect_content_object_limit_findings(const pdf::PdfObject& operand,
                                            std::optional<PdfObjectId> object_id,
                                            const std::string& context,
                                            syntax::ContentLimitFindings& summary);
+
+// The bytes a text-showing operand shows: a string's, or an array's strings in order.
+void append_shown_bytes(const pdf::PdfObject& operand, std::string& shown);
 
 // The operators the interpreter acts on; every other one is Other.
 enum class ContentOperator : std::uint8_t {

@@ -569,6 +569,24 @@ TEST(ContentExecutor, RepeatedImagesAndShadingsCountEachPainting) {
   EXPECT_EQ(summary.marked.untagged_content.size(), 900u);
 }
 
+// A long operand list shows all its strings and reports every out-of-range value, as a
+// short one does.
+TEST(ContentExecutor, LongOperandListsRunInFull) {
+  const std::string resources = "<< /Font << /F1 100 0 R >> >>";
+  const auto shown_with = [&](std::size_t groups) {
+    return run(document({"BT /F1 1 Tf " + repeated("(ab) 99999.5 ", groups) + "(c) Tj ET"},
+                        resources, FONT_OBJECT));
+  };
+  const auto short_list = shown_with(2);
+  const auto long_list = shown_with(200);
+  ASSERT_EQ(long_list.fonts.size(), 1u);
+  EXPECT_EQ(long_list.fonts[0].shown_bytes, repeated("ab", 200) + "c");
+  const auto& reals = long_list.limits.out_of_range_reals;
+  EXPECT_EQ(reals.size(), 100 * short_list.limits.out_of_range_reals.size());
+  EXPECT_EQ(reals.first().description, short_list.limits.out_of_range_reals.first().description);
+  EXPECT_TRUE(reals.uniform());
+}
+
 TEST(ContentExecutor, DecodeLimitsAndCache) {
   const std::string content = repeated("0 0 1 1 re f ", 100);
   core::SafetyLimits limits;

@@ -28,6 +28,15 @@ std::optional<std::vector<pdf::ContentOperation>> decoded(std::string_view conte
   }
 }
 
+// The operands the reader keeps of an operation: all, or the first MAX_KEPT_OPERANDS - 1
+// and the last.
+std::vector<pdf::PdfObject> kept(const std::vector<pdf::PdfObject>& operands) {
+  if (operands.size() <= MAX_KEPT_OPERANDS) return operands;
+  std::vector<pdf::PdfObject> first(operands.begin(), operands.begin() + MAX_KEPT_OPERANDS - 1);
+  first.push_back(operands.back());
+  return first;
+}
+
 std::vector<pdf::ContentOperation> read(std::string_view content) {
   std::vector<pdf::ContentOperation> operations;
   ContentReader reader(content);
@@ -53,7 +62,7 @@ void expect_read_as_decoded(std::string_view content) {
   ASSERT_EQ(operations.size(), expected->size());
   for (std::size_t index = 0; index < operations.size(); ++index) {
     EXPECT_EQ(operations[index].operator_name, (*expected)[index].operator_name) << index;
-    EXPECT_EQ(operations[index].operands, (*expected)[index].operands) << index;
+    EXPECT_EQ(operations[index].operands, kept((*expected)[index].operands)) << index;
   }
 }
 
@@ -113,6 +122,42 @@ TEST(ContentReader, GeneratedContentReadsAsDecoded) {
     }
     expect_read_as_decoded(content);
   }
+}
+
+// Between the first and the last operands of a long list, the reader keeps what an
+// operator can read of them: the bytes they show and their limit findings, in order.
+TEST(ContentReader, LongOperandListsKeepWhatOperatorsRead) {
+  std::string content = "/First ";
+  for (int index = 0; index < 200; ++index)
+    content += "(" + std::to_string(index) + ") 3000000000 [(x) 99999.5] /N ";
+  content += "(last) Tj";
+  ContentReader reader(content);
+  const ReadOperation* operation = reader.next();
+  ASSERT_NE(operation, nullptr);
+  EXPECT_EQ(operation->known, ContentOperator::ShowText);
+  ASSERT_TRUE(operation->displaced);
+  ASSERT_EQ(operation->operands.size(), MAX_KEPT_OPERANDS);
+  EXPECT_EQ(operation->operands.front().name()->bytes, "First");
+  EXPECT_EQ(operation->operands.back().string()->bytes, "last");
+  // The kept operands before the last: /First and 15 whole groups of four, then two of
+  // the 16th group (its string and integer); the rest of the groups are displaced.
+  const std::size_t kept_groups = (MAX_KEPT_OPERANDS - 2) / 4;
+  std::string displaced_shown = "x";
+  for (std::size_t index = kept_groups + 1; index < 200; ++index)
+    displaced_shown += std::to_string(index) + "x";
+  EXPECT_EQ(operation->displaced_shown, displaced_shown);
+  ASSERT_EQ(operation->displaced_findings.size(), 1 + 2 * (200 - kept_groups - 1));
+  EXPECT_EQ(operation->displaced_findings[0].kind, OperandLimitFinding::Kind::Real);
+  EXPECT_EQ(operation->displaced_findings[1].kind, OperandLimitFinding::Kind::Integer);
+  EXPECT_EQ(operation->displaced_findings[1].integer, 3000000000);
+  // The next operation starts afresh.
+  const std::string followed = content + " m";
+  ContentReader again(followed);
+  again.next();
+  const ReadOperation* next = again.next();
+  ASSERT_NE(next, nullptr);
+  EXPECT_FALSE(next->displaced);
+  EXPECT_TRUE(next->displaced_findings.empty() && next->displaced_shown.empty());
 }
 
 TEST(ContentReader, OperandsBelongToTheirOperation) {
