@@ -137,7 +137,8 @@ constexpr std::uint32_t content_operator_key(std::string_view name) {
 
 // What an operator is to the interpreter; none when PDF 1.4 does not define it. Defined
 // here to be inlined into the reader, which asks for every operation.
-constexpr std::optional<ContentOperator> pdf_1_4_operator(std::string_view name) {
+[[gnu::always_inline]] constexpr std::optional<ContentOperator> pdf_1_4_operator(
+    std::string_view name) {
   using enum ContentOperator;
   if (name.empty() || name.size() > 3) return std::nullopt;
   switch (content_operator_key(name)) {
