@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/error.hpp"
+#include "core/ordering.hpp"
 #include "fonts/predefined_cmaps.hpp"
 #include "pdf/error.hpp"
 #include "pdf/resolution.hpp"
@@ -729,20 +730,17 @@ class CountingDestination {
 };
 
 // Orders the mappings by code; of a code mapped more than once, the last mapping stays.
-// Programs mostly list codes in ascending order, which needs no sorting.
 void keep_last_mapping_of_each_code(
     std::vector<std::pair<std::string, UnicodeDestination>>& mappings) {
-  const auto by_code = [](const auto& left, const auto& right) { return left.first < right.first; };
-  if (!std::is_sorted(mappings.begin(), mappings.end(), by_code)) {
-    std::stable_sort(mappings.begin(), mappings.end(), by_code);
-  }
-  std::size_t kept = 0;
-  for (std::size_t index = 0; index < mappings.size(); ++index) {
-    if (index + 1 < mappings.size() && mappings[index + 1].first == mappings[index].first) continue;
-    if (kept != index) mappings[kept] = std::move(mappings[index]);
-    ++kept;
-  }
-  mappings.resize(kept);
+  std::vector<std::size_t> order;
+  core::last_of_each_key(
+      mappings.size(),
+      [&](std::size_t index) -> const std::string& { return mappings[index].first; }, order);
+  if (order.size() == mappings.size() && std::is_sorted(order.begin(), order.end())) return;
+  std::vector<std::pair<std::string, UnicodeDestination>> kept;
+  kept.reserve(order.size());
+  for (const std::size_t index : order) kept.push_back(std::move(mappings[index]));
+  mappings = std::move(kept);
 }
 
 }  // namespace

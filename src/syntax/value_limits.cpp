@@ -1,10 +1,13 @@
 #include "syntax/value_limits.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <utility>
 
+#include "core/ordering.hpp"
 #include "syntax/syntax.hpp"
 
 namespace corvane::syntax {
@@ -21,6 +24,22 @@ constexpr std::size_t MAX_NAME = 127;
 constexpr std::size_t MAX_ARRAY = 8191;
 constexpr std::size_t MAX_DICTIONARY = 4095;
 constexpr std::size_t MAX_INDIRECT_OBJECTS = 8388607;
+
+// Each count of the facts, with the summary list whose entries it counts.
+using IdList = std::vector<core::PdfObjectId>;
+constexpr std::array<std::pair<std::uint32_t ValueLimitFacts::*, IdList ObjectLimitsSummary::*>, 9>
+    COUNTS{{
+        {&ValueLimitFacts::out_of_range_integers, &ObjectLimitsSummary::out_of_range_integers},
+        {&ValueLimitFacts::out_of_range_reals, &ObjectLimitsSummary::out_of_range_reals},
+        {&ValueLimitFacts::out_of_range_reals_pdfa_2,
+         &ObjectLimitsSummary::out_of_range_reals_pdfa_2},
+        {&ValueLimitFacts::underflow_reals_pdfa_2, &ObjectLimitsSummary::underflow_reals_pdfa_2},
+        {&ValueLimitFacts::overlong_strings, &ObjectLimitsSummary::overlong_strings},
+        {&ValueLimitFacts::overlong_strings_pdfa_2, &ObjectLimitsSummary::overlong_strings_pdfa_2},
+        {&ValueLimitFacts::overlong_names, &ObjectLimitsSummary::overlong_names},
+        {&ValueLimitFacts::oversized_arrays, &ObjectLimitsSummary::oversized_arrays},
+        {&ValueLimitFacts::oversized_dictionaries, &ObjectLimitsSummary::oversized_dictionaries},
+    }};
 
 // Counts the values that break a limit. Both walks use an explicit stack: the reader's
 // and the raw parser's depth limits already bound nesting, but a walk should not depend
@@ -62,15 +81,7 @@ class FactCounter {
   }
   // Counts of a value inside the one being counted, and its flags.
   void add(const ValueLimitFacts& part) {
-    add_to(facts.out_of_range_integers, part.out_of_range_integers);
-    add_to(facts.out_of_range_reals, part.out_of_range_reals);
-    add_to(facts.out_of_range_reals_pdfa_2, part.out_of_range_reals_pdfa_2);
-    add_to(facts.underflow_reals_pdfa_2, part.underflow_reals_pdfa_2);
-    add_to(facts.overlong_strings, part.overlong_strings);
-    add_to(facts.overlong_strings_pdfa_2, part.overlong_strings_pdfa_2);
-    add_to(facts.overlong_names, part.overlong_names);
-    add_to(facts.oversized_arrays, part.oversized_arrays);
-    add_to(facts.oversized_dictionaries, part.oversized_dictionaries);
+    for (const auto& [count, list] : COUNTS) add_to(facts.*count, part.*count);
     facts.has_odd_hex_string = facts.has_odd_hex_string || part.has_odd_hex_string;
     facts.has_non_hex_character = facts.has_non_hex_character || part.has_non_hex_character;
   }
@@ -184,19 +195,13 @@ void RawOutlineReader::close() {
     deliver(counter.facts, false, std::nullopt);
     return;
   }
-  // Sorted by key and then by position, the last of each run of equal keys is the entry
-  // a reader sees.
   const std::vector<Entry>& entries = frame.entries;
-  order_.resize(entries.size());
-  for (std::size_t index = 0; index < order_.size(); ++index) order_[index] = index;
-  std::sort(order_.begin(), order_.end(), [&](std::size_t left, std::size_t right) {
-    const int compared = entries[left].key.compare(entries[right].key);
-    return compared != 0 ? compared < 0 : left < right;
-  });
+  core::last_of_each_key(
+      entries.size(), [&](std::size_t index) -> const std::string& { return entries[index].key; },
+      order_);
   std::size_t non_null = 0;
-  for (std::size_t rank = 0; rank < order_.size(); ++rank) {
-    const Entry& entry = entries[order_[rank]];
-    if (rank + 1 < order_.size() && entries[order_[rank + 1]].key == entry.key) continue;
+  for (const std::size_t index : order_) {
+    const Entry& entry = entries[index];
     counter.add(entry.facts);
     if (!entry.is_null) ++non_null;
     if (depth_ == 0 && entry.key == "Length") outline_.length = entry.size;
@@ -231,18 +236,9 @@ ValueLimitFacts raw_value_facts(const RawValue& value) {
 void add_value_findings(const ValueLimitFacts& facts, core::PdfObjectId id,
                         SyntaxSummary& summary) {
   ObjectLimitsSummary& limits = summary.object_limits;
-  const auto add = [&](std::vector<core::PdfObjectId>& list, std::uint32_t times) {
-    list.insert(list.end(), times, id);
-  };
-  add(limits.out_of_range_integers, facts.out_of_range_integers);
-  add(limits.out_of_range_reals, facts.out_of_range_reals);
-  add(limits.out_of_range_reals_pdfa_2, facts.out_of_range_reals_pdfa_2);
-  add(limits.underflow_reals_pdfa_2, facts.underflow_reals_pdfa_2);
-  add(limits.overlong_strings, facts.overlong_strings);
-  add(limits.overlong_strings_pdfa_2, facts.overlong_strings_pdfa_2);
-  add(limits.overlong_names, facts.overlong_names);
-  add(limits.oversized_arrays, facts.oversized_arrays);
-  add(limits.oversized_dictionaries, facts.oversized_dictionaries);
+  for (const auto& [count, list] : COUNTS) {
+    (limits.*list).insert((limits.*list).end(), facts.*count, id);
+  }
   if (facts.has_odd_hex_string) summary.has_odd_hex_string = true;
   if (facts.has_non_hex_character) summary.has_non_hex_character = true;
 }
