@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <compare>
 #include <cstddef>
 #include <vector>
 
@@ -19,8 +20,8 @@ void last_of_each_key(std::size_t count, KeyOf key_of, std::vector<std::size_t>&
   }
   if (!ordered) {
     std::sort(order.begin(), order.end(), [&](std::size_t left, std::size_t right) {
-      if (key_of(left) < key_of(right)) return true;
-      return !(key_of(right) < key_of(left)) && left < right;
+      const auto compared = key_of(left) <=> key_of(right);
+      return compared != 0 ? compared < 0 : left < right;
     });
   }
   std::size_t kept = 0;
