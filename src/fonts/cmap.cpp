@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/error.hpp"
+#include "core/ordering.hpp"
 #include "fonts/predefined_cmaps.hpp"
 #include "pdf/error.hpp"
 #include "pdf/resolution.hpp"
@@ -728,6 +729,20 @@ class CountingDestination {
   std::uint32_t tail_ = 0;
 };
 
+// Orders the mappings by code; of a code mapped more than once, the last mapping stays.
+void keep_last_mapping_of_each_code(
+    std::vector<std::pair<std::string, UnicodeDestination>>& mappings) {
+  std::vector<std::size_t> order;
+  core::last_of_each_key(
+      mappings.size(),
+      [&](std::size_t index) -> const std::string& { return mappings[index].first; }, order);
+  if (order.size() == mappings.size() && std::is_sorted(order.begin(), order.end())) return;
+  std::vector<std::pair<std::string, UnicodeDestination>> kept;
+  kept.reserve(order.size());
+  for (const std::size_t index : order) kept.push_back(std::move(mappings[index]));
+  mappings = std::move(kept);
+}
+
 }  // namespace
 
 UnicodeDestination judge_unicode_destination(std::string_view bytes) {
@@ -737,14 +752,21 @@ UnicodeDestination judge_unicode_destination(std::string_view bytes) {
   return scan.finish();
 }
 
+const UnicodeDestination* UnicodeCmap::destination(std::string_view code) const {
+  const auto found = std::lower_bound(
+      mappings.begin(), mappings.end(), code,
+      [](const auto& mapping, std::string_view key) { return mapping.first < key; });
+  return found == mappings.end() || found->first != code ? nullptr : &found->second;
+}
+
 bool UnicodeCmap::maps_usable(std::string_view code) const {
-  const auto found = mappings.find(code);
-  return found != mappings.end() && found->second.valid;
+  const UnicodeDestination* found = destination(code);
+  return found != nullptr && found->valid;
 }
 
 bool UnicodeCmap::maps_pua(std::string_view code) const {
-  const auto found = mappings.find(code);
-  return found != mappings.end() && found->second.private_use;
+  const UnicodeDestination* found = destination(code);
+  return found != nullptr && found->private_use;
 }
 
 std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view program,
@@ -776,7 +798,7 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view program,
         auto destination = parse_cmap_bytes(tokens[i + 1]);
         if (!source || !destination) return std::nullopt;
         add_to_count(1);
-        cmap.mappings[std::move(*source)] = judge_unicode_destination(*destination);
+        cmap.mappings.emplace_back(std::move(*source), judge_unicode_destination(*destination));
         i += 2;
         continue;
       }
@@ -818,13 +840,14 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view program,
       const CountingDestination counting(destinations.front());
       for (std::uint32_t offset = 0; offset <= span; ++offset) {
         if (array && offset >= destinations.size()) break;
-        cmap.mappings[source] =
-            array ? judge_unicode_destination(destinations[offset]) : counting.at(offset);
+        cmap.mappings.emplace_back(
+            source, array ? judge_unicode_destination(destinations[offset]) : counting.at(offset));
         increment_bytes(source);
       }
     }
   }
 
+  keep_last_mapping_of_each_code(cmap.mappings);
   if (cmap.mappings.empty()) return std::nullopt;
   for (const auto& [source, destination] : cmap.mappings) {
     if (!destination.valid) return std::nullopt;

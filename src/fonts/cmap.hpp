@@ -177,10 +177,11 @@ UnicodeDestination judge_unicode_destination(std::string_view bytes);
 
 // A parsed ToUnicode CMap.
 struct UnicodeCmap {
-  // Source code bytes to what their destination is. A range's destinations are judged as
+  // Source code bytes and what their destination is, one entry per code in code order; a
+  // later mapping of a code replaces an earlier one. A range's destinations are judged as
   // they count up from the first and are never spelled out: a long destination over a
   // wide range would otherwise be copied once per code.
-  std::map<std::string, UnicodeDestination, std::less<>> mappings;
+  std::vector<std::pair<std::string, UnicodeDestination>> mappings;
   // Some destination holds 0x0000, 0xFFFE or 0xFEFF as a 16-bit unit.
   bool has_reserved_values = false;
 
@@ -188,6 +189,8 @@ struct UnicodeCmap {
   // holds more than `mapping_limit` mappings.
   static std::optional<UnicodeCmap> parse(std::string_view program, std::uint64_t mapping_limit);
 
+  // The destination of the code; none when it has no mapping.
+  const UnicodeDestination* destination(std::string_view code) const;
   // The code has a mapping whose destination is usable Unicode.
   bool maps_usable(std::string_view code) const;
   // The code's destination decodes and holds a Private Use Area code point.

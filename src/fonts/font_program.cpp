@@ -139,23 +139,28 @@ std::optional<RawTrueType> raw_true_type(std::string_view program, const SfntTab
   return facts;
 }
 
-FontTableReader::FontTableReader() : library_(std::make_shared<Library>()) {}
+FontTableReader::FontTableReader() = default;
 FontTableReader::~FontTableReader() = default;
 
+const std::shared_ptr<FontTableReader::Library>& FontTableReader::library() const {
+  if (!library_) library_ = std::make_shared<Library>();
+  return library_;
+}
+
 bool FontTableReader::accepts_sfnt(std::string_view data) const {
-  const Face face(library_->handle, data);
+  const Face face(library()->handle, data);
   return face.handle != nullptr && FT_IS_SFNT(face.handle);
 }
 
 bool FontTableReader::accepts_bare_cff(std::string_view data) const {
-  const Face face(library_->handle, data);
+  const Face face(library()->handle, data);
   return is_bare_cff(face.handle);
 }
 
 std::shared_ptr<const FontProgram> FontTableReader::open(std::shared_ptr<const std::string> bytes,
                                                          FontProgramKind kind) const {
   if (bytes == nullptr) return nullptr;
-  auto face = std::make_unique<Face>(library_->handle, *bytes, library_);
+  auto face = std::make_unique<Face>(library()->handle, *bytes, library());
   const FT_Face handle = face->handle;
   const bool accepted = kind == FontProgramKind::Sfnt      ? handle != nullptr && FT_IS_SFNT(handle)
                         : kind == FontProgramKind::BareCff ? is_bare_cff(handle)

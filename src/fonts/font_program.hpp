@@ -21,7 +21,8 @@ class FontProgram;
 
 enum class FontProgramKind : std::uint8_t { Sfnt, BareCff, Type1 };
 
-// Opens font programs with FreeType. One library per inspection.
+// Opens font programs with FreeType. One library per inspection, started when the first
+// program is looked at: an inspection that meets no font program pays nothing for it.
 class FontTableReader {
  public:
   FontTableReader();
@@ -37,8 +38,9 @@ class FontTableReader {
 
  private:
   struct Library;
+  const std::shared_ptr<Library>& library() const;
   // Shared with every program opened, whose faces must go before the library.
-  std::shared_ptr<Library> library_;
+  mutable std::shared_ptr<Library> library_;
 };
 
 // An encoding record of an sfnt cmap table.

@@ -70,18 +70,16 @@ class ObjectIndexer {
         after_failure_ ? bytes_.substr(0, next_header_line(header.next_line)) : bytes_;
     RawParser parser(readable, header.next_line, limits_.maximum_depth, limits_.maximum_nodes);
     std::size_t resume = header.next_line;
-    // The value lives only while its facts are taken: the index keeps positions.
-    if (const std::optional<RawValue> value = parser.parse_value()) {
+    // The value is read for its outline only: the index keeps positions and facts.
+    if (const std::optional<RawValueOutline> outline = outlines_.read(parser)) {
       resume = parser.position();
       location.value = ByteRange{header.next_line, resume};
       index.deepest_value = std::max(index.deepest_value, parser.deepest());
       index.most_value_nodes = std::max(index.most_value_nodes, parser.nodes());
-      const ValueLimitFacts facts = raw_value_facts(*value);
-      if (!facts.empty()) index.value_facts.emplace(position, facts);
+      if (!outline->facts.empty()) index.value_facts.emplace(position, outline->facts);
       const std::size_t keyword = skip_whitespace_and_comments(bytes_, resume);
-      if (value->is_dictionary() && bounded_keyword_at(bytes_, keyword, STREAM)) {
-        const RawStreamLocation stream = stream_location(
-            keyword + STREAM.size(), non_negative_size(value->dictionary_value("Length")));
+      if (outline->is_dictionary && bounded_keyword_at(bytes_, keyword, STREAM)) {
+        const RawStreamLocation stream = stream_location(keyword + STREAM.size(), outline->length);
         streams_.push(stream);
         resume = stream.endstream ? *stream.endstream + ENDSTREAM.size() : stream.data_start;
         location.stream = stream;
@@ -136,6 +134,7 @@ class ObjectIndexer {
   ObjectIndexLimits limits_;
   const RawKeywordPositions& keywords_;
   RawStreamIndexBuilder streams_;
+  RawOutlineReader outlines_;
   bool after_failure_ = false;
   std::optional<std::size_t> next_header_;
 };

@@ -72,62 +72,114 @@ RawValue::~RawValue() {
   }  // each value dies with no container left inside it
 }
 
-std::optional<RawValue> RawParser::parse_value(std::size_t depth) {
+namespace {
+
+// Builds the value the parser reads; containers wait on a stack until they close.
+class RawTreeBuilder final : public RawValueSink {
+ public:
+  void open_array() override { open_.push_back(Open{RawValue{RawArray{}}, std::nullopt}); }
+  void open_dictionary() override {
+    open_.push_back(Open{RawValue{RawDictionary{}}, std::nullopt});
+  }
+  void close() override {
+    RawValue closed = std::move(open_.back().container);
+    open_.pop_back();
+    add(std::move(closed));
+  }
+  void key(std::string&& name) override { open_.back().key = std::move(name); }
+  void scalar(RawValue&& value) override { add(std::move(value)); }
+
+  RawValue take() && { return std::move(*value_); }
+
+ private:
   // One open array or dictionary; a dictionary holds its key until the value follows.
   struct Open {
     RawValue container;
     std::optional<std::string> key;
   };
+
+  void add(RawValue&& value) {
+    if (open_.empty()) {
+      value_ = std::move(value);
+      return;
+    }
+    Open& parent = open_.back();
+    if (auto* items = std::get_if<RawArray>(&parent.container.value)) {
+      items->push_back(std::move(value));
+      return;
+    }
+    std::get<RawDictionary>(parent.container.value)
+        .push_back(RawDictionaryEntry{std::move(*parent.key), std::move(value)});
+    parent.key.reset();
+  }
+
+  std::vector<Open> open_;
+  std::optional<RawValue> value_;
+};
+
+}  // namespace
+
+std::optional<RawValue> RawParser::parse_value(std::size_t depth) {
+  RawTreeBuilder builder;
+  if (!read_value(builder, depth)) return std::nullopt;
+  return std::move(builder).take();
+}
+
+bool RawParser::read_value(RawValueSink& sink, std::size_t depth) {
+  // The open arrays and dictionaries, innermost last; a dictionary notes whether its
+  // next value is a key or the value of the key just read.
+  struct Open {
+    bool is_array = false;
+    bool has_key = false;
+  };
   std::vector<Open> open;
   while (true) {
-    std::optional<RawValue> value;
     if (!open.empty()) {
       skip_whitespace_and_comments();
-      if (position_ >= bytes_.size()) return std::nullopt;
-      Open& top = open.back();
-      if (top.container.array() != nullptr && bytes_[position_] == ']') {
-        ++position_;
-        value = std::move(top.container);
+      if (position_ >= bytes_.size()) return false;
+      const Open top = open.back();
+      if ((top.is_array && bytes_[position_] == ']') ||
+          (!top.is_array && !top.has_key && at(">>"))) {
+        position_ += top.is_array ? 1 : 2;
         open.pop_back();
-      } else if (top.container.dictionary() != nullptr && !top.key && at(">>")) {
-        position_ += 2;
-        value = std::move(top.container);
-        open.pop_back();
-      }
-    }
-    if (!value) {
-      const std::size_t current_depth = depth + open.size();
-      if (current_depth > maximum_depth_ || nodes_ >= maximum_nodes_) return std::nullopt;
-      deepest_ = std::max(deepest_, current_depth);
-      skip_whitespace_and_comments();
-      ++nodes_;
-      if (position_ >= bytes_.size()) return std::nullopt;
-      if (at("<<")) {
-        position_ += 2;
-        open.push_back(Open{RawValue{RawDictionary{}}, std::nullopt});
+        sink.close();
+        if (open.empty()) return true;
+        open.back().has_key = false;
         continue;
       }
-      if (bytes_[position_] == '[') {
-        ++position_;
-        open.push_back(Open{RawValue{RawArray{}}, std::nullopt});
-        continue;
-      }
-      value = parse_scalar();
-      if (!value) return std::nullopt;
     }
-    if (open.empty()) return value;
-    Open& parent = open.back();
-    if (auto* items = std::get_if<RawArray>(&parent.container.value)) {
-      items->push_back(std::move(*value));
-    } else if (!parent.key) {
+    const std::size_t current_depth = depth + open.size();
+    if (current_depth > maximum_depth_ || nodes_ >= maximum_nodes_) return false;
+    deepest_ = std::max(deepest_, current_depth);
+    skip_whitespace_and_comments();
+    ++nodes_;
+    if (position_ >= bytes_.size()) return false;
+    // Where a dictionary expects a key, only a name will do.
+    const bool key_expected = !open.empty() && !open.back().is_array && !open.back().has_key;
+    if (at("<<") || bytes_[position_] == '[') {
+      if (key_expected) return false;
+      const bool is_array = bytes_[position_] == '[';
+      position_ += is_array ? 1 : 2;
+      open.push_back(Open{is_array, false});
+      if (is_array) {
+        sink.open_array();
+      } else {
+        sink.open_dictionary();
+      }
+      continue;
+    }
+    std::optional<RawValue> value = parse_scalar();
+    if (!value) return false;
+    if (key_expected) {
       RawName* name = std::get_if<RawName>(&value->value);
-      if (name == nullptr) return std::nullopt;
-      parent.key = std::move(name->bytes);
-    } else {
-      std::get<RawDictionary>(parent.container.value)
-          .push_back(RawDictionaryEntry{std::move(*parent.key), std::move(*value)});
-      parent.key.reset();
+      if (name == nullptr) return false;
+      sink.key(std::move(name->bytes));
+      open.back().has_key = true;
+      continue;
     }
+    sink.scalar(std::move(*value));
+    if (open.empty()) return true;
+    open.back().has_key = false;
   }
 }
 
@@ -155,8 +207,15 @@ std::optional<RawValue> RawParser::parse_name() {
   ++position_;  // '/'
   RawName name;
   while (position_ < bytes_.size() && !is_token_end(bytes_[position_])) {
-    const char c = bytes_[position_];
-    if (c == '#' && position_ + 2 < bytes_.size()) {
+    // A run without escapes is taken whole.
+    std::size_t run_end = position_;
+    while (run_end < bytes_.size() && !is_token_end(bytes_[run_end]) && bytes_[run_end] != '#') {
+      ++run_end;
+    }
+    name.bytes.append(bytes_.substr(position_, run_end - position_));
+    position_ = run_end;
+    if (position_ == bytes_.size() || bytes_[position_] != '#') break;
+    if (position_ + 2 < bytes_.size()) {
       const int high = hex_value(bytes_[position_ + 1]);
       const int low = hex_value(bytes_[position_ + 2]);
       if (high >= 0 && low >= 0) {
@@ -165,7 +224,7 @@ std::optional<RawValue> RawParser::parse_name() {
         continue;
       }
     }
-    name.bytes.push_back(c);
+    name.bytes.push_back('#');
     ++position_;
   }
   return RawValue{std::move(name)};

@@ -82,6 +82,21 @@ struct RawDictionaryEntry {
 // An Integer that is not negative, as a size (saturated); none for anything else.
 std::optional<std::size_t> non_negative_size(const RawValue* value);
 
+// Receives one value as the parser reads it, in the order the bytes spell it, so that a
+// caller can keep what it needs of the value without the parser building it.
+class RawValueSink {
+ public:
+  virtual ~RawValueSink() = default;
+  virtual void open_array() = 0;
+  virtual void open_dictionary() = 0;
+  // Ends the innermost open array or dictionary, which is then a value of its own.
+  virtual void close() = 0;
+  // The key of the next entry of the innermost dictionary, "#xx" escapes decoded.
+  virtual void key(std::string&& name) = 0;
+  // A value that is neither an array nor a dictionary.
+  virtual void scalar(RawValue&& value) = 0;
+};
+
 // A bounded parser over the raw bytes. Depth and node limits keep hostile nesting and
 // huge arrays bounded; open arrays and dictionaries are held on an explicit stack, so
 // no limit value lets the input reach the call stack. A value not properly closed
@@ -96,6 +111,9 @@ class RawParser {
         maximum_nodes_(maximum_nodes) {}
 
   std::optional<RawValue> parse_value(std::size_t depth = 0);
+  // Reads one value into `sink`; false when the value does not parse, after which what
+  // the sink received is incomplete.
+  bool read_value(RawValueSink& sink, std::size_t depth = 0);
   std::size_t position() const { return position_; }
   std::size_t nodes() const { return nodes_; }
   // The deepest nesting a value was read at, counting from the depth given.

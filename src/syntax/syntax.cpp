@@ -50,15 +50,15 @@ class SyntaxInspection {
     const auto value_start = object_keyword_end(bytes_, offset);
     if (!value_start) return false;
     RawParser parser(bytes_, *value_start, limits_.max_reference_depth, limits_.max_object_count);
-    const std::optional<RawValue> value = parser.parse_value();
-    if (!value) return false;
+    const std::optional<RawValueOutline> outline = outlines_.read(parser);
+    if (!outline) return false;
     parser.skip_whitespace_and_comments();
     std::size_t after = parser.position();
-    if (value->is_dictionary() && bounded_keyword_at(bytes_, after, "stream")) {
+    if (outline->is_dictionary && bounded_keyword_at(bytes_, after, "stream")) {
       after = raw_scan_.keyword_positions.next_endstream(after).value_or(bytes_.size());
     }
     check_endobj(raw_scan_.keyword_positions.next_endobj(after));
-    collect_value_findings(*value, id.number, id.generation, summary_);
+    add_value_findings(outline->facts, id, summary_);
     return true;
   }
 
@@ -72,6 +72,7 @@ class SyntaxInspection {
   std::string_view bytes_;
   const core::SafetyLimits& limits_;
   SyntaxSummary& summary_;
+  RawOutlineReader outlines_;
 };
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "syntax/value_limits.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <string_view>
+#include <utility>
 
+#include "core/ordering.hpp"
 #include "syntax/syntax.hpp"
 
 namespace corvane::syntax {
@@ -21,6 +24,22 @@ constexpr std::size_t MAX_NAME = 127;
 constexpr std::size_t MAX_ARRAY = 8191;
 constexpr std::size_t MAX_DICTIONARY = 4095;
 constexpr std::size_t MAX_INDIRECT_OBJECTS = 8388607;
+
+// Each count of the facts, with the summary list whose entries it counts.
+using IdList = std::vector<core::PdfObjectId>;
+constexpr std::array<std::pair<std::uint32_t ValueLimitFacts::*, IdList ObjectLimitsSummary::*>, 9>
+    COUNTS{{
+        {&ValueLimitFacts::out_of_range_integers, &ObjectLimitsSummary::out_of_range_integers},
+        {&ValueLimitFacts::out_of_range_reals, &ObjectLimitsSummary::out_of_range_reals},
+        {&ValueLimitFacts::out_of_range_reals_pdfa_2,
+         &ObjectLimitsSummary::out_of_range_reals_pdfa_2},
+        {&ValueLimitFacts::underflow_reals_pdfa_2, &ObjectLimitsSummary::underflow_reals_pdfa_2},
+        {&ValueLimitFacts::overlong_strings, &ObjectLimitsSummary::overlong_strings},
+        {&ValueLimitFacts::overlong_strings_pdfa_2, &ObjectLimitsSummary::overlong_strings_pdfa_2},
+        {&ValueLimitFacts::overlong_names, &ObjectLimitsSummary::overlong_names},
+        {&ValueLimitFacts::oversized_arrays, &ObjectLimitsSummary::oversized_arrays},
+        {&ValueLimitFacts::oversized_dictionaries, &ObjectLimitsSummary::oversized_dictionaries},
+    }};
 
 // Counts the values that break a limit. Both walks use an explicit stack: the reader's
 // and the raw parser's depth limits already bound nesting, but a walk should not depend
@@ -60,10 +79,18 @@ class FactCounter {
   void dictionary_size(std::size_t non_null_entries) {
     if (non_null_entries > MAX_DICTIONARY) count(facts.oversized_dictionaries);
   }
+  // Counts of a value inside the one being counted, and its flags.
+  void add(const ValueLimitFacts& part) {
+    for (const auto& [count, list] : COUNTS) add_to(facts.*count, part.*count);
+    facts.has_odd_hex_string = facts.has_odd_hex_string || part.has_odd_hex_string;
+    facts.has_non_hex_character = facts.has_non_hex_character || part.has_non_hex_character;
+  }
 
  private:
-  static void count(std::uint32_t& counter) {
-    if (counter < std::numeric_limits<std::uint32_t>::max()) ++counter;
+  static void count(std::uint32_t& counter) { add_to(counter, 1); }
+  static void add_to(std::uint32_t& counter, std::uint32_t more) {
+    constexpr std::uint32_t max = std::numeric_limits<std::uint32_t>::max();
+    counter = more > max - counter ? max : counter + more;
   }
   void underflow(double magnitude) {
     if (magnitude != 0.0 && magnitude < MIN_REAL_PDFA_2) count(facts.underflow_reals_pdfa_2);
@@ -76,59 +103,142 @@ bool too_many_indirect_objects(std::size_t in_use_entries) {
   return in_use_entries > MAX_INDIRECT_OBJECTS;
 }
 
-ValueLimitFacts raw_value_facts(const RawValue& value) {
-  FactCounter counter;
-  std::vector<const RawValue*> pending{&value};
-  while (!pending.empty()) {
-    const RawValue& current = *pending.back();
-    pending.pop_back();
-    if (const auto* integer = std::get_if<RawInteger>(&current.value)) {
-      counter.integer(*integer);
-    } else if (const auto* real = std::get_if<double>(&current.value)) {
-      counter.raw_real(*real);
-    } else if (const RawName* name = current.name()) {
-      counter.name_length(name->bytes.size());
-    } else if (const RawString* string = current.string()) {
-      counter.string_length(string->decoded_length);
-      if (string->is_hex) {
-        if (string->hex_count % 2 != 0) counter.facts.has_odd_hex_string = true;
-        if (!string->contains_only_hex) counter.facts.has_non_hex_character = true;
+std::optional<RawValueOutline> RawOutlineReader::read(RawParser& parser) {
+  reset();
+  if (!parser.read_value(*this)) return std::nullopt;
+  return outline_;
+}
+
+RawValueOutline RawOutlineReader::outline(const RawValue& value) {
+  reset();
+  // The value is walked in the order a parser would read it, with an explicit stack.
+  struct Walk {
+    const RawValue* container;
+    std::size_t next;
+  };
+  std::vector<Walk> walks;
+  const auto enter = [&](const RawValue& entered) {
+    if (entered.array() != nullptr) {
+      open(false);
+    } else if (entered.dictionary() != nullptr) {
+      open(true);
+    } else {
+      take_scalar(entered);
+      return;
+    }
+    walks.push_back(Walk{&entered, 0});
+  };
+  enter(value);
+  while (!walks.empty()) {
+    const std::size_t index = walks.back().next++;
+    if (const RawArray* items = walks.back().container->array()) {
+      if (index == items->size()) {
+        walks.pop_back();
+        close();
+      } else {
+        enter((*items)[index]);
       }
-    } else if (const RawArray* array = current.array()) {
-      counter.array_size(array->size());
-      for (auto element = array->rbegin(); element != array->rend(); ++element) {
-        pending.push_back(&*element);
+    } else if (const RawDictionary* entries = walks.back().container->dictionary()) {
+      if (index == entries->size()) {
+        walks.pop_back();
+        close();
+      } else {
+        key(std::string((*entries)[index].key));
+        enter((*entries)[index].value);
       }
-    } else if (const RawDictionary* dictionary = current.dictionary()) {
-      // A repeated key counts once, with its last value, as a reader would see it.
-      std::map<std::string_view, const RawValue*> last;
-      for (const auto& [key, entry] : *dictionary) last[key] = &entry;
-      std::size_t non_null = 0;
-      for (const auto& [key, entry] : last) {
-        if (!std::holds_alternative<RawNull>(entry->value)) ++non_null;
-        pending.push_back(entry);
-      }
-      counter.dictionary_size(non_null);
     }
   }
-  return counter.facts;
+  return outline_;
+}
+
+void RawOutlineReader::reset() {
+  depth_ = 0;
+  outline_ = RawValueOutline{};
+}
+
+void RawOutlineReader::open(bool is_dictionary) {
+  if (depth_ == frames_.size()) frames_.emplace_back();
+  Frame& frame = frames_[depth_++];
+  frame.is_dictionary = is_dictionary;
+  frame.elements = 0;
+  frame.facts = ValueLimitFacts{};
+  frame.entries.clear();
+}
+
+void RawOutlineReader::take_scalar(const RawValue& value) {
+  FactCounter counter;
+  if (const auto* integer = std::get_if<RawInteger>(&value.value)) {
+    counter.integer(*integer);
+  } else if (const auto* real = std::get_if<double>(&value.value)) {
+    counter.raw_real(*real);
+  } else if (const RawName* name = value.name()) {
+    counter.name_length(name->bytes.size());
+  } else if (const RawString* string = value.string()) {
+    counter.string_length(string->decoded_length);
+    if (string->is_hex) {
+      if (string->hex_count % 2 != 0) counter.facts.has_odd_hex_string = true;
+      if (!string->contains_only_hex) counter.facts.has_non_hex_character = true;
+    }
+  }
+  // Of sizes, only the outermost dictionary's Length is kept.
+  const bool is_length = depth_ == 1 && frames_[0].is_dictionary && frames_[0].key == "Length";
+  deliver(counter.facts, std::holds_alternative<RawNull>(value.value),
+          is_length ? non_negative_size(&value) : std::nullopt);
+}
+
+void RawOutlineReader::close() {
+  Frame& frame = frames_[--depth_];
+  FactCounter counter;
+  if (!frame.is_dictionary) {
+    counter.facts = frame.facts;
+    counter.array_size(frame.elements);
+    deliver(counter.facts, false, std::nullopt);
+    return;
+  }
+  const std::vector<Entry>& entries = frame.entries;
+  core::last_of_each_key(
+      entries.size(), [&](std::size_t index) -> const std::string& { return entries[index].key; },
+      order_);
+  std::size_t non_null = 0;
+  for (const std::size_t index : order_) {
+    const Entry& entry = entries[index];
+    counter.add(entry.facts);
+    if (!entry.is_null) ++non_null;
+    if (depth_ == 0 && entry.key == "Length") outline_.length = entry.size;
+  }
+  counter.dictionary_size(non_null);
+  if (depth_ == 0) outline_.is_dictionary = true;
+  deliver(counter.facts, false, std::nullopt);
+}
+
+void RawOutlineReader::deliver(const ValueLimitFacts& facts, bool is_null,
+                               std::optional<std::size_t> size) {
+  if (depth_ == 0) {
+    outline_.facts = facts;
+    return;
+  }
+  Frame& parent = frames_[depth_ - 1];
+  if (!parent.is_dictionary) {
+    FactCounter counter;
+    counter.facts = parent.facts;
+    counter.add(facts);
+    parent.facts = counter.facts;
+    ++parent.elements;
+    return;
+  }
+  parent.entries.push_back(Entry{std::move(parent.key), facts, is_null, size});
+}
+
+ValueLimitFacts raw_value_facts(const RawValue& value) {
+  return RawOutlineReader().outline(value).facts;
 }
 
 void add_value_findings(const ValueLimitFacts& facts, core::PdfObjectId id,
                         SyntaxSummary& summary) {
   ObjectLimitsSummary& limits = summary.object_limits;
-  const auto add = [&](std::vector<core::PdfObjectId>& list, std::uint32_t times) {
-    list.insert(list.end(), times, id);
-  };
-  add(limits.out_of_range_integers, facts.out_of_range_integers);
-  add(limits.out_of_range_reals, facts.out_of_range_reals);
-  add(limits.out_of_range_reals_pdfa_2, facts.out_of_range_reals_pdfa_2);
-  add(limits.underflow_reals_pdfa_2, facts.underflow_reals_pdfa_2);
-  add(limits.overlong_strings, facts.overlong_strings);
-  add(limits.overlong_strings_pdfa_2, facts.overlong_strings_pdfa_2);
-  add(limits.overlong_names, facts.overlong_names);
-  add(limits.oversized_arrays, facts.oversized_arrays);
-  add(limits.oversized_dictionaries, facts.oversized_dictionaries);
+  for (const auto& [count, list] : COUNTS) {
+    (limits.*list).insert((limits.*list).end(), facts.*count, id);
+  }
   if (facts.has_odd_hex_string) summary.has_odd_hex_string = true;
   if (facts.has_non_hex_character) summary.has_non_hex_character = true;
 }

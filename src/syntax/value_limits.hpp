@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/object_id.hpp"
@@ -45,6 +48,59 @@ struct ValueLimitFacts {
   // True when the value breaks no limit and sets no flag.
   bool empty() const { return *this == ValueLimitFacts{}; }
   friend bool operator==(const ValueLimitFacts&, const ValueLimitFacts&) = default;
+};
+
+// What the raw index keeps of an object's value in place of the value: the value-limit
+// facts, whether it is a dictionary, and the direct Length that a stream after it declares.
+struct RawValueOutline {
+  ValueLimitFacts facts;
+  bool is_dictionary = false;
+  std::optional<std::size_t> length;  // the last Length entry, when a non-negative integer
+};
+
+// Takes the outline of a value as the parser reads it, without building the value. A
+// dictionary's entries wait until it closes, since a repeated key counts once, with its
+// last value; the reader keeps its buffers from one value to the next, so reading many
+// values allocates little.
+class RawOutlineReader final : private RawValueSink {
+ public:
+  // None when the value does not parse.
+  std::optional<RawValueOutline> read(RawParser& parser);
+  // The outline of a value already built.
+  RawValueOutline outline(const RawValue& value);
+
+ private:
+  struct Entry {
+    std::string key;
+    ValueLimitFacts facts;
+    bool is_null = false;
+    std::optional<std::size_t> size;  // of a non-negative integer
+  };
+  // One open array or dictionary.
+  struct Frame {
+    bool is_dictionary = false;
+    std::size_t elements = 0;
+    ValueLimitFacts facts;  // of an array's elements
+    std::string key;        // a dictionary's key awaiting its value
+    std::vector<Entry> entries;
+  };
+
+  void open_array() override { open(false); }
+  void open_dictionary() override { open(true); }
+  void close() override;
+  void key(std::string&& name) override { frames_[depth_ - 1].key = std::move(name); }
+  void scalar(RawValue&& value) override { take_scalar(value); }
+
+  void reset();
+  void open(bool is_dictionary);
+  void take_scalar(const RawValue& value);
+  // Hands a finished value to the innermost open container, or ends the outline.
+  void deliver(const ValueLimitFacts& facts, bool is_null, std::optional<std::size_t> size);
+
+  std::vector<Frame> frames_;  // the first depth_ are open
+  std::size_t depth_ = 0;
+  std::vector<std::size_t> order_;  // a closing dictionary's entries, by key
+  RawValueOutline outline_;
 };
 
 ValueLimitFacts raw_value_facts(const RawValue& value);

@@ -228,12 +228,12 @@ core::ValidationProfile declared_profile(const model::PdfDocument& document) {
   return profiles.front();
 }
 
-ValidationReport validate_document(const model::PdfDocument& document,
+ValidationReport validate_document(model::PdfDocument document,
                                    const InspectionSummary& inspections,
                                    core::ValidationProfile profile, core::ValidationMode mode) {
   core::ValidationFailures failures =
       collect_validation_failures(document, inspections, profile, mode);
-  return finish_report(document, std::move(failures), profile);
+  return finish_report(std::move(document), std::move(failures), profile);
 }
 
 ValidationReport validate_bytes_with_mode(std::string_view bytes,
@@ -241,12 +241,14 @@ ValidationReport validate_bytes_with_mode(std::string_view bytes,
                                           const core::SafetyLimits& limits,
                                           core::ValidationMode mode, bool locate_pages) {
   try {
-    const ValidationPreparation preparation = prepare_for_validation(bytes, limits);
+    ValidationPreparation preparation = prepare_for_validation(bytes, limits);
     const core::ValidationProfile decided = decide_profile(profile, preparation.normalized);
     const InspectionSummary inspections =
         into_inspections(preparation, bytes, limits, InspectionPlan::for_profile(decided),
                          embedded_runs(limits, preparation.document.decode_budget));
-    ValidationReport report = validate_document(preparation.normalized, inspections, decided, mode);
+    // The report keeps the summary; what is left of the preparation only locates pages.
+    ValidationReport report =
+        validate_document(std::move(preparation.normalized), inspections, decided, mode);
     if (locate_pages) locate_failure_pages(report, preparation, limits);
     return report;
   } catch (const core::PdfError& error) {

@@ -38,8 +38,8 @@ std::vector<core::ValidationProfile> declared_profiles(const model::PdfDocument&
 // MissingProfileDeclaration, or InvalidProfileDeclaration with the reason.
 core::ValidationProfile declared_profile(const model::PdfDocument& document);
 
-// The rule catalogue followed by the report's finishing.
-ValidationReport validate_document(const model::PdfDocument& document,
+// The rule catalogue followed by the report's finishing; the report keeps `document`.
+ValidationReport validate_document(model::PdfDocument document,
                                    const InspectionSummary& inspections,
                                    core::ValidationProfile profile, core::ValidationMode mode);
 

@@ -264,6 +264,23 @@ TEST(UnicodeCmap, ParsesCharsRangesAndArrays) {
   EXPECT_TRUE(cmap->has_reserved_values);  // the 0x0000 units of the long destination
 }
 
+TEST(UnicodeCmap, TheLastMappingOfACodeCountsInAnyOrder) {
+  // Codes out of order: <02> first maps to a lone surrogate, later to a letter.
+  const auto replaced = UnicodeCmap::parse(
+      "2 beginbfchar <02> <D800> <01> <0041> endbfchar\n"
+      "1 beginbfrange <00> <02> <0061> endbfrange",
+      100);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->mappings.size(), 3u);
+  EXPECT_TRUE(replaced->maps_usable("\x02"));
+  EXPECT_EQ(replaced->destination("\x03"), nullptr);
+  // The other way round, the unusable destination is the one that stays.
+  EXPECT_FALSE(
+      UnicodeCmap::parse("1 beginbfrange <00> <02> <0061> endbfrange\n"
+                         "2 beginbfchar <02> <D800> <01> <0041> endbfchar",
+                         100));
+}
+
 TEST(UnicodeCmap, RangeDestinationsCountUpAsByteStrings) {
   // Each code's destination is judged as the first destination plus the code's offset,
   // carries included, and agrees with judging the spelled-out destination.
@@ -301,7 +318,9 @@ TEST(UnicodeCmap, RangeDestinationsCountUpAsByteStrings) {
       any_reserved = any_reserved || judged.reserved;
       if (ranged) {
         const std::string code{static_cast<char>(offset >> 8), static_cast<char>(offset & 0xFF)};
-        EXPECT_EQ(ranged->mappings.at(code), judged) << hex.substr(0, 16) << " + " << offset;
+        const UnicodeDestination* found = ranged->destination(code);
+        ASSERT_NE(found, nullptr) << offset;
+        EXPECT_EQ(*found, judged) << hex.substr(0, 16) << " + " << offset;
       }
       for (auto it = destination.rbegin(); it != destination.rend(); ++it) {
         *it = static_cast<char>(static_cast<std::uint8_t>(*it) + 1);

@@ -100,10 +100,11 @@ TEST(RawScan, LengthDecidesWhereEndstreamIsSought) {
     bool declared;
   };
   const Case cases[] = {
-      {"17", true, true},       // right length: the keyword after the data
-      {"3", false, true},       // short: the first keyword after start + 3
-      {"5 0 R", false, false},  // indirect: the first keyword after the data start
-      {"9999", false, true},    // too long: no keyword
+      {"17", true, true},            // right length: the keyword after the data
+      {"3", false, true},            // short: the first keyword after start + 3
+      {"5 0 R", false, false},       // indirect: the first keyword after the data start
+      {"9999", false, true},         // too long: no keyword
+      {"3 /Length 17", true, true},  // a repeated key: the last one counts
   };
   for (const auto& c : cases) {
     const std::string bytes = "1 0 obj\n<< /Length " + std::string(c.length) + " >>\nstream\n" +
@@ -257,6 +258,7 @@ TEST(RawParser, DepthAndNodeLimitsHoldForEveryNestingLevel) {
       {"[1 2 3]", 5, 3, false},
       {"<</A 1 /B>>", 5, 10, false},  // a key without a value
       {"<<1 2>>", 5, 10, false},      // a key that is not a name
+      {"<<[/A] 1>>", 5, 10, false},   // nor may an array stand for one
       {"[1 (open]", 5, 10, false},
   };
   for (const Case& c : cases) {

@@ -13,12 +13,19 @@ namespace {
 using core::PdfObjectId;
 using pdf::PdfObject;
 
+// The findings of the value built and walked; reading the same bytes for their outline
+// alone must find the same.
 SyntaxSummary raw_findings(const std::string& text) {
   RawParser parser(text, 0, 64, 100000);
   const std::optional<RawValue> value = parser.parse_value();
   EXPECT_TRUE(value) << text.substr(0, 60);
   SyntaxSummary summary;
-  if (value) collect_value_findings(*value, 7, 0, summary);
+  if (!value) return summary;
+  collect_value_findings(*value, 7, 0, summary);
+  RawParser outline_parser(text, 0, 64, 100000);
+  const std::optional<RawValueOutline> outline = RawOutlineReader().read(outline_parser);
+  EXPECT_TRUE(outline && outline->facts == raw_value_facts(*value)) << text.substr(0, 60);
+  EXPECT_EQ(outline_parser.position(), parser.position());
   return summary;
 }
 
