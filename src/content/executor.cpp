@@ -640,22 +640,13 @@ class ContentExecutor {
 
   // -- Operators ----------------------------------------------------------------------
 
-  // Most operands are within every limit; only an operation with one that may not be has
-  // its operands inspected, and its place put together.
+  // Most operands are within every limit; only an operation with one that is not has its
+  // place put together and its findings recorded.
   static bool operands_need_limit_check(std::span<const PdfObject> operands) {
+    bool found = false;
     for (const PdfObject& operand : operands) {
-      if (const std::int64_t* integer = operand.integer()) {
-        if (*integer < INT32_MIN || *integer > INT32_MAX) return true;
-        continue;
-      }
-      if (operand.name() != nullptr || operand.boolean() != nullptr || operand.is_null()) continue;
-      if (const float* real = operand.real();
-          real != nullptr && std::isfinite(*real) && std::fabs(*real) <= 32767.0F)
-        continue;
-      if (const pdf::PdfString* string = operand.string();
-          string != nullptr && string->bytes.size() <= 32767)
-        continue;
-      return true;
+      for_each_operand_limit_finding(operand, [&](const OperandLimitFinding&) { found = true; });
+      if (found) return true;
     }
     return false;
   }

@@ -510,29 +510,6 @@ ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
   return {grammar.readable(), clean};
 }
 
-void for_each_operand_limit_finding(const pdf::PdfObject& operand,
-                                    const std::function<void(OperandLimitFinding)>& found) {
-  using enum OperandLimitFinding::Kind;
-  if (const std::int64_t* integer = operand.integer()) {
-    if (*integer < std::numeric_limits<std::int32_t>::min() ||
-        *integer > std::numeric_limits<std::int32_t>::max()) {
-      found({Integer, *integer, 0});
-    }
-  } else if (const float* real = operand.real()) {
-    if (!std::isfinite(*real) || std::fabs(*real) > 32767.0F) found({Real, 0, *real});
-  } else if (const pdf::PdfString* string = operand.string()) {
-    // A string's length is bounded by the decoded stream that holds it.
-    const auto length = static_cast<std::int64_t>(string->bytes.size());
-    if (length > 32767) found({String, length, 0});
-  } else if (const pdf::PdfArray* array = operand.array()) {
-    for (const pdf::PdfObject& element : *array) for_each_operand_limit_finding(element, found);
-  } else if (const pdf::PdfDictionary* dictionary = operand.dictionary()) {
-    for (const pdf::DictionaryEntry& entry : dictionary->entries()) {
-      for_each_operand_limit_finding(entry.value, found);
-    }
-  }
-}
-
 void record_operand_limit_finding(const OperandLimitFinding& finding,
                                   std::optional<PdfObjectId> object_id, const std::string& context,
                                   syntax::ContentLimitFindings& summary) {

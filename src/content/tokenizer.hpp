@@ -3,9 +3,10 @@
 // The lexical side of content streams: tokens with their byte spans, inline images cut
 // out of the operator stream, the balance test, and the syntax and operand limits of
 // PDF/A. It trusts nothing in the bytes; every scan stops at the end of the data.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,9 +82,31 @@ struct OperandLimitFinding {
 };
 
 // The limit findings of one decoded operand, arrays and dictionaries included, in order.
-// The recursion follows the operand's own nesting, which its parser bounded.
-void for_each_operand_limit_finding(const pdf::PdfObject& operand,
-                                    const std::function<void(OperandLimitFinding)>& found);
+// The recursion follows the operand's own nesting, which its parser bounded. Defined here
+// to be inlined: every operation's operands are asked.
+template <class Found>
+void for_each_operand_limit_finding(const pdf::PdfObject& operand, const Found& found) {
+  using enum OperandLimitFinding::Kind;
+  if (const std::int64_t* integer = operand.integer()) {
+    if (*integer < std::numeric_limits<std::int32_t>::min() ||
+        *integer > std::numeric_limits<std::int32_t>::max()) {
+      found({Integer, *integer, 0});
+    }
+  } else if (const float* real = operand.real()) {
+    if (!std::isfinite(*real) || std::fabs(*real) > 32767.0F) found({Real, 0, *real});
+  } else if (const pdf::PdfString* string = operand.string()) {
+    // A string's length is bounded by the decoded stream that holds it.
+    const auto length = static_cast<std::int64_t>(string->bytes.size());
+    if (length > 32767) found({String, length, 0});
+  } else if (const pdf::PdfArray* array = operand.array()) {
+    for (const pdf::PdfObject& element : *array) for_each_operand_limit_finding(element, found);
+  } else if (const pdf::PdfDictionary* dictionary = operand.dictionary()) {
+    for (const pdf::DictionaryEntry& entry : dictionary->entries()) {
+      for_each_operand_limit_finding(entry.value, found);
+    }
+  }
+}
+
 void record_operand_limit_finding(const OperandLimitFinding& finding,
                                   std::optional<PdfObjectId> object_id, const std::string& context,
                                   syntax::ContentLimitFindings& summary);
