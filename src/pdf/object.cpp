@@ -1,6 +1,7 @@
 #include "pdf/object.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -52,11 +53,58 @@ const PdfName* common_name(std::string_view bytes) {
 
 }  // namespace
 
+DictionaryKey::DictionaryKey(std::string_view bytes) : storage_{} {
+  if (bytes.size() < TAG) {
+    std::memcpy(storage_.data(), bytes.data(), bytes.size());
+    storage_[TAG] = static_cast<char>(bytes.size());
+    return;
+  }
+  auto* allocated = new char[sizeof(std::size_t) + bytes.size()];
+  const std::size_t size = bytes.size();
+  std::memcpy(allocated, &size, sizeof size);
+  std::memcpy(allocated + sizeof size, bytes.data(), size);
+  std::memcpy(storage_.data(), &allocated, sizeof allocated);
+  storage_[TAG] = static_cast<char>(LONG);
+}
+
+DictionaryKey& DictionaryKey::operator=(const DictionaryKey& other) {
+  if (this != &other) *this = DictionaryKey(other);
+  return *this;
+}
+
+DictionaryKey& DictionaryKey::operator=(DictionaryKey&& other) noexcept {
+  if (this != &other) {
+    release();
+    storage_ = other.storage_;
+    other.storage_[TAG] = 0;
+  }
+  return *this;
+}
+
+const char* DictionaryKey::block() const {
+  const char* allocated = nullptr;
+  std::memcpy(&allocated, storage_.data(), sizeof allocated);
+  return allocated;
+}
+
+std::string_view DictionaryKey::view() const {
+  if (!is_long()) return {storage_.data(), static_cast<std::size_t>(storage_[TAG])};
+  const char* allocated = block();
+  std::size_t size = 0;
+  std::memcpy(&size, allocated, sizeof size);
+  return {allocated + sizeof size, size};
+}
+
+void DictionaryKey::release() noexcept {
+  if (is_long()) delete[] block();
+  storage_[TAG] = 0;
+}
+
 PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) {
   PdfDictionary dictionary;
   if (entries.size() <= LINEAR_LOOKUP_SIZE) {
     dictionary.entries_.reserve(entries.size());
-    for (auto& entry : entries) dictionary.set(std::move(entry.key), std::move(entry.value));
+    for (auto& entry : entries) dictionary.set(entry.key, std::move(entry.value));
     return dictionary;
   }
   // Group equal keys in position order: the first position of a key keeps the last value.
@@ -131,12 +179,12 @@ PdfObject* PdfDictionary::get(std::string_view key) {
   return position < 0 ? nullptr : &entries_[static_cast<std::size_t>(position)].value;
 }
 
-void PdfDictionary::set(std::string key, PdfObject value) {
+void PdfDictionary::set(std::string_view key, PdfObject value) {
   if (PdfObject* existing = get(key)) {
     *existing = std::move(value);
     return;
   }
-  entries_.push_back(DictionaryEntry{std::move(key), std::move(value)});
+  entries_.push_back(DictionaryEntry{DictionaryKey(key), std::move(value)});
   if (entries_.size() > LINEAR_LOOKUP_SIZE) rebuild_index();
 }
 

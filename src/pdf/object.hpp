@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <compare>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +53,7 @@ class PdfDictionary {
   PdfObject* get(std::string_view key);
   bool contains(std::string_view key) const { return get(key) != nullptr; }
   // Replaces the value of an existing key in place, or appends the key.
-  void set(std::string key, PdfObject value);
+  void set(std::string_view key, PdfObject value);
   // Removes the key; false when it was not there.
   bool erase(std::string_view key);
 
@@ -314,13 +316,55 @@ class PdfArray {
   mutable std::vector<std::int32_t> packed_;
 };
 
+// A dictionary key's bytes in 16 bytes: up to 15 of them in place, as nearly every key
+// is, a longer key in one allocation of its own. A dictionary entry is then 32 bytes
+// where a std::string key made it 48, which is most of a large dictionary's size.
+// Read as a std::string_view; copies are deep.
+class DictionaryKey {
+ public:
+  DictionaryKey() noexcept : DictionaryKey(std::string_view()) {}
+  DictionaryKey(std::string_view bytes);   // NOLINT(google-explicit-constructor)
+  DictionaryKey(const std::string& bytes)  // NOLINT(google-explicit-constructor)
+      : DictionaryKey(std::string_view(bytes)) {}
+  DictionaryKey(const char* bytes)  // NOLINT(google-explicit-constructor)
+      : DictionaryKey(std::string_view(bytes)) {}
+  DictionaryKey(const DictionaryKey& other) : DictionaryKey(other.view()) {}
+  DictionaryKey(DictionaryKey&& other) noexcept : storage_(other.storage_) {
+    other.storage_[TAG] = 0;
+  }
+  DictionaryKey& operator=(const DictionaryKey& other);
+  DictionaryKey& operator=(DictionaryKey&& other) noexcept;
+  ~DictionaryKey() { release(); }
+
+  std::string_view view() const;
+  operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
+  std::size_t size() const { return view().size(); }
+  bool empty() const { return size() == 0; }
+
+  // Another key compares through its view as well.
+  friend bool operator==(const DictionaryKey& a, std::string_view b) { return a.view() == b; }
+  friend auto operator<=>(const DictionaryKey& a, std::string_view b) { return a.view() <=> b; }
+
+ private:
+  // The last byte holds the length of a key kept in place, or LONG for one kept out of
+  // place, whose first 8 bytes then point at its length followed by its bytes.
+  static constexpr std::size_t TAG = 15;
+  static constexpr unsigned char LONG = 0xFF;
+  bool is_long() const { return static_cast<unsigned char>(storage_[TAG]) == LONG; }
+  const char* block() const;
+  void release() noexcept;
+
+  alignas(8) std::array<char, 16> storage_;
+};
+
 struct DictionaryEntry {
-  std::string key;
+  DictionaryKey key;
   PdfObject value;
   friend bool operator==(const DictionaryEntry&, const DictionaryEntry&) = default;
 };
 
 static_assert(sizeof(PdfObject) == 16);
+static_assert(sizeof(DictionaryEntry) == 32);
 
 inline void PdfArray::push_back(PdfObject value) { items().push_back(std::move(value)); }
 
