@@ -12,10 +12,11 @@ namespace {
 // Below this many entries a linear scan beats keeping a sorted index.
 constexpr std::size_t LINEAR_LOOKUP_SIZE = 12;
 
-// Names that files repeat as values over and over: types and subtypes, filters, colour
-// spaces, procedure sets, encodings, structure types, actions, and one-letter glyph names.
-// Objects holding one share a single copy instead of allocating their own. One space
-// separates each from the next.
+// Names that files repeat over and over: as values, types and subtypes, filters, colour
+// spaces, procedure sets, encodings, structure types, actions, and one-letter glyph names;
+// as dictionary keys, those too long to be kept in place. Objects and keys holding one
+// share a single copy instead of allocating their own. One space separates each from the
+// next.
 constexpr std::string_view COMMON_NAMES =
     "Catalog Pages Page Font FontDescriptor XObject Annot Action ExtGState Pattern Shading "
     "Metadata Outlines OutputIntent ObjStm XRef Filespec EmbeddedFile StructTreeRoot "
@@ -33,7 +34,18 @@ constexpr std::string_view COMMON_NAMES =
     "Caption Table TR TH TD L LI Lbl LBody TOC TOCI Reference Note Formula Artifact Tx Btn "
     "Ch Off Yes A B C D E F G I J K M N O Q R S T U V W X Y Z a b c d e f g h i j k l m n o "
     "p q r s t u v w x y z space period comma hyphen colon semicolon parenleft parenright "
-    "zero one two three four five six seven eight nine";
+    "zero one two three four five six seven eight nine "
+    "Resources MediaBox BleedBox Contents BaseFont FontName FontBBox FontFile FontFile2 "
+    "FontFile3 FontFamily FontWeight FontStretch FontMatrix FirstChar LastChar "
+    "MissingWidth ItalicAngle CapHeight BaseEncoding Differences ToUnicode "
+    "DescendantFonts CIDSystemInfo Registry Ordering Supplement CIDToGIDMap CharProcs "
+    "ColorSpace Properties DecodeParms Predictor BitsPerComponent Interpolate ImageMask "
+    "FormType OutputIntents DestOutputProfile OutputCondition OutputConditionIdentifier "
+    "RegistryName MarkInfo StructParents StructParent ParentTree ParentTreeNextKey "
+    "ActualText Alternate ViewerPreferences DisplayDocTitle PageMode PageLayout "
+    "OpenAction AcroForm Producer CreationDate Keywords Linearized Collection "
+    "EmbeddedFiles AFRelationship FunctionType Functions Background Placement TextAlign "
+    "SpaceBefore SpaceAfter Attached";
 
 // The shared copy of `bytes` when it is a common name, else none.
 const PdfName* common_name(std::string_view bytes) {
@@ -53,18 +65,20 @@ const PdfName* common_name(std::string_view bytes) {
 
 }  // namespace
 
-DictionaryKey::DictionaryKey(std::string_view bytes) : storage_{} {
-  if (bytes.size() < TAG) {
-    std::memcpy(storage_.data(), bytes.data(), bytes.size());
-    storage_[TAG] = static_cast<char>(bytes.size());
+DictionaryKey::DictionaryKey(std::string_view bytes) : bits_(IN_PLACE) {
+  if (bytes.size() < sizeof bits_) {
+    bits_ |= bytes.size() << 2;
+    std::memcpy(reinterpret_cast<char*>(&bits_) + 1, bytes.data(), bytes.size());
     return;
   }
-  auto* allocated = new char[sizeof(std::size_t) + bytes.size()];
-  const std::size_t size = bytes.size();
-  std::memcpy(allocated, &size, sizeof size);
-  std::memcpy(allocated + sizeof size, bytes.data(), size);
-  std::memcpy(storage_.data(), &allocated, sizeof allocated);
-  storage_[TAG] = static_cast<char>(LONG);
+  if (const PdfName* common = common_name(bytes)) {
+    bits_ = reinterpret_cast<std::uintptr_t>(common) | COMMON;
+    return;
+  }
+  auto* block = new std::size_t[1 + (bytes.size() + sizeof(std::size_t) - 1) / sizeof(std::size_t)];
+  block[0] = bytes.size();
+  std::memcpy(block + 1, bytes.data(), bytes.size());
+  bits_ = reinterpret_cast<std::uintptr_t>(block);
 }
 
 DictionaryKey& DictionaryKey::operator=(const DictionaryKey& other) {
@@ -74,30 +88,15 @@ DictionaryKey& DictionaryKey::operator=(const DictionaryKey& other) {
 
 DictionaryKey& DictionaryKey::operator=(DictionaryKey&& other) noexcept {
   if (this != &other) {
-    release();
-    storage_ = other.storage_;
-    other.storage_[TAG] = 0;
+    free();
+    bits_ = other.release();
   }
   return *this;
 }
 
-const char* DictionaryKey::block() const {
-  const char* allocated = nullptr;
-  std::memcpy(&allocated, storage_.data(), sizeof allocated);
-  return allocated;
-}
-
-std::string_view DictionaryKey::view() const {
-  if (!is_long()) return {storage_.data(), static_cast<std::size_t>(storage_[TAG])};
-  const char* allocated = block();
-  std::size_t size = 0;
-  std::memcpy(&size, allocated, sizeof size);
-  return {allocated + sizeof size, size};
-}
-
-void DictionaryKey::release() noexcept {
-  if (is_long()) delete[] block();
-  storage_[TAG] = 0;
+void DictionaryKey::free() noexcept {
+  if (owned()) delete[] reinterpret_cast<std::size_t*>(bits_);
+  bits_ = IN_PLACE;
 }
 
 PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <bit>
 #include <compare>
 #include <concepts>
 #include <cstddef>
@@ -316,27 +316,34 @@ class PdfArray {
   mutable std::vector<std::int32_t> packed_;
 };
 
-// A dictionary key's bytes in 16 bytes: up to 15 of them in place, as nearly every key
-// is, a longer key in one allocation of its own. A dictionary entry is then 32 bytes
-// where a std::string key made it 48, which is most of a large dictionary's size.
-// Read as a std::string_view; copies are deep.
+// A dictionary key's bytes in 8 bytes, so that an entry takes 24 where a std::string key
+// made it 48, which is most of what a large dictionary costs. A key of up to 7 bytes, as
+// most are ("Type", "Length", "Subtype"), is kept in place; a longer common one
+// ("Resources", "FontDescriptor") points at the one process-wide copy that common names
+// share; any other lives in an allocation of its own. Read as a std::string_view; copies
+// are deep.
 class DictionaryKey {
  public:
-  DictionaryKey() noexcept : DictionaryKey(std::string_view()) {}
+  DictionaryKey() noexcept : bits_(IN_PLACE) {}
   DictionaryKey(std::string_view bytes);   // NOLINT(google-explicit-constructor)
   DictionaryKey(const std::string& bytes)  // NOLINT(google-explicit-constructor)
       : DictionaryKey(std::string_view(bytes)) {}
   DictionaryKey(const char* bytes)  // NOLINT(google-explicit-constructor)
       : DictionaryKey(std::string_view(bytes)) {}
-  DictionaryKey(const DictionaryKey& other) : DictionaryKey(other.view()) {}
-  DictionaryKey(DictionaryKey&& other) noexcept : storage_(other.storage_) {
-    other.storage_[TAG] = 0;
-  }
+  DictionaryKey(const DictionaryKey& other)
+      : bits_(other.owned() ? DictionaryKey(other.view()).release() : other.bits_) {}
+  DictionaryKey(DictionaryKey&& other) noexcept : bits_(other.release()) {}
   DictionaryKey& operator=(const DictionaryKey& other);
   DictionaryKey& operator=(DictionaryKey&& other) noexcept;
-  ~DictionaryKey() { release(); }
+  ~DictionaryKey() { free(); }
 
-  std::string_view view() const;
+  std::string_view view() const {
+    if ((bits_ & TAG) == IN_PLACE)
+      return {reinterpret_cast<const char*>(&bits_) + 1, (bits_ & 0xFF) >> 2};
+    if ((bits_ & TAG) == COMMON) return reinterpret_cast<const PdfName*>(bits_ & ~TAG)->bytes;
+    const auto* block = reinterpret_cast<const std::size_t*>(bits_);
+    return {reinterpret_cast<const char*>(block + 1), block[0]};
+  }
   operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
   std::size_t size() const { return view().size(); }
   bool empty() const { return size() == 0; }
@@ -346,16 +353,25 @@ class DictionaryKey {
   friend auto operator<=>(const DictionaryKey& a, std::string_view b) { return a.view() <=> b; }
 
  private:
-  // The last byte holds the length of a key kept in place, or LONG for one kept out of
-  // place, whose first 8 bytes then point at its length followed by its bytes.
-  static constexpr std::size_t TAG = 15;
-  static constexpr unsigned char LONG = 0xFF;
-  bool is_long() const { return static_cast<unsigned char>(storage_[TAG]) == LONG; }
-  const char* block() const;
-  void release() noexcept;
+  // The two low bits say which form the rest holds: in place, the length in the bits
+  // above them and the bytes in the 7 bytes above that (which is why the layout needs a
+  // little-endian machine); otherwise a pointer, to a common name or to an allocation
+  // of its own that holds the length followed by the bytes. Both are aligned to 8, which
+  // leaves the low bits free.
+  static constexpr std::uintptr_t TAG = 3;
+  static constexpr std::uintptr_t OWNED = 0;
+  static constexpr std::uintptr_t IN_PLACE = 1;
+  static constexpr std::uintptr_t COMMON = 2;
+  bool owned() const { return (bits_ & TAG) == OWNED; }
+  // Gives up what this key holds, leaving it empty, and returns it.
+  std::uintptr_t release() noexcept { return std::exchange(bits_, IN_PLACE); }
+  void free() noexcept;
 
-  alignas(8) std::array<char, 16> storage_;
+  std::uintptr_t bits_;
 };
+
+static_assert(std::endian::native == std::endian::little && sizeof(std::uintptr_t) == 8 &&
+              alignof(PdfName) >= 4);
 
 struct DictionaryEntry {
   DictionaryKey key;
@@ -364,7 +380,7 @@ struct DictionaryEntry {
 };
 
 static_assert(sizeof(PdfObject) == 16);
-static_assert(sizeof(DictionaryEntry) == 32);
+static_assert(sizeof(DictionaryEntry) == 24);
 
 inline void PdfArray::push_back(PdfObject value) { items().push_back(std::move(value)); }
 

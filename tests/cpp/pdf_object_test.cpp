@@ -201,20 +201,23 @@ TEST(PdfObjectSyntax, DictionaryKeepsOrderAndLastValueOfRepeatedKey) {
   EXPECT_EQ(unique.get("D41"), nullptr);
 }
 
-TEST(PdfObjectValue, DictionaryKeysOfEveryLengthReadBackAsWritten) {
-  // Keys up to 15 bytes are kept in place and longer ones out of place; both read back
-  // their bytes exactly, embedded zero bytes included, through copies and moves alike.
+TEST(PdfObjectValue, DictionaryKeysOfEveryFormReadBackAsWritten) {
+  // Keys up to 7 bytes are kept in place, common longer ones shared and the rest in an
+  // allocation of their own; all read back their bytes exactly, embedded zero bytes
+  // included, through copies and moves alike.
   const std::vector<std::string> keys = {"",
                                          "A",
                                          std::string("N\0l", 3),
-                                         std::string(14, 'a'),
-                                         std::string(15, 'b'),
+                                         std::string(7, 'a'),
+                                         std::string(8, 'b'),
+                                         "Resources",
                                          std::string(16, 'c'),
                                          std::string(300, 'd') + std::string(1, '\0')};
   std::vector<DictionaryEntry> entries;
   for (std::size_t i = 0; i < keys.size(); ++i)
     entries.push_back({keys[i], PdfObject(static_cast<int>(i))});
-  // Repeated keys keep their first position and take their last value, long or short.
+  // Repeated keys keep their first position and take their last value, in any form.
+  entries.push_back({keys[4], PdfObject(40)});
   entries.push_back({keys[5], PdfObject(50)});
   entries.push_back({keys[1], PdfObject(10)});
   const PdfDictionary dictionary = PdfDictionary::from_entries(entries);
@@ -227,18 +230,21 @@ TEST(PdfObjectValue, DictionaryKeysOfEveryLengthReadBackAsWritten) {
       EXPECT_EQ(std::string_view(each->entries()[i].key), keys[i]);
       EXPECT_EQ(each->entries()[i].key.size(), keys[i].size());
     }
+    EXPECT_EQ(*each->get(keys[4])->integer(), 40);
     EXPECT_EQ(*each->get(keys[5])->integer(), 50);
     EXPECT_EQ(*each->get(keys[1])->integer(), 10);
-    EXPECT_EQ(*each->get(keys[6])->integer(), 6);
+    EXPECT_EQ(*each->get(keys[7])->integer(), 7);
     EXPECT_EQ(each->get(std::string(16, 'b')), nullptr);
   }
   EXPECT_EQ(copy, dictionary);
 
-  DictionaryKey reassigned = keys[6];
+  DictionaryKey reassigned = keys[7];
   reassigned = DictionaryKey(keys[1]);
   EXPECT_EQ(reassigned, "A");
+  reassigned = keys[6];
+  EXPECT_EQ(reassigned, keys[6]);
   reassigned = keys[5];
-  EXPECT_EQ(reassigned, keys[5]);
+  EXPECT_EQ(reassigned, "Resources");
   EXPECT_LT(DictionaryKey("Ab"), std::string_view("B"));
 }
 
