@@ -237,28 +237,39 @@ bool operator==(const PdfStream& a, const PdfStream& b) {
          a.data_offset() == b.data_offset();
 }
 
+PdfArray::PdfArray(const PdfArray& other)
+    : items_(other.items_),
+      packed_(other.packed_ ? std::make_unique<std::vector<std::int32_t>>(*other.packed_)
+                            : nullptr) {}
+
+PdfArray& PdfArray::operator=(const PdfArray& other) {
+  if (this != &other) *this = PdfArray(other);
+  return *this;
+}
+
 PdfArray PdfArray::packed(std::vector<std::int32_t> integers) {
   PdfArray array;
-  array.packed_ = std::move(integers);
+  if (!integers.empty())
+    array.packed_ = std::make_unique<std::vector<std::int32_t>>(std::move(integers));
   return array;
 }
 
 std::vector<PdfObject>& PdfArray::items() const {
-  if (!packed_.empty()) {
-    items_.reserve(packed_.size());
-    for (const std::int32_t integer : packed_) items_.emplace_back(integer);
-    packed_ = {};
+  if (packed_) {
+    items_.reserve(packed_->size());
+    for (const std::int32_t integer : *packed_) items_.emplace_back(integer);
+    packed_.reset();
   }
   return items_;
 }
 
 bool operator==(const PdfArray& a, const PdfArray& b) {
   if (a.size() != b.size()) return false;
-  if (a.packed_.empty() && b.packed_.empty()) return a.items_ == b.items_;
-  if (!a.packed_.empty() && !b.packed_.empty()) return a.packed_ == b.packed_;
+  if (!a.packed_ && !b.packed_) return a.items_ == b.items_;
+  if (a.packed_ && b.packed_) return *a.packed_ == *b.packed_;
   // One packed and one not: compared element by element, so that neither is unpacked.
-  const std::vector<std::int32_t>& packed = a.packed_.empty() ? b.packed_ : a.packed_;
-  const std::vector<PdfObject>& items = a.packed_.empty() ? a.items_ : b.items_;
+  const std::vector<std::int32_t>& packed = a.packed_ ? *a.packed_ : *b.packed_;
+  const std::vector<PdfObject>& items = a.packed_ ? b.items_ : a.items_;
   for (std::size_t i = 0; i < packed.size(); ++i) {
     const std::int64_t* integer = items[i].integer();
     if (integer == nullptr || *integer != packed[i]) return false;

@@ -273,13 +273,17 @@ class PdfArray {
   // An array of these integers, held packed.
   static PdfArray packed(std::vector<std::int32_t> integers);
 
-  size_type size() const { return packed_.empty() ? items_.size() : packed_.size(); }
+  PdfArray(const PdfArray& other);
+  PdfArray(PdfArray&&) noexcept = default;
+  PdfArray& operator=(const PdfArray& other);
+  PdfArray& operator=(PdfArray&&) noexcept = default;
+  ~PdfArray() = default;
+
+  size_type size() const { return packed_ ? packed_->size() : items_.size(); }
   bool empty() const { return size() == 0; }
-  size_type capacity() const { return packed_.empty() ? items_.capacity() : packed_.capacity(); }
+  size_type capacity() const { return packed_ ? packed_->capacity() : items_.capacity(); }
   // The elements as packed integers when the array holds them so, else none.
-  const std::vector<std::int32_t>* packed_integers() const {
-    return packed_.empty() ? nullptr : &packed_;
-  }
+  const std::vector<std::int32_t>* packed_integers() const { return packed_.get(); }
 
   const PdfObject& operator[](size_type index) const { return items()[index]; }
   PdfObject& operator[](size_type index) { return items()[index]; }
@@ -313,7 +317,9 @@ class PdfArray {
 
   mutable std::vector<PdfObject> items_;
   // Non-empty exactly when the elements are held here instead of in `items_`.
-  mutable std::vector<std::int32_t> packed_;
+  // Set exactly when the elements are held here instead of in `items_`; behind a pointer
+  // it keeps every other array small.
+  mutable std::unique_ptr<std::vector<std::int32_t>> packed_;
 };
 
 // A dictionary key's bytes in 8 bytes, so that an entry takes 24 where a std::string key
@@ -381,6 +387,7 @@ struct DictionaryEntry {
 
 static_assert(sizeof(PdfObject) == 16);
 static_assert(sizeof(DictionaryEntry) == 24);
+static_assert(sizeof(PdfArray) == 32);
 
 inline void PdfArray::push_back(PdfObject value) { items().push_back(std::move(value)); }
 
