@@ -68,7 +68,8 @@ const PdfName* common_name(std::string_view bytes) {
 DictionaryKey::DictionaryKey(std::string_view bytes) : bits_(IN_PLACE) {
   if (bytes.size() < sizeof bits_) {
     bits_ |= bytes.size() << 2;
-    std::memcpy(reinterpret_cast<char*>(&bits_) + 1, bytes.data(), bytes.size());
+    if (!bytes.empty())
+      std::memcpy(reinterpret_cast<char*>(&bits_) + 1, bytes.data(), bytes.size());
     return;
   }
   if (const PdfName* common = common_name(bytes)) {

@@ -316,7 +316,6 @@ class PdfArray {
   std::vector<PdfObject>& items() const;
 
   mutable std::vector<PdfObject> items_;
-  // Non-empty exactly when the elements are held here instead of in `items_`.
   // Set exactly when the elements are held here instead of in `items_`; behind a pointer
   // it keeps every other array small.
   mutable std::unique_ptr<std::vector<std::int32_t>> packed_;
