@@ -187,7 +187,8 @@ class GraphicsInspector {
     for (const pdf::DictionaryEntry& component : halftone.entries()) {
       const PdfObject* value = reader_.resolved(component.value);
       const PdfDictionary* dictionary = value == nullptr ? nullptr : pdf::dictionary_based(*value);
-      if (dictionary != nullptr) inspect_halftone_transfer_function(*dictionary, component.key, id);
+      if (dictionary != nullptr)
+        inspect_halftone_transfer_function(*dictionary, std::string(component.key), id);
     }
   }
 

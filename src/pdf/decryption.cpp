@@ -40,8 +40,7 @@ std::optional<std::int64_t> integer_entry(const ParsedDocument& document,
   return *value->integer();
 }
 
-EncryptionParameters read_parameters(const ParsedDocument& document,
-                                     const PdfDictionary& encrypt) {
+EncryptionParameters read_parameters(const ParsedDocument& document, const PdfDictionary& encrypt) {
   EncryptionParameters parameters;
   parameters.filter = name_entry(document, encrypt, "Filter");
   parameters.v = integer_entry(document, encrypt, "V");
@@ -61,7 +60,7 @@ EncryptionParameters read_parameters(const ParsedDocument& document,
     for (const DictionaryEntry& filter : filters->dictionary()->entries()) {
       const PdfObject* value = document.dereference(filter.value);
       if (value == nullptr || value->dictionary() == nullptr) continue;
-      parameters.crypt_filters[filter.key] = {
+      parameters.crypt_filters[std::string(filter.key)] = {
           name_entry(document, *value->dictionary(), "CFM"),
           integer_entry(document, *value->dictionary(), "Length")};
     }
@@ -149,9 +148,9 @@ void decrypt_document(ParsedDocument& document) {
     if (auto* stream = table_entry.object.stream()) {
       const PdfDictionary& dictionary = stream->dictionary();
       if (name_entry(document, dictionary, "Type") == "XRef") continue;
-      auto plain = handler->decrypt_stream(stream->raw_data(), table_entry.id,
-                                           role_of(document, dictionary),
-                                           own_crypt_filter(document, dictionary));
+      auto plain =
+          handler->decrypt_stream(stream->raw_data(), table_entry.id, role_of(document, dictionary),
+                                  own_crypt_filter(document, dictionary));
       if (plain) {
         stream->replace_raw_data(std::move(*plain));
         stream->set_crypt_state(StreamCryptState::Decrypted);

@@ -1,6 +1,7 @@
 #include "pdf/object.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -11,10 +12,11 @@ namespace {
 // Below this many entries a linear scan beats keeping a sorted index.
 constexpr std::size_t LINEAR_LOOKUP_SIZE = 12;
 
-// Names that files repeat as values over and over: types and subtypes, filters, colour
-// spaces, procedure sets, encodings, structure types, actions, and one-letter glyph names.
-// Objects holding one share a single copy instead of allocating their own. One space
-// separates each from the next.
+// Names that files repeat over and over: as values, types and subtypes, filters, colour
+// spaces, procedure sets, encodings, structure types, actions, and one-letter glyph names;
+// as dictionary keys, those too long to be kept in place. Objects and keys holding one
+// share a single copy instead of allocating their own. One space separates each from the
+// next.
 constexpr std::string_view COMMON_NAMES =
     "Catalog Pages Page Font FontDescriptor XObject Annot Action ExtGState Pattern Shading "
     "Metadata Outlines OutputIntent ObjStm XRef Filespec EmbeddedFile StructTreeRoot "
@@ -32,7 +34,18 @@ constexpr std::string_view COMMON_NAMES =
     "Caption Table TR TH TD L LI Lbl LBody TOC TOCI Reference Note Formula Artifact Tx Btn "
     "Ch Off Yes A B C D E F G I J K M N O Q R S T U V W X Y Z a b c d e f g h i j k l m n o "
     "p q r s t u v w x y z space period comma hyphen colon semicolon parenleft parenright "
-    "zero one two three four five six seven eight nine";
+    "zero one two three four five six seven eight nine "
+    "Resources MediaBox BleedBox Contents BaseFont FontName FontBBox FontFile FontFile2 "
+    "FontFile3 FontFamily FontWeight FontStretch FontMatrix FirstChar LastChar "
+    "MissingWidth ItalicAngle CapHeight BaseEncoding Differences ToUnicode "
+    "DescendantFonts CIDSystemInfo Registry Ordering Supplement CIDToGIDMap CharProcs "
+    "ColorSpace Properties DecodeParms Predictor BitsPerComponent Interpolate ImageMask "
+    "FormType OutputIntents DestOutputProfile OutputCondition OutputConditionIdentifier "
+    "RegistryName MarkInfo StructParents StructParent ParentTree ParentTreeNextKey "
+    "ActualText Alternate ViewerPreferences DisplayDocTitle PageMode PageLayout "
+    "OpenAction AcroForm Producer CreationDate Keywords Linearized Collection "
+    "EmbeddedFiles AFRelationship FunctionType Functions Background Placement TextAlign "
+    "SpaceBefore SpaceAfter Attached";
 
 // The shared copy of `bytes` when it is a common name, else none.
 const PdfName* common_name(std::string_view bytes) {
@@ -52,11 +65,46 @@ const PdfName* common_name(std::string_view bytes) {
 
 }  // namespace
 
+DictionaryKey::DictionaryKey(std::string_view bytes) : bits_(IN_PLACE) {
+  if (bytes.size() < sizeof bits_) {
+    bits_ |= bytes.size() << 2;
+    if (!bytes.empty())
+      std::memcpy(reinterpret_cast<char*>(&bits_) + 1, bytes.data(), bytes.size());
+    return;
+  }
+  if (const PdfName* common = common_name(bytes)) {
+    bits_ = reinterpret_cast<std::uintptr_t>(common) | COMMON;
+    return;
+  }
+  auto* block = new std::size_t[1 + (bytes.size() + sizeof(std::size_t) - 1) / sizeof(std::size_t)];
+  block[0] = bytes.size();
+  std::memcpy(block + 1, bytes.data(), bytes.size());
+  bits_ = reinterpret_cast<std::uintptr_t>(block);
+}
+
+DictionaryKey& DictionaryKey::operator=(const DictionaryKey& other) {
+  if (this != &other) *this = DictionaryKey(other);
+  return *this;
+}
+
+DictionaryKey& DictionaryKey::operator=(DictionaryKey&& other) noexcept {
+  if (this != &other) {
+    free();
+    bits_ = other.release();
+  }
+  return *this;
+}
+
+void DictionaryKey::free() noexcept {
+  if (owned()) delete[] reinterpret_cast<std::size_t*>(bits_);
+  bits_ = IN_PLACE;
+}
+
 PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) {
   PdfDictionary dictionary;
   if (entries.size() <= LINEAR_LOOKUP_SIZE) {
     dictionary.entries_.reserve(entries.size());
-    for (auto& entry : entries) dictionary.set(std::move(entry.key), std::move(entry.value));
+    for (auto& entry : entries) dictionary.set(entry.key, std::move(entry.value));
     return dictionary;
   }
   // Group equal keys in position order: the first position of a key keeps the last value.
@@ -131,12 +179,12 @@ PdfObject* PdfDictionary::get(std::string_view key) {
   return position < 0 ? nullptr : &entries_[static_cast<std::size_t>(position)].value;
 }
 
-void PdfDictionary::set(std::string key, PdfObject value) {
+void PdfDictionary::set(std::string_view key, PdfObject value) {
   if (PdfObject* existing = get(key)) {
     *existing = std::move(value);
     return;
   }
-  entries_.push_back(DictionaryEntry{std::move(key), std::move(value)});
+  entries_.push_back(DictionaryEntry{DictionaryKey(key), std::move(value)});
   if (entries_.size() > LINEAR_LOOKUP_SIZE) rebuild_index();
 }
 
@@ -190,28 +238,39 @@ bool operator==(const PdfStream& a, const PdfStream& b) {
          a.data_offset() == b.data_offset();
 }
 
+PdfArray::PdfArray(const PdfArray& other)
+    : items_(other.items_),
+      packed_(other.packed_ ? std::make_unique<std::vector<std::int32_t>>(*other.packed_)
+                            : nullptr) {}
+
+PdfArray& PdfArray::operator=(const PdfArray& other) {
+  if (this != &other) *this = PdfArray(other);
+  return *this;
+}
+
 PdfArray PdfArray::packed(std::vector<std::int32_t> integers) {
   PdfArray array;
-  array.packed_ = std::move(integers);
+  if (!integers.empty())
+    array.packed_ = std::make_unique<std::vector<std::int32_t>>(std::move(integers));
   return array;
 }
 
 std::vector<PdfObject>& PdfArray::items() const {
-  if (!packed_.empty()) {
-    items_.reserve(packed_.size());
-    for (const std::int32_t integer : packed_) items_.emplace_back(integer);
-    packed_ = {};
+  if (packed_) {
+    items_.reserve(packed_->size());
+    for (const std::int32_t integer : *packed_) items_.emplace_back(integer);
+    packed_.reset();
   }
   return items_;
 }
 
 bool operator==(const PdfArray& a, const PdfArray& b) {
   if (a.size() != b.size()) return false;
-  if (a.packed_.empty() && b.packed_.empty()) return a.items_ == b.items_;
-  if (!a.packed_.empty() && !b.packed_.empty()) return a.packed_ == b.packed_;
+  if (!a.packed_ && !b.packed_) return a.items_ == b.items_;
+  if (a.packed_ && b.packed_) return *a.packed_ == *b.packed_;
   // One packed and one not: compared element by element, so that neither is unpacked.
-  const std::vector<std::int32_t>& packed = a.packed_.empty() ? b.packed_ : a.packed_;
-  const std::vector<PdfObject>& items = a.packed_.empty() ? a.items_ : b.items_;
+  const std::vector<std::int32_t>& packed = a.packed_ ? *a.packed_ : *b.packed_;
+  const std::vector<PdfObject>& items = a.packed_ ? b.items_ : a.items_;
   for (std::size_t i = 0; i < packed.size(); ++i) {
     const std::int64_t* integer = items[i].integer();
     if (integer == nullptr || *integer != packed[i]) return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <bit>
+#include <compare>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +53,7 @@ class PdfDictionary {
   PdfObject* get(std::string_view key);
   bool contains(std::string_view key) const { return get(key) != nullptr; }
   // Replaces the value of an existing key in place, or appends the key.
-  void set(std::string key, PdfObject value);
+  void set(std::string_view key, PdfObject value);
   // Removes the key; false when it was not there.
   bool erase(std::string_view key);
 
@@ -271,13 +273,17 @@ class PdfArray {
   // An array of these integers, held packed.
   static PdfArray packed(std::vector<std::int32_t> integers);
 
-  size_type size() const { return packed_.empty() ? items_.size() : packed_.size(); }
+  PdfArray(const PdfArray& other);
+  PdfArray(PdfArray&&) noexcept = default;
+  PdfArray& operator=(const PdfArray& other);
+  PdfArray& operator=(PdfArray&&) noexcept = default;
+  ~PdfArray() = default;
+
+  size_type size() const { return packed_ ? packed_->size() : items_.size(); }
   bool empty() const { return size() == 0; }
-  size_type capacity() const { return packed_.empty() ? items_.capacity() : packed_.capacity(); }
+  size_type capacity() const { return packed_ ? packed_->capacity() : items_.capacity(); }
   // The elements as packed integers when the array holds them so, else none.
-  const std::vector<std::int32_t>* packed_integers() const {
-    return packed_.empty() ? nullptr : &packed_;
-  }
+  const std::vector<std::int32_t>* packed_integers() const { return packed_.get(); }
 
   const PdfObject& operator[](size_type index) const { return items()[index]; }
   PdfObject& operator[](size_type index) { return items()[index]; }
@@ -310,17 +316,77 @@ class PdfArray {
   std::vector<PdfObject>& items() const;
 
   mutable std::vector<PdfObject> items_;
-  // Non-empty exactly when the elements are held here instead of in `items_`.
-  mutable std::vector<std::int32_t> packed_;
+  // Set exactly when the elements are held here instead of in `items_`; behind a pointer
+  // it keeps every other array small.
+  mutable std::unique_ptr<std::vector<std::int32_t>> packed_;
 };
 
+// A dictionary key's bytes in 8 bytes, so that an entry takes 24 where a std::string key
+// made it 48, which is most of what a large dictionary costs. A key of up to 7 bytes, as
+// most are ("Type", "Length", "Subtype"), is kept in place; a longer common one
+// ("Resources", "FontDescriptor") points at the one process-wide copy that common names
+// share; any other lives in an allocation of its own. Read as a std::string_view; copies
+// are deep.
+class DictionaryKey {
+ public:
+  DictionaryKey() noexcept : bits_(IN_PLACE) {}
+  DictionaryKey(std::string_view bytes);   // NOLINT(google-explicit-constructor)
+  DictionaryKey(const std::string& bytes)  // NOLINT(google-explicit-constructor)
+      : DictionaryKey(std::string_view(bytes)) {}
+  DictionaryKey(const char* bytes)  // NOLINT(google-explicit-constructor)
+      : DictionaryKey(std::string_view(bytes)) {}
+  DictionaryKey(const DictionaryKey& other)
+      : bits_(other.owned() ? DictionaryKey(other.view()).release() : other.bits_) {}
+  DictionaryKey(DictionaryKey&& other) noexcept : bits_(other.release()) {}
+  DictionaryKey& operator=(const DictionaryKey& other);
+  DictionaryKey& operator=(DictionaryKey&& other) noexcept;
+  ~DictionaryKey() { free(); }
+
+  std::string_view view() const {
+    if ((bits_ & TAG) == IN_PLACE)
+      return {reinterpret_cast<const char*>(&bits_) + 1, (bits_ & 0xFF) >> 2};
+    if ((bits_ & TAG) == COMMON) return reinterpret_cast<const PdfName*>(bits_ & ~TAG)->bytes;
+    const auto* block = reinterpret_cast<const std::size_t*>(bits_);
+    return {reinterpret_cast<const char*>(block + 1), block[0]};
+  }
+  operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
+  std::size_t size() const { return view().size(); }
+  bool empty() const { return size() == 0; }
+
+  // Another key compares through its view as well.
+  friend bool operator==(const DictionaryKey& a, std::string_view b) { return a.view() == b; }
+  friend auto operator<=>(const DictionaryKey& a, std::string_view b) { return a.view() <=> b; }
+
+ private:
+  // The two low bits say which form the rest holds: in place, the length in the bits
+  // above them and the bytes in the 7 bytes above that (which is why the layout needs a
+  // little-endian machine); otherwise a pointer, to a common name or to an allocation
+  // of its own that holds the length followed by the bytes. Both are aligned to 8, which
+  // leaves the low bits free.
+  static constexpr std::uintptr_t TAG = 3;
+  static constexpr std::uintptr_t OWNED = 0;
+  static constexpr std::uintptr_t IN_PLACE = 1;
+  static constexpr std::uintptr_t COMMON = 2;
+  bool owned() const { return (bits_ & TAG) == OWNED; }
+  // Gives up what this key holds, leaving it empty, and returns it.
+  std::uintptr_t release() noexcept { return std::exchange(bits_, IN_PLACE); }
+  void free() noexcept;
+
+  std::uintptr_t bits_;
+};
+
+static_assert(std::endian::native == std::endian::little && sizeof(std::uintptr_t) == 8 &&
+              alignof(PdfName) >= 4);
+
 struct DictionaryEntry {
-  std::string key;
+  DictionaryKey key;
   PdfObject value;
   friend bool operator==(const DictionaryEntry&, const DictionaryEntry&) = default;
 };
 
 static_assert(sizeof(PdfObject) == 16);
+static_assert(sizeof(DictionaryEntry) == 24);
+static_assert(sizeof(PdfArray) == 32);
 
 inline void PdfArray::push_back(PdfObject value) { items().push_back(std::move(value)); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -198,6 +199,53 @@ TEST(PdfObjectSyntax, DictionaryKeepsOrderAndLastValueOfRepeatedKey) {
   EXPECT_EQ(unique.entries().front().key, "D40");
   for (int i = 1; i <= 40; ++i) EXPECT_EQ(*unique.get("D" + std::to_string(i))->integer(), i);
   EXPECT_EQ(unique.get("D41"), nullptr);
+}
+
+TEST(PdfObjectValue, DictionaryKeysOfEveryFormReadBackAsWritten) {
+  // Keys up to 7 bytes are kept in place, common longer ones shared and the rest in an
+  // allocation of their own; all read back their bytes exactly, embedded zero bytes
+  // included, through copies and moves alike.
+  const std::vector<std::string> keys = {"",
+                                         "A",
+                                         std::string("N\0l", 3),
+                                         std::string(7, 'a'),
+                                         std::string(8, 'b'),
+                                         "Resources",
+                                         std::string(16, 'c'),
+                                         std::string(300, 'd') + std::string(1, '\0')};
+  std::vector<DictionaryEntry> entries;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    entries.push_back({keys[i], PdfObject(static_cast<int>(i))});
+  // Repeated keys keep their first position and take their last value, in any form.
+  entries.push_back({keys[4], PdfObject(40)});
+  entries.push_back({keys[5], PdfObject(50)});
+  entries.push_back({keys[1], PdfObject(10)});
+  const PdfDictionary dictionary = PdfDictionary::from_entries(entries);
+  const PdfDictionary copy = dictionary;
+  PdfDictionary moved_from = dictionary;
+  const PdfDictionary moved = std::move(moved_from);
+  for (const PdfDictionary* each : {&dictionary, &copy, &moved}) {
+    ASSERT_EQ(each->size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(std::string_view(each->entries()[i].key), keys[i]);
+      EXPECT_EQ(each->entries()[i].key.size(), keys[i].size());
+    }
+    EXPECT_EQ(*each->get(keys[4])->integer(), 40);
+    EXPECT_EQ(*each->get(keys[5])->integer(), 50);
+    EXPECT_EQ(*each->get(keys[1])->integer(), 10);
+    EXPECT_EQ(*each->get(keys[7])->integer(), 7);
+    EXPECT_EQ(each->get(std::string(16, 'b')), nullptr);
+  }
+  EXPECT_EQ(copy, dictionary);
+
+  DictionaryKey reassigned = keys[7];
+  reassigned = DictionaryKey(keys[1]);
+  EXPECT_EQ(reassigned, "A");
+  reassigned = keys[6];
+  EXPECT_EQ(reassigned, keys[6]);
+  reassigned = keys[5];
+  EXPECT_EQ(reassigned, "Resources");
+  EXPECT_LT(DictionaryKey("Ab"), std::string_view("B"));
 }
 
 TEST(PdfObjectSyntax, RejectsMalformedSyntax) {
