@@ -256,6 +256,21 @@ class ContentExecutor {
     return choice;
   }
 
+  // What a sequence's property list says of it.
+  struct PropertyFacts {
+    std::optional<std::int64_t> mcid;
+    bool lang = false;
+    bool actual_text = false;
+    bool language_covered = false;
+  };
+
+  // A property list named in the resources, found once per run, and what it says once a
+  // sequence it begins has asked.
+  struct PropertiesChoice {
+    const PdfDictionary* properties = nullptr;
+    std::optional<PropertyFacts> facts;
+  };
+
   // What "sh" paints with a name: none when the name finds no shading dictionary.
   struct ShadingChoice {
     bool found = false;
@@ -561,6 +576,7 @@ class ContentExecutor {
     RememberedChoices<std::optional<ExtGStateChoice>> extgstate_choices = {};
     RememberedChoices<std::shared_ptr<const SelectedFont>> font_choices = {};
     RememberedChoices<ShadingChoice> shading_choices = {};
+    RememberedChoices<PropertiesChoice> properties_choices = {};
     // Names "Do" painted an image with; none for a name that found something else.
     std::unordered_map<std::string, std::optional<ImageChoice>> image_choices = {};
     // The bytes the text operation being run shows, kept to spare an allocation each.
@@ -976,27 +992,45 @@ class ContentExecutor {
   }
 
   // BMC (`properties_operand` false), BDC and DP.
+  PropertyFacts property_facts(const PdfDictionary& properties) const {
+    PropertyFacts facts;
+    if (const PdfObject* value = properties.get("MCID");
+        value != nullptr && value->integer() != nullptr)
+      facts.mcid = *value->integer();
+    facts.lang = pdf::has_non_null_entry(document_, properties, "Lang", reader_.max_depth());
+    const PdfObject* text = properties.get("ActualText");
+    facts.actual_text = text != nullptr && text->string() != nullptr;
+    facts.language_covered = language_covered(facts.mcid);
+    return facts;
+  }
+
   void execute_marked_content(bool begins, bool properties_operand,
                               std::span<const PdfObject> operands, StreamRun& run) {
     MarkedContentOperation operation;
     operation.begins = begins;
     operation.tag = operands.empty() ? nullptr : operands.front().name();
+    PropertiesChoice direct;
+    PropertiesChoice* list = &direct;
     if (properties_operand && !operands.empty()) {
-      const PdfObject* list = &operands.back();
-      if (const pdf::PdfName* name = list->name())
-        list = resource(run.context, "Properties", *name, &run.inherited);
-      if (list != nullptr) operation.properties = as_dictionary(reader_.resolved(*list));
+      if (const pdf::PdfName* name = operands.back().name()) {
+        list = &remembered(run.properties_choices, name->bytes, [&] {
+          const PdfObject* found = resource(run.context, "Properties", *name, &run.inherited);
+          return PropertiesChoice{
+              found == nullptr ? nullptr : as_dictionary(reader_.resolved(*found)), std::nullopt};
+        });
+      } else {
+        direct.properties = as_dictionary(reader_.resolved(operands.back()));
+      }
     }
+    operation.properties = list->properties;
     bool actual_text = false;
     if (begins && operation.properties != nullptr) {
-      const PdfDictionary& properties = *operation.properties;
-      if (const PdfObject* value = properties.get("MCID");
-          value != nullptr && value->integer() != nullptr)
-        operation.mcid = *value->integer();
-      operation.lang = pdf::has_non_null_entry(document_, properties, "Lang", reader_.max_depth());
-      const PdfObject* text = properties.get("ActualText");
-      actual_text = text != nullptr && text->string() != nullptr;
-      operation.language_covered = language_covered(operation.mcid);
+      if (!list->facts) list->facts = property_facts(*operation.properties);
+      const PropertyFacts& facts = *list->facts;
+      operation.mcid = facts.mcid;
+      operation.lang = facts.lang;
+      actual_text = facts.actual_text;
+      operation.language_covered = facts.language_covered;
     }
     const ContentSite site = site_of(run);
     for (ContentProcessor* processor : told(ContentEvent::MarkedContent))

@@ -775,8 +775,8 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view program,
   const std::size_t n = tokens.size();
   UnicodeCmap cmap;
   std::uint64_t count = 0;
-  const auto add_to_count = [&](std::uint64_t mappings) {
-    count = core::saturating_add(count, mappings);
+  const auto add_to_count = [&](std::uint64_t added) {
+    count = core::saturating_add(count, added);
     if (count > mapping_limit) {
       throw core::PdfError(core::pdf_errors::UnicodeCmapMappingLimit{count, mapping_limit});
     }

@@ -112,13 +112,14 @@ PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) 
   std::vector<std::uint32_t> order(entries.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return entries[a].key < entries[b].key;
+    return entries[a].key.view() < entries[b].key.view();
   });
   std::vector<bool> dropped(entries.size(), false);
   bool repeated = false;
   for (std::size_t group = 0; group < order.size();) {
     std::size_t end = group + 1;
-    while (end < order.size() && entries[order[end]].key == entries[order[group]].key) ++end;
+    while (end < order.size() && entries[order[end]].key.view() == entries[order[group]].key.view())
+      ++end;
     if (end - group > 1) {
       repeated = true;
       entries[order[group]].value = std::move(entries[order[end - 1]].value);
@@ -150,8 +151,9 @@ void PdfDictionary::rebuild_index() {
   if (entries_.size() <= LINEAR_LOOKUP_SIZE) return;
   std::vector<std::uint32_t> index(entries_.size());
   for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<std::uint32_t>(i);
-  std::sort(index.begin(), index.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return entries_[a].key < entries_[b].key; });
+  std::sort(index.begin(), index.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return entries_[a].key.view() < entries_[b].key.view();
+  });
   index_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(index));
 }
 

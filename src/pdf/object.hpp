@@ -381,7 +381,9 @@ static_assert(std::endian::native == std::endian::little && sizeof(std::uintptr_
 struct DictionaryEntry {
   DictionaryKey key;
   PdfObject value;
-  friend bool operator==(const DictionaryEntry&, const DictionaryEntry&) = default;
+  friend bool operator==(const DictionaryEntry& a, const DictionaryEntry& b) {
+    return a.key.view() == b.key.view() && a.value == b.value;
+  }
 };
 
 static_assert(sizeof(PdfObject) == 16);

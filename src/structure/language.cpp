@@ -41,35 +41,21 @@ bool is_nonempty_alphanumeric_language_tag(std::string_view text) {
   return !text.empty() && subtags_match(text, true);
 }
 
-namespace {
-
-// The decoded /Lang text when it is a string; none otherwise, resolution errors included.
-std::optional<std::string> language_text(const pdf::ReadingContext& reader,
-                                         const pdf::PdfDictionary& dictionary) {
+const pdf::PdfString* language_string(const pdf::ReadingContext& reader,
+                                      const pdf::PdfDictionary& dictionary) {
   const pdf::PdfObject* lang = dictionary.get("Lang");
-  if (lang == nullptr) return std::nullopt;
+  if (lang == nullptr) return nullptr;
   const pdf::PdfObject* value = nullptr;
   try {
     value = reader.resolved(*lang);
   } catch (const core::PdfError&) {
-    return std::nullopt;
+    return nullptr;
   }
-  if (value == nullptr || value->string() == nullptr) return std::nullopt;
-  return model::decode_display_text_string(value->string()->bytes);
+  return value == nullptr ? nullptr : value->string();
 }
 
-core::RuleFailure language_failure(const std::string& label,
-                                   std::optional<core::PdfObjectId> object_id) {
-  return core::RuleFailure{label + " /Lang is not an RFC 1766 language identifier", object_id};
-}
-
-}  // namespace
-
-std::optional<core::ProfileFindings::Entry> inspect_language(
-    const pdf::ReadingContext& reader, const pdf::PdfDictionary& dictionary,
-    std::optional<core::PdfObjectId> object_id, const std::string& label, core::ProfileSet asked) {
-  const std::optional<std::string> text = language_text(reader, dictionary);
-  if (!text) return std::nullopt;
+core::ProfileSet rejecting_profiles(std::string_view bytes, core::ProfileSet asked) {
+  const std::string text = model::decode_display_text_string(bytes);
   const std::pair<core::ProfileSet, LanguageGrammar> grammars[] = {
       {core::PDFA_1, is_language_tag},
       {core::PDFA_2_3, is_alphanumeric_language_tag},
@@ -77,8 +63,22 @@ std::optional<core::ProfileFindings::Entry> inspect_language(
   };
   core::ProfileSet rejecting;
   for (const auto& [profiles, grammar] : grammars) {
-    if (!(asked & profiles).empty() && !grammar(*text)) rejecting = rejecting | (asked & profiles);
+    if (!(asked & profiles).empty() && !grammar(text)) rejecting = rejecting | (asked & profiles);
   }
+  return rejecting;
+}
+
+core::RuleFailure language_failure(const std::string& label,
+                                   std::optional<core::PdfObjectId> object_id) {
+  return core::RuleFailure{label + " /Lang is not an RFC 1766 language identifier", object_id};
+}
+
+std::optional<core::ProfileFindings::Entry> inspect_language(
+    const pdf::ReadingContext& reader, const pdf::PdfDictionary& dictionary,
+    std::optional<core::PdfObjectId> object_id, const std::string& label, core::ProfileSet asked) {
+  const pdf::PdfString* lang = language_string(reader, dictionary);
+  if (lang == nullptr) return std::nullopt;
+  const core::ProfileSet rejecting = rejecting_profiles(lang->bytes, asked);
   if (rejecting.empty()) return std::nullopt;
   return core::ProfileFindings::Entry{language_failure(label, object_id), rejecting};
 }

@@ -25,6 +25,16 @@ bool is_nonempty_alphanumeric_language_tag(std::string_view text);
 
 using LanguageGrammar = bool (*)(std::string_view);
 
+// The dictionary's /Lang, resolved, when it is a string; none otherwise, resolution errors
+// included.
+const pdf::PdfString* language_string(const pdf::ReadingContext& reader,
+                                      const pdf::PdfDictionary& dictionary);
+// The profiles among `asked` whose grammar rejects the /Lang string of these bytes.
+core::ProfileSet rejecting_profiles(std::string_view bytes, core::ProfileSet asked);
+// "{label} /Lang is not an RFC 1766 language identifier".
+core::RuleFailure language_failure(const std::string& label,
+                                   std::optional<core::PdfObjectId> object_id);
+
 // "{label} /Lang is not an RFC 1766 language identifier" when the dictionary's /Lang is a
 // string, held under the profiles among `asked` whose grammar rejects it; none when no such
 // profile rejects it or /Lang is no string, resolution errors included. The value is read

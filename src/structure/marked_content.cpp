@@ -58,12 +58,19 @@ void MarkedContentProcessor::check_span_language(const MarkedContentOperation& o
 
 void MarkedContentProcessor::check_property_list_language(const pdf::PdfDictionary& properties,
                                                           const ContentSite& site) {
-  if (!properties.contains("Lang")) return;
+  constexpr std::size_t MAX_LANGUAGE_VERDICTS = 1024;
+  const pdf::PdfString* lang = language_string(reader_, properties);
+  if (lang == nullptr) return;
+  const auto known = language_verdicts_.find(lang->bytes);
+  const core::ProfileSet rejecting =
+      known != language_verdicts_.end() ? known->second
+                                        : rejecting_profiles(lang->bytes, core::PDFA | core::PDFUA);
+  if (known == language_verdicts_.end() && language_verdicts_.size() < MAX_LANGUAGE_VERDICTS)
+    language_verdicts_.emplace(lang->bytes, rejecting);
   // One record for a value several families' grammars reject, held under all of them.
-  if (auto rejected = inspect_language(reader_, properties, site.stream,
-                                       site.place + " marked-content property list",
-                                       core::PDFA | core::PDFUA)) {
-    records_.language_failures.add(rejected->profiles, std::move(rejected->finding));
+  if (!rejecting.empty()) {
+    records_.language_failures.add(
+        rejecting, language_failure(site.place + " marked-content property list", site.stream));
   }
 }
 

@@ -5,7 +5,9 @@
 // the open sequences and reads property lists through bounded resolution.
 #include <cstddef>
 #include <map>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "content/events.hpp"
@@ -81,6 +83,9 @@ class MarkedContentProcessor final : public content::ContentProcessor {
   // MCID flag.
   std::vector<PdfObjectId> running_forms_;
   std::size_t marked_forms_ = 0;
+  // The profiles rejecting each /Lang string met, by its bytes: dense property lists
+  // repeat a few. Bounded; past the bound, strings are judged each time.
+  std::unordered_map<std::string, core::ProfileSet> language_verdicts_;
 };
 
 // Artifacts and tagged content nesting, untagged content and forms with more than one
