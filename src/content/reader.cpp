@@ -98,30 +98,38 @@ const ReadOperation* ContentReader::read_next() {
         const std::size_t start = at;
         while (at < bytes.size() && pdf::is_regular(bytes[at])) ++at;
         const std::string_view text = bytes.substr(start, at - start);
-        if (const std::optional<std::int64_t> integer = short_integer(text)) {
-          next_operand() = PdfObject(*integer);
-        } else if (may_be_number(text.front()) && pdf::read_number(text, number_)) {
-          if (number_.kind == pdf::TokenKind::Integer) {
-            next_operand() = PdfObject(number_.integer);
-          } else {
-            next_operand() = PdfObject(number_.real);
+        if (may_be_number(text.front())) {
+          if (const std::optional<std::int64_t> integer = short_integer(text)) {
+            next_operand() = PdfObject(*integer);
+            break;
+          }
+          if (pdf::read_number(text, number_)) {
+            if (number_.kind == pdf::TokenKind::Integer) {
+              next_operand() = PdfObject(number_.integer);
+            } else {
+              next_operand() = PdfObject(number_.real);
+            }
+            break;
           }
         } else if (text == "true" || text == "false") {
           next_operand() = PdfObject(text == "true");
+          break;
         } else if (text == "null") {
           next_operand() = PdfObject();
-        } else {
-          at_ = at;
-          const bool glyph_metrics =
-              text.size() == 2 && text[0] == 'd' && (text[1] == '0' || text[1] == '1');
-          operation_.operator_name = glyph_metrics ? "n" : text;
-          operation_.known = pdf_1_4_operator(operation_.operator_name);
-          operation_.operands = {operands_.data(), count_};
+          break;
+        }
+        at_ = at;
+        const bool glyph_metrics =
+            text.size() == 2 && text[0] == 'd' && (text[1] == '0' || text[1] == '1');
+        operation_.operator_name = glyph_metrics ? "n" : text;
+        operation_.known = pdf_1_4_operator(operation_.operator_name);
+        operation_.operands = {operands_.data(), count_};
+        if (displaced_ || operation_.displaced) {
           operation_.displaced = displaced_;
           operation_.displaced_findings = displaced_findings_;
           operation_.displaced_shown = displaced_shown_;
-          return &operation_;
         }
+        return &operation_;
       }
     }
   }
