@@ -30,6 +30,45 @@ bool may_be_number(char first) {
   return pdf::is_digit(first) || first == '+' || first == '-' || first == '.';
 }
 
+// Inline property lists hold a few keys; a longer dictionary goes to the object parser,
+// whose check for repeated keys does not grow with the square of their number.
+constexpr std::size_t MAX_SMALL_DICTIONARY_KEYS = 16;
+
+// A number, a boolean or null, as the object parser reads them; none for an operator.
+// Every operation reads one token that is not an operand, so this stays in its loop.
+[[gnu::always_inline]] inline std::optional<PdfObject> plain_value(std::string_view text,
+                                                                   pdf::Token& number) {
+  if (may_be_number(text.front())) {
+    if (const std::optional<std::int64_t> integer = short_integer(text)) return PdfObject(*integer);
+    if (!pdf::read_number(text, number)) return std::nullopt;
+    if (number.kind == pdf::TokenKind::Integer) return PdfObject(number.integer);
+    return PdfObject(number.real);
+  }
+  if (text == "true" || text == "false") return PdfObject(text == "true");
+  if (text == "null") return PdfObject();
+  return std::nullopt;
+}
+
+[[gnu::always_inline]] inline std::size_t skip_whitespace_and_comments(std::string_view bytes,
+                                                                       std::size_t at) {
+  while (at < bytes.size()) {
+    const char c = bytes[at];
+    if (pdf::is_whitespace(c)) {
+      ++at;
+    } else if (c == '%') {
+      while (at < bytes.size() && !pdf::is_end_of_line(bytes[at])) ++at;
+    } else {
+      break;
+    }
+  }
+  return at;
+}
+
+[[gnu::always_inline]] inline std::size_t regular_end(std::string_view bytes, std::size_t at) {
+  while (at < bytes.size() && pdf::is_regular(bytes[at])) ++at;
+  return at;
+}
+
 }  // namespace
 
 const ReadOperation* ContentReader::next() {
@@ -53,22 +92,12 @@ const ReadOperation* ContentReader::read_next() {
   // before anything that may throw.
   std::size_t at = at_;
   while (true) {
-    while (at < bytes.size()) {
-      const char c = bytes[at];
-      if (pdf::is_whitespace(c)) {
-        ++at;
-      } else if (c == '%') {
-        while (at < bytes.size() && !pdf::is_end_of_line(bytes[at])) ++at;
-      } else {
-        break;
-      }
-    }
+    at = skip_whitespace_and_comments(bytes, at);
     at_ = at;
     if (at >= bytes.size()) return nullptr;
     switch (bytes[at]) {
       case '/': {
-        std::size_t end = at + 1;
-        while (end < bytes.size() && pdf::is_regular(bytes[end])) ++end;
+        const std::size_t end = regular_end(bytes, at + 1);
         pdf::decode_name(bytes.substr(at + 1, end - at - 1), next_name().bytes);
         at = end;
         break;
@@ -79,6 +108,10 @@ const ReadOperation* ContentReader::read_next() {
       case '<':
         if (at + 1 >= bytes.size() || bytes[at + 1] != '<') {
           at = pdf::read_hex_string(bytes, at, false, next_string(true).bytes);
+          break;
+        }
+        if (const std::optional<std::size_t> end = read_small_dictionary(at)) {
+          at = *end;
           break;
         }
         [[fallthrough]];
@@ -96,26 +129,10 @@ const ReadOperation* ContentReader::read_next() {
         throw pdf::Error(pdf::ErrorKind::Malformed, "unreadable content", at);
       default: {
         const std::size_t start = at;
-        while (at < bytes.size() && pdf::is_regular(bytes[at])) ++at;
+        at = regular_end(bytes, at);
         const std::string_view text = bytes.substr(start, at - start);
-        if (may_be_number(text.front())) {
-          if (const std::optional<std::int64_t> integer = short_integer(text)) {
-            next_operand() = PdfObject(*integer);
-            break;
-          }
-          if (pdf::read_number(text, number_)) {
-            if (number_.kind == pdf::TokenKind::Integer) {
-              next_operand() = PdfObject(number_.integer);
-            } else {
-              next_operand() = PdfObject(number_.real);
-            }
-            break;
-          }
-        } else if (text == "true" || text == "false") {
-          next_operand() = PdfObject(text == "true");
-          break;
-        } else if (text == "null") {
-          next_operand() = PdfObject();
+        if (std::optional<PdfObject> value = plain_value(text, number_)) {
+          next_operand() = std::move(*value);
           break;
         }
         at_ = at;
@@ -133,6 +150,68 @@ const ReadOperation* ContentReader::read_next() {
       }
     }
   }
+}
+
+// Reads a dictionary of at most MAX_SMALL_DICTIONARY_KEYS distinct keys whose values are
+// names, strings, numbers, booleans or null, and returns where it ends; anything else
+// (a nested array or dictionary, a repeated key, a fault) is left to the object parser,
+// so the two never read a dictionary differently.
+std::optional<std::size_t> ContentReader::read_small_dictionary(std::size_t open) {
+  const std::string_view bytes = bytes_;
+  std::size_t at = open + 2;
+  std::size_t used = 0;
+  while (true) {
+    at = skip_whitespace_and_comments(bytes, at);
+    if (at + 1 < bytes.size() && bytes[at] == '>' && bytes[at + 1] == '>') break;
+    if (at >= bytes.size() || bytes[at] != '/' || used == MAX_SMALL_DICTIONARY_KEYS)
+      return std::nullopt;
+    const std::size_t key_end = regular_end(bytes, at + 1);
+    key_.clear();
+    pdf::decode_name(bytes.substr(at + 1, key_end - at - 1), key_);
+    for (std::size_t index = 0; index < used; ++index) {
+      if (entries_[index].key.view() == key_) return std::nullopt;
+    }
+    if (used == entries_.size()) entries_.emplace_back();
+    pdf::DictionaryEntry& entry = entries_[used++];
+    if (entry.key.view() != key_) entry.key = pdf::DictionaryKey(key_);
+    const std::optional<std::size_t> value_end =
+        read_small_value(skip_whitespace_and_comments(bytes, key_end), entry.value);
+    if (!value_end) return std::nullopt;
+    at = *value_end;
+  }
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(used), entries_.end());
+  next_dictionary().swap_entries(entries_);
+  return at + 2;
+}
+
+// Reads the value at `at` into `value`, reusing the storage of a name or string it held.
+std::optional<std::size_t> ContentReader::read_small_value(std::size_t at, PdfObject& value) {
+  const std::string_view bytes = bytes_;
+  if (at >= bytes.size()) return std::nullopt;
+  const char first = bytes[at];
+  if (first == '/') {
+    if (value.name() == nullptr) value = PdfObject(pdf::PdfName{});
+    pdf::PdfName& name = *value.own_name();
+    name.bytes.clear();
+    const std::size_t end = regular_end(bytes, at + 1);
+    pdf::decode_name(bytes.substr(at + 1, end - at - 1), name.bytes);
+    return end;
+  }
+  const bool literal = first == '(';
+  if (literal || (first == '<' && (at + 1 >= bytes.size() || bytes[at + 1] != '<'))) {
+    if (value.string() == nullptr) value = PdfObject(pdf::PdfString{});
+    pdf::PdfString& string = *value.string();
+    string.bytes.clear();
+    string.hex = !literal;
+    return literal ? pdf::read_literal_string(bytes, at, string.bytes)
+                   : pdf::read_hex_string(bytes, at, false, string.bytes);
+  }
+  if (!pdf::is_regular(first)) return std::nullopt;
+  const std::size_t end = regular_end(bytes, at);
+  std::optional<PdfObject> plain = plain_value(bytes.substr(at, end - at), number_);
+  if (!plain) return std::nullopt;
+  value = std::move(*plain);
+  return end;
 }
 
 PdfObject& ContentReader::next_operand() {
@@ -168,6 +247,14 @@ PdfObject& ContentReader::next_operand_of(pdf::ObjectKind kind) {
     spares.pop_back();
   }
   return operand;
+}
+
+pdf::PdfDictionary& ContentReader::next_dictionary() {
+  if (count_ < operands_.size() && operands_[count_].dictionary() != nullptr)
+    return *operands_[count_++].dictionary();
+  PdfObject& operand = next_operand();
+  operand = PdfObject(pdf::PdfDictionary{});
+  return *operand.dictionary();
 }
 
 pdf::PdfName& ContentReader::next_name() {

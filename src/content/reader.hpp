@@ -53,6 +53,9 @@ class ContentReader {
   pdf::PdfObject& next_operand_of(pdf::ObjectKind kind);
   pdf::PdfName& next_name();
   pdf::PdfString& next_string(bool hex);
+  pdf::PdfDictionary& next_dictionary();
+  std::optional<std::size_t> read_small_dictionary(std::size_t open);
+  std::optional<std::size_t> read_small_value(std::size_t at, pdf::PdfObject& value);
 
   std::string_view bytes_;
   std::size_t at_ = 0;
@@ -67,6 +70,11 @@ class ContentReader {
   // otherwise allocate on every operation. At most one of each per slot.
   std::vector<pdf::PdfObject> spare_names_;
   std::vector<pdf::PdfObject> spare_strings_;
+  // The entries an inline dictionary is read into; after it is read they change places
+  // with those of the dictionary in its slot, so that a property list repeated through
+  // dense content ("/Span <</ActualText (x)>> BDC") refills the storage of the last one.
+  std::vector<pdf::DictionaryEntry> entries_;
+  std::string key_;
   pdf::Token number_;
   ReadOperation operation_;
 };

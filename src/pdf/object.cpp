@@ -146,6 +146,11 @@ PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) 
   return dictionary;
 }
 
+void PdfDictionary::swap_entries(std::vector<DictionaryEntry>& entries) {
+  entries_.swap(entries);
+  rebuild_index();
+}
+
 void PdfDictionary::rebuild_index() {
   index_.reset();
   if (entries_.size() <= LINEAR_LOOKUP_SIZE) return;

@@ -60,6 +60,9 @@ class PdfDictionary {
   const std::vector<DictionaryEntry>& entries() const { return entries_; }
   // Values may change in place (decryption does); keys may not, the index depends on them.
   PdfObject& value_at(std::size_t index);
+  // Takes `entries`, in which no key repeats, and gives back the ones it held: a reader
+  // that fills one dictionary again and again reuses their storage.
+  void swap_entries(std::vector<DictionaryEntry>& entries);
   std::size_t size() const;
   bool empty() const;
 

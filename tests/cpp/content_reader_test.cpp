@@ -69,6 +69,11 @@ void expect_read_as_decoded(std::string_view content) {
 TEST(ContentReader, ReadsWhatTheDecoderReads) {
   const std::string deep_arrays = std::string(256, '[') + std::string(256, ']') + " TJ";
   const std::string too_deep = std::string(257, '[') + std::string(257, ']') + " TJ";
+  // An inline dictionary refills the storage of the one read before it in its slot, so
+  // a run of them must not keep keys, values or kinds of the ones before.
+  std::string many_keys = "/P << ";
+  for (char key = 'A'; key <= 'Q'; ++key) many_keys += std::string("/") + key + " 1 ";
+  many_keys += ">> BDC /P << /A 2 >> BDC " + many_keys;
   const char* cases[] = {
       "",
       "1 2 3",
@@ -100,6 +105,13 @@ TEST(ContentReader, ReadsWhatTheDecoderReads) {
       "<< /A 1 ] BDC",
       "/A [ /B ] ] Tj",
       "% only a comment\r",
+      "/Span << /ActualText (x) /Alt <79> >> BDC EMC /Span << /Alt /N /ActualText (y) /E 1.5 >> "
+      "BDC EMC /Span <</Alt(z)>>BDC /Span << >> BDC /Span << /Alt /N#41 >> BDC",
+      "/P << /A 1 /A 2 /B (x) >> BDC /P << /A % comment\n true /B null >> BDC /P << /B 3 >> BDC",
+      "<< /A 1 /B [ 2 ] >> BDC << /A 1 >> BDC << /A << /B 1 >> >> BDC << /A -.5 >> BDC",
+      "<< /A (x) >> BDC << /A (x",
+      "<< /A 1 >> BDC << /A foo >> BDC",
+      many_keys.c_str(),
       deep_arrays.c_str(),
       too_deep.c_str(),
   };
