@@ -68,7 +68,7 @@ ShownFont used(std::string shown, std::int64_t mode = 0, bool actual_text = fals
   use.description = "font object 10 0";
   use.rendering_mode = mode;
   use.visible = mode != 3;
-  use.text_runs = {{std::nullopt, std::nullopt, actual_text, use.visible, 1, 0, shown.size()}};
+  use.text_runs = {{std::nullopt, std::nullopt, actual_text, use.visible, 0, shown.size()}};
   (use.visible ? use.shown_bytes : use.hidden_bytes) = std::move(shown);
   return use;
 }
