@@ -119,6 +119,15 @@ TEST(FontPrograms, RealProgramsOfEachKind) {
   EXPECT_EQ(cff->glyph_width(*cff->glyph_by_name("A")), 667.0);
   EXPECT_EQ(cff->glyph_names(), type1->glyph_names());
 
+  // A name-keyed program keeps its facts, widths included, not the bytes it was read from.
+  auto bytes = std::make_shared<const std::string>(*nimbus);
+  const std::weak_ptr<const std::string> held = bytes;
+  const auto kept = reader.open(std::move(bytes), FontProgramKind::Type1);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_TRUE(held.expired());
+  EXPECT_EQ(kept->glyph_width(*kept->glyph_by_name("A")), 667.0);
+  EXPECT_FALSE(kept->glyph_width(static_cast<std::uint32_t>(kept->glyph_count())));
+
   // Each reader refuses the others' programs, and truncated or garbage bytes.
   EXPECT_EQ(reader.open(nimbus, FontProgramKind::Sfnt), nullptr);
   EXPECT_EQ(reader.open(dejavu, FontProgramKind::Type1), nullptr);
