@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     structure::MarkedContentProcessor marked(document, limits, true);
     colour::ColourUseProcessor colour;
     graphics::GraphicsUseProcessor graphics;
-    fonts::FontUseProcessor font_use;
+    fonts::FontUseProcessor font_use(document, limits);
     content::ContentProcessor* const processors[] = {&marked, &colour, &graphics, &font_use};
     content::execute_content(document, pages, cache, tagged, limits, processors);
   } catch (const core::PdfError&) {

@@ -12,16 +12,31 @@ void ColourUseProcessor::page_begun(std::uint32_t /*number*/,
 
 void ColourUseProcessor::color_space_selected(const pdf::PdfObject& value, const std::string& place,
                                               std::size_t count) {
-  // One record per distinct value and place: a stream repeating a selection adds a count.
-  std::vector<std::size_t>& indices = places_[place];
-  for (const std::size_t index : indices) {
+  const auto counted = [&](std::size_t index) {
     content::SelectedColorSpace& existing = use_.selected_color_spaces[index];
-    if (existing.value == value) {
-      existing.occurrences = core::saturating_add(existing.occurrences, count);
+    existing.occurrences = core::saturating_add(existing.occurrences, count);
+  };
+  // A device or family name says all it can at its first place: the inspection keeps
+  // the first place of each device colour space and nothing of later ones, so one record
+  // counts it everywhere, and pages that all select it through their groups add none.
+  const pdf::PdfName* name = value.name();
+  if (name != nullptr) {
+    if (const auto known = name_indices_.find(name->bytes); known != name_indices_.end()) {
+      counted(known->second);
       return;
     }
+    name_indices_.emplace(name->bytes, use_.selected_color_spaces.size());
+  } else {
+    // Any other value, one record per place: a stream repeating a selection adds a count.
+    std::vector<std::size_t>& indices = places_[place];
+    for (const std::size_t index : indices) {
+      if (use_.selected_color_spaces[index].value == value) {
+        counted(index);
+        return;
+      }
+    }
+    indices.push_back(use_.selected_color_spaces.size());
   }
-  indices.push_back(use_.selected_color_spaces.size());
   use_.selected_color_spaces.push_back(content::SelectedColorSpace{value, place, count});
 }
 

@@ -34,8 +34,10 @@ class ColourUseProcessor final : public content::ContentProcessor {
 
  private:
   ColourUse use_;
-  // The records of each place of the current page, by position.
+  // The records of each place of the current page, by position; names aside.
   std::map<std::string, std::vector<std::size_t>> places_;
+  // The record of each name selected so far, anywhere.
+  std::map<std::string, std::size_t, std::less<>> name_indices_;
 };
 
 }  // namespace corvane::colour

@@ -1,22 +1,14 @@
 #include "colour/devicen.hpp"
 
+#include <span>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "pdf/reading_context.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::colour {
-namespace {
-
-struct IdHash {
-  std::size_t operator()(const core::PdfObjectId& id) const {
-    return std::hash<std::uint64_t>{}((std::uint64_t{id.number} << 16) | id.generation);
-  }
-};
-
-}  // namespace
 
 std::size_t devicen_component_count(const pdf::ParsedDocument& document, const pdf::PdfArray& items,
                                     const core::SafetyLimits& limits) {
@@ -61,7 +53,9 @@ bool devicen_colorants_present(const pdf::ParsedDocument& document, const pdf::P
 DeviceNFindings inspect_all_devicen_components(const pdf::ParsedDocument& document,
                                                const core::SafetyLimits& limits) {
   DeviceNFindings findings;
-  std::unordered_set<core::PdfObjectId, IdHash> visited;
+  // One bit per entry of the object table, by position: the walk reaches every object.
+  const std::span<const pdf::TableEntry> table = document.objects.entries();
+  std::vector<bool> visited(table.size(), false);
   // A depth-first walk in stored order; a reference is claimed when it is reached, so
   // every object is walked under the first owner the walk meets, however long the chains
   // of references in the file. The stack holds one frame per open container with the
@@ -75,9 +69,12 @@ DeviceNFindings inspect_all_devicen_components(const pdf::ParsedDocument& docume
   const auto reach = [&](const pdf::PdfObject& object, core::PdfObjectId owner) {
     const pdf::PdfObject* current = &object;
     while (const core::PdfObjectId* id = current->reference()) {
-      if (!visited.insert(*id).second) return;
-      current = document.objects.object(*id);
-      if (current == nullptr) return;
+      const pdf::TableEntry* entry = document.objects.find(*id);
+      if (entry == nullptr) return;
+      const auto position = static_cast<std::size_t>(entry - table.data());
+      if (visited[position]) return;
+      visited[position] = true;
+      current = &entry->object;
       owner = *id;
     }
     if (const pdf::PdfArray* array = current->array()) {
@@ -124,9 +121,10 @@ DeviceNFindings inspect_all_devicen_components(const pdf::ParsedDocument& docume
       reach(*next, frame.owner);
     }
   };
-  for (const pdf::TableEntry& entry : document.objects.entries()) {
-    if (!visited.insert(entry.id).second) continue;
-    walk(entry.object, entry.id);
+  for (std::size_t position = 0; position < table.size(); ++position) {
+    if (visited[position]) continue;
+    visited[position] = true;
+    walk(table[position].object, table[position].id);
   }
   return findings;
 }

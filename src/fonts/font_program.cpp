@@ -81,6 +81,14 @@ std::string sfnt_table(FT_Face face, FT_ULong tag, std::size_t program_size) {
   return table;
 }
 
+// The glyph's advance in font units; none when FreeType cannot load it.
+std::optional<std::int64_t> glyph_advance(FT_Face face, FT_UInt glyph) {
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &advance) != 0)
+    return std::nullopt;
+  return advance;
+}
+
 std::optional<std::string> glyph_name(FT_Face face, FT_UInt glyph) {
   std::array<char, 128> buffer{};
   if (FT_Get_Glyph_Name(face, glyph, buffer.data(), static_cast<FT_UInt>(buffer.size())) != 0)
@@ -175,6 +183,7 @@ FontProgram::FontProgram(std::shared_ptr<const std::string> bytes, std::unique_p
     : bytes_(std::move(bytes)), face_(std::move(face)), kind_(kind) {
   const FT_Face handle = face_->handle;
   glyph_count_ = handle->num_glyphs > 0 ? static_cast<std::size_t>(handle->num_glyphs) : 0;
+  units_per_em_ = handle->units_per_EM;
   if (kind_ == FontProgramKind::Sfnt) {
     const std::size_t size = bytes_->size();
     const std::string head = sfnt_table(handle, TTAG_head, size);
@@ -221,12 +230,20 @@ FontProgram::FontProgram(std::shared_ptr<const std::string> bytes, std::unique_p
     }
     break;
   }
+  if (units_per_em_ != 0) {
+    advances_.reserve(glyph_count_);
+    for (FT_UInt glyph = 0; glyph < glyph_count_; ++glyph)
+      advances_.push_back(glyph_advance(handle, glyph));
+  }
+  face_.reset();
+  bytes_.reset();
 }
 
 FontProgram::~FontProgram() = default;
 
 std::optional<std::uint32_t> FontProgram::cmap_glyph_index(CmapRecord record,
                                                            std::uint32_t code) const {
+  if (face_ == nullptr) return std::nullopt;
   const FT_Face handle = face_->handle;
   for (int i = 0; i < handle->num_charmaps; ++i) {
     const FT_CharMap charmap = handle->charmaps[i];
@@ -261,12 +278,11 @@ std::optional<std::uint32_t> FontProgram::glyph_by_name(std::string_view name) c
 }
 
 std::optional<double> FontProgram::glyph_width(std::uint32_t glyph) const {
-  const FT_Face handle = face_->handle;
-  if (glyph >= glyph_count_ || handle->units_per_EM == 0) return std::nullopt;
-  FT_Fixed advance = 0;
-  if (FT_Get_Advance(handle, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &advance) != 0)
-    return std::nullopt;
-  return static_cast<double>(advance) * 1000.0 / handle->units_per_EM;
+  if (glyph >= glyph_count_ || units_per_em_ == 0) return std::nullopt;
+  const std::optional<std::int64_t> advance =
+      face_ != nullptr ? glyph_advance(face_->handle, glyph) : advances_[glyph];
+  if (!advance) return std::nullopt;
+  return static_cast<double>(*advance) * 1000.0 / units_per_em_;
 }
 
 }  // namespace corvane::fonts

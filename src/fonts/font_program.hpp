@@ -3,8 +3,13 @@
 // Embedded font programs opened through FreeType: whether a program is well-formed, and
 // the facts the glyph checks read from it (glyph names and counts, built-in encodings,
 // cmap subtables, CIDs and advance widths). FreeType reads only the bytes handed to it,
-// which each program keeps alive; the sfnt metric tables are read with checked
-// arithmetic, since their counts come straight from the file.
+// which each program keeps alive while its face is open; the sfnt metric tables are read
+// with checked arithmetic, since their counts come straight from the file.
+//
+// A name-keyed Type 1 or CFF program has every fact taken when it is opened, advances
+// included, and its face closed then: documents embed thousands of small subsets, and
+// an open face costs far more than its facts. Sfnt and CID-keyed programs, whose checks
+// look up codes and CIDs in ranges far larger than what is shown, keep theirs.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -84,7 +89,8 @@ class FontProgram {
   // The sfnt facts (sfnt programs only).
   const std::optional<RawTrueType>& true_type() const { return true_type_; }
 
-  // The glyph the subtable (platform, encoding) maps `code` to; glyph 0 is none.
+  // The glyph the subtable (platform, encoding) maps `code` to; glyph 0 is none (sfnt
+  // programs only).
   std::optional<std::uint32_t> cmap_glyph_index(CmapRecord record, std::uint32_t code) const;
   // A Unicode code point through the Unicode subtables, (0,*), (3,1) and (3,10), in
   // record order; none when no Unicode subtable maps it.
@@ -111,10 +117,15 @@ class FontProgram {
   FontProgram(std::shared_ptr<const std::string> bytes, std::unique_ptr<Face> face,
               FontProgramKind kind);
 
+  // Both null once the facts are all taken.
   std::shared_ptr<const std::string> bytes_;
   std::unique_ptr<Face> face_;
   FontProgramKind kind_;
   std::size_t glyph_count_ = 0;
+  std::uint16_t units_per_em_ = 0;
+  // Each glyph's advance in font units, none where it cannot be loaded; taken before the
+  // face is closed.
+  std::vector<std::optional<std::int64_t>> advances_;
   std::optional<RawTrueType> true_type_;
   std::set<std::string> glyph_names_;
   std::map<std::string, std::uint32_t, std::less<>> glyph_by_name_;

@@ -3,12 +3,15 @@
 #include <tuple>
 #include <utility>
 
-#include "core/failures.hpp"
-
 namespace corvane::fonts {
 
 void FontUseProcessor::page_begun(std::uint32_t /*number*/, std::optional<core::PdfObjectId> page) {
   page_ = page;
+}
+
+bool FontUseProcessor::simple_font(const pdf::PdfObject& font) const {
+  const pdf::PdfDictionary* dictionary = context_.resolved<pdf::PdfDictionary>(font);
+  return dictionary == nullptr || context_.name(*dictionary, "Subtype") != "Type0";
 }
 
 void FontUseProcessor::text_shown(std::string_view shown, const content::ContentSite& site) {
@@ -23,34 +26,62 @@ void FontUseProcessor::text_shown(std::string_view shown, const content::Content
       use.description = font->description;
       use.rendering_mode = site.state.rendering_mode;
       fonts_.push_back(std::move(use));
-      font_runs_.emplace_back(RunOrder(fonts_, fonts_.size() - 1));
+      records_.push_back(FontRecords{
+          RunIndex(RunOrder(fonts_, fonts_.size() - 1)), simple_font(font->object), {}});
     }
     last_font_ = site.state.font;
     last_font_index_ = position->second;
     last_run_.reset();
   }
   ShownFont& use = fonts_[last_font_index_];
+  FontRecords& records = records_[last_font_index_];
   const bool visible = site.state.rendering_mode != 3;
-  // Identical showings are one record, so repeated text costs no memory.
-  const RunKey key{site.marked.innermost_mcid(), page_, site.marked.any_actual_text(), visible,
-                   shown};
-  RunIndex& runs = font_runs_[last_font_index_];
-  if (!last_run_ || !RunOrder::same(runs.key_comp().at(*last_run_), key)) {
-    const auto found = runs.find(key);
-    last_run_ = found == runs.end() ? std::nullopt : std::optional<std::size_t>(*found);
-  }
-  if (last_run_) {
-    TextRun& existing = use.text_runs[*last_run_];
-    existing.occurrences = core::saturating_add(existing.occurrences, 1);
-    return;
-  }
-  std::string& bytes = visible ? use.shown_bytes : use.hidden_bytes;
   use.visible = use.visible || visible;
-  use.text_runs.push_back(TextRun{key.marked_content_id, key.page_object_id,
-                                  key.actual_text_present, visible, 1, bytes.size(), shown.size()});
-  bytes += shown;
-  last_run_ = use.text_runs.size() - 1;
-  runs.insert(*last_run_);
+  const std::optional<std::int64_t> mcid = site.marked.innermost_mcid();
+  // The page of a simple font's record only matters beside a marked-content id, and its
+  // bytes are gathered into the record rather than told apart by it.
+  const RunKey key{mcid, records.simple && !mcid ? std::nullopt : page_,
+                   site.marked.any_actual_text(), visible,
+                   records.simple ? std::string_view() : shown};
+  if (!last_run_ || !RunOrder::same(records.runs.key_comp().at(*last_run_), key)) {
+    const auto found = records.runs.find(key);
+    last_run_ = found == records.runs.end() ? std::nullopt : std::optional<std::size_t>(*found);
+  }
+  if (!last_run_) {
+    std::string& bytes = visible ? use.shown_bytes : use.hidden_bytes;
+    use.text_runs.push_back(TextRun{key.marked_content_id, key.page_object_id,
+                                    key.actual_text_present, visible, bytes.size(),
+                                    key.shown.size()});
+    bytes += key.shown;
+    last_run_ = use.text_runs.size() - 1;
+    records.runs.insert(*last_run_);
+    if (records.simple) records.shown_sets.emplace_back();
+  }
+  if (!records.simple) return;
+  std::bitset<256>& set = records.shown_sets[*last_run_];
+  for (const char byte : shown) set.set(static_cast<std::uint8_t>(byte));
+}
+
+std::vector<ShownFont> FontUseProcessor::take() {
+  for (std::size_t index = 0; index < fonts_.size(); ++index) {
+    if (!records_[index].simple) continue;
+    ShownFont& use = fonts_[index];
+    for (std::size_t run_index = 0; run_index < use.text_runs.size(); ++run_index) {
+      TextRun& run = use.text_runs[run_index];
+      const std::bitset<256>& set = records_[index].shown_sets[run_index];
+      std::string& bytes = run.visible ? use.shown_bytes : use.hidden_bytes;
+      run.offset = bytes.size();
+      for (std::size_t byte = 0; byte < set.size(); ++byte) {
+        if (set.test(byte)) bytes.push_back(static_cast<char>(byte));
+      }
+      run.length = bytes.size() - run.offset;
+    }
+  }
+  records_.clear();
+  font_indices_.clear();
+  last_font_.reset();
+  last_run_.reset();
+  return std::move(fonts_);
 }
 
 FontUseProcessor::RunKey FontUseProcessor::RunOrder::at(std::size_t index) const {

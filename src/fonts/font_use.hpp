@@ -3,6 +3,14 @@
 // The fonts content shows text with and the bytes it shows, recorded from the
 // interpreter's events for the font inspection. Each distinct showing is one record whose
 // bytes are held once, in its font's text; the inspection reads them in place.
+//
+// A simple font's codes are single bytes, and every check of its text asks only which
+// bytes a record showed, never in what order or how often: its records keep one place
+// each (with the page only where a marked-content id makes it matter) and the set of
+// bytes shown there, so the text of a long document costs a few records, not its bytes.
+// A Type 0 font's CMap splits its bytes into codes as they run on, so its showings are
+// kept whole.
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -17,19 +25,18 @@
 #include "core/object_id.hpp"
 #include "model/resource_key.hpp"
 #include "pdf/object.hpp"
+#include "pdf/reading_context.hpp"
 
 namespace corvane::fonts {
 
-// Text-showing operations of one font that agree in every field but `occurrences` and show
-// the same bytes are one record.
+// Text-showing operations of one font that agree in every field and show the same bytes
+// are one record; for a simple font, those that agree in every field are.
 struct TextRun {
   std::optional<std::int64_t> marked_content_id;
   std::optional<core::PdfObjectId> page_object_id;
   bool actual_text_present = false;
   // Shown with a rendering mode other than 3 (invisible).
   bool visible = true;
-  // How many showing operations this record stands for.
-  std::size_t occurrences = 1;
   // Where its bytes lie in its font's shown_bytes when visible, hidden_bytes otherwise.
   std::size_t offset = 0;
   std::size_t length = 0;
@@ -46,7 +53,8 @@ struct ShownFont {
   // Some use had a rendering mode other than 3.
   bool visible = false;
   // The bytes of the visible records back to back, in order of first use: what the font
-  // rendered, each distinct showing once.
+  // rendered, each distinct showing once (for a simple font, each record's distinct bytes
+  // in ascending order).
   std::string shown_bytes;
   // The bytes of the invisible records, likewise.
   std::string hidden_bytes;
@@ -60,14 +68,21 @@ struct ShownFont {
 
 class FontUseProcessor final : public content::ContentProcessor {
  public:
+  // Each font's dictionary is looked up in `document` when it first shows text.
+  FontUseProcessor(const pdf::ParsedDocument& document, const core::SafetyLimits& limits)
+      : context_(document, limits) {}
+
   content::ContentEvents events() const override {
     using enum content::ContentEvent;
     return {PageBegun, TextShown};
   }
   void page_begun(std::uint32_t number, std::optional<core::PdfObjectId> page) override;
+
+  // Throws PdfError(ReferenceDepth) when a font's dictionary or its /Subtype lies at the
+  // end of a reference cycle.
   void text_shown(std::string_view shown, const content::ContentSite& site) override;
 
-  std::vector<ShownFont> take() { return std::move(fonts_); }
+  std::vector<ShownFont> take();
 
  private:
   // What makes two showings of one font the same record.
@@ -98,9 +113,22 @@ class FontUseProcessor final : public content::ContentProcessor {
   };
   using RunIndex = std::set<std::size_t, RunOrder>;
 
+  // What is kept of one font while content runs, beside its ShownFont.
+  struct FontRecords {
+    RunIndex runs;
+    // Every font but a Type 0 one; its records gather their bytes in `shown_sets`, one set
+    // per record, until take() writes them out.
+    bool simple = true;
+    std::vector<std::bitset<256>> shown_sets;
+  };
+
+  // Whether the font's dictionary names it something other than a Type 0 font.
+  bool simple_font(const pdf::PdfObject& font) const;
+
+  pdf::ReadingContext context_;
   std::vector<ShownFont> fonts_;
   std::map<model::ResourceKey, std::size_t> font_indices_;
-  std::vector<RunIndex> font_runs_;
+  std::vector<FontRecords> records_;
   // The font and record the last showing went to, looked at before the indexes: dense
   // text shows the same bytes in the same font again and again. The font is held so its
   // address stays its own.

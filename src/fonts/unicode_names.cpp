@@ -24,9 +24,16 @@ class NameInspection {
 
   // Pages that inherit one resource dictionary share it: it is walked once, and what its
   // direct values hold is reported again under each page that uses it, as a walk per page
-  // would report it. Indirect objects are walked once for the whole document anyway.
-  void inspect_resources(const pdf::PdfDictionary& resources,
-                         std::optional<core::PdfObjectId> page) {
+  // would report it. Indirect objects are walked once for the whole document anyway. A
+  // page's own direct resources are reached through that page alone, so nothing is kept
+  // of their walk.
+  void inspect_resources(const pdf::PdfDictionary& resources, std::optional<core::PdfObjectId> page,
+                         bool shared) {
+    if (!shared) {
+      for (std::string& description : walk(resources))
+        failures.push_back({std::move(description), page});
+      return;
+    }
     const auto [known, inserted] = direct_findings_.try_emplace(&resources);
     if (inserted) known->second = walk(resources);
     for (const std::string& description : known->second) failures.push_back({description, page});
@@ -140,7 +147,9 @@ UnicodeNameSummary inspect_unicode_names(const pdf::ParsedDocument& document,
     const pdf::PdfDictionary* resources =
         content::inherited_page_resources(pdf::ReadingContext(document, limits), *dictionary);
     if (resources == nullptr) continue;
-    inspection.inspect_resources(*resources, page.object_id());
+    const pdf::PdfObject* own = dictionary->get("Resources");
+    inspection.inspect_resources(*resources, page.object_id(),
+                                 own == nullptr || own->dictionary() != resources);
   }
   summary.failures = std::move(inspection.failures);
   sort_and_deduplicate(summary.failures);

@@ -1,5 +1,6 @@
 #include "graphics/graphics_state.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -219,7 +220,7 @@ class GraphicsInspector {
     const PdfObject* group = reader_.entry(owner, "Group");
     const PdfDictionary* dictionary = group == nullptr ? nullptr : group->dictionary();
     if (dictionary != nullptr && name_of(*dictionary, "S") == "Transparency") {
-      summary_.transparency_groups.push_back({context + " contains a transparency group", id});
+      summary_.transparency_groups.add(id, {context, " contains a transparency group"});
     }
   }
 
@@ -241,7 +242,7 @@ class GraphicsInspector {
   }
 
   void inspect_pages(const std::vector<model::PageEntry>& pages,
-                     const std::set<std::uint32_t>& pages_with_transparency) {
+                     const std::vector<std::uint32_t>& pages_with_transparency) {
     std::uint32_t number = 0;
     for (const model::PageEntry& page : pages) {
       if (number < UINT32_MAX) ++number;
@@ -249,8 +250,10 @@ class GraphicsInspector {
       if (dictionary == nullptr) continue;
       const std::optional<PdfObjectId> id = page.object_id();
       inspect_group(*dictionary, "page", id);
-      if (pages_with_transparency.contains(number) && !has_group_color_space(*dictionary)) {
-        summary_.pages_with_transparency_missing_cs.push_back(
+      if (std::binary_search(pages_with_transparency.begin(), pages_with_transparency.end(),
+                             number) &&
+          !has_group_color_space(*dictionary)) {
+        summary_.pages_with_transparency_missing_cs.add(
             {"page contains transparency without a /Group /CS blending colour space", id});
       }
     }

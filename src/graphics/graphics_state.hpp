@@ -23,8 +23,9 @@ struct GraphicsSummary {
   std::vector<RuleFailure> rendering_intents;
   std::vector<RuleFailure> extgstate_soft_masks;
   std::vector<RuleFailure> xobject_soft_masks;
-  std::vector<RuleFailure> transparency_groups;
-  std::vector<RuleFailure> pages_with_transparency_missing_cs;
+  // One per page or form, so tallied rather than kept.
+  core::FindingTally transparency_groups;
+  core::FindingTally pages_with_transparency_missing_cs;
   // Blend modes outside Normal and Compatible (PDF/A-1), and outside the standard sixteen.
   core::ProfileFindings blend_modes;
   std::vector<RuleFailure> stroke_alpha;

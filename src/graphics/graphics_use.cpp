@@ -94,7 +94,11 @@ void GraphicsUseProcessor::xobject_reached(const ResourceKey& key, const pdf::Pd
   }
 }
 
-void GraphicsUseProcessor::transparency_used() { use_.pages_with_transparency.insert(page_); }
+void GraphicsUseProcessor::transparency_used() {
+  // Pages are run in order, so the list stays sorted by adding each page once, at its end.
+  std::vector<std::uint32_t>& pages = use_.pages_with_transparency;
+  if (pages.empty() || pages.back() != page_) pages.push_back(page_);
+}
 
 void GraphicsUseProcessor::rendering_intent_named(std::string_view intent,
                                                   const std::string& place) {

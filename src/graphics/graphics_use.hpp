@@ -50,8 +50,8 @@ struct GraphicsUse {
   // Each "q" that nests the graphics state deeper than PDF/A allows.
   core::FindingTally excessive_graphics_state_nesting;
   std::map<ResourceKey, XObjectUse> xobjects;
-  // Page numbers from 1.
-  std::set<std::uint32_t> pages_with_transparency;
+  // Page numbers from 1, ascending.
+  std::vector<std::uint32_t> pages_with_transparency;
   // Each intent outside the standard four with the first place that named it.
   std::map<std::string, std::string> invalid_rendering_intents;
   std::vector<core::RuleFailure> icc_cmyk_overprint;

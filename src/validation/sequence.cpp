@@ -79,7 +79,7 @@ InspectionSummary into_inspections_staged(const ValidationPreparation& preparati
                                                      plan.pdfua_content);
     colour::ColourUseProcessor colour_use;
     graphics::GraphicsUseProcessor graphics_use;
-    fonts::FontUseProcessor font_use;
+    fonts::FontUseProcessor font_use(preparation.document, limits);
     content::ContentProcessor* const processors[] = {&marked_content, &colour_use, &graphics_use,
                                                      &font_use};
     summary.content = content::execute_content(

@@ -74,7 +74,7 @@ Executed run(const std::string& bytes, core::SafetyLimits limits = {},
   structure::MarkedContentProcessor marked(parsed, limits, pdfua_content);
   colour::ColourUseProcessor colour;
   graphics::GraphicsUseProcessor graphics;
-  corvane::fonts::FontUseProcessor fonts;
+  corvane::fonts::FontUseProcessor fonts(parsed, limits);
   ContentProcessor* const processors[] = {&marked, &colour, &graphics, &fonts};
   Executed executed{
       execute_content(parsed, pages, cache, tagged, limits, processors), {}, {}, {}, {}};
@@ -165,7 +165,7 @@ TEST(ContentExecutor, UntaggedContentOnPagesOnly) {
       "/Annots [103 0 R]"));
   EXPECT_EQ(elsewhere.marked.untagged_content.size(), 1u);  // the page's own fill
   EXPECT_EQ(elsewhere.fonts.size(), 1u);                    // yet both showed text with the font
-  EXPECT_EQ(elsewhere.fonts[0].text_runs.size(), 2u);
+  EXPECT_EQ(elsewhere.fonts[0].shown_bytes, "ap");
 }
 
 TEST(ContentExecutor, PdfuaOnlyFindingsLeftOutOnRequest) {
@@ -358,10 +358,9 @@ TEST(ContentExecutor, FontsAndTextRuns) {
   EXPECT_TRUE(font.visible);
   ASSERT_EQ(font.text_runs.size(), 2u);
   EXPECT_FALSE(font.text_runs[0].visible);
-  EXPECT_EQ(font.bytes(font.text_runs[0]), "hidden");
+  // A simple font's record keeps the distinct bytes shown in its place, in order.
+  EXPECT_EQ(font.bytes(font.text_runs[0]), "dehin");
   EXPECT_EQ(font.bytes(font.text_runs[1]), "x");
-  EXPECT_EQ(font.text_runs[1].occurrences, 1000u);
-  EXPECT_EQ(font.text_runs[1].page_object_id, (PdfObjectId{3, 0}));
   // Two direct fonts in one stream are two fonts.
   EXPECT_EQ(summary.fonts[1].description, "direct font /D1 in page 1");
   EXPECT_EQ(summary.fonts[2].description, "direct font /D2 in page 1");
@@ -407,9 +406,10 @@ TEST(ContentExecutor, PatternsAndDefaultSpaces) {
   // A Default space naming its own device space is taken once, not chased.
   const auto defaults =
       run(document({"0 0 1 rg /DeviceRGB CS"}, "<< /ColorSpace << /DefaultRGB /DeviceRGB >> >>"));
-  ASSERT_EQ(defaults.colour.selected_color_spaces.size(), 2u);
+  ASSERT_EQ(defaults.colour.selected_color_spaces.size(), 1u);
   EXPECT_TRUE(defaults.colour.selected_color_spaces[0].value.is_name("DeviceRGB"));
   EXPECT_EQ(defaults.colour.selected_color_spaces[0].context, "page 1/DefaultRGB");
+  EXPECT_EQ(defaults.colour.selected_color_spaces[0].occurrences, 2u);
 }
 
 TEST(ContentExecutor, NestedExecutionIsBounded) {
@@ -436,6 +436,31 @@ TEST(ContentExecutor, NestedExecutionIsBounded) {
   // ...and one within it whose every pattern paints the next many times costs linear work.
   const auto summary = run(document({"/Pattern cs /P scn f"}, resources, chain(30, 8)));
   EXPECT_FALSE(summary.colour.selected_color_spaces.empty());
+}
+
+// A simple font keeps one record per place, its page only where a marked-content id is
+// given; a Type 0 font keeps each distinct showing whole, as its CMap reads the bytes.
+TEST(ContentExecutor, TextRecordsPerPlace) {
+  const std::string resources =
+      "<< /Font << /F1 100 0 R /T0 << /Type /Font /Subtype /Type0 >> >> >>";
+  const std::string text =
+      "BT /F1 1 Tf (ba) Tj (ab) Tj /P << /MCID 4 >> BDC (c) Tj EMC "
+      "/T0 1 Tf (ba) Tj (ab) Tj (ba) Tj ET";
+  const auto summary = run(document({text, text}, resources, FONT_OBJECT));
+  // A direct font is one font per page.
+  ASSERT_EQ(summary.fonts.size(), 3u);
+  const corvane::fonts::ShownFont& simple = summary.fonts[0];
+  ASSERT_EQ(simple.text_runs.size(), 3u);
+  EXPECT_EQ(simple.shown_bytes, "abcc");
+  EXPECT_EQ(simple.bytes(simple.text_runs[0]), "ab");
+  EXPECT_EQ(simple.text_runs[0].page_object_id, std::nullopt);
+  EXPECT_EQ(simple.text_runs[1].marked_content_id, 4);
+  EXPECT_EQ(simple.text_runs[1].page_object_id, (PdfObjectId{3, 0}));
+  EXPECT_EQ(simple.text_runs[2].page_object_id, (PdfObjectId{5, 0}));
+  const corvane::fonts::ShownFont& composite = summary.fonts[1];
+  ASSERT_EQ(composite.text_runs.size(), 2u);
+  EXPECT_EQ(composite.shown_bytes, "baab");
+  EXPECT_EQ(composite.text_runs[1].page_object_id, (PdfObjectId{3, 0}));
 }
 
 TEST(ContentExecutor, ContentsArraysAndBrokenContent) {
@@ -484,7 +509,7 @@ TEST(ContentExecutor, AnnotationAppearanceStates) {
       {""}, "<< >>",
       [](PdfWriter& w) {
         w.stream(100, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 g");
-        w.stream(101, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "1 g");
+        w.stream(101, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 0 1 k");
         w.object(102,
                  "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /A << /S /JavaScript >> "
                  "/AP << /N << /On 100 0 R /Off 101 0 R >> >> >>");
@@ -497,7 +522,7 @@ TEST(ContentExecutor, AnnotationAppearanceStates) {
   EXPECT_EQ(summary.colour.selected_color_spaces[0].context,
             "page 1/annotation 0/appearance /N/On/DefaultGray");
   EXPECT_EQ(summary.colour.selected_color_spaces[1].context,
-            "page 1/annotation 0/appearance /N/Off/DefaultGray");
+            "page 1/annotation 0/appearance /N/Off/DefaultCMYK");
   EXPECT_TRUE(summary.graphics.xobjects.at(ResourceKey::indirect({100, 0})).appearance);
 }
 
@@ -509,25 +534,32 @@ TEST(ContentExecutor, RecordsAreDeduplicated) {
   EXPECT_EQ(summary.graphics.extgstates[0].occurrences, 500u);
   ASSERT_EQ(summary.colour.selected_color_spaces.size(), 1u);
   EXPECT_EQ(summary.colour.selected_color_spaces[0].occurrences, 500u);
-  EXPECT_EQ(summary.graphics.pages_with_transparency, (std::set<std::uint32_t>{1, 2}));
+  EXPECT_EQ(summary.graphics.pages_with_transparency, (std::vector<std::uint32_t>{1, 2}));
 }
 
-// Colour operators repeated in a stream are resolved once but each still counts, under
-// the place its operator names: "g" and "G" both select the Default space's place.
+// Colour operators repeated in a stream are resolved once but each still counts. A name
+// is counted under the first place it was selected from, on whatever page; other values
+// under each place their operator names: "g" and "G" both select the Default space's.
 TEST(ContentExecutor, RepeatedColourSelectionsCountEachOperator) {
-  const std::string resources = "<< /ColorSpace << /CS0 /DeviceCMYK >> >>";
-  const auto summary = run(document({repeated("0 g 1 G /CS0 cs /CS0 CS ", 300)}, resources));
+  const std::string resources =
+      "<< /ColorSpace << /CS0 /DeviceCMYK /CS1 [/Indexed /DeviceRGB 0 <000000>] >> >>";
+  const std::string content = repeated("0 g 1 G /CS0 cs /CS0 CS /CS1 cs /CS1 CS ", 300);
+  const auto summary = run(document({content, content}, resources));
   const auto& selected = summary.colour.selected_color_spaces;
-  ASSERT_EQ(selected.size(), 3u);
+  ASSERT_EQ(selected.size(), 6u);
   EXPECT_TRUE(selected[0].value.is_name("DeviceGray"));
-  EXPECT_TRUE(selected[0].context.ends_with("/DefaultGray"));
-  EXPECT_EQ(selected[0].occurrences, 600u);
-  for (const std::size_t index : {1u, 2u}) {
-    EXPECT_TRUE(selected[index].value.is_name("DeviceCMYK"));
+  EXPECT_EQ(selected[0].context, "page 1/DefaultGray");
+  EXPECT_EQ(selected[0].occurrences, 1200u);
+  EXPECT_TRUE(selected[1].value.is_name("DeviceCMYK"));
+  EXPECT_EQ(selected[1].context, "page 1/cs");
+  EXPECT_EQ(selected[1].occurrences, 1200u);
+  for (const std::size_t index : {2u, 3u, 4u, 5u}) {
+    EXPECT_NE(selected[index].value.array(), nullptr);
     EXPECT_EQ(selected[index].occurrences, 300u);
   }
-  EXPECT_TRUE(selected[1].context.ends_with("/cs"));
-  EXPECT_TRUE(selected[2].context.ends_with("/CS"));
+  EXPECT_TRUE(selected[2].context.ends_with("/cs"));
+  EXPECT_TRUE(selected[3].context.ends_with("/CS"));
+  EXPECT_TRUE(selected[5].context.starts_with("page 2/"));
 }
 
 // An image or shading painted again in a run is painted from what the run kept of it:
@@ -564,7 +596,7 @@ TEST(ContentExecutor, RepeatedImagesAndShadingsCountEachPainting) {
   EXPECT_TRUE(selected[1].value.is_name("DeviceCMYK"));
   EXPECT_EQ(selected[1].context, "page 1/Shading /Sh0");
   EXPECT_EQ(selected[1].occurrences, 300u);
-  EXPECT_EQ(summary.graphics.pages_with_transparency, (std::set<std::uint32_t>{1}));
+  EXPECT_EQ(summary.graphics.pages_with_transparency, (std::vector<std::uint32_t>{1}));
   // Untagged: every painting but the last, which is an artifact.
   EXPECT_EQ(summary.marked.untagged_content.size(), 900u);
 }
@@ -572,10 +604,11 @@ TEST(ContentExecutor, RepeatedImagesAndShadingsCountEachPainting) {
 // A long operand list shows all its strings and reports every out-of-range value, as a
 // short one does.
 TEST(ContentExecutor, LongOperandListsRunInFull) {
-  const std::string resources = "<< /Font << /F1 100 0 R >> >>";
+  // A Type 0 font keeps its bytes as shown.
+  const std::string resources = "<< /Font << /F1 << /Type /Font /Subtype /Type0 >> >> >>";
   const auto shown_with = [&](std::size_t groups) {
-    return run(document({"BT /F1 1 Tf " + repeated("(ab) 99999.5 ", groups) + "(c) Tj ET"},
-                        resources, FONT_OBJECT));
+    return run(
+        document({"BT /F1 1 Tf " + repeated("(ab) 99999.5 ", groups) + "(c) Tj ET"}, resources));
   };
   const auto short_list = shown_with(2);
   const auto long_list = shown_with(200);

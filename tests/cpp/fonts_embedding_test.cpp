@@ -34,7 +34,7 @@ ShownFont used(std::uint32_t number, std::int64_t mode = 0, std::string shown = 
   use.rendering_mode = mode;
   // Content records invisible text apart from the bytes the font renders.
   use.visible = mode != 3;
-  use.text_runs = {{std::nullopt, std::nullopt, false, use.visible, 1, 0, shown.size()}};
+  use.text_runs = {{std::nullopt, std::nullopt, false, use.visible, 0, shown.size()}};
   (use.visible ? use.shown_bytes : use.hidden_bytes) = std::move(shown);
   return use;
 }
@@ -225,7 +225,7 @@ TEST(FontEmbedding, VisibleWhenAnyUseShowsText) {
   // Font 10 is only ever invisible; font 11 starts invisible and later shows bytes.
   ShownFont later = used(11, 3);
   later.shown_bytes = "B";
-  later.text_runs.push_back({std::nullopt, std::nullopt, false, true, 1, 0, 1});
+  later.text_runs.push_back({std::nullopt, std::nullopt, false, true, 0, 1});
   later.visible = true;
   const FontEmbeddingSummary summary = inspect_uses(document, {used(10, 3), later});
   ASSERT_EQ(summary.failures.size(), 1U);
@@ -419,7 +419,7 @@ TEST(CompositeFonts, RenderedCidsThroughTheCmap) {
   Scanner scanner(document, limits);
   ShownFont use = used(10, 0, "ABA");
   use.shown_bytes += "Z";
-  use.text_runs.push_back({std::nullopt, std::nullopt, false, true, 1, 3, 1});
+  use.text_runs.push_back({std::nullopt, std::nullopt, false, true, 3, 1});
   scanner.record_font({use.key, use.object, use.description}, true, &use);
   // Met again as a descendant, the font keeps the text content showed with it.
   scanner.record_font({use.key, use.object, use.description}, false, nullptr);

@@ -68,7 +68,7 @@ ShownFont used(std::string shown, std::int64_t mode = 0, bool actual_text = fals
   use.description = "font object 10 0";
   use.rendering_mode = mode;
   use.visible = mode != 3;
-  use.text_runs = {{std::nullopt, std::nullopt, actual_text, use.visible, 1, 0, shown.size()}};
+  use.text_runs = {{std::nullopt, std::nullopt, actual_text, use.visible, 0, shown.size()}};
   (use.visible ? use.shown_bytes : use.hidden_bytes) = std::move(shown);
   return use;
 }
@@ -118,6 +118,15 @@ TEST(FontPrograms, RealProgramsOfEachKind) {
   EXPECT_FALSE(cff->cid_keyed());
   EXPECT_EQ(cff->glyph_width(*cff->glyph_by_name("A")), 667.0);
   EXPECT_EQ(cff->glyph_names(), type1->glyph_names());
+
+  // A name-keyed program keeps its facts, widths included, not the bytes it was read from.
+  auto bytes = std::make_shared<const std::string>(*nimbus);
+  const std::weak_ptr<const std::string> held = bytes;
+  const auto kept = reader.open(std::move(bytes), FontProgramKind::Type1);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_TRUE(held.expired());
+  EXPECT_EQ(kept->glyph_width(*kept->glyph_by_name("A")), 667.0);
+  EXPECT_FALSE(kept->glyph_width(static_cast<std::uint32_t>(kept->glyph_count())));
 
   // Each reader refuses the others' programs, and truncated or garbage bytes.
   EXPECT_EQ(reader.open(nimbus, FontProgramKind::Sfnt), nullptr);

@@ -165,7 +165,7 @@ TEST(GraphicsState, ExtGStateEntriesPerProfileFamily) {
   EXPECT_EQ(reported(soft_mask, A2),
             (Reported{{"PDFA1B-TRANSPARENCY-GROUP-CS-001",
                        "page contains transparency without a /Group /CS blending colour space"}}));
-  EXPECT_EQ(soft_mask.graphics.pages_with_transparency_missing_cs[0].object_id,
+  EXPECT_EQ(soft_mask.graphics.pages_with_transparency_missing_cs.first().object_id,
             (core::PdfObjectId{3, 0}));
 }
 
@@ -337,9 +337,9 @@ TEST(XObjects, TransparencyGroupsOfPagesAndAppearances) {
   writer.xref("/Root 1 0 R");
   const Inspected appearance = inspect_document(writer.bytes());
   ASSERT_EQ(appearance.graphics.transparency_groups.size(), 1u);
-  EXPECT_EQ(appearance.graphics.transparency_groups[0].description,
+  EXPECT_EQ(appearance.graphics.transparency_groups.first().description,
             "invoked Form contains a transparency group");
-  EXPECT_EQ(appearance.graphics.transparency_groups[0].object_id, (core::PdfObjectId{5, 0}));
+  EXPECT_EQ(appearance.graphics.transparency_groups.first().object_id, (core::PdfObjectId{5, 0}));
 }
 
 TEST(XObjects, FormsThatInvokeThemselvesAreInspectedOnce) {
