@@ -6,8 +6,6 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
-#include <span>
-#include <utility>
 
 #include "pdf/characters.hpp"
 #include "pdf/error.hpp"
@@ -42,53 +40,17 @@ class BoundedOutput {
     reserve_more(count);
     bytes_.append(count, c);
   }
-
-  // For a decoder that writes in place: writable bytes at the end, at most `size`, fewer
-  // when more would need the string to grow (it then grows geometrically).
-  std::span<char> room(std::size_t size) {
-    std::size_t spare = bytes_.capacity() - bytes_.size();
-    if (spare < MIN_ROOM) spare = std::max(bytes_.size(), MIN_ROOM);
-    const std::size_t used = bytes_.size();
-    const std::size_t given = std::min(size, spare);
-    bytes_.resize(used + given);
-    return {bytes_.data() + used, given};
-  }
-  // Keeps the first `written` bytes of the last room. They count against the bounds at
-  // the next `settle`.
-  void keep(std::span<char> room, std::size_t written) {
-    bytes_.resize(bytes_.size() - room.size() + written);
-    unsettled_ += written;
-  }
-  // Counts what was kept since the last settle, exactly as one append of it would.
-  void settle() {
-    const std::size_t kept = std::exchange(unsettled_, 0);
-    count(bytes_.size() - kept, kept);
-  }
-  std::size_t unsettled() const { return unsettled_; }
-
-  // Room for `size` bytes, so that writing that much moves nothing.
-  void expect(std::size_t size) { bytes_.reserve(size); }
-
-  // The output, without room asked for and left unused.
-  std::string take() {
-    if (bytes_.capacity() / 2 > bytes_.size()) bytes_.shrink_to_fit();
-    return std::move(bytes_);
-  }
+  std::string take() { return std::move(bytes_); }
 
  private:
-  static constexpr std::size_t MIN_ROOM = 4096;
-
-  void reserve_more(std::size_t size) { count(bytes_.size(), size); }
-  // Draws `size` bytes more on the bounds, `held` being already there.
-  void count(std::size_t held, std::size_t size) {
-    if (size > limit_ || held > limit_ - size) throw Error::decode_limit(limit_);
+  void reserve_more(std::size_t size) {
+    if (size > limit_ || bytes_.size() > limit_ - size) throw Error::decode_limit(limit_);
     if (budget_ != nullptr) budget_->charge(size);
   }
 
   std::uint64_t limit_;
   core::DecodeBudget* budget_;
   std::string bytes_;
-  std::size_t unsettled_ = 0;
 };
 
 [[noreturn]] void corrupt(const std::string& filter, const std::string& reason) {
@@ -111,14 +73,8 @@ std::string flate(std::string_view data, StageBound bound) {
     ~Cleanup() { inflateEnd(s); }
   } cleanup{&stream};
 
-  // zlib writes straight into the output. The bounds are checked after every STEP bytes
-  // and wherever inflate stops short, so a stream that passes one is stopped at the same
-  // point, with the same error, as when each STEP went through a buffer of its own.
-  constexpr std::size_t STEP = 65536;
   BoundedOutput out(bound);
-  // Room for the usual ratios at once lets most streams inflate in one call, and asking
-  // for the end of the stream then spares zlib its window and the copy into it.
-  out.expect(std::clamp<std::size_t>(data.size() * 8, 0, STEP));
+  std::array<char, 65536> chunk;  // zlib writes before anything is read
   std::size_t consumed = 0;
   while (true) {
     // zlib counts in 32 bits; feed large inputs in slices.
@@ -128,23 +84,18 @@ std::string flate(std::string_view data, StageBound bound) {
       stream.avail_in = static_cast<uInt>(slice);
       consumed += slice;
     }
-    const std::span<char> room = out.room(STEP - out.unsettled());
-    stream.next_out = reinterpret_cast<Bytef*>(room.data());
-    stream.avail_out = static_cast<uInt>(room.size());
-    // With Z_FINISH, zlib reports a full output and used-up input as Z_BUF_ERROR too.
-    const int status = inflate(&stream, Z_FINISH);
-    const bool room_filled = status == Z_BUF_ERROR && stream.avail_out == 0;
-    out.keep(room, room.size() - stream.avail_out);
-    if (room_filled && out.unsettled() < STEP) continue;
-    out.settle();
+    stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+    stream.avail_out = static_cast<uInt>(chunk.size());
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    out.append(chunk.data(), chunk.size() - stream.avail_out);
     if (status == Z_STREAM_END) break;
     if (status == Z_BUF_ERROR) {
-      if (room_filled || consumed < data.size()) continue;
       // The data ends before the deflate stream does. Writers truncate streams often
       // enough that readers keep what was decoded.
       break;
     }
-    corrupt("FlateDecode", stream.msg != nullptr ? stream.msg : "inflate failed");
+    if (status != Z_OK)
+      corrupt("FlateDecode", stream.msg != nullptr ? stream.msg : "inflate failed");
   }
   return out.take();
 }
