@@ -106,7 +106,7 @@ class XmlTreeBuilder {
     // Every node but the document and the text between tags starts at a '<': the array is
     // sized once, within the node bound, instead of moving its nodes as it grows.
     const auto tags = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '<'));
-    nodes_.reserve(std::min(2 * tags + 2, options_.max_nodes + 1));
+    nodes_.reserve(std::min(2 * tags + 1, options_.max_nodes) + 1);
     nodes_.push_back(XmlNode(XmlNodeKind::Document, 0, std::nullopt));
     open_.push_back(0);
 
