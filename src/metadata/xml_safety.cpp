@@ -103,10 +103,13 @@ class XmlTreeBuilder {
     XML_SetProcessingInstructionHandler(parser, &XmlTreeBuilder::on_processing_instruction);
     XML_SetStartDoctypeDeclHandler(parser, &XmlTreeBuilder::on_doctype);
 
-    // Every node but the document and the text between tags starts at a '<': the array is
-    // sized once, within the node bound, instead of moving its nodes as it grows.
+    // Every node but the document and the text between tags starts at a '<', so a packet
+    // of usual size gets its whole array at once instead of moving its nodes as it grows.
+    // '<' in comments and CDATA count too, so the guess is capped: a hostile text full of
+    // them gets no more than that up front.
+    constexpr std::size_t MAX_NODES_UP_FRONT = 4096;
     const auto tags = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '<'));
-    nodes_.reserve(std::min(2 * tags + 1, options_.max_nodes) + 1);
+    nodes_.reserve(std::min({2 * tags + 1, options_.max_nodes, MAX_NODES_UP_FRONT}) + 1);
     nodes_.push_back(XmlNode(XmlNodeKind::Document, 0, std::nullopt));
     open_.push_back(0);
 
