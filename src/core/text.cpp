@@ -15,8 +15,11 @@ std::string utf8_lossy(std::string_view bytes) {
   while (i < n) {
     const std::uint8_t lead = byte(i);
     if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
+      // ASCII runs, the bulk of most texts, are copied whole.
+      std::size_t end = i + 1;
+      while (end < n && byte(end) < 0x80) ++end;
+      out.append(bytes.data() + i, end - i);
+      i = end;
       continue;
     }
     std::size_t length = 0;

@@ -39,10 +39,11 @@ struct SourceAttribute {
 };
 
 // The written names and source ranges of a start tag's attributes, namespace declarations
-// left out, in source order (the order in which expat reports them). The tag is known to
-// be well-formed, but every step still stays inside it.
-std::vector<SourceAttribute> scan_source_attributes(std::string_view tag, std::size_t tag_offset) {
-  std::vector<SourceAttribute> found;
+// left out, in source order (the order in which expat reports them), into `found`. The
+// tag is known to be well-formed, but every step still stays inside it.
+void scan_source_attributes(std::string_view tag, std::size_t tag_offset,
+                            std::vector<SourceAttribute>& found) {
+  found.clear();
   std::size_t i = 1;
   while (i < tag.size() && !is_xml_space(tag[i]) && tag[i] != '/' && tag[i] != '>') ++i;
   while (true) {
@@ -59,7 +60,6 @@ std::vector<SourceAttribute> scan_source_attributes(std::string_view tag, std::s
     if (name == "xmlns" || name.starts_with("xmlns:")) continue;
     found.push_back({name, {tag_offset + name_start, tag_offset + i}});
   }
-  return found;
 }
 
 }  // namespace
@@ -103,6 +103,13 @@ class XmlTreeBuilder {
     XML_SetProcessingInstructionHandler(parser, &XmlTreeBuilder::on_processing_instruction);
     XML_SetStartDoctypeDeclHandler(parser, &XmlTreeBuilder::on_doctype);
 
+    // Every node but the document and the text between tags starts at a '<', so a packet
+    // of usual size gets its whole array at once instead of moving its nodes as it grows.
+    // '<' in comments and CDATA count too, so the guess is capped: a hostile text full of
+    // them gets no more than that up front.
+    constexpr std::size_t MAX_NODES_UP_FRONT = 4096;
+    const auto tags = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '<'));
+    nodes_.reserve(std::min({2 * tags + 1, options_.max_nodes, MAX_NODES_UP_FRONT}) + 1);
     nodes_.push_back(XmlNode(XmlNodeKind::Document, 0, std::nullopt));
     open_.push_back(0);
 
@@ -167,7 +174,8 @@ class XmlTreeBuilder {
 
     const ByteRange tag_range{b.event_start(), b.event_end()};
     const std::string_view tag = b.text_.substr(tag_range.start, tag_range.end - tag_range.start);
-    const std::vector<SourceAttribute> source = scan_source_attributes(tag, tag_range.start);
+    std::vector<SourceAttribute>& source = b.source_attributes_;
+    scan_source_attributes(tag, tag_range.start, source);
 
     const std::size_t index = b.append(XmlNodeKind::Element, tag_range);
     XmlNode& node = b.nodes_[index];
@@ -263,6 +271,7 @@ class XmlTreeBuilder {
   std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser_;
   std::vector<XmlNode> nodes_;
   std::vector<std::size_t> open_;  // the document node and the open elements, outermost first
+  std::vector<SourceAttribute> source_attributes_;  // the current start tag's, kept for its storage
   std::size_t node_count_ = 0;
   bool in_cdata_ = false;
   std::optional<XmlError> error_;

@@ -295,13 +295,17 @@ std::optional<RawValue> RawParser::parse_number() {
 
   const bool negative = token[0] == '-';
   RawInteger magnitude = 0;
+  // Saturate: a run of digits longer than 128 bits stays a very large integer. The test
+  // against the bound's own digits spares a 128-bit division per digit.
+  constexpr RawInteger TENTH = RAW_INTEGER_MAX / 10;
+  constexpr int LAST_DIGIT = static_cast<int>(RAW_INTEGER_MAX % 10);
   for (const char c : token) {
     if (!is_digit(c)) continue;
-    // Saturate: a run of digits longer than 128 bits stays a very large integer.
-    if (magnitude > (RAW_INTEGER_MAX - (c - '0')) / 10) {
+    const int digit = c - '0';
+    if (magnitude > TENTH || (magnitude == TENTH && digit > LAST_DIGIT)) {
       magnitude = RAW_INTEGER_MAX;
     } else {
-      magnitude = magnitude * 10 + (c - '0');
+      magnitude = magnitude * 10 + digit;
     }
   }
   const RawInteger value = negative ? -magnitude : magnitude;

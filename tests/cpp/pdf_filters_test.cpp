@@ -2,7 +2,9 @@
 #include <zlib.h>
 
 #include <map>
+#include <vector>
 
+#include "core/error.hpp"
 #include "pdf/error.hpp"
 #include "pdf/filters.hpp"
 #include "pdf/parser.hpp"
@@ -215,6 +217,50 @@ TEST(PdfFilters, EveryFilterStopsAtItsBound) {
   EXPECT_EQ(failure(deflate(std::string(1 << 24, '\0')), "<< /Filter /FlateDecode >>", 1024),
             ErrorKind::DecodeLimit);
   EXPECT_EQ(failure("x", "<< >>", 0), ErrorKind::DecodeLimit);
+}
+
+TEST(PdfFilters, InflatesAcrossOutputBoundaries) {
+  // Noise compresses little and text a lot, so the output outgrows its first room after
+  // one call or many; sizes sit on both sides of the 4 and 64 KB steps.
+  std::uint32_t state = 1;
+  const auto noise = [&](std::size_t size) {
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) {
+      state = state * 1103515245 + 12345;
+      bytes += static_cast<char>(state >> 16);
+    }
+    return bytes;
+  };
+  for (const std::size_t size : {0u, 1u, 4095u, 4096u, 65535u, 65536u, 65537u, 300000u}) {
+    for (const std::string& data : {noise(size), std::string(size, 'x')}) {
+      SCOPED_TRACE(size);
+      const std::string compressed = deflate(data);
+      EXPECT_EQ(decode_with(compressed, "<< /Filter /FlateDecode >>", size), data);
+      if (size > 0) {
+        EXPECT_EQ(failure(compressed, "<< /Filter /FlateDecode >>", size - 1),
+                  ErrorKind::DecodeLimit);
+      }
+      // Cut short, it keeps a prefix of what it would have produced.
+      const std::string partial = decode_with(compressed.substr(0, compressed.size() * 3 / 4),
+                                              "<< /Filter /FlateDecode >>");
+      EXPECT_TRUE(data.starts_with(partial));
+    }
+  }
+  // The bounds are checked every 64 KB: a stream that passes both the stream bound and the
+  // document budget within one such step reports the stream bound.
+  const std::string compressed = deflate(noise(100000));
+  const std::vector<FilterStage> flate = {FilterStage{"FlateDecode", nullptr}};
+  core::DecodeBudget budget(66000);
+  try {
+    decode(compressed, flate, 70000, &budget);
+    ADD_FAILURE() << "decoding succeeded";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::DecodeLimit);
+  }
+  EXPECT_EQ(budget.used(), 65536u);
+  core::DecodeBudget short_budget(65535);
+  EXPECT_THROW(decode(compressed, flate, 1 << 20, &short_budget), core::PdfError);
+  EXPECT_EQ(short_budget.used(), 0u);
 }
 
 TEST(PdfFilters, ImageCodecsAreNotDecodableAndGarbageIsMalformed) {

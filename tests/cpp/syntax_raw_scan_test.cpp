@@ -196,6 +196,31 @@ TEST(RawScan, LiteralStringsDecodeAsTheLoaderReadsThem) {
   EXPECT_EQ(unterminated.position(), open.size());
 }
 
+// Integers saturate at the largest 128-bit value, digit by digit, on either side of it.
+TEST(RawScan, IntegersSaturateAtTheirBound) {
+  const RawInteger half = RawInteger{1} << 126;
+  const RawInteger max = (half - 1) + half;  // 2^127 - 1
+  const std::pair<std::string, RawInteger> cases[] = {
+      {"0", 0},
+      {"-17", -17},
+      {"+42", 42},
+      {"170141183460469231731687303715884105727", max},
+      {"170141183460469231731687303715884105726", max - 1},
+      {"170141183460469231731687303715884105728", max},
+      {"170141183460469231731687303715884105730", max},
+      {"17014118346046923173168730371588410572", max / 10},
+      {"-170141183460469231731687303715884105728", -max},
+      {std::string(60, '9'), max},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    RawParser parser(text, 0, 128, 32768);
+    const std::optional<RawValue> value = parser.parse_value();
+    ASSERT_TRUE(value && value->integer());
+    EXPECT_TRUE(*value->integer() == expected);
+  }
+}
+
 TEST(RawScan, HostileNestingStaysBounded) {
   const std::string bytes = "1 0 obj\n" + std::string(200000, '[') + "\nendobj\n";
   const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
