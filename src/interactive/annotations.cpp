@@ -84,10 +84,10 @@ class AnnotationInspector {
                const pdf::PdfDictionary& page, const pdf::PdfDictionary& annotation) {
     const std::string context =
         "annotation " + std::to_string(index) + " on page " + std::to_string(page_number);
-    const auto record = [&](std::vector<RuleFailure>& list, std::string_view detail) {
-      list.push_back(annotation_failure(id, context, detail));
+    const auto record = [&](core::FindingTally& list, std::string_view detail) {
+      list.add(annotation_failure(id, context, detail));
     };
-    const auto record_for = [&](core::ProfileFindings& list, core::ProfileSet profiles,
+    const auto record_for = [&](core::ProfileTally& list, core::ProfileSet profiles,
                                 std::string_view detail) {
       if (!profiles.empty()) list.add(profiles, annotation_failure(id, context, detail));
     };
@@ -329,9 +329,9 @@ AnnotationSummary inspect_annotations(const pdf::ParsedDocument& document,
         const pdf::PdfObject* annots = reader.entry(page, "Annots");
         if (annots == nullptr || annots->array() == nullptr || annots->array()->empty()) return;
         if (reader.name(page, "Tabs") != "S") {
-          summary.pages_missing_tabs.push_back(
-              {"page " + std::to_string(number) + " has annotations but no /Tabs /S entry",
-               entry.object_id()});
+          summary.pages_missing_tabs.add(RuleFailure{
+              "page " + std::to_string(number) + " has annotations but no /Tabs /S entry",
+              entry.object_id()});
         }
       });
   AnnotationInspector inspector(document, catalog_contains_lang, limits, summary);

@@ -22,26 +22,27 @@ namespace corvane::interactive {
 
 using core::RuleFailure;
 
-// Findings in the order annotations are visited.
+// Findings in the order annotations are visited, tallied: every rule reports the first
+// and how many, and a document may hold an annotation for each few bytes.
 struct AnnotationSummary {
-  std::vector<RuleFailure> pages_missing_tabs;
-  core::ProfileFindings invalid_subtypes;
-  std::vector<RuleFailure> invalid_opacities;
-  core::ProfileFindings invalid_flags;
+  core::FindingTally pages_missing_tabs;
+  core::ProfileTally invalid_subtypes;
+  core::FindingTally invalid_opacities;
+  core::ProfileTally invalid_flags;
   // Two requirements PDF/A-2 and PDF/A-3 add.
-  std::vector<RuleFailure> missing_flags;
-  std::vector<RuleFailure> missing_appearances;
-  std::vector<RuleFailure> color_uses;
-  std::vector<RuleFailure> invalid_appearance_entries;
-  std::vector<RuleFailure> invalid_button_appearances;
-  std::vector<RuleFailure> invalid_other_appearances;
-  std::vector<RuleFailure> annotations_not_nested_in_annot;
-  std::vector<RuleFailure> links_not_nested_in_link;
-  std::vector<RuleFailure> links_missing_contents;
-  std::vector<RuleFailure> annotations_missing_contents_or_alt;
-  std::vector<RuleFailure> trapnet_annotations;
-  std::vector<RuleFailure> printer_mark_annotations;
-  std::vector<RuleFailure> contents_language_failures;
+  core::FindingTally missing_flags;
+  core::FindingTally missing_appearances;
+  core::FindingTally color_uses;
+  core::FindingTally invalid_appearance_entries;
+  core::FindingTally invalid_button_appearances;
+  core::FindingTally invalid_other_appearances;
+  core::FindingTally annotations_not_nested_in_annot;
+  core::FindingTally links_not_nested_in_link;
+  core::FindingTally links_missing_contents;
+  core::FindingTally annotations_missing_contents_or_alt;
+  core::FindingTally trapnet_annotations;
+  core::FindingTally printer_mark_annotations;
+  core::FindingTally contents_language_failures;
 };
 
 // Each page once, at its first entry, with the 1-based number of that entry: a page the

@@ -23,7 +23,7 @@ using testing::Pages;
 
 using core::ValidationProfile;
 using testing::pdf_error_of;
-using List = std::vector<core::RuleFailure> AnnotationSummary::*;
+using List = core::FindingTally AnnotationSummary::*;
 
 AnnotationSummary inspect(const Pages& pages, bool catalog_lang = false,
                           const core::SafetyLimits& limits = {}) {
@@ -56,7 +56,7 @@ const std::vector<std::pair<const char*, List>> PDFA_LISTS = {
 
 // Lists whose findings differ by family, named for the PDF/A-1 view and, with "_pdfa2",
 // for the PDF/A-2 view.
-const std::vector<std::pair<const char*, core::ProfileFindings AnnotationSummary::*>>
+const std::vector<std::pair<const char*, core::ProfileTally AnnotationSummary::*>>
     PDFA_FAMILY_LISTS = {
         {"invalid_subtypes", &AnnotationSummary::invalid_subtypes},
         {"invalid_flags", &AnnotationSummary::invalid_flags},
@@ -206,9 +206,9 @@ TEST(Annotations, TabOrderAndPagesListedTwice) {
   tabs.page_entries = "/Tabs /R";
   const AnnotationSummary summary = inspect(tabs);
   ASSERT_EQ(summary.pages_missing_tabs.size(), 1u);
-  EXPECT_EQ(summary.pages_missing_tabs[0].description,
+  EXPECT_EQ(summary.pages_missing_tabs.first().description,
             "page 1 has annotations but no /Tabs /S entry");
-  EXPECT_EQ(summary.pages_missing_tabs[0].object_id, (core::PdfObjectId{3, 0}));
+  EXPECT_EQ(summary.pages_missing_tabs.first().object_id, (core::PdfObjectId{3, 0}));
   tabs.page_entries = "/Tabs /S";
   EXPECT_TRUE(inspect(tabs).pages_missing_tabs.empty());
 
@@ -217,9 +217,9 @@ TEST(Annotations, TabOrderAndPagesListedTwice) {
   repeated.page_kids = "3 0 R 3 0 R 3 0 R";
   const AnnotationSummary once = inspect(repeated);
   EXPECT_EQ(once.pages_missing_tabs.size(), 1u);
-  const std::vector<core::RuleFailure> flags = once.invalid_flags.under(ValidationProfile::PdfA1b);
+  const core::FindingTally& flags = once.invalid_flags.under(ValidationProfile::PdfA1b);
   ASSERT_EQ(flags.size(), 1u);
-  EXPECT_EQ(flags[0].description.substr(0, 24), "annotation 0 on page 1 i");
+  EXPECT_EQ(flags.first().description.substr(0, 24), "annotation 0 on page 1 i");
 }
 
 TEST(Annotations, AnnotationListedOnTwoPagesIsInspectedWhereFirstMet) {
@@ -229,11 +229,12 @@ TEST(Annotations, AnnotationListedOnTwoPagesIsInspectedWhereFirstMet) {
                    {10, "<< /Subtype /Sound /F 4 /Rect [0 0 0 0] >>"},
                    {11, "<< /Subtype /Sound /F 4 /Rect [0 0 0 0] >>"}};
   const AnnotationSummary summary = inspect(pages);
-  const std::vector<core::RuleFailure> subtypes =
-      summary.invalid_subtypes.under(ValidationProfile::PdfA1b);
+  // Object 10 on page 1 and object 11 on page 2; not object 10 again.
+  const core::FindingTally& subtypes = summary.invalid_subtypes.under(ValidationProfile::PdfA1b);
   ASSERT_EQ(subtypes.size(), 2u);
-  EXPECT_EQ(subtypes[0].description, "annotation 0 on page 1 has a missing or forbidden /Subtype");
-  EXPECT_EQ(subtypes[1].description, "annotation 0 on page 2 has a missing or forbidden /Subtype");
+  EXPECT_EQ(subtypes.first().description,
+            "annotation 0 on page 1 has a missing or forbidden /Subtype");
+  EXPECT_EQ(subtypes.first().object_id, (core::PdfObjectId{10, 0}));
 }
 
 // A tagged document: structure tree root 30 with a parent tree 31 that maps key 0 to
@@ -371,9 +372,9 @@ TEST(Annotations, ManyAnnotationsShareOneParentTreeWalk) {
 
 TEST(Annotations, PdfuaRulesInOrder) {
   AnnotationSummary summary;
-  summary.pages_missing_tabs.push_back({"page 1 has annotations but no /Tabs /S entry", {}});
-  summary.links_missing_contents.push_back({"a", {}});
-  summary.annotations_not_nested_in_annot.push_back({"b", {}});
+  summary.pages_missing_tabs.add({"page 1 has annotations but no /Tabs /S entry", {}});
+  summary.links_missing_contents.add({"a", {}});
+  summary.annotations_not_nested_in_annot.add({"b", {}});
   core::ValidationFailures failures;
   validate_annotations_pdfua(summary, failures);
   EXPECT_EQ(rule_ids(failures),
