@@ -85,19 +85,13 @@ std::optional<CidSystemInfo> cid_system_info(const pdf::ReadingContext& context,
       pdf::resolved_integer(context.document(), *info, "Supplement", context.max_depth())};
 }
 
+namespace {
+
+// Whether the decoded data of a font-file stream under `key` (FontFile, FontFile2,
+// FontFile3) holds a program the font table reader accepts.
 bool valid_font_program(const pdf::ReadingContext& context, std::string_view key,
-                        const pdf::PdfStream& stream, const FontTableReader& reader,
-                        std::uint64_t limit) {
-  std::string data;
-  try {
-    data = context.document().decode(stream, limit);
-  } catch (const pdf::Error& error) {
-    if (error.kind() == pdf::ErrorKind::DecodeLimit) {
-      throw core::PdfError(core::pdf_errors::FontDecodeLimit{limit});
-    }
-    return false;
-  }
-  const std::string_view bytes = data;
+                        const pdf::PdfStream& stream, std::string_view bytes,
+                        const FontTableReader& reader) {
   if (key == "FontFile") {
     // A Type 1 program: cleartext header and an eexec section, or a PFB file whose
     // binary segment follows the first ASCII one.
@@ -113,6 +107,8 @@ bool valid_font_program(const pdf::ReadingContext& context, std::string_view key
   return subtype == "OpenType" && reader.accepts_sfnt(bytes);
 }
 
+}  // namespace
+
 // -- Scanner --------------------------------------------------------------------------
 
 Scanner::Scanner(const pdf::ParsedDocument& document_, const core::SafetyLimits& limits_)
@@ -126,8 +122,11 @@ bool Scanner::valid_font_file(const pdf::PdfObject& entry, std::string_view key)
   }
   const pdf::PdfObject* value = context.resolved(entry);
   const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
-  const bool valid = stream != nullptr && valid_font_program(context, key, *stream, reader_,
-                                                             limits.max_decoded_stream_size);
+  bool valid = false;
+  if (stream != nullptr) {
+    const FontStreamData& data = font_stream_data(entry, *stream);
+    valid = data.decoded && valid_font_program(context, key, *stream, *data.bytes, reader_);
+  }
   if (id != nullptr) valid_programs.emplace(*id, valid);
   return valid;
 }
@@ -142,19 +141,37 @@ bool Scanner::font_is_embedded(const pdf::PdfDictionary& font) {
   return false;
 }
 
+const Scanner::FontStreamData& Scanner::font_stream_data(const pdf::PdfObject& value,
+                                                         const pdf::PdfStream& stream) {
+  const PdfObjectId* id = value.reference();
+  if (id != nullptr) {
+    if (const auto cached = font_streams.find(*id); cached != font_streams.end())
+      return cached->second;
+  }
+  const std::uint64_t limit = limits.max_decoded_stream_size;
+  FontStreamData data;
+  try {
+    data = {std::make_shared<const std::string>(document.decode(stream, limit)), true};
+  } catch (const pdf::Error& error) {
+    if (error.kind() == pdf::ErrorKind::DecodeLimit)
+      throw core::PdfError(core::pdf_errors::FontDecodeLimit{limit});
+    // Filters that fail leave the data as stored, which the program readers still try.
+    if (stream.raw_data().size() <= limit)
+      data.bytes = std::make_shared<const std::string>(stream.raw_data());
+  }
+  if (id == nullptr) {
+    direct_font_stream = std::move(data);
+    return direct_font_stream;
+  }
+  return font_streams.emplace(*id, std::move(data)).first->second;
+}
+
 std::shared_ptr<const std::string> Scanner::cached_font_stream(const pdf::PdfObject& value,
                                                                const pdf::PdfStream& stream) {
-  const PdfObjectId* id = value.reference();
-  if (id == nullptr) {
-    return std::make_shared<const std::string>(
-        decode_font_stream(document, stream, limits.max_decoded_stream_size));
-  }
-  if (const auto cached = decoded_font_streams.find(*id); cached != decoded_font_streams.end())
-    return cached->second;
-  auto bytes = std::make_shared<const std::string>(
-      decode_font_stream(document, stream, limits.max_decoded_stream_size));
-  decoded_font_streams.emplace(*id, bytes);
-  return bytes;
+  const FontStreamData& data = font_stream_data(value, stream);
+  if (data.bytes == nullptr)
+    throw core::PdfError(core::pdf_errors::FontDecodeLimit{limits.max_decoded_stream_size});
+  return data.bytes;
 }
 
 std::shared_ptr<const UnicodeCmap> Scanner::cached_unicode_cmap(const pdf::PdfObject& value) {

@@ -133,11 +133,21 @@ class Scanner {
   // A valid program is embedded through the font's descriptor; the verdict is kept per
   // font-file stream.
   bool font_is_embedded(const pdf::PdfDictionary& font);
-  // The decoded data of a font-program or CMap stream reached through `value`, cached
-  // per object and counted in the run's decoded total. Throws PdfError:
-  // FontDecodeLimit, TotalDecodedStreamLimit.
+  // The decoded data of a font-program or CMap stream reached through `value`, or its
+  // data as stored when its filters fail; cached per object and counted in the run's
+  // decoded total. Throws PdfError: FontDecodeLimit, TotalDecodedStreamLimit.
   std::shared_ptr<const std::string> cached_font_stream(const pdf::PdfObject& value,
                                                         const pdf::PdfStream& stream);
+  // What decoding a font-file, ToUnicode or CMap stream gave: its data and whether the
+  // filters gave it, or, when they failed, its stored data (none when that is larger
+  // than the limit). The embedding verdict and the program readers share one decode.
+  struct FontStreamData {
+    std::shared_ptr<const std::string> bytes;
+    bool decoded = false;
+  };
+  // Decodes once per stream object; a direct stream each time it is asked for. Throws
+  // PdfError: FontDecodeLimit, TotalDecodedStreamLimit.
+  const FontStreamData& font_stream_data(const pdf::PdfObject& value, const pdf::PdfStream& stream);
   // The program of a font-file stream opened as `kind`, once per stream object; null
   // when FreeType rejects it. Throws PdfError: FontDecodeLimit, TotalDecodedStreamLimit.
   std::shared_ptr<const FontProgram> cached_font_program(const pdf::PdfObject& value,
@@ -168,7 +178,9 @@ class Scanner {
   // Decoders of /Encoding values reached through a reference, and of CMaps given by name.
   std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders;
   std::map<std::string, std::shared_ptr<const CmapDecoder>> named_cmap_decoders;
-  std::map<PdfObjectId, std::shared_ptr<const std::string>> decoded_font_streams;
+  std::map<PdfObjectId, FontStreamData> font_streams;
+  // The last direct stream's, which belongs to the one font asking for it.
+  FontStreamData direct_font_stream;
   std::map<PdfObjectId, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
   // Whether each font-file stream holds a valid program.
   std::map<PdfObjectId, bool> valid_programs;
@@ -244,10 +256,5 @@ ResourceKey object_key(const pdf::PdfObject& object, const std::string& context)
 std::string describe_descendant(const pdf::PdfObject& object, const std::string& parent);
 RuleFailure font_failure(std::optional<PdfObjectId> object_id, const std::string& description,
                          std::string_view phrase);
-// Whether a font-file stream under `key` (FontFile, FontFile2, FontFile3) holds a program
-// the font table reader accepts. Throws PdfError::FontDecodeLimit.
-bool valid_font_program(const pdf::ParsedDocument& document, std::string_view key,
-                        const pdf::PdfStream& stream, const FontTableReader& reader,
-                        const core::SafetyLimits& limits);
 
 }  // namespace corvane::fonts

@@ -461,6 +461,35 @@ TEST(FontInspection, ToUnicodeMapsAreCachedAndCounted) {
       testing::pdf_error_of([&] { full.cached_unicode_cmap(testing::ref(40)); }).value()));
 }
 
+// The embedding verdict and the program reader read one decode of a font file, so a
+// program is charged to the document's total once.
+TEST(FontInspection, AFontFileIsDecodedOnceForItsVerdictAndItsReaders) {
+  const std::string program = "%!PS-AdobeFont-1.0: X\n/FontName /X def\neexec\n";
+  const pdf::ParsedDocument document =
+      document_with({{10, "<< /Type /Font /Subtype /Type1 /FontDescriptor 20 0 R >>"},
+                     {20, "<< /Type /FontDescriptor /FontFile 30 0 R >>"},
+                     {30, stream(program)},
+                     {31, stream("not flate", "/Filter /FlateDecode")}});
+  core::SafetyLimits limits;
+  Scanner scanner(document, limits);
+  const pdf::PdfObject* font = document.dereference(testing::ref(10));
+  ASSERT_NE(font, nullptr);
+  EXPECT_TRUE(scanner.font_is_embedded(*font->dictionary()));
+  const pdf::PdfObject* file = document.dereference(testing::ref(30));
+  EXPECT_EQ(*scanner.cached_font_stream(testing::ref(30), *file->stream()), program);
+  EXPECT_EQ(document.decode_budget->used(), program.size());
+
+  // Filters that fail: no valid program, and the readers get the data as stored.
+  const pdf::PdfObject* broken = document.dereference(testing::ref(31));
+  const auto broken_bytes = scanner.cached_font_stream(testing::ref(31), *broken->stream());
+  EXPECT_EQ(*broken_bytes, "not flate");
+  const pdf::PdfDictionary descriptor =
+      pdf::PdfDictionary::from_entries({{"FontFile", testing::ref(31)}});
+  const pdf::PdfDictionary broken_font =
+      pdf::PdfDictionary::from_entries({{"FontDescriptor", pdf::PdfObject(descriptor)}});
+  EXPECT_FALSE(scanner.font_is_embedded(broken_font));
+}
+
 // -- Rules ------------------------------------------------------------------------------
 
 std::vector<std::string> rule_ids(const core::ValidationFailures& failures) {
