@@ -216,41 +216,42 @@ std::variant<XmpMetadata, XmlError> parse_xmp(std::string_view bytes) {
   if (std::optional<XmlError> error = validate_cdata_usage(root)) return std::move(*error);
   if (std::optional<XmlError> error = validate_rdf_package(root)) return std::move(*error);
 
+  // The properties are listed once; every inspection and value below reads these lists.
+  const std::vector<XmpProperty> top_level = top_level_properties(root);
+  const std::vector<XmpProperty> properties = xmp_properties(root);
   XmpMetadata xmp;
-  xmp.pdfa_parts = property_values(root, PDFAID_NAMESPACE, "part");
+  xmp.pdfa_parts = property_values(properties, PDFAID_NAMESPACE, "part");
   const bool pdfa23 = is_pdfa23(xmp.pdfa_parts);
-  xmp.extension_schema_failed_tests = inspect_extension_schemas(root);
-  xmp.invalid_predefined_xmp_properties = inspect_predefined_xmp_properties(root, pdfa23);
-  xmp.invalid_predefined_xmp_value_types = inspect_predefined_xmp_value_types(root, pdfa23);
+  xmp.extension_schema_failed_tests = inspect_extension_schemas(top_level);
+  xmp.invalid_predefined_xmp_properties = inspect_predefined_xmp_properties(properties, pdfa23);
+  xmp.invalid_predefined_xmp_value_types = inspect_predefined_xmp_value_types(properties, pdfa23);
   const ExtensionSchemaDefinitions definitions = extension_schema_property_definitions(root);
   xmp.undefined_extension_xmp_properties =
-      inspect_undefined_extension_xmp_properties(root, definitions.properties, pdfa23);
+      inspect_undefined_extension_xmp_properties(properties, definitions.properties, pdfa23);
   xmp.invalid_extension_xmp_value_types =
-      inspect_extension_xmp_value_types(root, definitions, pdfa23);
+      inspect_extension_xmp_value_types(properties, definitions, pdfa23);
 
-  const std::vector<XmpProperty> top_level = top_level_properties(root);
   xmp.identification_prefix_failed_tests =
       failed_prefix_tests(top_level, PDFAID_NAMESPACE, "pdfaid", PDFA_PREFIX_TESTS);
   xmp.pdfua_identification_prefix_failed_tests =
       failed_prefix_tests(top_level, PDFUAID_NAMESPACE, "pdfuaid", PDFUA_PREFIX_TESTS);
 
-  xmp.pdfa_conformances = property_values(root, PDFAID_NAMESPACE, "conformance");
-  xmp.pdfua_parts = property_values(root, PDFUAID_NAMESPACE, "part");
+  xmp.pdfa_conformances = property_values(properties, PDFAID_NAMESPACE, "conformance");
+  xmp.pdfua_parts = property_values(properties, PDFUAID_NAMESPACE, "part");
   xmp.title_x_default = localized_texts(root, "title");
   xmp.creators = ordered_creators(root);
   xmp.description_x_default = localized_texts(root, "description");
-  xmp.keywords = property_values(root, PDF_NAMESPACE, "Keywords");
-  xmp.creator_tools = property_values(root, XMP_NAMESPACE, "CreatorTool");
-  xmp.producers = property_values(root, PDF_NAMESPACE, "Producer");
-  xmp.create_dates = property_values(root, XMP_NAMESPACE, "CreateDate");
-  xmp.modify_dates = property_values(root, XMP_NAMESPACE, "ModifyDate");
+  xmp.keywords = property_values(properties, PDF_NAMESPACE, "Keywords");
+  xmp.creator_tools = property_values(properties, XMP_NAMESPACE, "CreatorTool");
+  xmp.producers = property_values(properties, PDF_NAMESPACE, "Producer");
+  xmp.create_dates = property_values(properties, XMP_NAMESPACE, "CreateDate");
+  xmp.modify_dates = property_values(properties, XMP_NAMESPACE, "ModifyDate");
   xmp.pdfa_part = first_of(xmp.pdfa_parts);
   xmp.pdfa_conformance = first_of(xmp.pdfa_conformances);
   xmp.creator_container_count = property_nodes(root, DC_NAMESPACE, "creator").size();
   xmp.pdfa_identification_present = has_property_in(top_level, PDFAID_NAMESPACE);
   xmp.pdfua_identification_present = has_property_in(top_level, PDFUAID_NAMESPACE);
   xmp.dc_title_present = !property_nodes(root, DC_NAMESPACE, "title").empty();
-  const std::vector<XmpProperty> properties = xmp_properties(root);
   xmp.lang_alt_without_x_default =
       std::any_of(properties.begin(), properties.end(), lacks_x_default);
 

@@ -157,10 +157,10 @@ std::vector<XmpProperty> xmp_properties(const XmlNode& root) {
   return properties;
 }
 
-std::vector<std::string> property_values(const XmlNode& root, std::string_view namespace_uri,
-                                         std::string_view name) {
+std::vector<std::string> property_values(std::span<const XmpProperty> properties,
+                                         std::string_view namespace_uri, std::string_view name) {
   std::vector<std::string> values;
-  for (const XmpProperty& property : xmp_properties(root)) {
+  for (const XmpProperty& property : properties) {
     if (property.namespace_uri() != namespace_uri || property.name() != name) continue;
     if (std::optional<std::string> value = property.value()) values.push_back(std::move(*value));
   }

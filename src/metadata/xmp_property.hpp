@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -52,9 +53,10 @@ std::vector<const XmlNode*> top_level_descriptions(const XmlNode& root);
 std::vector<XmpProperty> top_level_properties(const XmlNode& root);
 // top_level_properties without the PDF/A extension schema container.
 std::vector<XmpProperty> xmp_properties(const XmlNode& root);
-// The simple values of the matching properties of xmp_properties, in order.
-std::vector<std::string> property_values(const XmlNode& root, std::string_view namespace_uri,
-                                         std::string_view name);
+// The simple values of the matching properties among `properties` (xmp_properties), in
+// order.
+std::vector<std::string> property_values(std::span<const XmpProperty> properties,
+                                         std::string_view namespace_uri, std::string_view name);
 // The matching child elements of the top-level descriptions (attributes are left out).
 std::vector<const XmlNode*> property_nodes(const XmlNode& root, std::string_view namespace_uri,
                                            std::string_view name);

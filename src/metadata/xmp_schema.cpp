@@ -789,9 +789,9 @@ bool xmp_type_is_known(std::string_view type, const KnownTypeKeys& known) {
   return true;
 }
 
-std::set<std::uint8_t> inspect_extension_schemas(const XmlNode& root) {
+std::set<std::uint8_t> inspect_extension_schemas(std::span<const XmpProperty> top_level) {
   std::set<std::uint8_t> failed;
-  for (const XmpProperty& property : top_level_properties(root)) {
+  for (const XmpProperty& property : top_level) {
     if (!is_extension_container(property)) continue;
     if (property.array_kind() != ArrayKind::Bag || property.prefix() != "pdfaExtension")
       failed.insert(2);
@@ -800,9 +800,10 @@ std::set<std::uint8_t> inspect_extension_schemas(const XmlNode& root) {
   return failed;
 }
 
-std::set<std::string> inspect_predefined_xmp_properties(const XmlNode& root, bool is_pdfa23) {
+std::set<std::string> inspect_predefined_xmp_properties(std::span<const XmpProperty> properties,
+                                                        bool is_pdfa23) {
   std::set<std::string> found;
-  for (const XmpProperty& property : xmp_properties(root)) {
+  for (const XmpProperty& property : properties) {
     const std::optional<std::string>& namespace_uri = property.namespace_uri();
     if (!namespace_uri || !predefined_xmp2004_namespace(*namespace_uri, is_pdfa23)) continue;
     if (!predefined_xmp2004_type(*namespace_uri, property.name(), is_pdfa23))
@@ -811,9 +812,10 @@ std::set<std::string> inspect_predefined_xmp_properties(const XmlNode& root, boo
   return found;
 }
 
-std::set<std::string> inspect_predefined_xmp_value_types(const XmlNode& root, bool is_pdfa23) {
+std::set<std::string> inspect_predefined_xmp_value_types(std::span<const XmpProperty> properties,
+                                                         bool is_pdfa23) {
   std::set<std::string> found;
-  for (const XmpProperty& property : xmp_properties(root)) {
+  for (const XmpProperty& property : properties) {
     const std::optional<std::string>& namespace_uri = property.namespace_uri();
     if (!namespace_uri) continue;
     if (const auto type = predefined_xmp2004_type(*namespace_uri, property.name(), is_pdfa23)) {
@@ -875,22 +877,22 @@ ExtensionSchemaDefinitions extension_schema_property_definitions(const XmlNode& 
 }
 
 std::set<std::string> inspect_undefined_extension_xmp_properties(
-    const XmlNode& root,
-    const std::map<std::pair<std::string, std::string>, std::string>& properties, bool is_pdfa23) {
+    std::span<const XmpProperty> properties,
+    const std::map<std::pair<std::string, std::string>, std::string>& defined, bool is_pdfa23) {
   std::set<std::string> found;
-  for (const XmpProperty& property : xmp_properties(root)) {
+  for (const XmpProperty& property : properties) {
     const std::optional<std::string>& namespace_uri = property.namespace_uri();
     if (!namespace_uri || predefined_xmp2004_namespace(*namespace_uri, is_pdfa23)) continue;
-    if (!properties.contains({*namespace_uri, property.name()}))
-      found.insert(property_key(property));
+    if (!defined.contains({*namespace_uri, property.name()})) found.insert(property_key(property));
   }
   return found;
 }
 
 std::set<std::string> inspect_extension_xmp_value_types(
-    const XmlNode& root, const ExtensionSchemaDefinitions& definitions, bool is_pdfa23) {
+    std::span<const XmpProperty> properties, const ExtensionSchemaDefinitions& definitions,
+    bool is_pdfa23) {
   std::set<std::string> found;
-  for (const XmpProperty& property : xmp_properties(root)) {
+  for (const XmpProperty& property : properties) {
     const std::optional<std::string>& namespace_uri = property.namespace_uri();
     if (!namespace_uri || predefined_xmp2004_namespace(*namespace_uri, is_pdfa23)) continue;
     const auto declared = definitions.properties.find({*namespace_uri, property.name()});

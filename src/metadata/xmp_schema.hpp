@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,15 +82,19 @@ bool xmp_type_is_known(std::string_view type, const KnownTypeKeys& known);
 // The extension-schema tests, numbered 1 to 19.
 inline constexpr std::uint8_t EXTENSION_TEST_COUNT = 19;
 
-// The schema inspections that parse_xmp runs on the rdf:RDF root, in this order.
-std::set<std::uint8_t> inspect_extension_schemas(const XmlNode& root);
-std::set<std::string> inspect_predefined_xmp_properties(const XmlNode& root, bool is_pdfa23);
-std::set<std::string> inspect_predefined_xmp_value_types(const XmlNode& root, bool is_pdfa23);
+// The schema inspections that parse_xmp runs on the rdf:RDF root, in this order. They
+// read the root's top_level_properties or its xmp_properties, which parse_xmp lists once.
+std::set<std::uint8_t> inspect_extension_schemas(std::span<const XmpProperty> top_level);
+std::set<std::string> inspect_predefined_xmp_properties(std::span<const XmpProperty> properties,
+                                                        bool is_pdfa23);
+std::set<std::string> inspect_predefined_xmp_value_types(std::span<const XmpProperty> properties,
+                                                         bool is_pdfa23);
 ExtensionSchemaDefinitions extension_schema_property_definitions(const XmlNode& root);
 std::set<std::string> inspect_undefined_extension_xmp_properties(
-    const XmlNode& root,
-    const std::map<std::pair<std::string, std::string>, std::string>& properties, bool is_pdfa23);
+    std::span<const XmpProperty> properties,
+    const std::map<std::pair<std::string, std::string>, std::string>& defined, bool is_pdfa23);
 std::set<std::string> inspect_extension_xmp_value_types(
-    const XmlNode& root, const ExtensionSchemaDefinitions& definitions, bool is_pdfa23);
+    std::span<const XmpProperty> properties, const ExtensionSchemaDefinitions& definitions,
+    bool is_pdfa23);
 
 }  // namespace corvane::metadata

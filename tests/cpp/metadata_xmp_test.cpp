@@ -453,7 +453,7 @@ TEST(XmpProperties, TopLevelPropertiesSkipNodeIdentifiersAndChangeLogs) {
     names.push_back(std::string(property.prefix().value_or("")) + ":" + property.name());
   }
   EXPECT_EQ(names, (Texts{"xml:lang", "pdf:Producer", "iX:changes", "dc:format"}));
-  EXPECT_EQ(property_values(*found.root, PDF_NAMESPACE, "Producer"), Texts{"p"});
+  EXPECT_EQ(property_values(xmp_properties(*found.root), PDF_NAMESPACE, "Producer"), Texts{"p"});
   EXPECT_TRUE(contains_namespace_property(*found.root, DC_NAMESPACE));
   EXPECT_FALSE(contains_namespace_property(*found.root, PDFAID_NAMESPACE));
 }
