@@ -33,6 +33,9 @@ bool may_be_number(char first) {
 // Inline property lists hold a few keys; a longer dictionary goes to the object parser,
 // whose check for repeated keys does not grow with the square of their number.
 constexpr std::size_t MAX_SMALL_DICTIONARY_KEYS = 16;
+// Text arrays hold a few dozen strings and adjustments; a longer array goes to the object
+// parser, which keeps a very long one of integers packed.
+constexpr std::size_t MAX_SMALL_ARRAY_ELEMENTS = 1024;
 
 // A number, a boolean or null, as the object parser reads them; none for an operator.
 // Every operation reads one token that is not an operand, so this stays in its loop.
@@ -112,15 +115,17 @@ const ReadOperation* ContentReader::read_next() {
         }
         if (const std::optional<std::size_t> end = read_small_dictionary(at)) {
           at = *end;
-          break;
+        } else {
+          at = read_with_object_parser(at);
         }
-        [[fallthrough]];
-      case '[': {
-        pdf::ObjectParser parser(bytes, at, false, false);
-        next_operand() = parser.parse_object();
-        at = parser.position();
         break;
-      }
+      case '[':
+        if (const std::optional<std::size_t> end = read_small_array(at)) {
+          at = *end;
+        } else {
+          at = read_with_object_parser(at);
+        }
+        break;
       case ')':
       case '>':
       case ']':
@@ -150,6 +155,34 @@ const ReadOperation* ContentReader::read_next() {
       }
     }
   }
+}
+
+// Reads the array or dictionary at `at` as the object parser reads it.
+std::size_t ContentReader::read_with_object_parser(std::size_t at) {
+  pdf::ObjectParser parser(bytes_, at, false, false);
+  next_operand() = parser.parse_object();
+  return parser.position();
+}
+
+// Reads an array of at most MAX_SMALL_ARRAY_ELEMENTS names, strings, numbers, booleans or
+// nulls, and returns where it ends; anything else (a nested array or dictionary, a fault)
+// is left to the object parser.
+std::optional<std::size_t> ContentReader::read_small_array(std::size_t open) {
+  const std::string_view bytes = bytes_;
+  std::size_t at = open + 1;
+  std::size_t used = 0;
+  while (true) {
+    at = skip_whitespace_and_comments(bytes, at);
+    if (at < bytes.size() && bytes[at] == ']') break;
+    if (used == MAX_SMALL_ARRAY_ELEMENTS) return std::nullopt;
+    if (used == elements_.size()) elements_.emplace_back();
+    const std::optional<std::size_t> value_end = read_small_value(at, elements_[used++]);
+    if (!value_end) return std::nullopt;
+    at = *value_end;
+  }
+  elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(used), elements_.end());
+  next_array().swap_items(elements_);
+  return at + 1;
 }
 
 // Reads a dictionary of at most MAX_SMALL_DICTIONARY_KEYS distinct keys whose values are
@@ -255,6 +288,14 @@ pdf::PdfDictionary& ContentReader::next_dictionary() {
   PdfObject& operand = next_operand();
   operand = PdfObject(pdf::PdfDictionary{});
   return *operand.dictionary();
+}
+
+pdf::PdfArray& ContentReader::next_array() {
+  if (count_ < operands_.size() && operands_[count_].array() != nullptr)
+    return *operands_[count_++].array();
+  PdfObject& operand = next_operand();
+  operand = PdfObject(pdf::PdfArray{});
+  return *operand.array();
 }
 
 pdf::PdfName& ContentReader::next_name() {

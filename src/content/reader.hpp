@@ -54,6 +54,9 @@ class ContentReader {
   pdf::PdfName& next_name();
   pdf::PdfString& next_string(bool hex);
   pdf::PdfDictionary& next_dictionary();
+  pdf::PdfArray& next_array();
+  std::size_t read_with_object_parser(std::size_t at);
+  std::optional<std::size_t> read_small_array(std::size_t open);
   std::optional<std::size_t> read_small_dictionary(std::size_t open);
   std::optional<std::size_t> read_small_value(std::size_t at, pdf::PdfObject& value);
 
@@ -70,9 +73,11 @@ class ContentReader {
   // otherwise allocate on every operation. At most one of each per slot.
   std::vector<pdf::PdfObject> spare_names_;
   std::vector<pdf::PdfObject> spare_strings_;
-  // The entries an inline dictionary is read into; after it is read they change places
-  // with those of the dictionary in its slot, so that a property list repeated through
-  // dense content ("/Span <</ActualText (x)>> BDC") refills the storage of the last one.
+  // The elements an array operand and the entries an inline dictionary are read into;
+  // once read they change places with those of the array or dictionary in the operand's
+  // slot, so that text ("[(a) -250 (b)] TJ") or a property list ("/Span <</ActualText
+  // (x)>> BDC") repeated through dense content refills the storage of the last one.
+  std::vector<pdf::PdfObject> elements_;
   std::vector<pdf::DictionaryEntry> entries_;
   std::string key_;
   pdf::Token number_;

@@ -309,6 +309,12 @@ class PdfArray {
 
   void reserve(size_type count) { items().reserve(count); }
   void push_back(PdfObject value);
+  // Takes `items` and gives back the elements it held as objects (none it held packed): a
+  // reader that fills one array again and again reuses their storage.
+  void swap_items(std::vector<PdfObject>& items) {
+    packed_.reset();
+    items_.swap(items);
+  }
   template <class... Arguments>
   PdfObject& emplace_back(Arguments&&... arguments);
 

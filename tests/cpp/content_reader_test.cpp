@@ -74,6 +74,10 @@ TEST(ContentReader, ReadsWhatTheDecoderReads) {
   std::string many_keys = "/P << ";
   for (char key = 'A'; key <= 'Q'; ++key) many_keys += std::string("/") + key + " 1 ";
   many_keys += ">> BDC /P << /A 2 >> BDC " + many_keys;
+  // Arrays likewise, past the length the reader takes itself as well.
+  std::string long_array = "[";
+  for (int index = 0; index < 1100; ++index) long_array += "(x) 1 ";
+  long_array += "] TJ [(a)] TJ " + long_array;
   const char* cases[] = {
       "",
       "1 2 3",
@@ -112,6 +116,11 @@ TEST(ContentReader, ReadsWhatTheDecoderReads) {
       "<< /A (x) >> BDC << /A (x",
       "<< /A 1 >> BDC << /A foo >> BDC",
       many_keys.c_str(),
+      "[(a) -250 <42> /N 1.5 true null] TJ [(b)] TJ [] TJ [(c) [1]] TJ [(d) << /A 1 >>] TJ "
+      "[1 2 3] 0 d [/N#41 (e)%c\n] TJ [(f)",
+      "[(a) R] TJ [(b)] TJ",
+      "[(a) -1] TJ [(unterminated] TJ",
+      long_array.c_str(),
       deep_arrays.c_str(),
       too_deep.c_str(),
   };
