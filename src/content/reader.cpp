@@ -52,6 +52,48 @@ constexpr std::size_t MAX_SMALL_ARRAY_ELEMENTS = 1024;
   return std::nullopt;
 }
 
+// Where the reader keeps spare objects of `kind` for reuse; none for kinds that own no
+// storage.
+std::optional<std::size_t> spare_index(pdf::ObjectKind kind) {
+  switch (kind) {
+    case pdf::ObjectKind::Name:
+      return 0;
+    case pdf::ObjectKind::String:
+      return 1;
+    case pdf::ObjectKind::Array:
+      return 2;
+    case pdf::ObjectKind::Dictionary:
+      return 3;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The same for an operand given up, kept only when the reader could have read it itself:
+// a long array or dictionary from the object parser is released as before.
+std::optional<std::size_t> spare_index(const PdfObject& operand) {
+  if (const pdf::PdfArray* array = operand.array();
+      array != nullptr && array->size() > MAX_SMALL_ARRAY_ELEMENTS)
+    return std::nullopt;
+  if (const pdf::PdfDictionary* dictionary = operand.dictionary();
+      dictionary != nullptr && dictionary->size() > MAX_SMALL_DICTIONARY_KEYS)
+    return std::nullopt;
+  return spare_index(operand.kind());
+}
+
+PdfObject empty_object(pdf::ObjectKind kind) {
+  switch (kind) {
+    case pdf::ObjectKind::Name:
+      return pdf::PdfName{};
+    case pdf::ObjectKind::String:
+      return pdf::PdfString{};
+    case pdf::ObjectKind::Array:
+      return pdf::PdfArray{};
+    default:
+      return pdf::PdfDictionary{};
+  }
+}
+
 [[gnu::always_inline]] inline std::size_t skip_whitespace_and_comments(std::string_view bytes,
                                                                        std::size_t at) {
   while (at < bytes.size()) {
@@ -260,10 +302,8 @@ PdfObject& ContentReader::next_operand() {
   }
   if (count_ == operands_.size()) operands_.emplace_back();
   PdfObject& operand = operands_[count_++];
-  if (operand.name() != nullptr) {
-    spare_names_.push_back(std::move(operand));
-  } else if (operand.string() != nullptr) {
-    spare_strings_.push_back(std::move(operand));
+  if (const std::optional<std::size_t> spare = spare_index(operand)) {
+    spares_[*spare].push_back(std::move(operand));
   }
   return operand;
 }
@@ -271,10 +311,9 @@ PdfObject& ContentReader::next_operand() {
 PdfObject& ContentReader::next_operand_of(pdf::ObjectKind kind) {
   if (count_ < operands_.size() && operands_[count_].kind() == kind) return operands_[count_++];
   PdfObject& operand = next_operand();
-  std::vector<PdfObject>& spares = kind == pdf::ObjectKind::Name ? spare_names_ : spare_strings_;
+  std::vector<PdfObject>& spares = spares_[*spare_index(kind)];
   if (spares.empty()) {
-    operand =
-        kind == pdf::ObjectKind::Name ? PdfObject(pdf::PdfName{}) : PdfObject(pdf::PdfString{});
+    operand = empty_object(kind);
   } else {
     operand = std::move(spares.back());
     spares.pop_back();
@@ -283,19 +322,11 @@ PdfObject& ContentReader::next_operand_of(pdf::ObjectKind kind) {
 }
 
 pdf::PdfDictionary& ContentReader::next_dictionary() {
-  if (count_ < operands_.size() && operands_[count_].dictionary() != nullptr)
-    return *operands_[count_++].dictionary();
-  PdfObject& operand = next_operand();
-  operand = PdfObject(pdf::PdfDictionary{});
-  return *operand.dictionary();
+  return *next_operand_of(pdf::ObjectKind::Dictionary).dictionary();
 }
 
 pdf::PdfArray& ContentReader::next_array() {
-  if (count_ < operands_.size() && operands_[count_].array() != nullptr)
-    return *operands_[count_++].array();
-  PdfObject& operand = next_operand();
-  operand = PdfObject(pdf::PdfArray{});
-  return *operand.array();
+  return *next_operand_of(pdf::ObjectKind::Array).array();
 }
 
 pdf::PdfName& ContentReader::next_name() {

@@ -4,6 +4,7 @@
 // storage that the next operation reuses, and each operator is classified once, as it
 // is read: content is run as often as pages and forms name it, and dense content has an
 // operation every few bytes.
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -68,11 +69,11 @@ class ContentReader {
   std::vector<OperandLimitFinding> displaced_findings_;
   std::string displaced_shown_;
   bool displaced_ = false;
-  // Names and strings a slot gave up for an operand of another kind, kept for the next
-  // slot that needs one: dense content alternates them ("/F1 12 Tf (a) Tj") and would
-  // otherwise allocate on every operation. At most one of each per slot.
-  std::vector<pdf::PdfObject> spare_names_;
-  std::vector<pdf::PdfObject> spare_strings_;
+  // Names, strings and small arrays and dictionaries a slot gave up for an operand of
+  // another kind, by kind, kept for the next slot that needs one: dense content alternates
+  // them ("/F1 12 Tf (a) Tj", "/F1 12 Tf [(a) 1 (b)] TJ") and would otherwise allocate on
+  // every operation. At most one per slot and kind.
+  std::array<std::vector<pdf::PdfObject>, 4> spares_;
   // The elements an array operand and the entries an inline dictionary are read into;
   // once read they change places with those of the array or dictionary in the operand's
   // slot, so that text ("[(a) -250 (b)] TJ") or a property list ("/Span <</ActualText

@@ -119,6 +119,9 @@ TEST(ContentReader, ReadsWhatTheDecoderReads) {
       "[(a) -250 <42> /N 1.5 true null] TJ [(b)] TJ [] TJ [(c) [1]] TJ [(d) << /A 1 >>] TJ "
       "[1 2 3] 0 d [/N#41 (e)%c\n] TJ [(f)",
       "[(a) R] TJ [(b)] TJ",
+      // One slot holding a name, an array and a dictionary in turn reuses each's storage.
+      "/F1 12 Tf [(a) 1] TJ /F1 12 Tf [(b)] TJ << /A 1 >> BDC [(c) /N] TJ /N << /B (x) >> BDC "
+      "[(d) 2 (e)] TJ << /A [1] >> BDC << /C 3 >> BDC",
       "[(a) -1] TJ [(unterminated] TJ",
       long_array.c_str(),
       deep_arrays.c_str(),
