@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "pdf/characters.hpp"
@@ -21,6 +22,29 @@ float to_float(double value) {
   if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
   if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(value);
+}
+
+// Digits and one point, as most reals are written ("-250", "0.5", "612.0"), with at most
+// 15 digits: the digits as an integer are exact in a double, and so is the power of ten
+// they are divided by, so their one correctly rounded quotient is the value the general
+// reader gives, at a fraction of its cost. None for longer numbers.
+std::optional<double> short_real(std::string_view digits_and_point) {
+  constexpr std::size_t MAX_DIGITS = 15;
+  static constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (digits_and_point.size() > MAX_DIGITS + 1) return std::nullopt;
+  std::uint64_t mantissa = 0;
+  std::size_t fraction_digits = 0;
+  bool point = false;
+  for (const char c : digits_and_point) {
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    if (point) ++fraction_digits;
+  }
+  return static_cast<double>(mantissa) / POWERS_OF_TEN[fraction_digits];
 }
 
 }  // namespace
@@ -56,6 +80,11 @@ bool read_number(std::string_view text, Token& token) {
         negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
   }
+  token.kind = TokenKind::Real;
+  if (const std::optional<double> value = short_real(unsigned_part)) {
+    token.real = to_float(negative ? -*value : *value);
+    return true;
+  }
   double value = 0;
   const auto [end, status] =
       std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), value);
@@ -65,7 +94,6 @@ bool read_number(std::string_view text, Token& token) {
     const std::size_t significant = unsigned_part.find_first_of("123456789");
     value = significant < unsigned_part.find('.') ? HUGE_VAL : 0.0;
   }
-  token.kind = TokenKind::Real;
   token.real = to_float(negative ? -value : value);
   return true;
 }

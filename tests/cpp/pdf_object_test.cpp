@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -167,6 +169,37 @@ TEST(PdfObjectSyntax, RealsSaturateAndUnderflow) {
   // Beyond the float range but within double's: still saturates, never undefined.
   EXPECT_EQ(*parse("1" + std::string(39, '0') + ".0").real(),
             std::numeric_limits<float>::infinity());
+}
+
+// Reals short enough for the quick reading give what the general one gives: the double
+// nearest the decimal, then the float nearest that.
+TEST(PdfObjectSyntax, RealsReadAsTheNearestValue) {
+  std::vector<std::string> texts = {"0.1",
+                                    "-0.0",
+                                    "5.",
+                                    ".5",
+                                    "-.25",
+                                    "612.0",
+                                    "0.333",
+                                    "72.5",
+                                    "0.000000000000001",
+                                    "999999999999999.",
+                                    "123456789012345.6",
+                                    "-0.7071067811865476"};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<std::size_t> length(1, 17);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(length(random), '0');
+    for (char& c : text) c = static_cast<char>('0' + digit(random));
+    text.insert(std::uniform_int_distribution<std::size_t>(0, text.size())(random), ".");
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const PdfObject object = parse(text);
+    ASSERT_NE(object.real(), nullptr) << text;
+    EXPECT_EQ(*object.real(), static_cast<float>(std::strtod(text.c_str(), nullptr))) << text;
+  }
 }
 
 TEST(PdfObjectSyntax, DictionaryKeepsOrderAndLastValueOfRepeatedKey) {
