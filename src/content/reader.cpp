@@ -155,18 +155,9 @@ const ReadOperation* ContentReader::read_next() {
           at = pdf::read_hex_string(bytes, at, false, next_string(true).bytes);
           break;
         }
-        if (const std::optional<std::size_t> end = read_small_dictionary(at)) {
-          at = *end;
-        } else {
-          at = read_with_object_parser(at);
-        }
-        break;
+        [[fallthrough]];
       case '[':
-        if (const std::optional<std::size_t> end = read_small_array(at)) {
-          at = *end;
-        } else {
-          at = read_with_object_parser(at);
-        }
+        at = read_container(at);
         break;
       case ')':
       case '>':
@@ -199,8 +190,12 @@ const ReadOperation* ContentReader::read_next() {
   }
 }
 
-// Reads the array or dictionary at `at` as the object parser reads it.
-std::size_t ContentReader::read_with_object_parser(std::size_t at) {
+// Reads the array or dictionary at `at`: a small one of plain values itself, any other as
+// the object parser reads it.
+std::size_t ContentReader::read_container(std::size_t at) {
+  const std::optional<std::size_t> end =
+      bytes_[at] == '[' ? read_small_array(at) : read_small_dictionary(at);
+  if (end) return *end;
   pdf::ObjectParser parser(bytes_, at, false, false);
   next_operand() = parser.parse_object();
   return parser.position();

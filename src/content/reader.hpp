@@ -56,7 +56,7 @@ class ContentReader {
   pdf::PdfString& next_string(bool hex);
   pdf::PdfDictionary& next_dictionary();
   pdf::PdfArray& next_array();
-  std::size_t read_with_object_parser(std::size_t at);
+  std::size_t read_container(std::size_t at);
   std::optional<std::size_t> read_small_array(std::size_t open);
   std::optional<std::size_t> read_small_dictionary(std::size_t open);
   std::optional<std::size_t> read_small_value(std::size_t at, pdf::PdfObject& value);
