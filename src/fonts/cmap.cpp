@@ -535,7 +535,10 @@ CmapDecoder resolve_cmap_decoder(const pdf::ReadingContext& reader, const pdf::P
   if (const pdf::PdfName* name = value->name()) return named_cmap_decoder(name->bytes);
   const pdf::PdfStream* stream = value->stream();
   if (stream == nullptr) return CmapDecoder::unavailable();
-  const std::string program = decode_font_stream(reader.document(), *stream, decode_limit);
+  return embedded_cmap_decoder(decode_font_stream(reader.document(), *stream, decode_limit));
+}
+
+CmapDecoder embedded_cmap_decoder(std::string_view program) {
   const std::vector<std::string_view> tokens = cmap_tokens(program);
   const auto base = usecmap_operand(tokens);
   const bool maps_own_codes = std::any_of(tokens.begin(), tokens.end(), [](std::string_view t) {
@@ -556,24 +559,6 @@ std::optional<std::string> resolved_cmap_reference_name(const pdf::ReadingContex
     return reader.name(*referenced, "CMapName");
   }
   return std::nullopt;
-}
-
-std::vector<core::RuleFailure> inspect_all_embedded_cmap_cids(const pdf::ParsedDocument& document,
-                                                              std::uint64_t decode_limit) {
-  std::vector<core::RuleFailure> findings;
-  for (const pdf::TableEntry& entry : document.objects.entries()) {
-    const pdf::PdfStream* stream = entry.object.stream();
-    if (stream == nullptr || !stream->dictionary().contains("CMapName")) continue;
-    const std::string program = decode_font_stream(document, *stream, decode_limit);
-    const auto maximal = cmap_maximal_cid(program);
-    if (maximal && *maximal > MAX_CID) {
-      findings.push_back({"embedded CMap stream " + std::to_string(entry.id.number) + " " +
-                              std::to_string(entry.id.generation) +
-                              " contains a CID greater than 65,535",
-                          entry.id});
-    }
-  }
-  return findings;
 }
 
 // -- Single facts -------------------------------------------------------------------

@@ -140,6 +140,8 @@ CmapDecoder resolve_cmap_decoder(const pdf::ReadingContext& reader, const pdf::P
                                  std::uint64_t decode_limit);
 // The decoder of a CMap given by name.
 CmapDecoder named_cmap_decoder(std::string_view name);
+// The decoder of an embedded CMap program, already through its filters.
+CmapDecoder embedded_cmap_decoder(std::string_view program);
 
 // The data of a font program or CMap stream through its filters, bounded by `limit`; the
 // raw data when the filters fail. Throws PdfError::FontDecodeLimit past the bound.
@@ -149,11 +151,6 @@ std::string decode_font_stream(const pdf::ParsedDocument& document, const pdf::P
 // /UseCMap of a CMap stream dictionary: a name, or the /CMapName of a CMap it points to.
 std::optional<std::string> resolved_cmap_reference_name(const pdf::ReadingContext& reader,
                                                         const pdf::PdfDictionary& dictionary);
-
-// One finding for every CMap stream of the document (any stream with /CMapName) that
-// maps a CID above 65,535, used by a font or not. Throws PdfError::FontDecodeLimit.
-std::vector<core::RuleFailure> inspect_all_embedded_cmap_cids(const pdf::ParsedDocument& document,
-                                                              std::uint64_t decode_limit);
 
 // Single facts read from a CMap program.
 std::optional<std::string> cmap_usecmap_name(std::string_view program);

@@ -25,6 +25,9 @@ constexpr std::array<std::string_view, 14> STANDARD_14 = {
 
 constexpr std::array<std::string_view, 3> FONT_FILE_KEYS = {"FontFile", "FontFile2", "FontFile3"};
 
+// The largest CID a CMap may map to.
+constexpr std::uint32_t MAX_CID = 65535;
+
 bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
@@ -377,7 +380,7 @@ void Scanner::inspect_composite_font(std::optional<PdfObjectId> object_id,
         finding("references a CMap outside the ISO 32000-1:2008 Table 118 predefined CMap set"));
   }
   const auto& maximal = program.maximal_cid;
-  if (maximal && *maximal > 65535) {
+  if (maximal && *maximal > MAX_CID) {
     findings.invalid_cmap_cids.push_back(
         finding("uses an embedded CMap with a CID greater than 65,535"));
   }
@@ -415,6 +418,27 @@ void Scanner::record_type0_system_info(std::optional<PdfObjectId> object_id,
   }
 }
 
+void Scanner::inspect_all_embedded_cmap_cids() {
+  for (const pdf::TableEntry& entry : document.objects.entries()) {
+    const pdf::PdfStream* stream = entry.object.stream();
+    if (stream == nullptr || !stream->dictionary().contains("CMapName")) continue;
+    // A CMap a font uses was decoded for it already; any other is decoded here and not
+    // kept, since the document may hold many that no font names.
+    const auto known = font_streams.find(entry.id);
+    const std::shared_ptr<const std::string> program =
+        known != font_streams.end() ? cached_font_stream(pdf::PdfObject(entry.id), *stream)
+                                    : std::make_shared<const std::string>(decode_font_stream(
+                                          document, *stream, limits.max_decoded_stream_size));
+    const auto maximal = cmap_maximal_cid(*program);
+    if (maximal && *maximal > MAX_CID) {
+      findings.oversized_cmap_cids.push_back(
+          {"embedded CMap stream " + std::to_string(entry.id.number) + " " +
+               std::to_string(entry.id.generation) + " contains a CID greater than 65,535",
+           entry.id});
+    }
+  }
+}
+
 CmapProgramFacts Scanner::cmap_program_facts(const pdf::PdfObject& entry,
                                              const pdf::PdfStream& stream) {
   const PdfObjectId* id = entry.reference();
@@ -422,9 +446,9 @@ CmapProgramFacts Scanner::cmap_program_facts(const pdf::PdfObject& entry,
     if (const auto known = cmap_programs_.find(*id); known != cmap_programs_.end())
       return known->second;
   }
-  const std::string program = decode_font_stream(document, stream, limits.max_decoded_stream_size);
-  CmapProgramFacts facts{cmap_usecmap_name(program), cmap_maximal_cid(program),
-                         cmap_content_wmode(program)};
+  const std::shared_ptr<const std::string> program = cached_font_stream(entry, stream);
+  CmapProgramFacts facts{cmap_usecmap_name(*program), cmap_maximal_cid(*program),
+                         cmap_content_wmode(*program)};
   // A direct CMap stream belongs to one font dictionary, which is inspected once.
   if (id != nullptr) cmap_programs_.emplace(*id, facts);
   return facts;
@@ -445,8 +469,13 @@ std::shared_ptr<const CmapDecoder> Scanner::cmap_decoder(const pdf::PdfObject& e
   if (const PdfObjectId* id = encoding.reference()) {
     if (const auto cached = cmap_decoders.find(*id); cached != cmap_decoders.end())
       return cached->second;
+    // An embedded CMap's program is the one the font dictionary's checks read.
+    const pdf::PdfObject* value = context.resolved(encoding);
+    const pdf::PdfStream* stream = value != nullptr ? value->stream() : nullptr;
     auto decoder = std::make_shared<const CmapDecoder>(
-        resolve_cmap_decoder(context, encoding, limits.max_decoded_stream_size));
+        stream != nullptr
+            ? embedded_cmap_decoder(*cached_font_stream(encoding, *stream))
+            : resolve_cmap_decoder(context, encoding, limits.max_decoded_stream_size));
     cmap_decoders.emplace(*id, decoder);
     return decoder;
   }
@@ -490,8 +519,7 @@ FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
   Scanner scanner(document, limits);
   FontEmbeddingSummary& found = scanner.findings;
   if (!fonts_in_use) {
-    found.oversized_cmap_cids =
-        inspect_all_embedded_cmap_cids(document, limits.max_decoded_stream_size);
+    scanner.inspect_all_embedded_cmap_cids();
     return std::move(found);
   }
 
@@ -503,8 +531,7 @@ FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
       use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
   }
   scanner.cache_rendered_cids();
-  found.oversized_cmap_cids =
-      inspect_all_embedded_cmap_cids(document, limits.max_decoded_stream_size);
+  scanner.inspect_all_embedded_cmap_cids();
   core::sort_and_deduplicate(found.invalid_cmap_cids);
 
   scanner.inspect_rendered_notdef_glyphs();

@@ -130,6 +130,9 @@ class Scanner {
   void record_font(const SelectedFont& font, bool visible, const ShownFont* shown);
   // Decodes the shown bytes of every recorded Type 0 font through its CMap.
   void cache_rendered_cids();
+  // One finding for every CMap stream of the document (any stream with /CMapName) that
+  // maps a CID above 65,535, used by a font or not. Throws PdfError::FontDecodeLimit.
+  void inspect_all_embedded_cmap_cids();
   // A valid program is embedded through the font's descriptor; the verdict is kept per
   // font-file stream.
   bool font_is_embedded(const pdf::PdfDictionary& font);

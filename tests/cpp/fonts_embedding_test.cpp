@@ -409,10 +409,12 @@ TEST(CompositeFonts, DescendantChainsAreNotFollowed) {
 }
 
 TEST(CompositeFonts, RenderedCidsThroughTheCmap) {
+  const std::string cmap =
+      "1 begincodespacerange <00> <FF> endcodespacerange 1 begincidrange <41> <5A> 100 "
+      "endcidrange";
   const pdf::ParsedDocument document = document_with(
       type0_font("30 0 R", "",
-                 {{30, stream("1 begincodespacerange <00> <FF> endcodespacerange "
-                              "1 begincidrange <41> <5A> 100 endcidrange",
+                 {{30, stream(cmap,
                               "/CMapName /X /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
                               "/Supplement 3 >>")}}));
   const core::SafetyLimits limits;
@@ -431,6 +433,10 @@ TEST(CompositeFonts, RenderedCidsThroughTheCmap) {
   EXPECT_EQ(recorded.text_runs().size(), 2U);
   EXPECT_TRUE(recorded.visible);
   EXPECT_EQ(scanner.cmap_decoders.size(), 1U);
+  // The font dictionary's checks, the decoder and the document's CMap scan read one
+  // decode of the CMap, as the embedding verdict does of the font file.
+  scanner.inspect_all_embedded_cmap_cids();
+  EXPECT_EQ(document.decode_budget->used(), cmap.size() + testing::tiny_truetype_font().size());
 }
 
 TEST(FontInspection, WithoutFontsOnlyTheCmapScanRuns) {
