@@ -718,9 +718,27 @@ class CountingDestination {
 void keep_last_mapping_of_each_code(
     std::vector<std::pair<std::string, UnicodeDestination>>& mappings) {
   std::vector<std::size_t> order;
-  core::last_of_each_key(
-      mappings.size(),
-      [&](std::size_t index) -> const std::string& { return mappings[index].first; }, order);
+  // Codes are short: one of up to seven bytes, zero-padded, with its length in the low
+  // byte, is an integer that orders as the bytes do (a code comes before the longer codes
+  // it begins), so the usual case sorts integers rather than strings.
+  std::vector<std::uint64_t> packed;
+  packed.reserve(mappings.size());
+  for (const auto& [code, destination] : mappings) {
+    if (code.size() > 7) break;
+    std::uint64_t key = 0;
+    for (std::size_t index = 0; index < 7; ++index) {
+      key = (key << 8) | (index < code.size() ? static_cast<unsigned char>(code[index]) : 0U);
+    }
+    packed.push_back((key << 8) | code.size());
+  }
+  if (packed.size() == mappings.size()) {
+    core::last_of_each_key(
+        mappings.size(), [&](std::size_t index) { return packed[index]; }, order);
+  } else {
+    core::last_of_each_key(
+        mappings.size(),
+        [&](std::size_t index) -> const std::string& { return mappings[index].first; }, order);
+  }
   if (order.size() == mappings.size() && std::is_sorted(order.begin(), order.end())) return;
   std::vector<std::pair<std::string, UnicodeDestination>> kept;
   kept.reserve(order.size());

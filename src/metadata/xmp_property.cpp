@@ -178,13 +178,6 @@ std::vector<const XmlNode*> property_nodes(const XmlNode& root, std::string_view
   return nodes;
 }
 
-bool contains_namespace_property(const XmlNode& root, std::string_view namespace_uri) {
-  for (const XmpProperty& property : xmp_properties(root)) {
-    if (property.namespace_uri() == namespace_uri) return true;
-  }
-  return false;
-}
-
 bool is_ignored_ix_changes_property(const XmlNode& element) {
   if (!element.is_element() || element.qualified_name() != "iX:changes") return false;
   for (const XmlAttribute& attribute : element.attributes()) {

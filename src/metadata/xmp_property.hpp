@@ -60,7 +60,6 @@ std::vector<std::string> property_values(std::span<const XmpProperty> properties
 // The matching child elements of the top-level descriptions (attributes are left out).
 std::vector<const XmlNode*> property_nodes(const XmlNode& root, std::string_view namespace_uri,
                                            std::string_view name);
-bool contains_namespace_property(const XmlNode& root, std::string_view namespace_uri);
 
 // An iX:changes element (prefix as written) with only xml:lang attributes and structured
 // content: change logs that old authoring tools wrote and readers are told to skip.

@@ -281,6 +281,30 @@ TEST(UnicodeCmap, TheLastMappingOfACodeCountsInAnyOrder) {
                          100));
 }
 
+TEST(UnicodeCmap, CodesOfMixedLengthsAreOrderedAsBytes) {
+  // Short codes sort as packed integers, a set with a code past seven bytes as strings:
+  // both must give the byte order every lookup relies on, prefixes first.
+  for (const std::string& longest :
+       {std::string("<01020304050607>"), std::string("<0102030405060708>")}) {
+    const auto cmap = UnicodeCmap::parse(
+        "7 beginbfchar <0100> <D800> <FF> <0042> <01> <0043> <0000> <0044> <00> <0045> " + longest +
+            " <0046> <0100> <0047> endbfchar",
+        100);
+    ASSERT_TRUE(cmap) << longest;  // <0100> first maps to a lone surrogate, then to a letter
+    ASSERT_EQ(cmap->mappings.size(), 6u);
+    EXPECT_TRUE(std::is_sorted(cmap->mappings.begin(), cmap->mappings.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+    for (const std::string& code :
+         {std::string("\x00", 1), std::string("\x00\x00", 2), std::string("\x01"),
+          std::string("\x01\x00", 2), std::string("\xFF")}) {
+      EXPECT_TRUE(cmap->maps_usable(code)) << longest;
+    }
+    EXPECT_NE(cmap->destination(std::string("\x01\x02\x03\x04\x05\x06\x07", 7) +
+                                (longest.size() > 16 ? "\x08" : "")),
+              nullptr);
+  }
+}
+
 TEST(UnicodeCmap, RangeDestinationsCountUpAsByteStrings) {
   // Each code's destination is judged as the first destination plus the code's offset,
   // carries included, and agrees with judging the spelled-out destination.

@@ -454,8 +454,6 @@ TEST(XmpProperties, TopLevelPropertiesSkipNodeIdentifiersAndChangeLogs) {
   }
   EXPECT_EQ(names, (Texts{"xml:lang", "pdf:Producer", "iX:changes", "dc:format"}));
   EXPECT_EQ(property_values(xmp_properties(*found.root), PDF_NAMESPACE, "Producer"), Texts{"p"});
-  EXPECT_TRUE(contains_namespace_property(*found.root, DC_NAMESPACE));
-  EXPECT_FALSE(contains_namespace_property(*found.root, PDFAID_NAMESPACE));
 }
 
 TEST(XmpLanguage, NormalizesTags) {
