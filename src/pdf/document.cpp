@@ -252,9 +252,9 @@ std::string ParsedDocument::decode(const PdfStream& stream, std::uint64_t limit)
 std::shared_ptr<const std::string> ParsedDocument::decode_once(std::optional<PdfObjectId> id,
                                                                const PdfStream& stream,
                                                                std::uint64_t limit) const {
-  if (!id) return std::make_shared<const std::string>(decode(stream, limit));
+  if (!id) return decode_repeatable_stream(stream, objects, limit, decode_budget.get());
   std::shared_ptr<const std::string>& kept = decoded_once_[{*id, limit}];
-  if (!kept) kept = std::make_shared<const std::string>(decode(stream, limit));
+  if (!kept) kept = decode_repeatable_stream(stream, objects, limit, decode_budget.get());
   return kept;
 }
 

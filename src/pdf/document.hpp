@@ -71,7 +71,9 @@ struct ParsedDocument {
   // As decode, for a stream that several areas read whole (an ICC profile that is both an
   // output intent's and a colour space's): the stream that the reference `id` leads to is
   // decoded, and charged to the budget, once per limit, and its data kept for the later
-  // readers. A stream with no `id` is decoded each time; a failure is not kept.
+  // readers. A stream with no `id` is decoded each time; a failure is not kept. The
+  // same profile in files validated before may be taken from them
+  // (decode_repeatable_stream).
   std::shared_ptr<const std::string> decode_once(std::optional<PdfObjectId> id,
                                                  const PdfStream& stream,
                                                  std::uint64_t limit) const;

@@ -9,6 +9,7 @@
 
 #include "pdf/characters.hpp"
 #include "pdf/error.hpp"
+#include "pdf/repeated_streams.hpp"
 
 namespace corvane::pdf {
 namespace {
@@ -489,6 +490,31 @@ std::vector<FilterStage> stages_to_apply(const PdfStream& stream, const ObjectTa
 std::string decode_stream(const PdfStream& stream, const ObjectTable& objects, std::uint64_t limit,
                           core::DecodeBudget* budget) {
   return decode(stream.raw_data(), stages_to_apply(stream, objects), limit, budget);
+}
+
+std::shared_ptr<const std::string> decode_repeatable_stream(const PdfStream& stream,
+                                                            const ObjectTable& objects,
+                                                            std::uint64_t limit,
+                                                            core::DecodeBudget* budget) {
+  const std::vector<FilterStage> stages = stages_to_apply(stream, objects);
+  const std::string_view stored = stream.raw_data();
+  const bool repeatable = stages.size() == 1 && stages.front().name == "FlateDecode" &&
+                          stages.front().parameters == nullptr &&
+                          stored.size() >= RepeatedStreamCache::MIN_STORED_SIZE;
+  RepeatedStreamCache& cache = RepeatedStreamCache::process();
+  if (repeatable) {
+    // Taken only where decoding would succeed here too, and charged as decoding charges
+    // its output; over this call's bounds, decoding again fails as it must.
+    if (std::shared_ptr<const std::string> kept = cache.find(stored);
+        kept != nullptr && kept->size() <= limit &&
+        (budget == nullptr || kept->size() <= budget->limit() - budget->used())) {
+      if (budget != nullptr) budget->charge(kept->size());
+      return kept;
+    }
+  }
+  auto decoded = std::make_shared<const std::string>(decode(stored, stages, limit, budget));
+  if (repeatable) cache.keep(stored, decoded);
+  return decoded;
 }
 
 std::string decode_stream_until(const PdfStream& stream, const ObjectTable& objects,

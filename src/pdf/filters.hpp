@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,15 @@ std::string decode(std::string_view data, const std::vector<FilterStage>& stages
 // (Malformed).
 std::string decode_stream(const PdfStream& stream, const ObjectTable& objects, std::uint64_t limit,
                           core::DecodeBudget* budget = nullptr);
+
+// As decode_stream, for a stream that other files validated in this process may carry
+// byte for byte (an ICC profile): a single parameterless Flate stage over large data is
+// looked up in, and kept in, RepeatedStreamCache. The result, the budget charged and
+// every error are those of decode_stream.
+std::shared_ptr<const std::string> decode_repeatable_stream(const PdfStream& stream,
+                                                            const ObjectTable& objects,
+                                                            std::uint64_t limit,
+                                                            core::DecodeBudget* budget = nullptr);
 
 // As decode_stream, stopping before the first stage named `filter`: the data as that
 // filter would receive it (all stages applied when there is none).

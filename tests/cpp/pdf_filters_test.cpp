@@ -8,6 +8,7 @@
 #include "pdf/error.hpp"
 #include "pdf/filters.hpp"
 #include "pdf/parser.hpp"
+#include "pdf/repeated_streams.hpp"
 
 namespace corvane::pdf {
 namespace {
@@ -261,6 +262,78 @@ TEST(PdfFilters, InflatesAcrossOutputBoundaries) {
   core::DecodeBudget short_budget(65535);
   EXPECT_THROW(decode(compressed, flate, 1 << 20, &short_budget), core::PdfError);
   EXPECT_EQ(short_budget.used(), 0u);
+}
+
+TEST(PdfFilters, ARepeatedStreamDecodesAsItsFirstCopyUnderEveryBound) {
+  // Two files carrying the same large profile: the second takes the first one's data,
+  // and under every bound and budget it ends as decoding it would, bytes charged included.
+  std::uint32_t state = 20261214;
+  std::string data;
+  for (std::size_t i = 0; i < 150000; ++i) {
+    state = state * 1103515245 + 12345;
+    data += static_cast<char>(i % 3 == 0 ? 'p' : state >> 16);
+  }
+  const std::string stored = deflate(data);
+  ASSERT_GE(stored.size(), RepeatedStreamCache::MIN_STORED_SIZE);
+  const PdfStream first(dictionary("<< /Filter /FlateDecode >>"), stored, 0);
+  const std::string copy = stored;
+  const PdfStream second(dictionary("<< /Filter /FlateDecode >>"), copy, 0);
+  const std::shared_ptr<const std::string> decoded =
+      decode_repeatable_stream(first, ObjectTable(), 1 << 20);
+  EXPECT_EQ(*decoded, data);
+  EXPECT_EQ(decode_repeatable_stream(second, ObjectTable(), 1 << 20), decoded);
+
+  struct Outcome {
+    std::string bytes;
+    std::string error;
+    std::uint64_t charged = 0;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto run = [&](auto decode_one, std::uint64_t limit, std::uint64_t budget_limit) {
+    core::DecodeBudget budget(budget_limit);
+    Outcome outcome;
+    try {
+      outcome.bytes = decode_one(limit, budget);
+    } catch (const Error& error) {
+      outcome.error = error.message();
+    } catch (const core::PdfError& error) {
+      outcome.error = error.display();
+    }
+    outcome.charged = budget.used();
+    return outcome;
+  };
+  const auto repeated = [&](std::uint64_t limit, core::DecodeBudget& budget) {
+    return *decode_repeatable_stream(second, ObjectTable(), limit, &budget);
+  };
+  const auto plain = [&](std::uint64_t limit, core::DecodeBudget& budget) {
+    return decode_stream(second, ObjectTable(), limit, &budget);
+  };
+  const std::uint64_t size = data.size();
+  for (const auto& [limit, budget] :
+       std::vector<std::pair<std::uint64_t, std::uint64_t>>{{size, size},
+                                                            {size - 1, 1 << 20},
+                                                            {1 << 20, size - 1},
+                                                            {70000, 66000},
+                                                            {1 << 20, 1 << 30}}) {
+    SCOPED_TRACE(std::to_string(limit) + " " + std::to_string(budget));
+    EXPECT_EQ(run(repeated, limit, budget), run(plain, limit, budget));
+  }
+
+  // One byte changed is another stream; a small stream is not kept.
+  std::string changed = stored;
+  changed[changed.size() / 2] ^= 1;
+  const PdfStream other(dictionary("<< /Filter /FlateDecode >>"), changed, 0);
+  const auto repeated_other = [&](std::uint64_t limit, core::DecodeBudget& budget) {
+    return *decode_repeatable_stream(other, ObjectTable(), limit, &budget);
+  };
+  const auto plain_other = [&](std::uint64_t limit, core::DecodeBudget& budget) {
+    return decode_stream(other, ObjectTable(), limit, &budget);
+  };
+  EXPECT_EQ(run(repeated_other, 1 << 20, 1 << 30), run(plain_other, 1 << 20, 1 << 30));
+  const std::string small = deflate("small profile");
+  const PdfStream little(dictionary("<< /Filter /FlateDecode >>"), small, 0);
+  EXPECT_NE(decode_repeatable_stream(little, ObjectTable(), 1 << 20),
+            decode_repeatable_stream(little, ObjectTable(), 1 << 20));
 }
 
 TEST(PdfFilters, ImageCodecsAreNotDecodableAndGarbageIsMalformed) {
