@@ -448,15 +448,20 @@ ContentSyntax scan_content_syntax(std::string_view bytes, std::optional<PdfObjec
       while (end < bytes.size() && is_regular(bytes[end])) ++end;
       const std::string_view text = bytes.substr(at, end - at);
       at = end;
-      if (grammar.in_container()) {
-        grammar.value(text == "true" || text == "false" || text == "null" || pdf::is_number(text));
-      }
-      // A decimal starts with a sign, a digit or a point. Without an exponent, a real below
-      // 1.175e-38 but not zero has 38 places before its first digit that is not zero, and
-      // one beyond 3.403e38 has 39 digits before the point: shorter ones need not be read.
+      // A decimal starts with a sign, a digit or a point.
       const char first = text.front();
-      if (!pdf::is_digit(first) && first != '.' && first != '-' && first != '+') continue;
-      if (text.size() <= 38 && text.find_first_of("eE") == std::string_view::npos) continue;
+      const bool may_be_decimal =
+          pdf::is_digit(first) || first == '.' || first == '-' || first == '+';
+      const bool number = may_be_decimal && pdf::is_number(text);
+      if (grammar.in_container()) {
+        grammar.value(number || text == "true" || text == "false" || text == "null");
+      }
+      if (!may_be_decimal) continue;
+      // Without an exponent, a real below 1.175e-38 but not zero has 38 places before its
+      // first digit that is not zero, and one beyond 3.403e38 has 39 digits before the
+      // point: shorter ones need not be read.
+      if (text.size() <= 38 && (number || text.find_first_of("eE") == std::string_view::npos))
+        continue;
       if (text.find_first_of(".eE") == std::string_view::npos) continue;
       const std::optional<double> value = parse_decimal(text);
       if (value && std::isfinite(*value) && *value != 0.0 && std::fabs(*value) < 1.175e-38) {

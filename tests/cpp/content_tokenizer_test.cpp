@@ -136,8 +136,8 @@ TEST(ContentSyntax, BalanceReadabilityAndFindingsInOneScan) {
       {"<41)>", true, true, false},  // ")" inside a hexadecimal string
       {"(>) Tj", true, true, true},
       {"(a", false, false, true},
-      {"(a\)", false, false, true},
-      {"(\))", true, true, true},
+      {"(a\\)", false, false, true},
+      {"(\\))", true, true, true},
       {"(()) Tj", true, true, true},
       {"]", false, false, true},
       {"[ ] ]", false, false, true},
