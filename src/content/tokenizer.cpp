@@ -322,10 +322,6 @@ class OperandGrammar {
   bool readable_ = true;
 };
 
-}  // namespace
-
-namespace {
-
 // The one scan of both: `summary` is null for the answer alone. A content's findings are
 // rare, so the scan that records them runs only for content the first found a finding in.
 ContentSyntax scan_content_syntax(std::string_view bytes, std::optional<PdfObjectId> object_id,
@@ -404,8 +400,11 @@ ContentSyntax scan_content_syntax(std::string_view bytes, std::optional<PdfObjec
       }
     } else if (c == '>') {
       if (at + 1 < bytes.size() && bytes[at + 1] == '>') {
-        if (dictionaries == 0) syntax.balanced = false;
-        dictionaries -= dictionaries == 0 ? 0 : 1;
+        if (dictionaries == 0) {
+          syntax.balanced = false;
+        } else {
+          --dictionaries;
+        }
         grammar.close(true);
         at += 2;
       } else {
@@ -417,8 +416,11 @@ ContentSyntax scan_content_syntax(std::string_view bytes, std::optional<PdfObjec
         ++arrays;
         grammar.open(false);
       } else {
-        if (arrays == 0) syntax.balanced = false;
-        arrays -= arrays == 0 ? 0 : 1;
+        if (arrays == 0) {
+          syntax.balanced = false;
+        } else {
+          --arrays;
+        }
         grammar.close(false);
       }
       ++at;
