@@ -11,6 +11,20 @@ using pdf::PdfObject;
 
 namespace {
 
+// Most operands are short integers, read here without the general number reader:
+// an optional sign and at most 18 digits, which no 64-bit integer overflows.
+std::optional<std::int64_t> short_integer(std::string_view text) {
+  std::size_t at = 0;
+  if (text.front() == '-' || text.front() == '+') at = 1;
+  if (at == text.size() || text.size() - at > 18) return std::nullopt;
+  std::int64_t value = 0;
+  for (; at < text.size(); ++at) {
+    if (!pdf::is_digit(text[at])) return std::nullopt;
+    value = value * 10 + (text[at] - '0');
+  }
+  return text.front() == '-' ? -value : value;
+}
+
 // A number starts with a sign, a digit or a point; no operator does.
 bool may_be_number(char first) {
   return pdf::is_digit(first) || first == '+' || first == '-' || first == '.';
@@ -29,6 +43,10 @@ constexpr std::size_t MAX_SMALL_ARRAY_ELEMENTS = 1024;
 [[gnu::always_inline]] inline bool read_plain_value(std::string_view text, pdf::Token& number,
                                                     PdfObject& value) {
   if (may_be_number(text.front())) {
+    if (const std::optional<std::int64_t> integer = short_integer(text)) {
+      value = PdfObject(*integer);
+      return true;
+    }
     if (!pdf::read_number(text, number)) return false;
     if (number.kind == pdf::TokenKind::Integer) {
       value = PdfObject(number.integer);
