@@ -82,8 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   syntax::ContentLimitFindings scratch;
-  check_reading(
-      bytes, content::inspect_content_syntax_limits(bytes, std::nullopt, "fuzz", scratch).readable);
+  const content::ContentSyntax syntax =
+      content::inspect_content_syntax_limits(bytes, std::nullopt, "fuzz", scratch);
+  // The scan without findings answers the same, and content that does not balance is
+  // never readable.
+  const content::ContentSyntax answer = content::inspect_content_syntax(bytes);
+  if (answer.balanced != syntax.balanced || answer.readable != syntax.readable ||
+      answer.clean != syntax.clean || (!syntax.balanced && syntax.readable))
+    __builtin_trap();
+  check_reading(bytes, syntax.readable);
   content::tokenize_inline_images(bytes);
 
   std::vector<pdf::TableEntry> entries;

@@ -418,8 +418,7 @@ class ContentExecutor {
       DecodedContent bytes =
           decode_content_stream_cached(document_, *piece->stream(), id, cache_, limits_);
       if (id) page_content_ids_.push_back(*id);
-      if (all_balanced && (!id || checked.insert(*id).second) &&
-          !content_syntax_is_balanced(tokenize_inline_images(*bytes).ordinary_content))
+      if (all_balanced && (!id || checked.insert(*id).second) && !balanced_on_its_own(*bytes, id))
         all_balanced = false;
       pieces.emplace_back(std::move(bytes), id);
     }
@@ -488,6 +487,17 @@ class ContentExecutor {
     }
   }
 
+  // Whether a piece of a page's contents balances on its own. The scan that answers is
+  // the one the piece would have when it runs, so a piece it finds readable and without a
+  // finding is not scanned again.
+  bool balanced_on_its_own(std::string_view bytes, std::optional<PdfObjectId> id) {
+    if (id && clean_streams_.contains(*id)) return true;
+    const ContentSyntax syntax =
+        inspect_content_syntax(tokenize_inline_images(bytes).ordinary_content);
+    if (id && syntax.readable && syntax.clean) clean_streams_.insert(*id);
+    return syntax.balanced;
+  }
+
   // -- Streams ------------------------------------------------------------------------
 
   void execute_contents(const PdfObject& contents, const ResourceContext& context,
@@ -526,11 +536,12 @@ class ContentExecutor {
     // A stream run again has the same syntax: once it was found readable and without a
     // finding, scanning it again would find nothing more.
     if (!id || !clean_streams_.contains(*id)) {
-      if (!content_syntax_is_balanced(content)) return;
-      // Content the decoder cannot read is not run at all; the scan of its limits reads it
-      // through before anything runs.
-      const ContentSyntax syntax =
-          inspect_content_syntax_limits(content, id, place, summary_.limits);
+      // Content the decoder cannot read is not run at all; the scan reads it through
+      // before anything runs, and only content with a finding is scanned again to record
+      // it.
+      const ContentSyntax syntax = inspect_content_syntax(content);
+      if (!syntax.balanced) return;
+      if (!syntax.clean) inspect_content_syntax_limits(content, id, place, summary_.limits);
       if (!syntax.readable) return;
       if (id && syntax.clean) clean_streams_.insert(*id);
     }

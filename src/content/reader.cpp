@@ -37,19 +37,31 @@ constexpr std::size_t MAX_SMALL_DICTIONARY_KEYS = 16;
 // parser, which keeps a very long one of integers packed.
 constexpr std::size_t MAX_SMALL_ARRAY_ELEMENTS = 1024;
 
-// A number, a boolean or null, as the object parser reads them; none for an operator.
-// Every operation reads one token that is not an operand, so this stays in its loop.
-[[gnu::always_inline]] inline std::optional<PdfObject> plain_value(std::string_view text,
-                                                                   pdf::Token& number) {
+// Reads a number, a boolean or null into `value`, as the object parser reads them; false,
+// with `value` untouched, for an operator. Every operation reads one token that is not an
+// operand, so this stays in its loop.
+[[gnu::always_inline]] inline bool read_plain_value(std::string_view text, pdf::Token& number,
+                                                    PdfObject& value) {
   if (may_be_number(text.front())) {
-    if (const std::optional<std::int64_t> integer = short_integer(text)) return PdfObject(*integer);
-    if (!pdf::read_number(text, number)) return std::nullopt;
-    if (number.kind == pdf::TokenKind::Integer) return PdfObject(number.integer);
-    return PdfObject(number.real);
+    if (const std::optional<std::int64_t> integer = short_integer(text)) {
+      value = PdfObject(*integer);
+      return true;
+    }
+    if (!pdf::read_number(text, number)) return false;
+    if (number.kind == pdf::TokenKind::Integer) {
+      value = PdfObject(number.integer);
+    } else {
+      value = PdfObject(number.real);
+    }
+    return true;
   }
-  if (text == "true" || text == "false") return PdfObject(text == "true");
-  if (text == "null") return PdfObject();
-  return std::nullopt;
+  if (text == "true" || text == "false") {
+    value = PdfObject(text == "true");
+    return true;
+  }
+  if (text != "null") return false;
+  value = PdfObject();
+  return true;
 }
 
 // Where the reader keeps spare objects of `kind` for reuse; none for kinds that own no
@@ -169,8 +181,8 @@ const ReadOperation* ContentReader::read_next() {
         const std::size_t start = at;
         at = regular_end(bytes, at);
         const std::string_view text = bytes.substr(start, at - start);
-        if (std::optional<PdfObject> value = plain_value(text, number_)) {
-          next_operand() = std::move(*value);
+        if (PdfObject value; read_plain_value(text, number_, value)) {
+          next_operand() = std::move(value);
           break;
         }
         at_ = at;
@@ -213,9 +225,7 @@ std::optional<std::size_t> ContentReader::read_small_array(std::size_t open) {
     if (at < bytes.size() && bytes[at] == ']') break;
     if (used == MAX_SMALL_ARRAY_ELEMENTS) return std::nullopt;
     if (used == elements_.size()) elements_.emplace_back();
-    const std::optional<std::size_t> value_end = read_small_value(at, elements_[used++]);
-    if (!value_end) return std::nullopt;
-    at = *value_end;
+    if (!read_small_value(at, elements_[used++])) return std::nullopt;
   }
   elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(used), elements_.end());
   next_array().swap_items(elements_);
@@ -244,20 +254,20 @@ std::optional<std::size_t> ContentReader::read_small_dictionary(std::size_t open
     if (used == entries_.size()) entries_.emplace_back();
     pdf::DictionaryEntry& entry = entries_[used++];
     if (entry.key.view() != key_) entry.key = pdf::DictionaryKey(key_);
-    const std::optional<std::size_t> value_end =
-        read_small_value(skip_whitespace_and_comments(bytes, key_end), entry.value);
-    if (!value_end) return std::nullopt;
-    at = *value_end;
+    at = skip_whitespace_and_comments(bytes, key_end);
+    if (!read_small_value(at, entry.value)) return std::nullopt;
   }
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(used), entries_.end());
   next_dictionary().swap_entries(entries_);
   return at + 2;
 }
 
-// Reads the value at `at` into `value`, reusing the storage of a name or string it held.
-std::optional<std::size_t> ContentReader::read_small_value(std::size_t at, PdfObject& value) {
+// Reads the value at `at` into `value`, reusing the storage of a name or string it held,
+// and moves `at` past it; false for anything else. (A position returned with a flag beside
+// it would be stored and loaded again on every value.)
+bool ContentReader::read_small_value(std::size_t& at, PdfObject& value) {
   const std::string_view bytes = bytes_;
-  if (at >= bytes.size()) return std::nullopt;
+  if (at >= bytes.size()) return false;
   const char first = bytes[at];
   if (first == '/') {
     if (value.name() == nullptr) value = PdfObject(pdf::PdfName{});
@@ -265,7 +275,8 @@ std::optional<std::size_t> ContentReader::read_small_value(std::size_t at, PdfOb
     name.bytes.clear();
     const std::size_t end = regular_end(bytes, at + 1);
     pdf::decode_name(bytes.substr(at + 1, end - at - 1), name.bytes);
-    return end;
+    at = end;
+    return true;
   }
   const bool literal = first == '(';
   if (literal || (first == '<' && (at + 1 >= bytes.size() || bytes[at + 1] != '<'))) {
@@ -273,15 +284,15 @@ std::optional<std::size_t> ContentReader::read_small_value(std::size_t at, PdfOb
     pdf::PdfString& string = *value.string();
     string.bytes.clear();
     string.hex = !literal;
-    return literal ? pdf::read_literal_string(bytes, at, string.bytes)
-                   : pdf::read_hex_string(bytes, at, false, string.bytes);
+    at = literal ? pdf::read_literal_string(bytes, at, string.bytes)
+                 : pdf::read_hex_string(bytes, at, false, string.bytes);
+    return true;
   }
-  if (!pdf::is_regular(first)) return std::nullopt;
+  if (!pdf::is_regular(first)) return false;
   const std::size_t end = regular_end(bytes, at);
-  std::optional<PdfObject> plain = plain_value(bytes.substr(at, end - at), number_);
-  if (!plain) return std::nullopt;
-  value = std::move(*plain);
-  return end;
+  if (!read_plain_value(bytes.substr(at, end - at), number_, value)) return false;
+  at = end;
+  return true;
 }
 
 PdfObject& ContentReader::next_operand() {

@@ -59,7 +59,7 @@ class ContentReader {
   std::size_t read_container(std::size_t at);
   std::optional<std::size_t> read_small_array(std::size_t open);
   std::optional<std::size_t> read_small_dictionary(std::size_t open);
-  std::optional<std::size_t> read_small_value(std::size_t at, pdf::PdfObject& value);
+  bool read_small_value(std::size_t& at, pdf::PdfObject& value);
 
   std::string_view bytes_;
   std::size_t at_ = 0;

@@ -264,49 +264,6 @@ InlineImageTokenization tokenize_inline_images(std::string_view bytes) {
   return result;
 }
 
-bool content_syntax_is_balanced(std::string_view bytes) {
-  std::size_t arrays = 0;
-  std::size_t dictionaries = 0;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const char c = bytes[at];
-    if (c == '%') {
-      at = skip_comment(bytes, at);
-    } else if (c == '(') {
-      const auto [end, closed] = skip_literal_string(bytes, at);
-      if (!closed) return false;
-      at = end;
-    } else if (c == '<') {
-      if (at + 1 < bytes.size() && bytes[at + 1] == '<') {
-        ++dictionaries;
-        at += 2;
-      } else {
-        const std::size_t close = bytes.find('>', at + 1);
-        if (close == std::string_view::npos) return false;
-        at = close + 1;
-      }
-    } else if (c == '>') {
-      if (at + 1 < bytes.size() && bytes[at + 1] == '>') {
-        if (dictionaries == 0) return false;
-        --dictionaries;
-        at += 2;
-      } else {
-        ++at;
-      }
-    } else if (c == '[') {
-      ++arrays;
-      ++at;
-    } else if (c == ']') {
-      if (arrays == 0) return false;
-      --arrays;
-      ++at;
-    } else {
-      ++at;
-    }
-  }
-  return arrays == 0 && dictionaries == 0;
-}
-
 std::string plain_decimal(double value) {
   std::array<char, 512> buffer{};
   const auto [end, error] =
@@ -365,19 +322,17 @@ class OperandGrammar {
   bool readable_ = true;
 };
 
-bool is_number_text(std::string_view text) {
-  pdf::Token scratch;
-  return pdf::read_number(text, scratch);
-}
-
-}  // namespace
-
-ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
-                                            std::optional<PdfObjectId> object_id,
-                                            const std::string& context,
-                                            syntax::ContentLimitFindings& summary) {
+// The one scan of both: `summary` is null for the answer alone. A content's findings are
+// rare, so the scan that records them runs only for content the first found a finding in.
+ContentSyntax scan_content_syntax(std::string_view bytes, std::optional<PdfObjectId> object_id,
+                                  const std::string* context,
+                                  syntax::ContentLimitFindings* summary) {
   OperandGrammar grammar;
-  bool clean = true;
+  ContentSyntax syntax;
+  // What closes is counted apart from the grammar, which stops following the containers
+  // at the first fault of a reading.
+  std::size_t arrays = 0;
+  std::size_t dictionaries = 0;
   std::size_t at = 0;
   while (at < bytes.size()) {
     const char c = bytes[at];
@@ -401,21 +356,23 @@ ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
         ++length;
       }
       if (depth == 0) {
-        if (length > 32767) clean = false;
-        if (length > 65535) {
-          summary.overlong_strings.add(
-              object_id, {context, " contains a literal string longer than 65535 bytes"});
+        if (length > 32767) syntax.clean = false;
+        if (summary != nullptr && length > 65535) {
+          summary->overlong_strings.add(
+              object_id, {*context, " contains a literal string longer than 65535 bytes"});
         }
-        if (length > 32767) {
-          summary.overlong_strings_pdfa_2.add(
-              object_id, {context, " contains a literal string longer than 32767 bytes"});
+        if (summary != nullptr && length > 32767) {
+          summary->overlong_strings_pdfa_2.add(
+              object_id, {*context, " contains a literal string longer than 32767 bytes"});
         }
         grammar.value();
       } else {
+        syntax.balanced = false;
         grammar.fail();
       }
     } else if (c == '<') {
       if (at + 1 < bytes.size() && bytes[at + 1] == '<') {
+        ++dictionaries;
         grammar.open(true);
         at += 2;
         continue;
@@ -426,22 +383,28 @@ ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
         if (h == '\t' || h == '\n' || h == '\f' || h == '\r' || h == ' ') continue;
         ++significant;
         if (pdf::hex_value(h) < 0) {
-          summary.has_non_hex_character = true;
-          clean = false;
+          if (summary != nullptr) summary->has_non_hex_character = true;
+          syntax.clean = false;
         }
       }
       if (significant % 2 != 0) {
-        summary.has_odd_hex_string = true;
-        clean = false;
+        if (summary != nullptr) summary->has_odd_hex_string = true;
+        syntax.clean = false;
       }
       if (at < bytes.size()) {
         ++at;
         grammar.value();
       } else {
+        syntax.balanced = false;
         grammar.fail();
       }
     } else if (c == '>') {
       if (at + 1 < bytes.size() && bytes[at + 1] == '>') {
+        if (dictionaries == 0) {
+          syntax.balanced = false;
+        } else {
+          --dictionaries;
+        }
         grammar.close(true);
         at += 2;
       } else {
@@ -450,8 +413,14 @@ ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
       }
     } else if (c == '[' || c == ']') {
       if (c == '[') {
+        ++arrays;
         grammar.open(false);
       } else {
+        if (arrays == 0) {
+          syntax.balanced = false;
+        } else {
+          --arrays;
+        }
         grammar.close(false);
       }
       ++at;
@@ -462,10 +431,12 @@ ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
       if (end - at - 1 > 127) {
         const std::size_t length = decode_pdf_name(bytes.substr(at + 1, end - at - 1)).size();
         if (length > 127) {
-          clean = false;
-          summary.overlong_names.add(object_id,
-                                     {context, " contains a name of ", std::to_string(length),
-                                      " bytes, exceeding the 127-byte limit"});
+          syntax.clean = false;
+          if (summary != nullptr) {
+            summary->overlong_names.add(object_id,
+                                        {*context, " contains a name of ", std::to_string(length),
+                                         " bytes, exceeding the 127-byte limit"});
+          }
         }
       }
       grammar.name();
@@ -475,39 +446,63 @@ ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
       grammar.fail();
       ++at;
     } else {
-      // Only a token with a point or an exponent can read as a real that is neither zero
-      // nor at least one, or whose magnitude exceeds what a float holds.
-      bool may_be_real = false;
       std::size_t end = at;
-      for (; end < bytes.size() && is_regular(bytes[end]); ++end) {
-        const char r = bytes[end];
-        may_be_real = may_be_real || r == '.' || r == 'e' || r == 'E';
-      }
+      while (end < bytes.size() && is_regular(bytes[end])) ++end;
       const std::string_view text = bytes.substr(at, end - at);
       at = end;
+      // A decimal starts with a sign, a digit or a point.
+      const char first = text.front();
+      const bool may_be_decimal =
+          pdf::is_digit(first) || first == '.' || first == '-' || first == '+';
+      const bool number = may_be_decimal && pdf::is_number(text);
       if (grammar.in_container()) {
-        grammar.value(text == "true" || text == "false" || text == "null" || is_number_text(text));
+        grammar.value(number || text == "true" || text == "false" || text == "null");
       }
-      if (!may_be_real) continue;
+      if (!may_be_decimal) continue;
+      // Without an exponent, a real below 1.175e-38 but not zero has 38 places before its
+      // first digit that is not zero, and one beyond 3.403e38 has 39 digits before the
+      // point: shorter ones need not be read.
+      if (text.size() <= 38 && (number || text.find_first_of("eE") == std::string_view::npos))
+        continue;
+      if (text.find_first_of(".eE") == std::string_view::npos) continue;
       const std::optional<double> value = parse_decimal(text);
       if (value && std::isfinite(*value) && *value != 0.0 && std::fabs(*value) < 1.175e-38) {
-        clean = false;
-        summary.underflow_reals_pdfa_2.add(
-            object_id, {context, " contains nonzero real value ", plain_decimal(*value),
-                        " below the PDF/A-2/3 minimum"});
+        syntax.clean = false;
+        if (summary != nullptr) {
+          summary->underflow_reals_pdfa_2.add(
+              object_id, {*context, " contains nonzero real value ", plain_decimal(*value),
+                          " below the PDF/A-2/3 minimum"});
+        }
       }
       // Operands are read as 32-bit floats, which cannot hold a real beyond the PDF/A-2/3
       // maximum; the token as written can. Integers have their own limit.
       if (value && std::isfinite(*value) && std::fabs(*value) > 3.403e38 &&
           text.find('.') != std::string_view::npos) {
-        clean = false;
-        summary.out_of_range_reals_pdfa_2.add(
-            object_id, {context, " contains real value ", plain_decimal(*value),
-                        " outside the PDF/A-2/3 range"});
+        syntax.clean = false;
+        if (summary != nullptr) {
+          summary->out_of_range_reals_pdfa_2.add(
+              object_id, {*context, " contains real value ", plain_decimal(*value),
+                          " outside the PDF/A-2/3 range"});
+        }
       }
     }
   }
-  return {grammar.readable(), clean};
+  syntax.balanced = syntax.balanced && arrays == 0 && dictionaries == 0;
+  syntax.readable = grammar.readable();
+  return syntax;
+}
+
+}  // namespace
+
+ContentSyntax inspect_content_syntax(std::string_view bytes) {
+  return scan_content_syntax(bytes, std::nullopt, nullptr, nullptr);
+}
+
+ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
+                                            std::optional<PdfObjectId> object_id,
+                                            const std::string& context,
+                                            syntax::ContentLimitFindings& summary) {
+  return scan_content_syntax(bytes, object_id, &context, &summary);
 }
 
 void record_operand_limit_finding(const OperandLimitFinding& finding,

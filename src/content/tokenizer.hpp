@@ -54,18 +54,22 @@ struct InlineImageTokenization {
 InlineImageTokenization tokenize_inline_images(std::string_view bytes);
 bool is_pdfa2_inline_filter(std::string_view name);
 
-// Strings, hexadecimal strings, arrays and dictionaries all close.
-bool content_syntax_is_balanced(std::string_view bytes);
-
-// String, hexadecimal string, name and real-number findings of the raw bytes, and whether
-// the operation decoder can read them: arrays and dictionaries close and hold values,
-// strings end, and no brace, ")" or lone ">" appears. Content it cannot read is run not
-// at all, so the answer comes before anything runs; the findings are of every byte.
+// String, hexadecimal string, name and real-number findings of the raw bytes; whether
+// strings and hexadecimal strings end and arrays and dictionaries close; and whether the
+// operation decoder can read them: arrays and dictionaries close and hold values, strings
+// end, and no brace, ")" or lone ">" appears. Content that does not balance is read
+// neither for findings nor to run; content the decoder cannot read is not run, so the
+// answer comes before anything runs, and its findings are of every byte. What does not
+// balance cannot be read either.
 struct ContentSyntax {
+  bool balanced = true;
   bool readable = true;
   // No finding came of it: scanning the same bytes again adds nothing.
   bool clean = true;
 };
+// The answer alone, with nothing recorded.
+ContentSyntax inspect_content_syntax(std::string_view bytes);
+// The answer, with the findings added to `summary`.
 ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
                                             std::optional<PdfObjectId> object_id,
                                             const std::string& context,

@@ -1,6 +1,7 @@
 #include "pdf/parser.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -24,27 +25,42 @@ float to_float(double value) {
   return static_cast<float>(value);
 }
 
-// Digits and one point, as most reals are written ("-250", "0.5", "612.0"), with at most
-// 15 digits: the digits as an integer are exact in a double, and so is the power of ten
-// they are divided by, so their one correctly rounded quotient is the value the general
-// reader gives, at a fraction of its cost. None for longer numbers.
-std::optional<double> short_real(std::string_view digits_and_point) {
-  constexpr std::size_t MAX_DIGITS = 15;
-  static constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  if (digits_and_point.size() > MAX_DIGITS + 1) return std::nullopt;
-  std::uint64_t mantissa = 0;
-  std::size_t fraction_digits = 0;
-  bool point = false;
-  for (const char c : digits_and_point) {
-    if (c == '.') {
-      point = true;
-      continue;
-    }
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-    if (point) ++fraction_digits;
-  }
-  return static_cast<double>(mantissa) / POWERS_OF_TEN[fraction_digits];
+// Reals are mostly written with a few digits and a point ("-250", "0.5", "612.0"). While
+// the digits as an integer stay within 2^53 and there are at most 19 of them, both they and
+// the power of ten they are divided by are exact in a double and their one correctly rounded
+// quotient is the value the general reader gives, at a fraction of its cost.
+constexpr std::uint64_t MAX_EXACT_MANTISSA = std::uint64_t{1} << 53;
+// Digits no 64-bit integer overflows on, for reals and for integers (with a sign).
+constexpr std::size_t MAX_REAL_DIGITS = 19;
+constexpr std::size_t MAX_INTEGER_DIGITS = 18;
+
+// The float the correctly rounded double `mantissa / 10^fraction_digits` narrows to, for
+// a mantissa of at most 2^53 and at most MAX_REAL_DIGITS fraction digits. Multiplying by the
+// nearest double to 10^-fraction_digits is cheaper than dividing and lands within a few units of
+// the double's last place of the quotient: both narrow to the same float unless a float's
+// rounding midpoint lies that close, and only then the quotient is divided out exactly.
+float short_real(std::uint64_t mantissa, std::size_t fraction_digits) {
+  static constexpr double POWERS_OF_TEN[MAX_REAL_DIGITS + 1] = {
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+      1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+  static constexpr double INVERSE_POWERS_OF_TEN[MAX_REAL_DIGITS + 1] = {
+      1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,
+      1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19};
+  const auto digits = static_cast<double>(mantissa);
+  const double product = digits * INVERSE_POWERS_OF_TEN[fraction_digits];
+  // A double has 29 bits beyond a float's 24; a float midpoint has them 100...0. The
+  // product's error is at most 7 units of the last place, across a change of exponent.
+  constexpr std::uint64_t BEYOND_FLOAT = (std::uint64_t{1} << 29) - 1;
+  constexpr std::uint64_t MIDPOINT = std::uint64_t{1} << 28;
+  constexpr std::uint64_t MARGIN = 16;
+  const std::uint64_t beyond = std::bit_cast<std::uint64_t>(product) & BEYOND_FLOAT;
+  if (beyond + MARGIN - MIDPOINT <= 2 * MARGIN)
+    return static_cast<float>(digits / POWERS_OF_TEN[fraction_digits]);
+  return static_cast<float>(product);
+}
+
+std::int64_t signed_magnitude(std::uint64_t magnitude, bool negative) {
+  return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
 }  // namespace
@@ -53,21 +69,30 @@ bool read_number(std::string_view text, Token& token) {
   std::size_t i = 0;
   const bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
-  bool point = false;
-  bool digits = false;
+  // One pass checks the syntax and reads the digits of a short number.
+  std::uint64_t mantissa = 0;
+  std::size_t digits = 0;
+  std::size_t point = std::string_view::npos;
   for (std::size_t j = i; j < text.size(); ++j) {
-    if (is_digit(text[j])) {
-      digits = true;
-    } else if (text[j] == '.' && !point) {
-      point = true;
+    const char c = text[j];
+    if (is_digit(c)) {
+      if (digits < MAX_REAL_DIGITS) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      ++digits;
+    } else if (c == '.' && point == std::string_view::npos) {
+      point = j;
     } else {
       return false;
     }
   }
-  if (!digits) return false;
+  if (digits == 0) return false;
 
   const std::string_view unsigned_part = text.substr(i);
-  if (!point) {
+  if (point == std::string_view::npos) {
+    token.kind = TokenKind::Integer;
+    if (digits <= MAX_INTEGER_DIGITS) {
+      token.integer = signed_magnitude(mantissa, negative);
+      return true;
+    }
     std::uint64_t magnitude = 0;
     const auto [end, status] = std::from_chars(
         unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), magnitude);
@@ -75,14 +100,13 @@ bool read_number(std::string_view text, Token& token) {
     // An integer too large for 64 bits is still an integer, and an out-of-range one: it
     // saturates, so that range checks see it as written rather than as a real.
     if (status == std::errc::result_out_of_range || magnitude > bound) magnitude = bound;
-    token.kind = TokenKind::Integer;
-    token.integer =
-        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    token.integer = signed_magnitude(magnitude, negative);
     return true;
   }
   token.kind = TokenKind::Real;
-  if (const std::optional<double> value = short_real(unsigned_part)) {
-    token.real = to_float(negative ? -*value : *value);
+  if (digits <= MAX_REAL_DIGITS && mantissa <= MAX_EXACT_MANTISSA) {
+    const float value = short_real(mantissa, text.size() - point - 1);
+    token.real = negative ? -value : value;
     return true;
   }
   double value = 0;
@@ -96,6 +120,23 @@ bool read_number(std::string_view text, Token& token) {
   }
   token.real = to_float(negative ? -value : value);
   return true;
+}
+
+bool is_number(std::string_view text) {
+  std::size_t i = 0;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
+  bool point = false;
+  bool digits = false;
+  for (; i < text.size(); ++i) {
+    if (is_digit(text[i])) {
+      digits = true;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
 }
 
 namespace {

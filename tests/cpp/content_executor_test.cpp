@@ -486,6 +486,17 @@ TEST(ContentExecutor, ContentsArraysAndBrokenContent) {
                FONT, FONT_OBJECT));
   EXPECT_TRUE(broken.fonts.empty());
   EXPECT_EQ(broken.graphics.inline_image_lzw_context, "page 1/inline image");
+
+  // Content that balances has its findings whether it runs or not; content that does not
+  // has none.
+  const auto findings = run(document({"1e-39 Tc [", "1e-40 Tc { }", "1e-41 Tc <4G> Tj", "<4G1"}));
+  const auto& underflows = findings.limits.underflow_reals_pdfa_2;
+  ASSERT_EQ(underflows.size(), 2u);
+  EXPECT_EQ(underflows.first().description,
+            "page 2 contains nonzero real value 0.0000000000000000000000000000000000000001 below "
+            "the PDF/A-2/3 minimum");
+  EXPECT_TRUE(findings.limits.has_non_hex_character);
+  EXPECT_FALSE(findings.limits.has_odd_hex_string);
 }
 
 TEST(ContentExecutor, LongContentRunsLikeShortContent) {

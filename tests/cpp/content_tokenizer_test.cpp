@@ -112,19 +112,61 @@ TEST(ContentTokenizer, InlineImageDataEnds) {
   EXPECT_EQ(none.owned, nullptr);  // no copy without an image
 }
 
-TEST(ContentTokenizer, Balance) {
+TEST(ContentSyntax, BalanceReadabilityAndFindingsInOneScan) {
+  // Strings and hexadecimal strings close differently: a ")" or ">" in the other kind, or
+  // escaped, closes nothing. Content that does not balance is never readable.
   struct Case {
     const char* content;
     bool balanced;
+    bool readable;
+    bool clean;
   };
   const Case cases[] = {
-      {"", true},    {"[ ( ] ) ]", true}, {"[ ( ] )", false},     {"<< /A 1", false},
-      {">>", false}, {">", true},         {"<4142", false},       {"(a", false},
-      {"]", false},  {"% [\n", true},     {"<< /A [1] >>", true}, {"(\\))", true},
+      {"", true, true, true},
+      {"[ ( ] ) ]", true, true, true},
+      {"[ ( ] )", false, false, true},
+      {"<< /A 1", false, false, true},
+      {"<< /A 1 >>", true, true, true},
+      {"<< /A >>", true, false, true},  // a key without its value
+      {"<< 1 2 >>", true, false, true},
+      {"[ Tj ]", true, false, true},  // an operator inside an array
+      {">>", false, false, true},
+      {">", true, false, true},
+      {"<4142", false, false, true},
+      {"<41)>", true, true, false},  // ")" inside a hexadecimal string
+      {"(>) Tj", true, true, true},
+      {"(a", false, false, true},
+      {"(a\\)", false, false, true},
+      {"(\\))", true, true, true},
+      {"(()) Tj", true, true, true},
+      {"]", false, false, true},
+      {"[ ] ]", false, false, true},
+      {"% [\n", true, true, true},
+      {"[ % ]\n ]", true, true, true},
+      {"<< /A [1] >>", true, true, true},
+      {"[ << ] >>", true, false, true},  // both close, out of order
+      {"{ }", true, false, true},
+      {")", true, false, true},
+      {"1e-39 Tc", true, true, false},
+      {"1e-39 [", false, false, false},
+      {"<4G> Tj", true, true, false},
+      {"<414 Tj", false, false, false},
+      {"1.5 true null [1 .5 -2. +3 true null /N (s) <41>] 0 Td", true, true, true},
+      {"[1..5]", true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
-    EXPECT_EQ(content_syntax_is_balanced(c.content), c.balanced);
+    const ContentSyntax syntax = inspect_content_syntax(c.content);
+    EXPECT_EQ(syntax.balanced, c.balanced);
+    EXPECT_EQ(syntax.readable, c.readable);
+    EXPECT_EQ(syntax.clean, c.clean);
+    // Recording the findings answers the same.
+    syntax::ContentLimitFindings summary;
+    const ContentSyntax recorded =
+        inspect_content_syntax_limits(c.content, std::nullopt, "page 1", summary);
+    EXPECT_EQ(recorded.balanced, c.balanced);
+    EXPECT_EQ(recorded.readable, c.readable);
+    EXPECT_EQ(recorded.clean, c.clean);
   }
 }
 

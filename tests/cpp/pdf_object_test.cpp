@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -171,29 +173,45 @@ TEST(PdfObjectSyntax, RealsSaturateAndUnderflow) {
             std::numeric_limits<float>::infinity());
 }
 
+TEST(PdfObjectSyntax, NumberSyntaxWithoutItsValue) {
+  for (const std::string_view text :
+       {"0", "-1", "+.5", "5.", "1.2.3", ".", "-", "+-1", "1e5", "12a", "--1", "", "00.00", "-."}) {
+    Token token;
+    EXPECT_EQ(is_number(text), read_number(text, token)) << text;
+  }
+}
+
 // Reals short enough for the quick reading give what the general one gives: the double
 // nearest the decimal, then the float nearest that.
 TEST(PdfObjectSyntax, RealsReadAsTheNearestValue) {
-  std::vector<std::string> texts = {"0.1",
-                                    "-0.0",
-                                    "5.",
-                                    ".5",
-                                    "-.25",
-                                    "612.0",
-                                    "0.333",
-                                    "72.5",
-                                    "0.000000000000001",
-                                    "999999999999999.",
-                                    "123456789012345.6",
-                                    "-0.7071067811865476"};
+  std::vector<std::string> texts = {"0.1", "-0.0", "5.", ".5", "-.25", "612.0", "0.333", "72.5",
+                                    "0.000000000000001", "999999999999999.", "123456789012345.6",
+                                    "-0.7071067811865476", "9007199254740992.", "9007199254740993.",
+                                    "1234567890123456789.", "0.1234567890123456789",
+                                    // Halfway between two floats, and just off it.
+                                    "16777217.0", "-16777217.0", "16777217.00000001",
+                                    "16777216.99999999", "33554434.0", "33554438.0"};
   std::mt19937 random(11);
   std::uniform_int_distribution<int> digit(0, 9);
-  std::uniform_int_distribution<std::size_t> length(1, 17);
+  std::uniform_int_distribution<std::size_t> length(1, 20);
   for (int round = 0; round < 20000; ++round) {
     std::string text(length(random), '0');
     for (char& c : text) c = static_cast<char>('0' + digit(random));
     text.insert(std::uniform_int_distribution<std::size_t>(0, text.size())(random), ".");
     texts.push_back(text);
+  }
+  // Decimals near a midpoint between two floats, where a value off by a unit of a double's
+  // last place narrows to the other float.
+  std::uniform_real_distribution<float> magnitude(1.0F, 1e6F);
+  for (int round = 0; round < 20000; ++round) {
+    const float below = magnitude(random);
+    const double midpoint =
+        (static_cast<double>(below) +
+         static_cast<double>(std::nextafter(below, std::numeric_limits<float>::infinity()))) /
+        2;
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%.10f", midpoint);
+    texts.emplace_back(text.data());
   }
   for (const std::string& text : texts) {
     const PdfObject object = parse(text);
