@@ -9,6 +9,7 @@
 #include "core/text.hpp"
 #include "fonts/predefined_cmaps.hpp"
 #include "pdf/error.hpp"
+#include "pdf/filters.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
@@ -144,17 +145,24 @@ bool Scanner::font_is_embedded(const pdf::PdfDictionary& font) {
   return false;
 }
 
-const Scanner::FontStreamData& Scanner::font_stream_data(const pdf::PdfObject& value,
-                                                         const pdf::PdfStream& stream) {
+Scanner::FontStreamData Scanner::font_stream_data(const pdf::PdfObject& value,
+                                                  const pdf::PdfStream& stream) {
   const PdfObjectId* id = value.reference();
+  CachedFontStream* cached = nullptr;
   if (id != nullptr) {
-    if (const auto cached = font_streams.find(*id); cached != font_streams.end())
-      return cached->second;
+    if (const auto found = font_streams.find(*id); found != font_streams.end()) {
+      cached = &found->second;
+      std::shared_ptr<const std::string> bytes = cached->bytes.lock();
+      if (bytes != nullptr || !cached->kept) return {std::move(bytes), cached->decoded};
+    }
   }
   const std::uint64_t limit = limits.max_decoded_stream_size;
   FontStreamData data;
   try {
-    data = {std::make_shared<const std::string>(document.decode(stream, limit)), true};
+    data = {std::make_shared<const std::string>(
+                cached != nullptr ? pdf::decode_stream(stream, document.objects, limit)
+                                  : document.decode(stream, limit)),
+            true};
   } catch (const pdf::Error& error) {
     if (error.kind() == pdf::ErrorKind::DecodeLimit)
       throw core::PdfError(core::pdf_errors::FontDecodeLimit{limit});
@@ -162,11 +170,12 @@ const Scanner::FontStreamData& Scanner::font_stream_data(const pdf::PdfObject& v
     if (stream.raw_data().size() <= limit)
       data.bytes = std::make_shared<const std::string>(stream.raw_data());
   }
-  if (id == nullptr) {
-    direct_font_stream = std::move(data);
-    return direct_font_stream;
+  if (cached != nullptr) {
+    cached->bytes = data.bytes;
+  } else if (id != nullptr) {
+    font_streams.emplace(*id, CachedFontStream{data.bytes, data.bytes != nullptr, data.decoded});
   }
-  return font_streams.emplace(*id, std::move(data)).first->second;
+  return data;
 }
 
 std::shared_ptr<const std::string> Scanner::cached_font_stream(const pdf::PdfObject& value,
