@@ -15,7 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,7 +97,7 @@ class FontProgram {
   std::optional<std::uint32_t> unicode_glyph_index(char32_t code) const;
 
   // Type 1 and name-keyed CFF programs: the names of the glyphs and the glyph of a name.
-  const std::set<std::string>& glyph_names() const { return glyph_names_; }
+  auto glyph_names() const { return std::views::keys(glyph_by_name_); }
   std::optional<std::uint32_t> glyph_by_name(std::string_view name) const;
   // The program's built-in encoding: code to glyph name, and whether it is the standard
   // encoding.
@@ -127,7 +127,6 @@ class FontProgram {
   // face is closed.
   std::vector<std::optional<std::int64_t>> advances_;
   std::optional<RawTrueType> true_type_;
-  std::set<std::string> glyph_names_;
   std::map<std::string, std::uint32_t, std::less<>> glyph_by_name_;
   std::map<std::uint8_t, std::string> encoding_names_;
   bool standard_encoding_ = false;

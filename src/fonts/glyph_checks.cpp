@@ -281,7 +281,8 @@ void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const Fo
   const auto program = type1_program(font);
   if (program == nullptr || program->glyph_names().empty()) return;
   std::set<std::string> listed = type1_charset_names(charset->string()->bytes);
-  std::set<std::string> present = program->glyph_names();
+  const auto names = program->glyph_names();
+  std::set<std::string> present(names.begin(), names.end());
   listed.erase(".notdef");
   present.erase(".notdef");
   if (listed != present) {
