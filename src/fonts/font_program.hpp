@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,8 +95,11 @@ class FontProgram {
   // record order; none when no Unicode subtable maps it.
   std::optional<std::uint32_t> unicode_glyph_index(char32_t code) const;
 
-  // Type 1 and name-keyed CFF programs: the names of the glyphs and the glyph of a name.
-  auto glyph_names() const { return std::views::keys(glyph_by_name_); }
+  // Type 1 and name-keyed CFF programs: each glyph name with its glyph, by name, and the
+  // glyph of a name.
+  const std::map<std::string, std::uint32_t, std::less<>>& named_glyphs() const {
+    return glyph_by_name_;
+  }
   std::optional<std::uint32_t> glyph_by_name(std::string_view name) const;
   // The program's built-in encoding: code to glyph name, and whether it is the standard
   // encoding.
