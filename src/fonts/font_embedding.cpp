@@ -28,6 +28,8 @@ constexpr std::array<std::string_view, 3> FONT_FILE_KEYS = {"FontFile", "FontFil
 
 // The largest CID a CMap may map to.
 constexpr std::uint32_t MAX_CID = 65535;
+// How much decoded font data a document keeps for its later readers in any case.
+constexpr std::uint64_t HELD_FONT_STREAM_BYTES = 1 << 20;
 
 bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
@@ -153,7 +155,7 @@ Scanner::FontStreamData Scanner::font_stream_data(const pdf::PdfObject& value,
     if (const auto found = font_streams.find(*id); found != font_streams.end()) {
       cached = &found->second;
       std::shared_ptr<const std::string> bytes = cached->bytes.lock();
-      if (bytes != nullptr || !cached->kept) return {std::move(bytes), cached->decoded};
+      if (bytes != nullptr || !cached->has_data) return {std::move(bytes), cached->decoded};
     }
   }
   const std::uint64_t limit = limits.max_decoded_stream_size;
@@ -173,7 +175,14 @@ Scanner::FontStreamData Scanner::font_stream_data(const pdf::PdfObject& value,
   if (cached != nullptr) {
     cached->bytes = data.bytes;
   } else if (id != nullptr) {
-    font_streams.emplace(*id, CachedFontStream{data.bytes, data.bytes != nullptr, data.decoded});
+    CachedFontStream entry{data.bytes, nullptr, data.bytes != nullptr, data.decoded};
+    // A small document keeps all its font data, which spares its later readers a decode.
+    if (data.bytes != nullptr &&
+        data.bytes->size() <= HELD_FONT_STREAM_BYTES - held_font_stream_bytes_) {
+      held_font_stream_bytes_ += data.bytes->size();
+      entry.held = data.bytes;
+    }
+    font_streams.emplace(*id, std::move(entry));
   }
   return data;
 }
