@@ -189,7 +189,7 @@ class Scanner {
   // which counted it the first time; the same filters give the same data or failure.
   struct CachedFontStream {
     std::weak_ptr<const std::string> bytes;
-    std::shared_ptr<const std::string> held;  // within the first megabyte
+    std::shared_ptr<const std::string> held;  // keeps `bytes`, within the first megabyte
     bool has_data = false;                    // none when failing filters left too much stored data
     bool decoded = false;
   };

@@ -49,8 +49,8 @@ std::vector<PageEntry> collect_pages(const pdf::ParsedDocument& document,
                                      const pdf::PdfDictionary& catalog,
                                      const core::SafetyLimits& limits);
 
-// Per entry of `pages`, whether it is the first listing of its page: a page that shared
-// Kids list again is judged once, under its first number. A direct page is always new.
+// Per entry of `pages`, whether it is the first listing of its page: a page listed again
+// through shared Kids is judged once, under its first number. A direct page is always new.
 std::vector<bool> first_listings(const pdf::ParsedDocument& document,
                                  const std::vector<PageEntry>& pages);
 
