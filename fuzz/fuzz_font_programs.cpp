@@ -2,9 +2,9 @@
 // checks use, must give an answer within bounded time and memory, never a crash or a read
 // past the data. The seeds are subsets of DejaVu Sans (Bitstream Vera licence) and Nimbus
 // Sans (URW, AGPL with the font exception), and a hand-made Type 1 program.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto program = reader.open(bytes, kind);
     if (program == nullptr) continue;
     // A few glyphs and codes are enough to reach every table the checks read.
-    const std::uint32_t glyphs = static_cast<std::uint32_t>(std::min<std::size_t>(program->glyph_count(), 64));
+    const std::uint32_t glyphs =
+        static_cast<std::uint32_t>(std::min<std::size_t>(program->glyph_count(), 64));
     for (std::uint32_t glyph = 0; glyph < glyphs + 2; ++glyph) {
       (void)program->glyph_width(glyph);
       if (const auto& facts = program->true_type()) (void)facts->glyph_hor_advance(glyph);
@@ -32,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            {fonts::CmapRecord{3, 0}, fonts::CmapRecord{1, 0}, fonts::CmapRecord{3, 1}})
         (void)program->cmap_glyph_index(record, code);
     }
-    for (const std::string& name : program->glyph_names()) {
-      if (!program->glyph_by_name(name)) std::abort();
+    for (const auto& [name, glyph] : program->named_glyphs()) {
+      if (program->glyph_by_name(name) != glyph) std::abort();
     }
     for (const auto& [cid, glyph] : program->glyph_by_cid()) (void)program->glyph_width(cid);
   }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <set>
 
 namespace corvane::fonts {
 
@@ -207,10 +208,8 @@ FontProgram::FontProgram(std::shared_ptr<const std::string> bytes, std::unique_p
   }
   if (FT_HAS_GLYPH_NAMES(handle)) {
     for (FT_UInt glyph = 0; glyph < glyph_count_; ++glyph) {
-      if (auto name = fonts::glyph_name(handle, glyph)) {
-        glyph_by_name_.emplace(*name, glyph);
-        glyph_names_.insert(std::move(*name));
-      }
+      if (auto name = fonts::glyph_name(handle, glyph))
+        glyph_by_name_.emplace(std::move(*name), glyph);
     }
   }
   for (int i = 0; i < handle->num_charmaps; ++i) {

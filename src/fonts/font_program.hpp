@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,8 +95,11 @@ class FontProgram {
   // record order; none when no Unicode subtable maps it.
   std::optional<std::uint32_t> unicode_glyph_index(char32_t code) const;
 
-  // Type 1 and name-keyed CFF programs: the names of the glyphs and the glyph of a name.
-  const std::set<std::string>& glyph_names() const { return glyph_names_; }
+  // Type 1 and name-keyed CFF programs: each glyph name with its glyph, by name, and the
+  // glyph of a name.
+  const std::map<std::string, std::uint32_t, std::less<>>& named_glyphs() const {
+    return glyph_by_name_;
+  }
   std::optional<std::uint32_t> glyph_by_name(std::string_view name) const;
   // The program's built-in encoding: code to glyph name, and whether it is the standard
   // encoding.
@@ -127,7 +129,6 @@ class FontProgram {
   // face is closed.
   std::vector<std::optional<std::int64_t>> advances_;
   std::optional<RawTrueType> true_type_;
-  std::set<std::string> glyph_names_;
   std::map<std::string, std::uint32_t, std::less<>> glyph_by_name_;
   std::map<std::uint8_t, std::string> encoding_names_;
   bool standard_encoding_ = false;

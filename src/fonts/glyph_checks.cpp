@@ -279,9 +279,10 @@ void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const Fo
     return;
   }
   const auto program = type1_program(font);
-  if (program == nullptr || program->glyph_names().empty()) return;
+  if (program == nullptr || program->named_glyphs().empty()) return;
   std::set<std::string> listed = type1_charset_names(charset->string()->bytes);
-  std::set<std::string> present = program->glyph_names();
+  std::set<std::string> present;
+  for (const auto& [name, glyph] : program->named_glyphs()) present.insert(name);
   listed.erase(".notdef");
   present.erase(".notdef");
   if (listed != present) {
@@ -413,7 +414,7 @@ void Scanner::inspect_rendered_type1_glyphs() {
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
     const auto program = descriptor_program(*font, "FontFile", FontProgramKind::Type1);
-    if (program == nullptr || program->glyph_names().empty()) continue;
+    if (program == nullptr || program->named_glyphs().empty()) continue;
     check_type1_glyphs(use, *font, *program, "Type1");
   }
 }
@@ -425,7 +426,7 @@ void Scanner::inspect_rendered_cff_type1_glyphs() {
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
     const auto program = descriptor_program(*font, "FontFile3", FontProgramKind::BareCff);
-    if (program == nullptr || program->glyph_names().empty()) continue;
+    if (program == nullptr || program->named_glyphs().empty()) continue;
     check_type1_glyphs(use, *font, *program, "Type1C");
   }
 }

@@ -1,5 +1,6 @@
 #include "model/page_tree.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -71,6 +72,10 @@ class PageTreeWalk {
     }
     const pdf::PdfArray* kids = reader_.entry<pdf::PdfArray>(dictionary, "Kids");
     if (kids == nullptr) return false;
+    // A flat tree lists its pages in one Kids array: room for all of them at once keeps
+    // the list from doubling past them, which would hold it one and a half times over.
+    if (pages_.capacity() - pages_.size() < kids->size())
+      pages_.reserve(std::max(2 * pages_.capacity(), pages_.size() + kids->size()));
     stack_.push_back(Frame{kids, 0, depth + 1, id != nullptr ? std::optional(*id) : std::nullopt});
     return true;
   }
@@ -103,6 +108,22 @@ const pdf::PdfDictionary* PageEntry::resolve(const pdf::ParsedDocument& document
     return object == nullptr ? nullptr : object->dictionary();
   }
   return std::get<std::shared_ptr<const pdf::PdfDictionary>>(value_).get();
+}
+
+std::vector<bool> first_listings(const pdf::ParsedDocument& document,
+                                 const std::vector<PageEntry>& pages) {
+  // One bit per object of the table rather than a set of ids: a page tree may list
+  // millions of pages, and every indirect page is an object of the table.
+  std::vector<bool> listed(document.objects.size(), false);
+  std::vector<bool> first(pages.size(), true);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::optional<core::PdfObjectId> id = pages[i].object_id();
+    const std::optional<std::size_t> position = id ? document.objects.position(*id) : std::nullopt;
+    if (!position) continue;
+    first[i] = !listed[*position];
+    listed[*position] = true;
+  }
+  return first;
 }
 
 std::optional<Catalog> resolve_catalog(const pdf::ParsedDocument& document,

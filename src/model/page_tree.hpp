@@ -49,4 +49,9 @@ std::vector<PageEntry> collect_pages(const pdf::ParsedDocument& document,
                                      const pdf::PdfDictionary& catalog,
                                      const core::SafetyLimits& limits);
 
+// Per entry of `pages`, whether it is the first listing of its page: a page listed again
+// through shared Kids is judged once, under its first number. A direct page is always new.
+std::vector<bool> first_listings(const pdf::ParsedDocument& document,
+                                 const std::vector<PageEntry>& pages);
+
 }  // namespace corvane::model

@@ -12,7 +12,10 @@ bool by_id(const TableEntry& a, const TableEntry& b) { return a.id < b.id; }
 }  // namespace
 
 ObjectTable::ObjectTable(std::vector<TableEntry> entries) : entries_(std::move(entries)) {
-  std::stable_sort(entries_.begin(), entries_.end(), by_id);
+  // Cross-reference data lists objects in order, and a stable sort of entries already in
+  // order would still take a buffer as large as half the table.
+  if (!std::is_sorted(entries_.begin(), entries_.end(), by_id))
+    std::stable_sort(entries_.begin(), entries_.end(), by_id);
   const auto last =
       std::unique(entries_.begin(), entries_.end(),
                   [](const TableEntry& a, const TableEntry& b) { return a.id == b.id; });
@@ -38,6 +41,12 @@ const TableEntry* ObjectTable::find(PdfObjectId id) const {
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
                                    [](const TableEntry& e, PdfObjectId key) { return e.id < key; });
   return it != entries_.end() && it->id == id ? &*it : nullptr;
+}
+
+std::optional<std::size_t> ObjectTable::position(PdfObjectId id) const {
+  const TableEntry* entry = find(id);
+  if (entry == nullptr) return std::nullopt;
+  return static_cast<std::size_t>(entry - entries_.data());
 }
 
 const PdfObject* ObjectTable::object(PdfObjectId id) const {

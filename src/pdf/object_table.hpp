@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -43,6 +44,8 @@ class ObjectTable {
   void merge(std::vector<TableEntry> entries);
 
   const TableEntry* find(PdfObjectId id) const;
+  // Where the object stands in `entries()`; none when the table does not hold it.
+  std::optional<std::size_t> position(PdfObjectId id) const;
   const PdfObject* object(PdfObjectId id) const;
   // Objects may change in place (decryption does); ids must not, the order depends on them.
   PdfObject* object(PdfObjectId id);

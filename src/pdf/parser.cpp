@@ -469,8 +469,10 @@ PdfObject ObjectParser::parse_array(std::size_t start, std::size_t depth) {
     }
     Token token = take();
     if (token.kind == TokenKind::ArrayClose) {
-      return packed.empty() ? PdfObject(PdfArray(std::move(items)))
-                            : PdfObject(PdfArray::packed(std::move(packed)));
+      if (!packed.empty()) return PdfObject(PdfArray::packed(std::move(packed)));
+      // The array keeps this storage for the document's life: no room left from growing.
+      items.shrink_to_fit();
+      return PdfObject(PdfArray(std::move(items)));
     }
     if (token.kind == TokenKind::End) fail(start, "unterminated array");
     PdfObject value = parse_value(std::move(token), depth);

@@ -181,13 +181,12 @@ std::optional<bool> box_is_valid(const pdf::PdfObject& box) {
 void inspect_pages(const Inspection& inspection, const std::vector<model::PageEntry>& pages) {
   static constexpr const char* BOXES[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
   DocumentFeatureSummary& summary = inspection.summary;
-  // A page listed twice by shared Kids is judged once, under its first number.
-  std::set<PdfObjectId> seen;
+  const std::vector<bool> first = model::first_listings(inspection.document, pages);
   std::size_t number = 0;
   for (const model::PageEntry& entry : pages) {
     ++number;
+    if (!first[number - 1]) continue;
     const std::optional<PdfObjectId> id = entry.object_id();
-    if (id && !seen.insert(*id).second) continue;
     const pdf::PdfDictionary* page = entry.resolve(inspection.document);
     if (page == nullptr) continue;
     const std::string label = "page " + std::to_string(number);

@@ -184,10 +184,10 @@ void collect_associated_ids(const pdf::ReadingContext& reader, const pdf::PdfDic
                             std::set<PdfObjectId>& ids) {
   const pdf::ParsedDocument& document = reader.document();
   collect_associated_file_specification_ids(reader, catalog.get("AF"), ids);
-  std::set<PdfObjectId> seen_pages;
-  for (const model::PageEntry& entry : pages) {
-    if (const auto id = entry.object_id(); id && !seen_pages.insert(*id).second) continue;
-    const pdf::PdfDictionary* page = entry.resolve(document);
+  const std::vector<bool> first = model::first_listings(document, pages);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (!first[i]) continue;
+    const pdf::PdfDictionary* page = pages[i].resolve(document);
     if (page == nullptr) continue;
     collect_associated_file_specification_ids(reader, page->get("AF"), ids);
     const pdf::PdfObject* annots = page->get("Annots");

@@ -1,6 +1,7 @@
 #include "syntax/raw_scan.hpp"
 
 #include <algorithm>
+#include <new>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -82,7 +83,10 @@ class ObjectIndexer {
         const RawStreamLocation stream = stream_location(keyword + STREAM.size(), outline->length);
         streams_.push(stream);
         resume = stream.endstream ? *stream.endstream + ENDSTREAM.size() : stream.data_start;
-        location.stream = stream;
+        // Four billion stream objects would not fit in memory either.
+        if (index.object_streams.size() >= RawObjectLocation::NO_STREAM) throw std::bad_alloc();
+        location.stream = static_cast<std::uint32_t>(index.object_streams.size());
+        index.object_streams.push_back(stream);
       }
     } else {
       after_failure_ = true;
@@ -219,6 +223,10 @@ const RawObjectLocation* RawScanIndex::object_at(std::size_t position) const {
       std::lower_bound(objects.begin(), objects.end(), position,
                        [](const auto& entry, std::size_t key) { return entry.first < key; });
   return found == objects.end() || found->first != position ? nullptr : &found->second;
+}
+
+const RawStreamLocation* RawScanIndex::stream_of(const RawObjectLocation& object) const {
+  return object.stream == RawObjectLocation::NO_STREAM ? nullptr : &object_streams[object.stream];
 }
 
 const ValueLimitFacts* RawScanIndex::value_facts_at(std::size_t position) const {

@@ -28,13 +28,18 @@ struct ByteRange {
 
 // Where an indirect object's parts are. The value itself is not kept: its span, when it
 // parsed within the limits, lets a caller parse it again, and what the value limits
-// need of it is kept in the index's `value_facts`.
+// need of it is kept in the index's `value_facts`. A file may hold millions of objects,
+// few of them streams, so a stream's location is kept apart, in the index's
+// `object_streams`, and found through `RawScanIndex::stream_of`.
 struct RawObjectLocation {
+  static constexpr std::uint32_t NO_STREAM = UINT32_MAX;
+
   std::optional<ByteRange> value;
+  std::uint32_t stream = NO_STREAM;  // position in `object_streams`
   bool header_valid = false;
-  std::optional<RawStreamLocation> stream;
   std::optional<std::size_t> endobj;
 };
+static_assert(sizeof(RawObjectLocation) == 48);
 
 // Where stream data sits in the file, found by its start or by its content.
 struct RawStreamIndex {
@@ -83,6 +88,8 @@ struct RawScanIndex {
   std::vector<Revision> revisions;  // in visiting order
   // By header position, ascending: the scan meets headers in file order.
   std::vector<std::pair<std::size_t, RawObjectLocation>> objects;
+  // The stream locations of the stream objects among `objects`, in the same order.
+  std::vector<RawStreamLocation> object_streams;
   // By header position, for the objects whose value breaks a value limit.
   std::map<std::size_t, ValueLimitFacts> value_facts;
   RawStreamIndex streams;
@@ -96,6 +103,8 @@ struct RawScanIndex {
   std::size_t most_value_nodes = 0;
 
   const RawObjectLocation* object_at(std::size_t position) const;
+  // Where the data of `object`, one of `objects`, is; none when it is not a stream.
+  const RawStreamLocation* stream_of(const RawObjectLocation& object) const;
   // What the value limits found in the value of the object at `position`; none when
   // the value breaks no limit or did not parse.
   const ValueLimitFacts* value_facts_at(std::size_t position) const;

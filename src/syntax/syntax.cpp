@@ -28,7 +28,8 @@ class SyntaxInspection {
   bool inspect_indirect_object(core::PdfObjectId id, std::size_t offset) {
     if (const RawObjectLocation* location = raw_scan_.object_at(offset)) {
       if (!location->header_valid) summary_.has_invalid_indirect_object_syntax = true;
-      if (location->stream) summary_.raw_stream_locations.emplace(id, *location->stream);
+      if (const RawStreamLocation* stream = raw_scan_.stream_of(*location))
+        summary_.raw_stream_locations.emplace(id, *stream);
       check_endobj(location->endobj);
       if (!location->value) return false;
       if (const ValueLimitFacts* facts = raw_scan_.value_facts_at(offset)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -109,7 +110,7 @@ TEST(FontPrograms, RealProgramsOfEachKind) {
 
   const auto type1 = reader.open(nimbus, FontProgramKind::Type1);
   ASSERT_NE(type1, nullptr);
-  EXPECT_TRUE(type1->glyph_names().contains("Aacute"));
+  EXPECT_TRUE(type1->glyph_by_name("Aacute"));
   EXPECT_TRUE(type1->standard_encoding());
   EXPECT_EQ(type1->glyph_width(*type1->glyph_by_name("A")), 667.0);
 
@@ -117,7 +118,9 @@ TEST(FontPrograms, RealProgramsOfEachKind) {
   ASSERT_NE(cff, nullptr);
   EXPECT_FALSE(cff->cid_keyed());
   EXPECT_EQ(cff->glyph_width(*cff->glyph_by_name("A")), 667.0);
-  EXPECT_EQ(cff->glyph_names(), type1->glyph_names());
+  const auto same_name = [](const auto& a, const auto& b) { return a.first == b.first; };
+  EXPECT_TRUE(std::equal(cff->named_glyphs().begin(), cff->named_glyphs().end(),
+                         type1->named_glyphs().begin(), type1->named_glyphs().end(), same_name));
 
   // A name-keyed program keeps its facts, widths included, not the bytes it was read from.
   auto bytes = std::make_shared<const std::string>(*nimbus);

@@ -42,7 +42,7 @@ TEST(RawScan, IndexesObjectHeadersValuesAndEndobj) {
   ASSERT_TRUE(value && value->is_dictionary());
   EXPECT_EQ(value->dictionary_value("Type")->name()->bytes, "Catalog");
   EXPECT_EQ(catalog->endobj, bytes.find("endobj", first));
-  EXPECT_FALSE(catalog->stream);
+  EXPECT_EQ(index.stream_of(*catalog), nullptr);
   EXPECT_EQ(reparse(bytes, *index.object_at(second)->value)->array()->size(), 3U);
   EXPECT_FALSE(index.object_at(bytes.find("3  0 obj"))->header_valid);
   EXPECT_EQ(index.object_at(first + 1), nullptr);
@@ -61,11 +61,11 @@ TEST(RawScan, StreamDataIsSkippedAndLocated) {
   EXPECT_EQ(index.object_header_count, 1U);
   const RawObjectLocation* object = index.object_at(stream);
   ASSERT_NE(object, nullptr);
-  ASSERT_TRUE(object->stream);
+  ASSERT_TRUE(index.stream_of(*object));
   const std::size_t data_start = bytes.find("stream\n", stream) + 7;
-  EXPECT_EQ(object->stream->data_start, data_start);
-  EXPECT_EQ(object->stream->declared_length, data.size());
-  EXPECT_EQ(object->stream->endstream, bytes.find("endstream", stream));
+  EXPECT_EQ(index.stream_of(*object)->data_start, data_start);
+  EXPECT_EQ(index.stream_of(*object)->declared_length, data.size());
+  EXPECT_EQ(index.stream_of(*object)->endstream, bytes.find("endstream", stream));
   EXPECT_EQ(object->endobj, bytes.rfind("endobj", bytes.find("xref")));
 
   ASSERT_EQ(index.streams.locations.size(), 1U);
@@ -76,7 +76,7 @@ TEST(RawScan, StreamDataIsSkippedAndLocated) {
   EXPECT_EQ(index.streams.ranges[0]->end - index.streams.ranges[0]->start, data.size());
   EXPECT_EQ(index.streams.locate(bytes, data), 0U);
   EXPECT_EQ(index.streams.locate(bytes, data + "x"), std::nullopt);
-  EXPECT_EQ(index.keyword_positions.next_endstream(0), object->stream->endstream);
+  EXPECT_EQ(index.keyword_positions.next_endstream(0), index.stream_of(*object)->endstream);
 }
 
 TEST(RawScan, EqualStreamsAreAllCandidatesInFileOrder) {
@@ -110,7 +110,7 @@ TEST(RawScan, LengthDecidesWhereEndstreamIsSought) {
     const std::string bytes = "1 0 obj\n<< /Length " + std::string(c.length) + " >>\nstream\n" +
                               data + "\nendstream\nendobj\n";
     const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
-    const auto& stream = index.object_at(0)->stream;
+    const RawStreamLocation* stream = index.stream_of(*index.object_at(0));
     ASSERT_TRUE(stream) << c.length;
     EXPECT_EQ(stream->declared_length.has_value(), c.declared) << c.length;
     const std::size_t inner = bytes.find("endstream");
@@ -127,8 +127,8 @@ TEST(RawScan, DataRunningIntoEndstreamEndsWhereItsLengthSays) {
   const std::string bytes =
       "1 0 obj\n<< /Length 3 >>\nstream\nABCendstream\nendobj\n2 0 obj\n<< >>\nendobj\n";
   const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
-  ASSERT_TRUE(index.object_at(0)->stream);
-  EXPECT_EQ(index.object_at(0)->stream->endstream, bytes.find("endstream"));
+  ASSERT_TRUE(index.stream_of(*index.object_at(0)));
+  EXPECT_EQ(index.stream_of(*index.object_at(0))->endstream, bytes.find("endstream"));
   EXPECT_NE(index.object_at(bytes.find("2 0 obj")), nullptr);
 }
 
@@ -148,9 +148,9 @@ TEST(RawScan, HeaderWithValueOnItsLineIsNotIndexedButItsStreamIsSkipped) {
 TEST(RawScan, StreamKeywordWithoutEolStillGivesALocation) {
   const std::string bytes = "1 0 obj\n<< /Length 3 >>\nstream  abc\nendstream\nendobj\n";
   const RawScanIndex index = scan_raw_index(bytes, SafetyLimits{});
-  ASSERT_TRUE(index.object_at(0)->stream);
-  EXPECT_EQ(index.object_at(0)->stream->data_start, bytes.find("abc"));
-  EXPECT_EQ(index.object_at(0)->stream->endstream, bytes.find("endstream"));
+  ASSERT_TRUE(index.stream_of(*index.object_at(0)));
+  EXPECT_EQ(index.stream_of(*index.object_at(0))->data_start, bytes.find("abc"));
+  EXPECT_EQ(index.stream_of(*index.object_at(0))->endstream, bytes.find("endstream"));
 }
 
 TEST(RawScan, KeywordPositionsAreBounded) {
