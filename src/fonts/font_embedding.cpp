@@ -9,7 +9,6 @@
 #include "core/text.hpp"
 #include "fonts/predefined_cmaps.hpp"
 #include "pdf/error.hpp"
-#include "pdf/filters.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
@@ -28,8 +27,6 @@ constexpr std::array<std::string_view, 3> FONT_FILE_KEYS = {"FontFile", "FontFil
 
 // The largest CID a CMap may map to.
 constexpr std::uint32_t MAX_CID = 65535;
-// How much decoded font data a document keeps for its later readers in any case.
-constexpr std::uint64_t HELD_FONT_STREAM_BYTES = 1 << 20;
 
 bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
@@ -147,24 +144,17 @@ bool Scanner::font_is_embedded(const pdf::PdfDictionary& font) {
   return false;
 }
 
-Scanner::FontStreamData Scanner::font_stream_data(const pdf::PdfObject& value,
-                                                  const pdf::PdfStream& stream) {
+const Scanner::FontStreamData& Scanner::font_stream_data(const pdf::PdfObject& value,
+                                                         const pdf::PdfStream& stream) {
   const PdfObjectId* id = value.reference();
-  CachedFontStream* cached = nullptr;
   if (id != nullptr) {
-    if (const auto found = font_streams.find(*id); found != font_streams.end()) {
-      cached = &found->second;
-      std::shared_ptr<const std::string> bytes = cached->bytes.lock();
-      if (bytes != nullptr || !cached->has_data) return {std::move(bytes), cached->decoded};
-    }
+    if (const auto cached = font_streams.find(*id); cached != font_streams.end())
+      return cached->second;
   }
   const std::uint64_t limit = limits.max_decoded_stream_size;
   FontStreamData data;
   try {
-    data = {std::make_shared<const std::string>(
-                cached != nullptr ? pdf::decode_stream(stream, document.objects, limit)
-                                  : document.decode(stream, limit)),
-            true};
+    data = {std::make_shared<const std::string>(document.decode(stream, limit)), true};
   } catch (const pdf::Error& error) {
     if (error.kind() == pdf::ErrorKind::DecodeLimit)
       throw core::PdfError(core::pdf_errors::FontDecodeLimit{limit});
@@ -172,19 +162,11 @@ Scanner::FontStreamData Scanner::font_stream_data(const pdf::PdfObject& value,
     if (stream.raw_data().size() <= limit)
       data.bytes = std::make_shared<const std::string>(stream.raw_data());
   }
-  if (cached != nullptr) {
-    cached->bytes = data.bytes;
-  } else if (id != nullptr) {
-    CachedFontStream entry{data.bytes, nullptr, data.bytes != nullptr, data.decoded};
-    // A small document keeps all its font data, which spares its later readers a decode.
-    if (data.bytes != nullptr &&
-        data.bytes->size() <= HELD_FONT_STREAM_BYTES - held_font_stream_bytes_) {
-      held_font_stream_bytes_ += data.bytes->size();
-      entry.held = data.bytes;
-    }
-    font_streams.emplace(*id, std::move(entry));
+  if (id == nullptr) {
+    direct_font_stream = std::move(data);
+    return direct_font_stream;
   }
-  return data;
+  return font_streams.emplace(*id, std::move(data)).first->second;
 }
 
 std::shared_ptr<const std::string> Scanner::cached_font_stream(const pdf::PdfObject& value,

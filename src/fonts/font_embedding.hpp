@@ -150,7 +150,7 @@ class Scanner {
   };
   // Decodes once per stream object; a direct stream each time it is asked for. Throws
   // PdfError: FontDecodeLimit, TotalDecodedStreamLimit.
-  FontStreamData font_stream_data(const pdf::PdfObject& value, const pdf::PdfStream& stream);
+  const FontStreamData& font_stream_data(const pdf::PdfObject& value, const pdf::PdfStream& stream);
   // The program of a font-file stream opened as `kind`, once per stream object; null
   // when FreeType rejects it. Throws PdfError: FontDecodeLimit, TotalDecodedStreamLimit.
   std::shared_ptr<const FontProgram> cached_font_program(const pdf::PdfObject& value,
@@ -181,19 +181,9 @@ class Scanner {
   // Decoders of /Encoding values reached through a reference, and of CMaps given by name.
   std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders;
   std::map<std::string, std::shared_ptr<const CmapDecoder>> named_cmap_decoders;
-  // What each stream object's decode gave. Past the first megabyte of a document's
-  // font data, which stays for every later reader, data stays only while a reader holds
-  // it (a program that keeps its face open, a check at work): the whole of a document's
-  // font programs is the largest thing an inspection would otherwise keep. A reader that
-  // comes after the data has gone decodes the stream again, outside the decoded total,
-  // which counted it the first time; the same filters give the same data or failure.
-  struct CachedFontStream {
-    std::weak_ptr<const std::string> bytes;
-    std::shared_ptr<const std::string> held;  // keeps `bytes`, within the first megabyte
-    bool has_data = false;                    // none when failing filters left too much stored data
-    bool decoded = false;
-  };
-  std::map<PdfObjectId, CachedFontStream> font_streams;
+  std::map<PdfObjectId, FontStreamData> font_streams;
+  // The last direct stream's, which belongs to the one font asking for it.
+  FontStreamData direct_font_stream;
   std::map<PdfObjectId, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
   // Whether each font-file stream holds a valid program.
   std::map<PdfObjectId, bool> valid_programs;
@@ -246,8 +236,6 @@ class Scanner {
   FontTableReader reader_;
   std::map<std::string, std::optional<CidSystemInfo>> predefined_system_infos_;
   std::map<PdfObjectId, CmapProgramFacts> cmap_programs_;
-  // The bytes the `held` data of `font_streams` takes in all.
-  std::uint64_t held_font_stream_bytes_ = 0;
 };
 
 // The whole font inspection. `fonts_in_use` false (the content showed no text) limits it
