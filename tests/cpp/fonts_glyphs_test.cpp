@@ -118,7 +118,9 @@ TEST(FontPrograms, RealProgramsOfEachKind) {
   ASSERT_NE(cff, nullptr);
   EXPECT_FALSE(cff->cid_keyed());
   EXPECT_EQ(cff->glyph_width(*cff->glyph_by_name("A")), 667.0);
-  const auto same_name = [](const auto& a, const auto& b) { return a.first == b.first; };
+  const auto same_name = [](const auto& left, const auto& right) {
+    return left.first == right.first;
+  };
   EXPECT_TRUE(std::equal(cff->named_glyphs().begin(), cff->named_glyphs().end(),
                          type1->named_glyphs().begin(), type1->named_glyphs().end(), same_name));
 
