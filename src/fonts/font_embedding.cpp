@@ -130,8 +130,15 @@ bool Scanner::valid_font_file(const pdf::PdfObject& entry, std::string_view key)
     const FontStreamData& data = font_stream_data(entry, *stream);
     valid = data.decoded && valid_font_program(context, key, *stream, *data.bytes, reader_);
   }
-  if (id != nullptr) valid_programs.emplace(*id, valid);
+  if (id != nullptr) {
+    valid_programs.emplace(*id, valid);
+    release_read_font_file(*id);
+  }
   return valid;
+}
+
+void Scanner::release_read_font_file(const PdfObjectId& id) {
+  if (valid_programs.contains(id) && font_programs.contains(id)) font_streams.erase(id);
 }
 
 bool Scanner::font_is_embedded(const pdf::PdfDictionary& font) {

@@ -148,8 +148,9 @@ class Scanner {
     std::shared_ptr<const std::string> bytes;
     bool decoded = false;
   };
-  // Decodes once per stream object; a direct stream each time it is asked for. Throws
-  // PdfError: FontDecodeLimit, TotalDecodedStreamLimit.
+  // Decodes once per stream object (until release_read_font_file lets a font file's
+  // data go); a direct stream each time it is asked for. Throws PdfError:
+  // FontDecodeLimit, TotalDecodedStreamLimit.
   const FontStreamData& font_stream_data(const pdf::PdfObject& value, const pdf::PdfStream& stream);
   // The program of a font-file stream opened as `kind`, once per stream object; null
   // when FreeType rejects it. Throws PdfError: FontDecodeLimit, TotalDecodedStreamLimit.
@@ -202,6 +203,11 @@ class Scanner {
                                 const std::optional<CidSystemInfo>& font_info,
                                 const std::optional<CidSystemInfo>& cmap_info);
   bool valid_font_file(const pdf::PdfObject& entry, std::string_view key);
+  // A font file's decoded bytes are read by its embedding verdict and by its program;
+  // once both have what they need the bytes go (a program that keeps its face keeps them
+  // itself). A reader that comes for them later, which only a file naming one stream in
+  // two roles has, decodes them again and is charged again.
+  void release_read_font_file(const PdfObjectId& id);
   std::shared_ptr<const CmapDecoder> cmap_decoder(const pdf::PdfObject& encoding);
   // Glyph check helpers.
   const pdf::PdfDictionary* font_dictionary(const FontUse& use);

@@ -102,7 +102,10 @@ std::shared_ptr<const FontProgram> Scanner::cached_font_program(const pdf::PdfOb
   const pdf::PdfStream* stream = resolved != nullptr ? resolved->stream() : nullptr;
   if (stream == nullptr) return nullptr;
   auto program = reader_.open(cached_font_stream(value, *stream), kind);
-  if (id != nullptr) font_programs.insert_or_assign(*id, program);
+  if (id != nullptr) {
+    font_programs.insert_or_assign(*id, program);
+    release_read_font_file(*id);
+  }
   return program;
 }
 

@@ -468,7 +468,7 @@ TEST(FontInspection, ToUnicodeMapsAreCachedAndCounted) {
 }
 
 // The embedding verdict and the program reader read one decode of a font file, so a
-// program is charged to the document's total once.
+// program is charged to the document's total once, and its bytes go once both have read.
 TEST(FontInspection, AFontFileIsDecodedOnceForItsVerdictAndItsReaders) {
   const std::string program = "%!PS-AdobeFont-1.0: X\n/FontName /X def\neexec\n";
   const pdf::ParsedDocument document =
@@ -484,6 +484,18 @@ TEST(FontInspection, AFontFileIsDecodedOnceForItsVerdictAndItsReaders) {
   const pdf::PdfObject* file = document.dereference(testing::ref(30));
   EXPECT_EQ(*scanner.cached_font_stream(testing::ref(30), *file->stream()), program);
   EXPECT_EQ(document.decode_budget->used(), program.size());
+
+  // Once its program is read as well, the decode goes; the verdict and the program stay,
+  // so a second font naming the file costs nothing more.
+  const auto opened = scanner.cached_font_program(testing::ref(30), FontProgramKind::Type1);
+  EXPECT_FALSE(scanner.font_streams.contains(core::PdfObjectId{30, 0}));
+  EXPECT_EQ(scanner.cached_font_program(testing::ref(30), FontProgramKind::Type1), opened);
+  EXPECT_TRUE(scanner.font_is_embedded(*font->dictionary()));
+  EXPECT_EQ(document.decode_budget->used(), program.size());
+  // A reader that still comes for the bytes, as one of a file naming the stream in two
+  // roles would, decodes them again and is charged again.
+  EXPECT_EQ(*scanner.cached_font_stream(testing::ref(30), *file->stream()), program);
+  EXPECT_EQ(document.decode_budget->used(), 2 * program.size());
 
   // Filters that fail: no valid program, and the readers get the data as stored.
   const pdf::PdfObject* broken = document.dereference(testing::ref(31));
