@@ -369,7 +369,10 @@ def run_documents(label: str, paths: List[Path], summary: Summary, floor: Option
 
 
 def real_documents(cache: Path, limit: int) -> List[Path]:
-    """Up to `limit` manuals, taken from each package in turn so that every producer shows."""
+    """Up to `limit` manuals, taken from each package in turn so that every producer shows.
+    Nothing is fetched when none are asked for."""
+    if limit <= 0:
+        return []
     try:
         fetch(list(REAL_PACKAGES), cache)
     except (subprocess.CalledProcessError, FileNotFoundError) as error:
