@@ -1,5 +1,6 @@
 #include "colour/devicen.hpp"
 
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -69,12 +70,10 @@ DeviceNFindings inspect_all_devicen_components(const pdf::ParsedDocument& docume
   const auto reach = [&](const pdf::PdfObject& object, core::PdfObjectId owner) {
     const pdf::PdfObject* current = &object;
     while (const core::PdfObjectId* id = current->reference()) {
-      const pdf::TableEntry* entry = document.objects.find(*id);
-      if (entry == nullptr) return;
-      const auto position = static_cast<std::size_t>(entry - table.data());
-      if (visited[position]) return;
-      visited[position] = true;
-      current = &entry->object;
+      const std::optional<std::size_t> position = document.objects.position(*id);
+      if (!position || visited[*position]) return;
+      visited[*position] = true;
+      current = &table[*position].object;
       owner = *id;
     }
     if (const pdf::PdfArray* array = current->array()) {

@@ -498,16 +498,23 @@ bool CmapDecoder::for_each_code(std::string_view bytes,
   return true;
 }
 
+FontStreamBytes read_font_stream(const pdf::ParsedDocument& document, const pdf::PdfStream& stream,
+                                 std::uint64_t limit) {
+  try {
+    return {document.decode(stream, limit), true};
+  } catch (const pdf::Error& error) {
+    if (error.kind() == pdf::ErrorKind::DecodeLimit)
+      throw core::PdfError(core::pdf_errors::FontDecodeLimit{limit});
+    if (stream.raw_data().size() > limit) return {};
+    return {std::string(stream.raw_data()), false};
+  }
+}
+
 std::string decode_font_stream(const pdf::ParsedDocument& document, const pdf::PdfStream& stream,
                                std::uint64_t limit) {
-  try {
-    return document.decode(stream, limit);
-  } catch (const pdf::Error& error) {
-    if (error.kind() == pdf::ErrorKind::DecodeLimit || stream.raw_data().size() > limit) {
-      throw core::PdfError(core::pdf_errors::FontDecodeLimit{limit});
-    }
-    return std::string(stream.raw_data());
-  }
+  FontStreamBytes read = read_font_stream(document, stream, limit);
+  if (!read.bytes) throw core::PdfError(core::pdf_errors::FontDecodeLimit{limit});
+  return std::move(*read.bytes);
 }
 
 CmapDecoder named_cmap_decoder(std::string_view name) {

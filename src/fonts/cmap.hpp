@@ -143,6 +143,15 @@ CmapDecoder named_cmap_decoder(std::string_view name);
 // The decoder of an embedded CMap program, already through its filters.
 CmapDecoder embedded_cmap_decoder(std::string_view program);
 
+// What a font program or CMap stream holds: its data through its filters (`decoded`), or
+// its data as stored when the filters fail, none when that is larger than `limit`. Throws
+// PdfError::FontDecodeLimit when the filters' output passes `limit`.
+struct FontStreamBytes {
+  std::optional<std::string> bytes;
+  bool decoded = false;
+};
+FontStreamBytes read_font_stream(const pdf::ParsedDocument& document, const pdf::PdfStream& stream,
+                                 std::uint64_t limit);
 // The data of a font program or CMap stream through its filters, bounded by `limit`; the
 // raw data when the filters fail. Throws PdfError::FontDecodeLimit past the bound.
 std::string decode_font_stream(const pdf::ParsedDocument& document, const pdf::PdfStream& stream,

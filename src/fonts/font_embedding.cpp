@@ -8,7 +8,6 @@
 #include "core/error.hpp"
 #include "core/text.hpp"
 #include "fonts/predefined_cmaps.hpp"
-#include "pdf/error.hpp"
 #include "pdf/resolution.hpp"
 
 namespace corvane::fonts {
@@ -158,17 +157,11 @@ const Scanner::FontStreamData& Scanner::font_stream_data(const pdf::PdfObject& v
     if (const auto cached = font_streams.find(*id); cached != font_streams.end())
       return cached->second;
   }
-  const std::uint64_t limit = limits.max_decoded_stream_size;
-  FontStreamData data;
-  try {
-    data = {std::make_shared<const std::string>(document.decode(stream, limit)), true};
-  } catch (const pdf::Error& error) {
-    if (error.kind() == pdf::ErrorKind::DecodeLimit)
-      throw core::PdfError(core::pdf_errors::FontDecodeLimit{limit});
-    // Filters that fail leave the data as stored, which the program readers still try.
-    if (stream.raw_data().size() <= limit)
-      data.bytes = std::make_shared<const std::string>(stream.raw_data());
-  }
+  // Filters that fail leave the data as stored, which the program readers still try.
+  FontStreamBytes read = read_font_stream(document, stream, limits.max_decoded_stream_size);
+  FontStreamData data{
+      read.bytes ? std::make_shared<const std::string>(std::move(*read.bytes)) : nullptr,
+      read.decoded};
   if (id == nullptr) {
     direct_font_stream = std::move(data);
     return direct_font_stream;

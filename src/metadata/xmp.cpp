@@ -218,7 +218,7 @@ std::variant<XmpMetadata, XmlError> parse_xmp(std::string_view bytes) {
 
   // The properties are listed once; every inspection and value below reads these lists.
   const std::vector<XmpProperty> top_level = top_level_properties(root);
-  const std::vector<XmpProperty> properties = xmp_properties(root);
+  const std::vector<XmpProperty> properties = xmp_properties(top_level);
   XmpMetadata xmp;
   xmp.pdfa_parts = property_values(properties, PDFAID_NAMESPACE, "part");
   const bool pdfa23 = is_pdfa23(xmp.pdfa_parts);

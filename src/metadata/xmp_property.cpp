@@ -149,8 +149,8 @@ std::vector<XmpProperty> top_level_properties(const XmlNode& root) {
   return properties;
 }
 
-std::vector<XmpProperty> xmp_properties(const XmlNode& root) {
-  std::vector<XmpProperty> properties = top_level_properties(root);
+std::vector<XmpProperty> xmp_properties(std::span<const XmpProperty> top_level) {
+  std::vector<XmpProperty> properties(top_level.begin(), top_level.end());
   std::erase_if(properties, [](const XmpProperty& property) {
     return property.namespace_uri() == PDFA_EXTENSION_NAMESPACE && property.name() == "schemas";
   });

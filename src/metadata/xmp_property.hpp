@@ -51,8 +51,8 @@ std::vector<const XmlNode*> top_level_descriptions(const XmlNode& root);
 // Per description: its attributes other than rdf:ID, rdf:about and rdf:nodeID, then its
 // child elements other than ignored iX:changes elements.
 std::vector<XmpProperty> top_level_properties(const XmlNode& root);
-// top_level_properties without the PDF/A extension schema container.
-std::vector<XmpProperty> xmp_properties(const XmlNode& root);
+// `top_level` (top_level_properties) without the PDF/A extension schema container.
+std::vector<XmpProperty> xmp_properties(std::span<const XmpProperty> top_level);
 // The simple values of the matching properties among `properties` (xmp_properties), in
 // order.
 std::vector<std::string> property_values(std::span<const XmpProperty> properties,

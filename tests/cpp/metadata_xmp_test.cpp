@@ -453,7 +453,9 @@ TEST(XmpProperties, TopLevelPropertiesSkipNodeIdentifiersAndChangeLogs) {
     names.push_back(std::string(property.prefix().value_or("")) + ":" + property.name());
   }
   EXPECT_EQ(names, (Texts{"xml:lang", "pdf:Producer", "iX:changes", "dc:format"}));
-  EXPECT_EQ(property_values(xmp_properties(*found.root), PDF_NAMESPACE, "Producer"), Texts{"p"});
+  EXPECT_EQ(
+      property_values(xmp_properties(top_level_properties(*found.root)), PDF_NAMESPACE, "Producer"),
+      Texts{"p"});
 }
 
 TEST(XmpLanguage, NormalizesTags) {
