@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
@@ -100,11 +103,39 @@ void DictionaryKey::free() noexcept {
   bits_ = IN_PLACE;
 }
 
+namespace {
+
+// Storage for a dictionary or an array whose `count` elements start in its last member,
+// the 8 bytes of room that hold the first of them.
+template <class Container, class Element>
+void* allocate_with_room(std::size_t count) {
+  constexpr std::size_t room = 8;
+  static_assert(sizeof(Container) == 2 * room);
+  return ::operator new(sizeof(Container) - room + std::max(count * sizeof(Element), room));
+}
+
+}  // namespace
+
 PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) {
   PdfDictionary dictionary;
+  if (entries.empty()) return dictionary;
   if (entries.size() <= LINEAR_LOOKUP_SIZE) {
-    dictionary.entries_.reserve(entries.size());
-    for (auto& entry : entries) dictionary.set(entry.key, std::move(entry.value));
+    // Few enough to merge by looking back over the keys kept so far.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const auto kept_end = entries.begin() + static_cast<std::ptrdiff_t>(kept);
+      const auto first = std::find_if(entries.begin(), kept_end, [&](const DictionaryEntry& entry) {
+        return entry.key.view() == entries[i].key.view();
+      });
+      if (first != kept_end) {
+        first->value = std::move(entries[i].value);
+        continue;
+      }
+      if (kept != i) entries[kept] = std::move(entries[i]);
+      ++kept;
+    }
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+    dictionary.spill().entries = std::move(entries);
     return dictionary;
   }
   // Group equal keys in position order: the first position of a key keeps the last value.
@@ -127,10 +158,11 @@ PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) 
     }
     group = end;
   }
+  Spill& spill = dictionary.spill();
   if (!repeated) {
     // The sorted positions are the lookup index as they stand.
-    dictionary.entries_ = std::move(entries);
-    dictionary.index_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(order));
+    spill.entries = std::move(entries);
+    spill.index = std::make_shared<const std::vector<std::uint32_t>>(std::move(order));
     return dictionary;
   }
   order = {};
@@ -141,49 +173,162 @@ PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) 
     ++kept;
   }
   entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
-  dictionary.entries_ = std::move(entries);
+  spill.entries = std::move(entries);
   dictionary.rebuild_index();
   return dictionary;
 }
 
+PdfDictionary::PdfDictionary(const PdfDictionary& other) : PdfDictionary() {
+  if (other.empty()) return;
+  Spill& spill = this->spill();
+  if (other.spilled_) {
+    spill = *other.spill_;
+  } else {
+    spill.entries.assign(other.in_place(), other.in_place() + other.size_);
+  }
+}
+
+PdfDictionary::PdfDictionary(PdfDictionary&& other) : PdfDictionary() {
+  if (other.spilled_) {
+    take(other);
+    return;
+  }
+  if (other.size_ == 0) return;
+  // Entries in place stay where they were made; their values move to a vector.
+  spill().entries.assign(std::make_move_iterator(other.in_place()),
+                         std::make_move_iterator(other.in_place() + other.size_));
+  other.release();
+}
+
+PdfDictionary& PdfDictionary::operator=(const PdfDictionary& other) {
+  if (this != &other) *this = PdfDictionary(other);
+  return *this;
+}
+
+PdfDictionary& PdfDictionary::operator=(PdfDictionary&& other) {
+  if (this != &other) {
+    // `other` may live inside one of this dictionary's values, so take it out first.
+    PdfDictionary taken(std::move(other));
+    release();
+    take(taken);
+  }
+  return *this;
+}
+
+PdfDictionary::~PdfDictionary() { release(); }
+
+void PdfDictionary::take(PdfDictionary& other) noexcept {
+  size_ = std::exchange(other.size_, 0);
+  spilled_ = std::exchange(other.spilled_, false);
+  spill_ = std::exchange(other.spill_, nullptr);
+}
+
+void PdfDictionary::release() noexcept {
+  if (spilled_) {
+    delete spill_;
+  } else {
+    std::destroy_n(in_place(), size_);
+  }
+  size_ = 0;
+  spilled_ = false;
+  spill_ = nullptr;
+}
+
+PdfDictionary::Spill& PdfDictionary::spill() {
+  if (spilled_) return *spill_;
+  auto spill = std::make_unique<Spill>();
+  if (size_ != 0) {
+    // Room for the key that is usually about to be added.
+    spill->entries.reserve(size_ + std::size_t{1});
+    spill->entries.insert(spill->entries.end(), std::make_move_iterator(in_place()),
+                          std::make_move_iterator(in_place() + size_));
+    // The room of entries held in place stays with the allocation, unused.
+    std::destroy_n(in_place(), size_);
+    size_ = 0;
+  }
+  spill_ = spill.release();
+  spilled_ = true;
+  return *spill_;
+}
+
+PdfDictionary* PdfDictionary::allocate(PdfDictionary&& from) {
+  const std::size_t count = from.size();
+  if (from.spilled_ && (count > LINEAR_LOOKUP_SIZE || from.spill_->index)) {
+    // Too many to look up without the index: the vector and index go as they are.
+    auto* made = new (allocate_with_room<PdfDictionary, DictionaryEntry>(0)) PdfDictionary();
+    made->take(from);
+    return made;
+  }
+  auto* made = new (allocate_with_room<PdfDictionary, DictionaryEntry>(count)) PdfDictionary();
+  const std::span<const DictionaryEntry> entries = from.entries();
+  auto* first = const_cast<DictionaryEntry*>(entries.data());
+  std::uninitialized_move_n(first, count, made->in_place());
+  made->size_ = static_cast<std::uint32_t>(count);
+  from.release();
+  return made;
+}
+
+PdfDictionary* PdfDictionary::allocate_copy(const PdfDictionary& from) {
+  if (from.size() > LINEAR_LOOKUP_SIZE || (from.spilled_ && from.spill_->index))
+    return allocate(PdfDictionary(from));
+  const std::span<const DictionaryEntry> entries = from.entries();
+  void* room = allocate_with_room<PdfDictionary, DictionaryEntry>(entries.size());
+  auto* made = new (room) PdfDictionary();
+  try {
+    std::uninitialized_copy(entries.begin(), entries.end(), made->in_place());
+  } catch (...) {
+    ::operator delete(room);
+    throw;
+  }
+  made->size_ = static_cast<std::uint32_t>(entries.size());
+  return made;
+}
+
+void PdfDictionary::deallocate(PdfDictionary* dictionary) noexcept {
+  dictionary->~PdfDictionary();
+  ::operator delete(dictionary);
+}
+
 void PdfDictionary::swap_entries(std::vector<DictionaryEntry>& entries) {
-  entries_.swap(entries);
+  spill().entries.swap(entries);
   rebuild_index();
 }
 
 void PdfDictionary::rebuild_index() {
-  index_.reset();
-  if (entries_.size() <= LINEAR_LOOKUP_SIZE) return;
-  std::vector<std::uint32_t> index(entries_.size());
+  Spill& spill = *spill_;
+  spill.index.reset();
+  if (spill.entries.size() <= LINEAR_LOOKUP_SIZE) return;
+  std::vector<std::uint32_t> index(spill.entries.size());
   for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<std::uint32_t>(i);
   std::sort(index.begin(), index.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return entries_[a].key.view() < entries_[b].key.view();
+    return spill.entries[a].key.view() < spill.entries[b].key.view();
   });
-  index_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(index));
+  spill.index = std::make_shared<const std::vector<std::uint32_t>>(std::move(index));
 }
 
 std::ptrdiff_t PdfDictionary::find(std::string_view key) const {
-  if (!index_) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].key == key) return static_cast<std::ptrdiff_t>(i);
+  const std::span<const DictionaryEntry> entries = this->entries();
+  if (!spilled_ || !spill_->index) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].key == key) return static_cast<std::ptrdiff_t>(i);
     }
     return -1;
   }
+  const std::vector<std::uint32_t>& index = *spill_->index;
   const auto it = std::lower_bound(
-      index_->begin(), index_->end(), key,
-      [&](std::uint32_t position, std::string_view k) { return entries_[position].key < k; });
-  if (it != index_->end() && entries_[*it].key == key) return static_cast<std::ptrdiff_t>(*it);
+      index.begin(), index.end(), key,
+      [&](std::uint32_t position, std::string_view k) { return entries[position].key < k; });
+  if (it != index.end() && entries[*it].key == key) return static_cast<std::ptrdiff_t>(*it);
   return -1;
 }
 
 const PdfObject* PdfDictionary::get(std::string_view key) const {
   const auto position = find(key);
-  return position < 0 ? nullptr : &entries_[static_cast<std::size_t>(position)].value;
+  return position < 0 ? nullptr : &entries()[static_cast<std::size_t>(position)].value;
 }
 
 PdfObject* PdfDictionary::get(std::string_view key) {
-  const auto position = find(key);
-  return position < 0 ? nullptr : &entries_[static_cast<std::size_t>(position)].value;
+  return const_cast<PdfObject*>(std::as_const(*this).get(key));
 }
 
 void PdfDictionary::set(std::string_view key, PdfObject value) {
@@ -191,24 +336,36 @@ void PdfDictionary::set(std::string_view key, PdfObject value) {
     *existing = std::move(value);
     return;
   }
-  entries_.push_back(DictionaryEntry{DictionaryKey(key), std::move(value)});
-  if (entries_.size() > LINEAR_LOOKUP_SIZE) rebuild_index();
+  Spill& spill = this->spill();
+  spill.entries.push_back(DictionaryEntry{DictionaryKey(key), std::move(value)});
+  if (spill.entries.size() > LINEAR_LOOKUP_SIZE) rebuild_index();
 }
 
 bool PdfDictionary::erase(std::string_view key) {
   const auto position = find(key);
   if (position < 0) return false;
-  entries_.erase(entries_.begin() + position);
+  Spill& spill = this->spill();
+  spill.entries.erase(spill.entries.begin() + position);
   rebuild_index();
   return true;
 }
 
-PdfObject& PdfDictionary::value_at(std::size_t index) { return entries_.at(index).value; }
+PdfObject& PdfDictionary::value_at(std::size_t index) {
+  if (index >= size()) throw std::out_of_range("dictionary entry out of range");
+  return const_cast<DictionaryEntry&>(entries()[index]).value;
+}
 
-bool operator==(const PdfDictionary& a, const PdfDictionary& b) { return a.entries_ == b.entries_; }
+std::size_t PdfDictionary::capacity() const {
+  return spilled_ ? spill_->entries.capacity() : size_;
+}
+
+bool operator==(const PdfDictionary& a, const PdfDictionary& b) {
+  return std::ranges::equal(a.entries(), b.entries());
+}
 
 struct PdfStream::Body {
-  PdfDictionary dictionary;
+  // Always a dictionary; held as an object, it is made in one allocation with its entries.
+  PdfObject dictionary;
   std::string_view raw_data;
   std::size_t data_offset;
   std::shared_ptr<const std::string> owned_data;
@@ -227,8 +384,8 @@ PdfStream::PdfStream(PdfStream&&) noexcept = default;
 PdfStream& PdfStream::operator=(PdfStream&&) noexcept = default;
 PdfStream::~PdfStream() = default;
 
-const PdfDictionary& PdfStream::dictionary() const { return body_->dictionary; }
-PdfDictionary& PdfStream::dictionary() { return body_->dictionary; }
+const PdfDictionary& PdfStream::dictionary() const { return *body_->dictionary.dictionary(); }
+PdfDictionary& PdfStream::dictionary() { return *body_->dictionary.dictionary(); }
 std::string_view PdfStream::raw_data() const { return body_->raw_data; }
 std::size_t PdfStream::data_offset() const { return body_->data_offset; }
 
@@ -245,39 +402,183 @@ bool operator==(const PdfStream& a, const PdfStream& b) {
          a.data_offset() == b.data_offset();
 }
 
-PdfArray::PdfArray(const PdfArray& other)
-    : items_(other.items_),
-      packed_(other.packed_ ? std::make_unique<std::vector<std::int32_t>>(*other.packed_)
-                            : nullptr) {}
+PdfArray::PdfArray(std::vector<PdfObject> items) : PdfArray() {
+  if (items.empty()) return;
+  objects_ = new std::vector<PdfObject>(std::move(items));
+  storage_ = Storage::Objects;
+}
+
+PdfArray PdfArray::packed(std::vector<std::int32_t> integers) {
+  PdfArray array;
+  if (!integers.empty()) {
+    array.packed_ = new std::vector<std::int32_t>(std::move(integers));
+    array.storage_ = Storage::Packed;
+  }
+  return array;
+}
+
+PdfArray::PdfArray(const PdfArray& other) : PdfArray() {
+  switch (other.storage_) {
+    case Storage::InPlace:
+      if (other.size_ != 0) *this = PdfArray(std::vector<PdfObject>(other.begin(), other.end()));
+      break;
+    case Storage::Objects:
+      *this = PdfArray(*other.objects_);
+      break;
+    case Storage::Packed:
+      *this = packed(*other.packed_);
+      break;
+  }
+}
+
+PdfArray::PdfArray(PdfArray&& other) : PdfArray() {
+  if (other.storage_ != Storage::InPlace) {
+    take(other);
+    return;
+  }
+  if (other.size_ == 0) return;
+  // Elements in place stay where they were made; their values move to a vector.
+  objects_ = new std::vector<PdfObject>(std::make_move_iterator(other.in_place()),
+                                        std::make_move_iterator(other.in_place() + other.size_));
+  storage_ = Storage::Objects;
+  other.release();
+}
 
 PdfArray& PdfArray::operator=(const PdfArray& other) {
   if (this != &other) *this = PdfArray(other);
   return *this;
 }
 
-PdfArray PdfArray::packed(std::vector<std::int32_t> integers) {
-  PdfArray array;
-  if (!integers.empty())
-    array.packed_ = std::make_unique<std::vector<std::int32_t>>(std::move(integers));
-  return array;
+PdfArray& PdfArray::operator=(PdfArray&& other) {
+  if (this != &other) {
+    // `other` may live inside one of this array's elements, so take it out first.
+    PdfArray taken(std::move(other));
+    release();
+    take(taken);
+  }
+  return *this;
 }
 
-std::vector<PdfObject>& PdfArray::items() const {
-  if (packed_) {
-    items_.reserve(packed_->size());
-    for (const std::int32_t integer : *packed_) items_.emplace_back(integer);
-    packed_.reset();
+void PdfArray::take(PdfArray& other) noexcept {
+  size_ = std::exchange(other.size_, 0);
+  storage_ = std::exchange(other.storage_, Storage::InPlace);
+  objects_ = std::exchange(other.objects_, nullptr);
+}
+
+void PdfArray::release() noexcept {
+  switch (storage_) {
+    case Storage::InPlace:
+      std::destroy_n(in_place(), size_);
+      break;
+    case Storage::Objects:
+      delete objects_;
+      break;
+    case Storage::Packed:
+      delete packed_;
+      break;
   }
-  return items_;
+  size_ = 0;
+  storage_ = Storage::InPlace;
+  objects_ = nullptr;
+}
+
+PdfArray* PdfArray::allocate(PdfArray&& from) {
+  const std::size_t count = from.storage_ == Storage::Packed ? 0 : from.size();
+  if (from.storage_ == Storage::Packed || count > std::numeric_limits<std::uint32_t>::max()) {
+    auto* made = new (allocate_with_room<PdfArray, PdfObject>(0)) PdfArray();
+    made->take(from);
+    return made;
+  }
+  auto* made = new (allocate_with_room<PdfArray, PdfObject>(count)) PdfArray();
+  std::uninitialized_move_n(from.data(), count, made->in_place());
+  made->size_ = static_cast<std::uint32_t>(count);
+  from.release();
+  return made;
+}
+
+PdfArray* PdfArray::allocate_copy(const PdfArray& from) {
+  if (from.storage_ == Storage::Packed) return allocate(PdfArray(from));
+  const std::size_t count = from.size();
+  if (count > std::numeric_limits<std::uint32_t>::max()) return allocate(PdfArray(from));
+  void* room = allocate_with_room<PdfArray, PdfObject>(count);
+  auto* made = new (room) PdfArray();
+  try {
+    std::uninitialized_copy_n(from.data(), count, made->in_place());
+  } catch (...) {
+    ::operator delete(room);
+    throw;
+  }
+  made->size_ = static_cast<std::uint32_t>(count);
+  return made;
+}
+
+void PdfArray::deallocate(PdfArray* array) noexcept {
+  array->~PdfArray();
+  ::operator delete(array);
+}
+
+std::vector<PdfObject>& PdfArray::unpacked() const {
+  if (storage_ == Storage::Packed) {
+    // Unpacking changes no value the array reads back, only how it holds them.
+    auto& self = const_cast<PdfArray&>(*this);
+    auto objects = std::make_unique<std::vector<PdfObject>>();
+    objects->reserve(packed_->size());
+    for (const std::int32_t integer : *packed_) objects->emplace_back(integer);
+    delete packed_;
+    self.objects_ = objects.release();
+    self.storage_ = Storage::Objects;
+  }
+  return *objects_;
+}
+
+std::vector<PdfObject>& PdfArray::objects() {
+  if (storage_ != Storage::InPlace) return unpacked();
+  auto objects = std::make_unique<std::vector<PdfObject>>();
+  if (size_ != 0) {
+    // Room for the element that is usually about to be added.
+    objects->reserve(size_ + std::size_t{1});
+    objects->insert(objects->end(), std::make_move_iterator(in_place()),
+                    std::make_move_iterator(in_place() + size_));
+    // The room of elements held in place stays with the allocation, unused.
+    std::destroy_n(in_place(), size_);
+    size_ = 0;
+  }
+  objects_ = objects.release();
+  storage_ = Storage::Objects;
+  return *objects_;
+}
+
+PdfArray::size_type PdfArray::capacity() const {
+  switch (storage_) {
+    case Storage::InPlace:
+      return size_;
+    case Storage::Objects:
+      return objects_->capacity();
+    case Storage::Packed:
+      break;
+  }
+  return packed_->capacity();
+}
+
+const PdfObject& PdfArray::at(size_type index) const {
+  if (index >= size()) throw std::out_of_range("array element out of range");
+  return data()[index];
+}
+
+void PdfArray::swap_items(std::vector<PdfObject>& items) {
+  if (storage_ == Storage::Packed) release();
+  objects().swap(items);
 }
 
 bool operator==(const PdfArray& a, const PdfArray& b) {
   if (a.size() != b.size()) return false;
-  if (!a.packed_ && !b.packed_) return a.items_ == b.items_;
-  if (a.packed_ && b.packed_) return *a.packed_ == *b.packed_;
+  const std::vector<std::int32_t>* a_packed = a.packed_integers();
+  const std::vector<std::int32_t>* b_packed = b.packed_integers();
+  if (!a_packed && !b_packed) return std::equal(a.begin(), a.end(), b.begin());
+  if (a_packed && b_packed) return *a_packed == *b_packed;
   // One packed and one not: compared element by element, so that neither is unpacked.
-  const std::vector<std::int32_t>& packed = a.packed_ ? *a.packed_ : *b.packed_;
-  const std::vector<PdfObject>& items = a.packed_ ? b.items_ : a.items_;
+  const std::vector<std::int32_t>& packed = a_packed ? *a_packed : *b_packed;
+  const PdfObject* items = a_packed ? b.data() : a.data();
   for (std::size_t i = 0; i < packed.size(); ++i) {
     const std::int64_t* integer = items[i].integer();
     if (integer == nullptr || *integer != packed[i]) return false;
@@ -293,10 +594,10 @@ PdfObject::PdfObject(PdfName name) : kind_(ObjectKind::Name), payload_{.name = n
 PdfObject::PdfObject(PdfString string)
     : kind_(ObjectKind::String), payload_{.string = new PdfString(std::move(string))} {}
 PdfObject::PdfObject(PdfArray array)
-    : kind_(ObjectKind::Array), payload_{.array = new PdfArray(std::move(array))} {}
+    : kind_(ObjectKind::Array), payload_{.array = PdfArray::allocate(std::move(array))} {}
 PdfObject::PdfObject(PdfDictionary dictionary)
     : kind_(ObjectKind::Dictionary),
-      payload_{.dictionary = new PdfDictionary(std::move(dictionary))} {}
+      payload_{.dictionary = PdfDictionary::allocate(std::move(dictionary))} {}
 PdfObject::PdfObject(PdfStream stream)
     : kind_(ObjectKind::Stream), payload_{.stream = new PdfStream(std::move(stream))} {}
 
@@ -311,10 +612,10 @@ PdfObject::PdfObject(const PdfObject& other)
       payload_.string = new PdfString(*other.payload_.string);
       break;
     case ObjectKind::Array:
-      payload_.array = new PdfArray(*other.payload_.array);
+      payload_.array = PdfArray::allocate_copy(*other.payload_.array);
       break;
     case ObjectKind::Dictionary:
-      payload_.dictionary = new PdfDictionary(*other.payload_.dictionary);
+      payload_.dictionary = PdfDictionary::allocate_copy(*other.payload_.dictionary);
       break;
     case ObjectKind::Stream:
       payload_.stream = new PdfStream(*other.payload_.stream);
@@ -348,10 +649,10 @@ void PdfObject::release() noexcept {
       delete payload_.string;
       break;
     case ObjectKind::Array:
-      delete payload_.array;
+      PdfArray::deallocate(payload_.array);
       break;
     case ObjectKind::Dictionary:
-      delete payload_.dictionary;
+      PdfDictionary::deallocate(payload_.dictionary);
       break;
     case ObjectKind::Stream:
       delete payload_.stream;

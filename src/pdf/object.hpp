@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -43,11 +44,23 @@ struct PdfString {
 
 // Keys in stored order. A repeated key keeps its first position and takes its last
 // value, so lookups see what a reader would while the order stays as written.
+//
+// A dictionary that a PdfObject holds is made in one allocation with its entries, as
+// many as it was made with: a file holds dictionaries by the million, most of a few
+// keys, and each then costs one allocation and 8 bytes beside its entries. One that gains
+// a key past them, grows too large for a linear scan or stands on its own keeps its
+// entries in a vector behind one pointer instead (`Spill`). Moving one out of a
+// PdfObject moves its entries into such a vector, so moves may allocate.
 class PdfDictionary {
  public:
-  PdfDictionary() = default;
+  PdfDictionary() noexcept : spill_(nullptr) {}
   // Takes entries in file order and merges repeated keys as described above.
   static PdfDictionary from_entries(std::vector<DictionaryEntry> entries);
+  PdfDictionary(const PdfDictionary& other);
+  PdfDictionary(PdfDictionary&& other);
+  PdfDictionary& operator=(const PdfDictionary& other);
+  PdfDictionary& operator=(PdfDictionary&& other);
+  ~PdfDictionary();
 
   const PdfObject* get(std::string_view key) const;
   PdfObject* get(std::string_view key);
@@ -57,26 +70,47 @@ class PdfDictionary {
   // Removes the key; false when it was not there.
   bool erase(std::string_view key);
 
-  const std::vector<DictionaryEntry>& entries() const { return entries_; }
+  std::span<const DictionaryEntry> entries() const;
   // Values may change in place (decryption does); keys may not, the index depends on them.
   PdfObject& value_at(std::size_t index);
   // Takes `entries`, in which no key repeats, and gives back the ones it held: a reader
   // that fills one dictionary again and again reuses their storage.
   void swap_entries(std::vector<DictionaryEntry>& entries);
   std::size_t size() const;
-  bool empty() const;
+  bool empty() const { return size() == 0; }
+  // Room for entries without allocating again.
+  std::size_t capacity() const;
 
   friend bool operator==(const PdfDictionary& a, const PdfDictionary& b);
 
  private:
-  std::ptrdiff_t find(std::string_view key) const;
-  void rebuild_index();
+  friend class PdfObject;
+  struct Spill;
+  // A PdfObject's dictionary, made with `from`'s entries in place when they are few enough
+  // to be looked up without an index; `deallocate` releases it.
+  static PdfDictionary* allocate(PdfDictionary&& from);
+  static PdfDictionary* allocate_copy(const PdfDictionary& from);
+  static void deallocate(PdfDictionary* dictionary) noexcept;
 
-  std::vector<DictionaryEntry> entries_;
-  // Entry positions sorted by key, only for dictionaries too large for a linear scan.
-  // Shared between copies and replaced, never changed, when a key is added; behind a
-  // pointer it keeps the dictionary, and with it every PdfObject, small.
-  std::shared_ptr<const std::vector<std::uint32_t>> index_;
+  DictionaryEntry* in_place() const noexcept;
+  std::ptrdiff_t find(std::string_view key) const;
+  // The entries in a vector of their own, moved there first when they are held in place.
+  Spill& spill();
+  // Sorts the index again, or drops it when the entries are few; the entries are spilled.
+  void rebuild_index();
+  // Takes what `other` holds, which is not in place, leaving it empty.
+  void take(PdfDictionary& other) noexcept;
+  void release() noexcept;
+
+  // Entries held in place, when not spilled.
+  std::uint32_t size_ = 0;
+  bool spilled_ = false;
+  union {
+    Spill* spill_;
+    // Where the first entry held in place starts; the others follow it, past the end of
+    // this class, in the allocation `allocate` made.
+    alignas(8) std::byte room_[8];
+  };
 };
 
 // What decryption did to a stream's data: nothing (an unencrypted document, or one that
@@ -248,12 +282,15 @@ class PdfObject {
   Payload payload_;
 };
 
-// The elements of an array, read like a std::vector<PdfObject>. A very large array of
-// integers that each fit 32 bits, which only a hostile or generated file holds, is kept
-// packed at 4 bytes an element instead of 16, and unpacked the first time an element
-// is asked for; readers that only count numbers go through `packed_integers` instead.
-// Unpacking changes no value, but it writes to the array, so like the rest of a
-// document an array is read by one thread at a time.
+// The elements of an array, read like a std::vector<PdfObject>. An array that a
+// PdfObject holds is made in one allocation with its elements, exactly as many as it was
+// made with; one that grows past them or stands on its own keeps its elements in a vector
+// behind one pointer instead, like the dictionaries above. A very large array of integers
+// that each fit 32 bits, which only a hostile or generated file holds, is kept packed at
+// 4 bytes an element instead of 16, and unpacked the first time an element is asked for;
+// readers that only count numbers go through `packed_integers` instead. Unpacking changes
+// no value, but it writes to the array, so like the rest of a document an array is read
+// by one thread at a time.
 class PdfArray {
  public:
   using value_type = PdfObject;
@@ -261,73 +298,96 @@ class PdfArray {
   using difference_type = std::ptrdiff_t;
   using reference = PdfObject&;
   using const_reference = const PdfObject&;
-  using iterator = std::vector<PdfObject>::iterator;
-  using const_iterator = std::vector<PdfObject>::const_iterator;
-  using reverse_iterator = std::vector<PdfObject>::reverse_iterator;
-  using const_reverse_iterator = std::vector<PdfObject>::const_reverse_iterator;
+  using iterator = PdfObject*;
+  using const_iterator = const PdfObject*;
+  using reverse_iterator = std::reverse_iterator<iterator>;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
-  PdfArray() = default;
-  PdfArray(std::vector<PdfObject> items)  // NOLINT(google-explicit-constructor)
-      : items_(std::move(items)) {}
-  PdfArray(std::initializer_list<PdfObject> items) : items_(items) {}
-  PdfArray(size_type count, const PdfObject& value) : items_(count, value) {}
+  PdfArray() noexcept : objects_(nullptr) {}
+  PdfArray(std::vector<PdfObject> items);  // NOLINT(google-explicit-constructor)
+  PdfArray(std::initializer_list<PdfObject> items) : PdfArray(std::vector<PdfObject>(items)) {}
+  PdfArray(size_type count, const PdfObject& value)
+      : PdfArray(std::vector<PdfObject>(count, value)) {}
   template <std::input_iterator Iterator>
-  PdfArray(Iterator first, Iterator last) : items_(first, last) {}
+  PdfArray(Iterator first, Iterator last) : PdfArray(std::vector<PdfObject>(first, last)) {}
   // An array of these integers, held packed.
   static PdfArray packed(std::vector<std::int32_t> integers);
 
   PdfArray(const PdfArray& other);
-  PdfArray(PdfArray&&) noexcept = default;
+  PdfArray(PdfArray&& other);
   PdfArray& operator=(const PdfArray& other);
-  PdfArray& operator=(PdfArray&&) noexcept = default;
-  ~PdfArray() = default;
+  PdfArray& operator=(PdfArray&& other);
+  ~PdfArray() { release(); }
 
-  size_type size() const { return packed_ ? packed_->size() : items_.size(); }
+  size_type size() const;
   bool empty() const { return size() == 0; }
-  size_type capacity() const { return packed_ ? packed_->capacity() : items_.capacity(); }
+  size_type capacity() const;
   // The elements as packed integers when the array holds them so, else none.
-  const std::vector<std::int32_t>* packed_integers() const { return packed_.get(); }
+  const std::vector<std::int32_t>* packed_integers() const {
+    return storage_ == Storage::Packed ? packed_ : nullptr;
+  }
 
-  const PdfObject& operator[](size_type index) const { return items()[index]; }
-  PdfObject& operator[](size_type index) { return items()[index]; }
-  const PdfObject& at(size_type index) const { return items().at(index); }
-  PdfObject& at(size_type index) { return items().at(index); }
-  const PdfObject& front() const { return items().front(); }
-  PdfObject& front() { return items().front(); }
-  const PdfObject& back() const { return items().back(); }
-  PdfObject& back() { return items().back(); }
-  const_iterator begin() const { return items().begin(); }
-  const_iterator end() const { return items().end(); }
-  iterator begin() { return items().begin(); }
-  iterator end() { return items().end(); }
+  const PdfObject& operator[](size_type index) const { return data()[index]; }
+  PdfObject& operator[](size_type index) { return data()[index]; }
+  const PdfObject& at(size_type index) const;
+  PdfObject& at(size_type index) { return const_cast<PdfObject&>(std::as_const(*this).at(index)); }
+  const PdfObject& front() const { return data()[0]; }
+  PdfObject& front() { return data()[0]; }
+  const PdfObject& back() const { return data()[size() - 1]; }
+  PdfObject& back() { return data()[size() - 1]; }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size(); }
+  iterator begin() { return data(); }
+  iterator end() { return data() + size(); }
   const_iterator cbegin() const { return begin(); }
   const_iterator cend() const { return end(); }
-  const_reverse_iterator rbegin() const { return items().rbegin(); }
-  const_reverse_iterator rend() const { return items().rend(); }
-  reverse_iterator rbegin() { return items().rbegin(); }
-  reverse_iterator rend() { return items().rend(); }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+  reverse_iterator rbegin() { return reverse_iterator(end()); }
+  reverse_iterator rend() { return reverse_iterator(begin()); }
 
-  void reserve(size_type count) { items().reserve(count); }
-  void push_back(PdfObject value);
+  void reserve(size_type count) { objects().reserve(count); }
+  void push_back(PdfObject value) { objects().push_back(std::move(value)); }
   // Takes `items` and gives back the elements it held as objects (none it held packed): a
   // reader that fills one array again and again reuses their storage.
-  void swap_items(std::vector<PdfObject>& items) {
-    packed_.reset();
-    items_.swap(items);
-  }
+  void swap_items(std::vector<PdfObject>& items);
   template <class... Arguments>
-  PdfObject& emplace_back(Arguments&&... arguments);
+  PdfObject& emplace_back(Arguments&&... arguments) {
+    return objects().emplace_back(std::forward<Arguments>(arguments)...);
+  }
 
   friend bool operator==(const PdfArray& a, const PdfArray& b);
 
  private:
-  // The elements as objects, unpacking them first when they are packed.
-  std::vector<PdfObject>& items() const;
+  friend class PdfObject;
+  enum class Storage : std::uint8_t { InPlace, Objects, Packed };
+  // A PdfObject's array, made with `from`'s elements in place (packed ones stay packed);
+  // `deallocate` releases it.
+  static PdfArray* allocate(PdfArray&& from);
+  static PdfArray* allocate_copy(const PdfArray& from);
+  static void deallocate(PdfArray* array) noexcept;
 
-  mutable std::vector<PdfObject> items_;
-  // Set exactly when the elements are held here instead of in `items_`; behind a pointer
-  // it keeps every other array small.
-  mutable std::unique_ptr<std::vector<std::int32_t>> packed_;
+  PdfObject* in_place() const noexcept;
+  // The elements, unpacked first when they are packed.
+  PdfObject* data() const;
+  // The elements when they are not in place, unpacked first when they are packed.
+  std::vector<PdfObject>& unpacked() const;
+  // The elements in a vector of their own, moved there first when they are in place.
+  std::vector<PdfObject>& objects();
+  // Takes what `other` holds, which is not in place, leaving it empty.
+  void take(PdfArray& other) noexcept;
+  void release() noexcept;
+
+  // Elements held in place, when the storage says so.
+  std::uint32_t size_ = 0;
+  Storage storage_ = Storage::InPlace;
+  union {
+    std::vector<PdfObject>* objects_;
+    std::vector<std::int32_t>* packed_;
+    // Where the first element held in place starts; the others follow it, past the end
+    // of this class, in the allocation `allocate` made.
+    alignas(8) std::byte room_[8];
+  };
 };
 
 // A dictionary key's bytes in 8 bytes, so that an entry takes 24 where a std::string key
@@ -397,17 +457,48 @@ struct DictionaryEntry {
 
 static_assert(sizeof(PdfObject) == 16);
 static_assert(sizeof(DictionaryEntry) == 24);
-static_assert(sizeof(PdfArray) == 32);
-
-inline void PdfArray::push_back(PdfObject value) { items().push_back(std::move(value)); }
-
-template <class... Arguments>
-PdfObject& PdfArray::emplace_back(Arguments&&... arguments) {
-  return items().emplace_back(std::forward<Arguments>(arguments)...);
-}
+static_assert(sizeof(PdfArray) == 16 && sizeof(PdfDictionary) == 16);
 
 // Defined here, where DictionaryEntry is complete.
-inline std::size_t PdfDictionary::size() const { return entries_.size(); }
-inline bool PdfDictionary::empty() const { return entries_.empty(); }
+
+// Where a dictionary keeps entries that are not in place, and the index that finds them
+// once there are too many for a linear scan: entry positions sorted by key, shared between
+// copies and replaced, never changed, when a key is added.
+struct PdfDictionary::Spill {
+  std::vector<DictionaryEntry> entries;
+  std::shared_ptr<const std::vector<std::uint32_t>> index;
+};
+
+inline DictionaryEntry* PdfDictionary::in_place() const noexcept {
+  return reinterpret_cast<DictionaryEntry*>(const_cast<std::byte*>(room_));
+}
+
+inline std::span<const DictionaryEntry> PdfDictionary::entries() const {
+  if (spilled_) return spill_->entries;
+  return {in_place(), size_};
+}
+
+inline std::size_t PdfDictionary::size() const { return spilled_ ? spill_->entries.size() : size_; }
+
+inline PdfObject* PdfArray::in_place() const noexcept {
+  return reinterpret_cast<PdfObject*>(const_cast<std::byte*>(room_));
+}
+
+inline PdfArray::size_type PdfArray::size() const {
+  switch (storage_) {
+    case Storage::InPlace:
+      return size_;
+    case Storage::Objects:
+      return objects_->size();
+    case Storage::Packed:
+      break;
+  }
+  return packed_->size();
+}
+
+inline PdfObject* PdfArray::data() const {
+  if (storage_ == Storage::InPlace) return in_place();
+  return unpacked().data();
+}
 
 }  // namespace corvane::pdf

@@ -470,8 +470,7 @@ PdfObject ObjectParser::parse_array(std::size_t start, std::size_t depth) {
     Token token = take();
     if (token.kind == TokenKind::ArrayClose) {
       if (!packed.empty()) return PdfObject(PdfArray::packed(std::move(packed)));
-      // The array keeps this storage for the document's life: no room left from growing.
-      items.shrink_to_fit();
+      // Moved into an allocation of exactly its size: no room left from growing.
       return PdfObject(PdfArray(std::move(items)));
     }
     if (token.kind == TokenKind::End) fail(start, "unterminated array");

@@ -146,6 +146,59 @@ TEST(PdfObjectValue, CopiesAreDeepAndMovesKeepPointersValid) {
   EXPECT_EQ(parse("/Page").name(), page.name());
 }
 
+// An object's array or dictionary is made together with its elements; growing, shrinking,
+// refilling, copying or moving it out reads back the values it should, and a container
+// nested in it stays where it is while the outer one changes.
+TEST(PdfObjectValue, ContainersMadeWithTheirElementsBehaveAsValues) {
+  PdfObject outer = parse("<< /A [1 (two) /three] /D << /E 5 >> /G 7 >>");
+  PdfDictionary& dictionary = *outer.dictionary();
+  PdfArray& array = *dictionary.get("A")->array();
+  const PdfDictionary* nested = dictionary.get("D")->dictionary();
+  EXPECT_EQ(array.capacity(), 3u);
+
+  array.push_back(PdfObject(4));
+  dictionary.set("H", PdfObject(8));
+  for (int i = 0; i < 12; ++i) dictionary.set("K" + std::to_string(i), PdfObject(i));
+  EXPECT_EQ(dictionary.get("D")->dictionary(), nested);
+  EXPECT_EQ(*dictionary.get("K11")->integer(), 11);  // past the linear scan: indexed
+  EXPECT_EQ(*dictionary.get("A"), parse("[1 (two) /three 4]"));
+  EXPECT_TRUE(dictionary.erase("G"));
+  EXPECT_FALSE(dictionary.contains("G"));
+  EXPECT_EQ(dictionary.entries()[2].key, "H");
+  EXPECT_EQ(*nested->get("E")->integer(), 5);
+
+  PdfObject small = parse("<< /P 1 /Q 2 >>");
+  EXPECT_TRUE(small.dictionary()->erase("P"));
+  EXPECT_EQ(small, parse("<< /Q 2 >>"));
+
+  // Refilled by a reader, each gives back what it held.
+  PdfObject refilled = parse("[1 2]");
+  std::vector<PdfObject> items{PdfObject(3)};
+  refilled.array()->swap_items(items);
+  EXPECT_EQ(refilled, parse("[3]"));
+  EXPECT_EQ(items, (std::vector<PdfObject>{PdfObject(1), PdfObject(2)}));
+  PdfObject entries_refilled = parse("<< /R 1 >>");
+  std::vector<DictionaryEntry> entries;
+  entries.push_back(DictionaryEntry{"S", PdfObject(2)});
+  entries_refilled.dictionary()->swap_entries(entries);
+  EXPECT_EQ(entries_refilled, parse("<< /S 2 >>"));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].key, "R");
+
+  // Copied or moved out, a container stands on its own; moved, the source is left empty.
+  const PdfObject source = parse("<< /L [1 [2] << /M 3 >>] >>");
+  PdfObject held = source;
+  PdfArray copied = *held.dictionary()->get("L")->array();
+  PdfArray moved = std::move(*held.dictionary()->get("L")->array());
+  EXPECT_EQ(copied, moved);
+  EXPECT_EQ(PdfObject(std::move(moved)), *source.dictionary()->get("L"));
+  EXPECT_TRUE(held.dictionary()->get("L")->array()->empty());
+  PdfDictionary taken = std::move(*held.dictionary());
+  EXPECT_TRUE(held.dictionary()->empty());
+  *held.dictionary() = std::move(taken);
+  EXPECT_EQ(*held.dictionary()->get("L"), parse("[]"));
+}
+
 // Assigning one of an object's own elements to it must not read what it is releasing.
 TEST(PdfObjectValue, AssigningAnOwnElementIsSafe) {
   PdfObject copied = parse("[[1 2] 3]");
@@ -354,7 +407,7 @@ TEST(PdfObjectSyntax, HugeContainersAreSizedOnceAndReadInFull) {
   const PdfObject dictionary = parse(keys + " >>");
   ASSERT_NE(dictionary.dictionary(), nullptr);
   EXPECT_EQ(dictionary.dictionary()->size(), count);
-  EXPECT_EQ(dictionary.dictionary()->entries().capacity(), count);
+  EXPECT_EQ(dictionary.dictionary()->capacity(), count);
   ASSERT_NE(dictionary.dictionary()->get("K66000"), nullptr);
   EXPECT_EQ(*dictionary.dictionary()->get("K66000"), PdfObject(66000));
 
