@@ -141,6 +141,12 @@ bool is_number(std::string_view text) {
 
 namespace {
 
+// A byte that a literal string does not read as itself: the parentheses that nest and
+// close it, the escape, and CR, which reads as an end of line.
+constexpr bool is_literal_string_special(char c) {
+  return c == '(' || c == ')' || c == '\\' || c == '\r';
+}
+
 // An integer a packed array can hold.
 bool packable(const PdfObject& value) {
   const std::int64_t* integer = value.integer();
@@ -245,6 +251,12 @@ std::size_t read_literal_string(std::string_view bytes, std::size_t open, std::s
   std::size_t position = open + 1;
   std::size_t depth = 1;
   while (position < bytes.size()) {
+    // Bytes that read as themselves go over a run at a time, not one push at a time.
+    std::size_t plain = position;
+    while (plain < bytes.size() && !is_literal_string_special(bytes[plain])) ++plain;
+    out.append(bytes.data() + position, plain - position);
+    position = plain;
+    if (position == bytes.size()) break;
     const char c = bytes[position++];
     if (c == '(') {
       ++depth;
@@ -295,7 +307,7 @@ std::size_t read_literal_string(std::string_view bytes, std::size_t open, std::s
       }
       continue;
     }
-    out.push_back(c);
+    out.push_back(c);  // "(" or the ")" of a nested pair
   }
   fail(open, "unterminated literal string");
 }
