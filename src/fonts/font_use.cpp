@@ -1,9 +1,26 @@
 #include "fonts/font_use.hpp"
 
+#include <cstdint>
 #include <tuple>
 #include <utility>
 
 namespace corvane::fonts {
+
+// The bits are gathered in four words held in registers and merged once: set one by one
+// in memory, each byte's bit would wait for the store of the one before it.
+void FontUseProcessor::ByteSet::add(std::string_view bytes) {
+  std::uint64_t gathered[4] = {0, 0, 0, 0};
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    const std::uint64_t bit = std::uint64_t{1} << (byte & 63);
+    const unsigned word = byte >> 6;
+    gathered[0] |= word == 0 ? bit : 0;
+    gathered[1] |= word == 1 ? bit : 0;
+    gathered[2] |= word == 2 ? bit : 0;
+    gathered[3] |= word == 3 ? bit : 0;
+  }
+  for (std::size_t word = 0; word < words.size(); ++word) words[word] |= gathered[word];
+}
 
 void FontUseProcessor::page_begun(std::uint32_t /*number*/, std::optional<core::PdfObjectId> page) {
   page_ = page;
@@ -58,8 +75,7 @@ void FontUseProcessor::text_shown(std::string_view shown, const content::Content
     if (records.simple) records.shown_sets.emplace_back();
   }
   if (!records.simple) return;
-  std::bitset<256>& set = records.shown_sets[*last_run_];
-  for (const char byte : shown) set.set(static_cast<std::uint8_t>(byte));
+  records.shown_sets[*last_run_].add(shown);
 }
 
 std::vector<ShownFont> FontUseProcessor::take() {
@@ -68,11 +84,11 @@ std::vector<ShownFont> FontUseProcessor::take() {
     ShownFont& use = fonts_[index];
     for (std::size_t run_index = 0; run_index < use.text_runs.size(); ++run_index) {
       TextRun& run = use.text_runs[run_index];
-      const std::bitset<256>& set = records_[index].shown_sets[run_index];
+      const ByteSet& set = records_[index].shown_sets[run_index];
       std::string& bytes = run.visible ? use.shown_bytes : use.hidden_bytes;
       run.offset = bytes.size();
-      for (std::size_t byte = 0; byte < set.size(); ++byte) {
-        if (set.test(byte)) bytes.push_back(static_cast<char>(byte));
+      for (unsigned byte = 0; byte < 256; ++byte) {
+        if (set.contains(static_cast<std::uint8_t>(byte))) bytes.push_back(static_cast<char>(byte));
       }
       run.length = bytes.size() - run.offset;
     }

@@ -10,7 +10,7 @@
 // bytes shown there, so the text of a long document costs a few records, not its bytes.
 // A Type 0 font's CMap splits its bytes into codes as they run on, so its showings are
 // kept whole.
-#include <bitset>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -113,13 +113,20 @@ class FontUseProcessor final : public content::ContentProcessor {
   };
   using RunIndex = std::set<std::size_t, RunOrder>;
 
+  // The distinct bytes a record of a simple font showed, one bit each.
+  struct ByteSet {
+    std::array<std::uint64_t, 4> words{};
+    void add(std::string_view bytes);
+    bool contains(std::uint8_t byte) const { return (words[byte >> 6] >> (byte & 63)) & 1; }
+  };
+
   // What is kept of one font while content runs, beside its ShownFont.
   struct FontRecords {
     RunIndex runs;
     // Every font but a Type 0 one; its records gather their bytes in `shown_sets`, one set
     // per record, until take() writes them out.
     bool simple = true;
-    std::vector<std::bitset<256>> shown_sets;
+    std::vector<ByteSet> shown_sets;
   };
 
   // Whether the font's dictionary names it something other than a Type 0 font.
