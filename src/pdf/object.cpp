@@ -69,7 +69,8 @@ const PdfName* common_name(std::string_view bytes) {
 }  // namespace
 
 DictionaryKey::DictionaryKey(std::string_view bytes) : bits_(IN_PLACE) {
-  if (bytes.size() < sizeof bits_) {
+  static_assert(MAX_IN_PLACE < sizeof bits_);
+  if (bytes.size() <= MAX_IN_PLACE) {
     bits_ |= bytes.size() << 2;
     if (!bytes.empty())
       std::memcpy(reinterpret_cast<char*>(&bits_) + 1, bytes.data(), bytes.size());
@@ -309,6 +310,13 @@ void PdfDictionary::rebuild_index() {
 std::ptrdiff_t PdfDictionary::find(std::string_view key) const {
   const std::span<const DictionaryEntry> entries = this->entries();
   if (!spilled_ || !spill_->index) {
+    if (key.size() <= DictionaryKey::MAX_IN_PLACE) {
+      const DictionaryKey wanted(key);
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].key.same_as_short(wanted)) return static_cast<std::ptrdiff_t>(i);
+      }
+      return -1;
+    }
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].key == key) return static_cast<std::ptrdiff_t>(i);
     }

@@ -422,6 +422,13 @@ class DictionaryKey {
   std::size_t size() const { return view().size(); }
   bool empty() const { return size() == 0; }
 
+  // The longest key kept in place.
+  static constexpr std::size_t MAX_IN_PLACE = 7;
+  // Whether this key's bytes are those of `short_key`, which is kept in place: a key of
+  // up to MAX_IN_PLACE bytes always is, and has exactly one form, so the two compare in
+  // one step where views would compare lengths and bytes.
+  bool same_as_short(const DictionaryKey& short_key) const { return bits_ == short_key.bits_; }
+
   // Another key compares through its view as well.
   friend bool operator==(const DictionaryKey& a, std::string_view b) { return a.view() == b; }
   friend auto operator<=>(const DictionaryKey& a, std::string_view b) { return a.view() <=> b; }

@@ -328,17 +328,21 @@ TEST(PdfObjectValue, DictionaryKeysOfEveryFormReadBackAsWritten) {
   const PdfDictionary copy = dictionary;
   PdfDictionary moved_from = dictionary;
   const PdfDictionary moved = std::move(moved_from);
-  for (const PdfDictionary* each : {&dictionary, &copy, &moved}) {
+  const PdfObject held = dictionary;  // its entries in place
+  const std::int64_t values[] = {0, 10, 2, 3, 40, 50, 6, 7};
+  for (const PdfDictionary* each : {&dictionary, &copy, &moved, held.dictionary()}) {
     ASSERT_EQ(each->size(), keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
       EXPECT_EQ(std::string_view(each->entries()[i].key), keys[i]);
       EXPECT_EQ(each->entries()[i].key.size(), keys[i].size());
+      ASSERT_NE(each->get(keys[i]), nullptr) << i;
+      EXPECT_EQ(*each->get(keys[i])->integer(), values[i]);
     }
-    EXPECT_EQ(*each->get(keys[4])->integer(), 40);
-    EXPECT_EQ(*each->get(keys[5])->integer(), 50);
-    EXPECT_EQ(*each->get(keys[1])->integer(), 10);
-    EXPECT_EQ(*each->get(keys[7])->integer(), 7);
-    EXPECT_EQ(each->get(std::string(16, 'b')), nullptr);
+    // Keys that differ in a byte, a length or an embedded zero are not found.
+    for (const std::string& missing :
+         {std::string(16, 'b'), std::string("N\0", 2), std::string("N\0l\0", 4),
+          std::string(6, 'a'), std::string(8, 'a'), std::string("B")})
+      EXPECT_EQ(each->get(missing), nullptr) << missing.size();
   }
   EXPECT_EQ(copy, dictionary);
 
