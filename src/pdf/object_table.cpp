@@ -38,6 +38,11 @@ void ObjectTable::merge(std::vector<TableEntry> entries) {
 }
 
 const TableEntry* ObjectTable::find(PdfObjectId id) const {
+  // Object numbers usually run from 0 or 1 without a gap, which puts an object at its
+  // number or just before it: looked at first, that spares most lookups the search.
+  const std::size_t guess = std::min<std::size_t>(id.number, entries_.size());
+  if (guess < entries_.size() && entries_[guess].id == id) return &entries_[guess];
+  if (guess > 0 && entries_[guess - 1].id == id) return &entries_[guess - 1];
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
                                    [](const TableEntry& e, PdfObjectId key) { return e.id < key; });
   return it != entries_.end() && it->id == id ? &*it : nullptr;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "pdf/error.hpp"
+#include "pdf/object_table.hpp"
 #include "pdf_writer.hpp"
 
 namespace corvane::pdf {
@@ -36,6 +40,34 @@ std::string simple_file() {
   builder.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   builder.stream(3, "/Filter /ASCIIHexDecode", "48656C6C6F>");
   return builder.finish("/Root 1 0 R /ID [<01> <02>]");
+}
+
+// Numbers from 1 or 0 without a gap, with gaps, and with generations other than 0: the
+// table finds each id it holds, and no other.
+TEST(ObjectTableLookup, FindsExactlyTheIdsItHolds) {
+  const std::vector<std::vector<PdfObjectId>> layouts = {
+      {{1, 0}, {2, 0}, {3, 0}},
+      {{0, 0}, {1, 0}, {2, 0}},
+      {{2, 0}, {5, 1}, {9, 0}, {10, 0}},
+      {{1, 0}, {3, 0}, {4, 2}},
+  };
+  for (const auto& layout : layouts) {
+    std::vector<TableEntry> entries;
+    for (const PdfObjectId id : layout)
+      entries.push_back(TableEntry{id, PdfObject(static_cast<int>(id.number)), Uncompressed{}});
+    const ObjectTable table(entries);
+    for (std::uint32_t number = 0; number < 12; ++number) {
+      for (std::uint16_t generation = 0; generation < 3; ++generation) {
+        const PdfObjectId id{number, generation};
+        const bool held = std::find(layout.begin(), layout.end(), id) != layout.end();
+        const TableEntry* found = table.find(id);
+        ASSERT_EQ(found != nullptr, held) << number << " " << generation;
+        if (held) {
+          EXPECT_EQ(found->id, id);
+        }
+      }
+    }
+  }
 }
 
 TEST(PdfLoad, ClassicTable) {
