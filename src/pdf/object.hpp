@@ -105,6 +105,7 @@ class PdfDictionary {
   // Entries held in place, when not spilled.
   std::uint32_t size_ = 0;
   bool spilled_ = false;
+  // `spilled_` says which member is live; `spill_` owns what it points to.
   union {
     Spill* spill_;
     // Where the first entry held in place starts; the others follow it, past the end of
@@ -381,6 +382,7 @@ class PdfArray {
   // Elements held in place, when the storage says so.
   std::uint32_t size_ = 0;
   Storage storage_ = Storage::InPlace;
+  // `storage_` says which member is live; the pointers own what they point to.
   union {
     std::vector<PdfObject>* objects_;
     std::vector<std::int32_t>* packed_;
