@@ -3,8 +3,8 @@
     PYTHONPATH=python .venv/bin/python bench/full_bench.py [--large FILE ...]
 
 1. The conformance-suite sample, each file under its own profile: full validations (every
-   inspector, lazy off) on one thread, on two threads through the public API, and the
-   lazy `is_pdf_compliant` alone.
+   inspector, lazy off) and the lazy `is_pdf_compliant`, each on one thread and on two
+   threads through the public API.
 2. The peers on the same files: pikepdf's PDF/A check (1b/2b files, from the bench-only
    virtual environment), PDFBox Preflight on the PDF/A-1b files in one warm JVM and once
    per file as its command line runs, and `qpdf --check` on every file.
@@ -147,23 +147,32 @@ def throughput(files: int, megabytes: float, seconds: float) -> str:
     return f"{files / seconds:.1f} files/s, {megabytes / seconds:.2f} MB/s"
 
 
+def on_two_threads(files: Sequence[CorpusFile], work: Callable[[CorpusFile], bool]) -> Tuple[float, float, int]:
+    """Runs `work` on every file through a pool of two threads, as a user's batch would:
+    wall seconds, cores busy on average, error count."""
+    started = time.perf_counter()
+    cpu_started = time.process_time()
+    with ThreadPoolExecutor(max_workers=2) as pool:
+        errors = sum(not ok for ok in pool.map(work, files))
+    seconds = time.perf_counter() - started
+    # On a busy machine the wall time hides the parallelism; the processor time shows it.
+    return seconds, (time.process_time() - cpu_started) / seconds, errors
+
+
 def run_corvane_corpus(files: List[CorpusFile], summary: Summary) -> Dict[Path, float]:
     megabytes = sum(item.size for item in files) / MEGABYTE
-    # A first pass loads the module's tables and warms the page cache for every side.
-    for item in files[:20]:
+    # A first pass over every file loads the module's tables, fills its per-process caches
+    # and warms the page cache for every side; after only a few files the one-thread pass
+    # below ran about a tenth slower than the two-thread pass after it, which is warm.
+    for item in files:
         validate_one(item)
+        comply_one(item)
     single, per_file, errors = timed_each(files, validate_one)
     print(f"corvane full, 1 thread: {len(files)} files, {megabytes:.1f} MB in {single:.2f} s "
           f"({throughput(len(files), megabytes, single)}; {errors} errors)")
     summary.add("corpus full validation, 1 thread", throughput(len(files), megabytes, single))
 
-    started = time.perf_counter()
-    cpu_started = time.process_time()
-    with ThreadPoolExecutor(max_workers=2) as pool:
-        threaded_errors = sum(not ok for ok in pool.map(validate_one, files))
-    threaded = time.perf_counter() - started
-    # On a busy machine the wall time hides the parallelism; the processor time shows it.
-    cores = (time.process_time() - cpu_started) / threaded
+    threaded, cores, threaded_errors = on_two_threads(files, validate_one)
     print(f"corvane full, 2 threads: {threaded:.2f} s ({throughput(len(files), megabytes, threaded)}; "
           f"{threaded_errors} errors; {cores:.2f} cores busy on average)")
     summary.add("corpus full validation, 2 threads", throughput(len(files), megabytes, threaded),
@@ -174,6 +183,13 @@ def run_corvane_corpus(files: List[CorpusFile], summary: Summary) -> Dict[Path, 
           f"({throughput(len(files), megabytes, lazy)}; {lazy_errors} errors)")
     summary.add("corpus is_pdf_compliant, 1 thread", throughput(len(files), megabytes, lazy),
                 "corvane full", f"{len(files) / single:.1f} files/s", single / lazy)
+
+    lazy_threaded, lazy_cores, lazy_threaded_errors = on_two_threads(files, comply_one)
+    print(f"corvane is_pdf_compliant, 2 threads: {lazy_threaded:.2f} s "
+          f"({throughput(len(files), megabytes, lazy_threaded)}; {lazy_threaded_errors} errors; "
+          f"{lazy_cores:.2f} cores busy on average)")
+    summary.add("corpus is_pdf_compliant, 2 threads", throughput(len(files), megabytes, lazy_threaded),
+                "is_pdf_compliant 1 thread", f"{len(files) / lazy:.1f} files/s", lazy / lazy_threaded)
     return per_file
 
 

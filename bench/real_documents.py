@@ -5,8 +5,9 @@ under build/ (never committed), so a second run validates the same files offline
 file must give a report; the run prints, per rule, on how many files it fires, which is
 where a rule that fires on ordinary files shows up. With `--floor` (the bench build's
 stream_floor) it also reads every file and inflates each of its streams once, and reports
-validation time as a multiple of that floor. Exit status 1 when a file ends in an error
-instead of a report.
+validation time as a multiple of that floor. It then validates the same files again on a
+pool of two threads through the public API, as a user's batch would, and reports that
+against the one-thread pass. Exit status 1 when a file ends in an error instead of a report.
 """
 
 from __future__ import annotations
@@ -18,6 +19,7 @@ import shutil
 import subprocess
 import sys
 import time
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 from typing import Counter, Dict, List
 
@@ -80,6 +82,27 @@ def floor_seconds(floor: Path, files: List[Path]) -> float:
     return sum(float(line.split("\t")[0]) for line in result.stdout.splitlines())
 
 
+def two_threads(files: List[Path], profile: str, one_thread: float) -> None:
+    """The files again on a pool of two threads: wall time, speed-up over one thread, and
+    the processor time, which shows the parallelism on a busy machine too."""
+
+    def validate(path: Path) -> None:
+        try:
+            corvane.validate_pdf(str(path), profile=profile)
+        except Exception:  # noqa: BLE001 - the one-thread pass has reported each error
+            pass
+
+    started = time.perf_counter()
+    cpu_started = time.process_time()
+    with ThreadPoolExecutor(max_workers=2) as pool:
+        for _ in pool.map(validate, files):
+            pass
+    seconds = time.perf_counter() - started
+    cores = (time.process_time() - cpu_started) / seconds
+    print(f"2 threads: {seconds:.1f}s, {one_thread / seconds:.2f}x one thread "
+          f"({cores:.2f} cores busy on average)")
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--cache", type=Path, default=DEFAULT_CACHE)
@@ -110,6 +133,7 @@ def main() -> int:
     seconds = time.perf_counter() - started
 
     print(f"{len(files)} files, {len(errors)} errors, {seconds:.1f}s, profile {args.profile}")
+    two_threads(files, args.profile, seconds)
     if args.floor is not None and args.floor.exists():
         floor = floor_seconds(args.floor, files)
         print(f"floor (read and inflate every stream once): {floor:.1f}s; "

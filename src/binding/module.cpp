@@ -373,18 +373,24 @@ void owning_dealloc(PyObject* self) {
   PyObject_Free(self);
 }
 
+// A Python object taking over a value that is already on the heap.
 template <class Value>
-PyObject* new_owning(PyTypeObject* type, Value value) {
+PyObject* adopt_owning(PyTypeObject* type, std::unique_ptr<Value> value) {
   auto* object = PyObject_New(OwningObject<Value>, type);
   if (object == nullptr) return nullptr;
+  new (&object->value) std::unique_ptr<Value>(std::move(value));
+  return reinterpret_cast<PyObject*>(object);
+}
+
+template <class Value>
+PyObject* new_owning(PyTypeObject* type, Value value) {
+  std::unique_ptr<Value> owned;
   try {
-    new (&object->value) std::unique_ptr<Value>(std::make_unique<Value>(std::move(value)));
+    owned = std::make_unique<Value>(std::move(value));
   } catch (const std::bad_alloc&) {
-    new (&object->value) std::unique_ptr<Value>();
-    Py_DECREF(object);
     return PyErr_NoMemory();
   }
-  return reinterpret_cast<PyObject*>(object);
+  return adopt_owning(type, std::move(owned));
 }
 
 template <class Value>
@@ -1134,8 +1140,17 @@ bool convert_path(PyObject* path, const char* bytes_variant, std::string& out) {
 // ---------------------------------------------------------------------------
 // Running a validation without the interpreter lock.
 
-using Outcome = std::variant<std::monostate, ValidationReport, ComplianceResult,
-                             std::vector<ValidationProfile>, ValidationError, std::string>;
+// A report or an answer comes back already on the heap: a report is large enough that
+// its allocation may first gather up every small block the validation freed, and that
+// work belongs outside the interpreter lock, as does the report's move.
+using Outcome = std::variant<std::monostate, std::unique_ptr<ValidationReport>,
+                             std::unique_ptr<ComplianceResult>, std::vector<ValidationProfile>,
+                             ValidationError, std::string>;
+
+template <class Value>
+std::unique_ptr<Value> on_heap(Value value) {
+  return std::make_unique<Value>(std::move(value));
+}
 
 template <class Work>
 Outcome run_released(Work&& work) {
@@ -1179,13 +1194,11 @@ PyObject* raise_validation_error(PyObject* module, const ValidationError& error)
   return nullptr;
 }
 
-PyObject* finish(PyObject* module, Outcome outcome, const std::string* source) {
-  if (auto* report = std::get_if<ValidationReport>(&outcome)) {
-    if (source != nullptr) report->source = *source;
-    return new_owning(&ValidationReportType, std::move(*report));
-  }
-  if (auto* answer = std::get_if<ComplianceResult>(&outcome))
-    return new_owning(&ComplianceResultType, std::move(*answer));
+PyObject* finish(PyObject* module, Outcome outcome) {
+  if (auto* report = std::get_if<std::unique_ptr<ValidationReport>>(&outcome))
+    return adopt_owning(&ValidationReportType, std::move(*report));
+  if (auto* answer = std::get_if<std::unique_ptr<ComplianceResult>>(&outcome))
+    return adopt_owning(&ComplianceResultType, std::move(*answer));
   if (const auto* profiles = std::get_if<std::vector<ValidationProfile>>(&outcome)) {
     Ref list(PyList_New(static_cast<Py_ssize_t>(profiles->size())));
     if (!list) return nullptr;
@@ -1240,10 +1253,10 @@ PyObject* validate_path_call(PyObject* module, PyObject* args, PyObject* kwargs,
   LimitsBorrow borrow(call.limits_object);
   Outcome outcome = run_released([&]() -> Outcome {
     if (query == Query::Compliance)
-      return corvane::validation::is_pdf_compliant(native_path, call.options);
-    return corvane::validation::validate_pdf(native_path, call.options);
+      return on_heap(corvane::validation::is_pdf_compliant(native_path, call.options));
+    return on_heap(corvane::validation::validate_pdf(native_path, call.options));
   });
-  return finish(module, std::move(outcome), nullptr);
+  return finish(module, std::move(outcome));
 }
 
 PyObject* validate_bytes_call(PyObject* module, PyObject* args, PyObject* kwargs, Query query,
@@ -1267,10 +1280,10 @@ PyObject* validate_bytes_call(PyObject* module, PyObject* args, PyObject* kwargs
   LimitsBorrow borrow(call.limits_object);
   Outcome outcome = run_released([&]() -> Outcome {
     if (query == Query::Compliance)
-      return corvane::validation::is_pdf_compliant_bytes(bytes, call.options);
-    return corvane::validation::validate_pdf_bytes(bytes, call.options);
+      return on_heap(corvane::validation::is_pdf_compliant_bytes(bytes, call.options));
+    return on_heap(corvane::validation::validate_pdf_bytes(bytes, call.options));
   });
-  return finish(module, std::move(outcome), nullptr);
+  return finish(module, std::move(outcome));
 }
 
 PyObject* py_validate_pdf(PyObject* module, PyObject* args, PyObject* kwargs) {
@@ -1307,15 +1320,13 @@ PyObject* py_declared_profiles(PyObject* module, PyObject* args, PyObject* kwarg
                                  static_cast<std::size_t>(PyBytes_GET_SIZE(source)));
     return finish(module, run_released([&]() -> Outcome {
                     return corvane::validation::declared_profiles_bytes(bytes, call.options.limits);
-                  }),
-                  nullptr);
+                  }));
   }
   std::string native_path;
   if (!convert_path(source, "declared_profiles", native_path)) return nullptr;
   return finish(module, run_released([&]() -> Outcome {
                   return corvane::validation::declared_profiles(native_path, call.options.limits);
-                }),
-                nullptr);
+                }));
 }
 
 // The lenient profile-name parser, for ValidationProfile.parse.
