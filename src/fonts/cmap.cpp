@@ -862,6 +862,7 @@ std::optional<UnicodeCmap> UnicodeCmap::parse(std::string_view program,
   for (const auto& [source, destination] : cmap.mappings) {
     if (!destination.valid) return std::nullopt;
     if (destination.reserved) cmap.has_reserved_values = true;
+    if (destination.private_use) cmap.has_private_use = true;
   }
   return cmap;
 }

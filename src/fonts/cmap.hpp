@@ -190,6 +190,8 @@ struct UnicodeCmap {
   std::vector<std::pair<std::string, UnicodeDestination>> mappings;
   // Some destination holds 0x0000, 0xFFFE or 0xFEFF as a 16-bit unit.
   bool has_reserved_values = false;
+  // Some destination holds a Private Use Area code point.
+  bool has_private_use = false;
 
   // None when the program is unusable. Throws PdfError::UnicodeCmapMappingLimit when it
   // holds more than `mapping_limit` mappings.

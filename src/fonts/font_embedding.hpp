@@ -235,6 +235,10 @@ class Scanner {
   // split into codes.
   bool for_each_code(const FontUse& use, const pdf::PdfDictionary& font, std::string_view bytes,
                      const std::function<void(std::string_view code)>& visit);
+  // The same for every visible showing of the font at once, for questions whose answer
+  // depends only on which codes were shown: a simple font's distinct bytes stand for them.
+  bool for_each_shown_code(const FontUse& use, const pdf::PdfDictionary& font,
+                           const std::function<void(std::string_view code)>& visit);
   std::optional<CidSystemInfo> predefined_system_info(const std::string& name);
   // Decoded and read once per CMap stream however many fonts share it.
   CmapProgramFacts cmap_program_facts(const pdf::PdfObject& entry, const pdf::PdfStream& stream);

@@ -75,6 +75,16 @@ bool Scanner::for_each_code(const FontUse& use, const pdf::PdfDictionary& font,
   return true;
 }
 
+bool Scanner::for_each_shown_code(const FontUse& use, const pdf::PdfDictionary& font,
+                                  const std::function<void(std::string_view code)>& visit) {
+  if (use.subtype == "Type0") return for_each_code(use, font, use.shown_bytes(), visit);
+  for (const std::uint8_t byte : use.unique_shown_bytes) {
+    const char code = static_cast<char>(byte);
+    visit(std::string_view(&code, 1));
+  }
+  return true;
+}
+
 bool Scanner::unicode_mapping_exception(const pdf::PdfDictionary& font, const FontUse& use) {
   if (!use.subtype) return false;
   const std::string& subtype = *use.subtype;
@@ -186,7 +196,7 @@ void Scanner::inspect_rendered_unicode_mappings() {
     }
     if (excepted) continue;
     bool all_usable = true;
-    const bool split = for_each_code(use, *font, use.shown_bytes(), [&](std::string_view code) {
+    const bool split = for_each_shown_code(use, *font, [&](std::string_view code) {
       all_usable = all_usable && cmap->maps_usable(code);
     });
     if (split && !all_usable) {
@@ -219,7 +229,7 @@ void Scanner::inspect_unicode_pua_actual_text() {
     const pdf::PdfDictionary* font = font_dictionary(use);
     const pdf::PdfObject* entry = font != nullptr ? font->get("ToUnicode") : nullptr;
     const auto cmap = entry != nullptr ? cached_unicode_cmap(*entry) : nullptr;
-    if (cmap == nullptr) continue;
+    if (cmap == nullptr || !cmap->has_private_use) continue;
     if (!coverage) coverage = actual_text_mcid_coverage(context);
     for (const TextRun& run : use.text_runs()) {
       if (run.actual_text_present) continue;
