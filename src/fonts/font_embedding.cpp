@@ -89,24 +89,13 @@ std::optional<CidSystemInfo> cid_system_info(const pdf::ReadingContext& context,
 
 namespace {
 
-// Whether the decoded data of a font-file stream under `key` (FontFile, FontFile2,
-// FontFile3) holds a program the font table reader accepts.
-bool valid_font_program(const pdf::ReadingContext& context, std::string_view key,
-                        const pdf::PdfStream& stream, std::string_view bytes,
-                        const FontTableReader& reader) {
-  if (key == "FontFile") {
-    // A Type 1 program: cleartext header and an eexec section, or a PFB file whose
-    // binary segment follows the first ASCII one.
-    const bool type1_header =
-        bytes.starts_with("%!PS-AdobeFont") || bytes.starts_with("%!FontType1");
-    if (bytes.size() >= 14 && type1_header && contains(bytes, "eexec")) return true;
-    return bytes.size() >= 2 && bytes.starts_with("\x80\x01") && contains(bytes, "\x80\x02");
-  }
-  if (key == "FontFile2") return reader.accepts_sfnt(bytes);
-  const auto subtype = context.name(stream.dictionary(), "Subtype");
-  if ((subtype == "Type1C" || subtype == "CIDFontType0C") && reader.accepts_bare_cff(bytes))
-    return true;
-  return subtype == "OpenType" && reader.accepts_sfnt(bytes);
+// Whether the decoded data of a font-file stream under /FontFile holds a Type 1 program:
+// a cleartext header and an eexec section, or a PFB file whose binary segment follows the
+// first ASCII one.
+bool holds_type1_program(std::string_view bytes) {
+  const bool type1_header = bytes.starts_with("%!PS-AdobeFont") || bytes.starts_with("%!FontType1");
+  if (bytes.size() >= 14 && type1_header && contains(bytes, "eexec")) return true;
+  return bytes.size() >= 2 && bytes.starts_with("\x80\x01") && contains(bytes, "\x80\x02");
 }
 
 }  // namespace
@@ -127,7 +116,7 @@ bool Scanner::valid_font_file(const pdf::PdfObject& entry, std::string_view key)
   bool valid = false;
   if (stream != nullptr) {
     const FontStreamData& data = font_stream_data(entry, *stream);
-    valid = data.decoded && valid_font_program(context, key, *stream, *data.bytes, reader_);
+    valid = data.decoded && holds_font_program(entry, key, *stream, data.bytes);
   }
   if (id != nullptr) {
     valid_programs.emplace(*id, valid);
@@ -136,8 +125,27 @@ bool Scanner::valid_font_file(const pdf::PdfObject& entry, std::string_view key)
   return valid;
 }
 
+bool Scanner::holds_font_program(const pdf::PdfObject& entry, std::string_view key,
+                                 const pdf::PdfStream& stream,
+                                 std::shared_ptr<const std::string> bytes) {
+  if (key == "FontFile") return holds_type1_program(*bytes);
+  // A program behind a reference is opened as the checks will read it, so that FreeType
+  // opens each once; a direct stream's is asked about here alone.
+  const auto opens_as = [&](FontProgramKind kind) {
+    return (entry.reference() != nullptr ? cached_font_program(entry, kind)
+                                         : reader_.open(bytes, kind)) != nullptr;
+  };
+  if (key == "FontFile2") return opens_as(FontProgramKind::Sfnt);
+  const auto subtype = context.name(stream.dictionary(), "Subtype");
+  if ((subtype == "Type1C" || subtype == "CIDFontType0C") && opens_as(FontProgramKind::BareCff))
+    return true;
+  return subtype == "OpenType" && opens_as(FontProgramKind::Sfnt);
+}
+
 void Scanner::release_read_font_file(const PdfObjectId& id) {
-  if (valid_programs.contains(id) && font_programs.contains(id)) font_streams.erase(id);
+  const auto opened = font_programs.lower_bound({id, FontProgramKind{}});
+  if (valid_programs.contains(id) && opened != font_programs.end() && opened->first.first == id)
+    font_streams.erase(id);
 }
 
 bool Scanner::font_is_embedded(const pdf::PdfDictionary& font) {
@@ -527,8 +535,15 @@ FontEmbeddingSummary inspect(const pdf::ParsedDocument& document,
     scanner.record_font(SelectedFont{font.key, font.object, font.description}, font.visible, &font);
   }
   for (auto& [key, use] : scanner.uses) {
-    for (const char byte : use.shown_bytes())
-      use.unique_shown_bytes.insert(static_cast<std::uint8_t>(byte));
+    // Shown bytes run to megabytes on long documents; each is marked, and the set is
+    // filled once from the marks.
+    std::array<bool, 256> shown{};
+    for (const char byte : use.shown_bytes()) shown[static_cast<std::uint8_t>(byte)] = true;
+    for (std::size_t byte = 0; byte < shown.size(); ++byte) {
+      if (shown[byte])
+        use.unique_shown_bytes.insert(use.unique_shown_bytes.end(),
+                                      static_cast<std::uint8_t>(byte));
+    }
   }
   scanner.cache_rendered_cids();
   scanner.inspect_all_embedded_cmap_cids();

@@ -188,7 +188,10 @@ class Scanner {
   std::map<PdfObjectId, std::shared_ptr<const UnicodeCmap>> unicode_cmaps;
   // Whether each font-file stream holds a valid program.
   std::map<PdfObjectId, bool> valid_programs;
-  std::map<PdfObjectId, std::shared_ptr<const FontProgram>> font_programs;
+  // By stream and by the kind the program was opened as: a stream named under two keys
+  // is read as each.
+  std::map<std::pair<PdfObjectId, FontProgramKind>, std::shared_ptr<const FontProgram>>
+      font_programs;
   std::map<ResourceKey, FontUse> uses;
   // Every list but `failures`, which inspect() fills last.
   FontEmbeddingSummary findings;
@@ -203,6 +206,10 @@ class Scanner {
                                 const std::optional<CidSystemInfo>& font_info,
                                 const std::optional<CidSystemInfo>& cmap_info);
   bool valid_font_file(const pdf::PdfObject& entry, std::string_view key);
+  // Whether the decoded `bytes` of the font-file stream `entry` under `key` hold a program
+  // the checks can read.
+  bool holds_font_program(const pdf::PdfObject& entry, std::string_view key,
+                          const pdf::PdfStream& stream, std::shared_ptr<const std::string> bytes);
   // A font file's decoded bytes are read by its embedding verdict and by its program;
   // once both have what they need the bytes go (a program that keeps its face keeps them
   // itself). A reader that comes for them later, which only a file naming one stream in

@@ -32,7 +32,7 @@ struct FontProgram::Face {
   FT_Face handle = nullptr;
   // Keeps the library alive as long as the face.
   std::shared_ptr<const void> library_owner;
-  Face(FT_Library library, std::string_view data, std::shared_ptr<const void> owner = nullptr)
+  Face(FT_Library library, std::string_view data, std::shared_ptr<const void> owner)
       : library_owner(std::move(owner)) {
     if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data.data()),
                            static_cast<FT_Long>(data.size()), 0, &handle) != 0) {
@@ -154,16 +154,6 @@ FontTableReader::~FontTableReader() = default;
 const std::shared_ptr<FontTableReader::Library>& FontTableReader::library() const {
   if (!library_) library_ = std::make_shared<Library>();
   return library_;
-}
-
-bool FontTableReader::accepts_sfnt(std::string_view data) const {
-  const Face face(library()->handle, data);
-  return face.handle != nullptr && FT_IS_SFNT(face.handle);
-}
-
-bool FontTableReader::accepts_bare_cff(std::string_view data) const {
-  const Face face(library()->handle, data);
-  return is_bare_cff(face.handle);
 }
 
 std::shared_ptr<const FontProgram> FontTableReader::open(std::shared_ptr<const std::string> bytes,

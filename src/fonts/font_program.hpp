@@ -34,8 +34,6 @@ class FontTableReader {
   FontTableReader(const FontTableReader&) = delete;
   FontTableReader& operator=(const FontTableReader&) = delete;
 
-  bool accepts_sfnt(std::string_view data) const;
-  bool accepts_bare_cff(std::string_view data) const;
   // The program of `bytes` when FreeType opens it as `kind`; null otherwise.
   std::shared_ptr<const FontProgram> open(std::shared_ptr<const std::string> bytes,
                                           FontProgramKind kind) const;

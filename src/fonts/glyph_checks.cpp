@@ -94,8 +94,7 @@ std::shared_ptr<const FontProgram> Scanner::cached_font_program(const pdf::PdfOb
                                                                 FontProgramKind kind) {
   const PdfObjectId* id = value.reference();
   if (id != nullptr) {
-    const auto known = font_programs.find(*id);
-    if (known != font_programs.end() && (known->second == nullptr || known->second->kind() == kind))
+    if (const auto known = font_programs.find({*id, kind}); known != font_programs.end())
       return known->second;
   }
   const pdf::PdfObject* resolved = context.resolved(value);
@@ -103,7 +102,7 @@ std::shared_ptr<const FontProgram> Scanner::cached_font_program(const pdf::PdfOb
   if (stream == nullptr) return nullptr;
   auto program = reader_.open(cached_font_stream(value, *stream), kind);
   if (id != nullptr) {
-    font_programs.insert_or_assign(*id, program);
+    font_programs.emplace(std::pair{*id, kind}, program);
     release_read_font_file(*id);
   }
   return program;
