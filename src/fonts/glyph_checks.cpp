@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <ranges>
 
 #include "fonts/font_embedding.hpp"
 #include "fonts/program_readers.hpp"
@@ -283,11 +284,11 @@ void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const Fo
   const auto program = type1_program(font);
   if (program == nullptr || program->named_glyphs().empty()) return;
   std::set<std::string> listed = type1_charset_names(charset->string()->bytes);
-  std::set<std::string> present;
-  for (const auto& [name, glyph] : program->named_glyphs()) present.insert(name);
   listed.erase(".notdef");
-  present.erase(".notdef");
-  if (listed != present) {
+  // The program's names come in the same order as the listed ones.
+  auto present = program->named_glyphs() | std::views::keys |
+                 std::views::filter([](const std::string& name) { return name != ".notdef"; });
+  if (!std::ranges::equal(listed, present)) {
     findings.invalid_type1_charsets.push_back(font_failure(
         use.object_id, use.description,
         "has a descriptor /CharSet that omits a glyph from its embedded Type1 program"));
