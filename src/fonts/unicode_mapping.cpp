@@ -47,13 +47,15 @@ ActualTextCoverage actual_text_mcid_coverage(const pdf::ReadingContext& reader) 
   for (const pdf::TableEntry& entry : reader.document().objects.entries()) {
     const pdf::PdfDictionary* element = entry.object.dictionary();
     if (element == nullptr) continue;
+    // Structure elements are few among the objects: the other entries are looked up
+    // only for them.
     const pdf::PdfObject* type = element->get("Type");
+    if (type == nullptr || !type->is_name("StructElem")) continue;
     const pdf::PdfObject* actual_text = element->get("ActualText");
     const pdf::PdfObject* page = element->get("Pg");
     const pdf::PdfObject* kids = element->get("K");
-    if (type == nullptr || !type->is_name("StructElem") || actual_text == nullptr ||
-        actual_text->string() == nullptr || page == nullptr || page->reference() == nullptr ||
-        kids == nullptr)
+    if (actual_text == nullptr || actual_text->string() == nullptr || page == nullptr ||
+        page->reference() == nullptr || kids == nullptr)
       continue;
     std::vector<std::int64_t> ids;
     collect_marked_content_ids(*kids, ids, reader.max_depth());
