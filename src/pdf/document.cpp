@@ -105,8 +105,8 @@ std::vector<TableEntry> read_compressed(const FirstPass& pass, const ObjectTable
     if (holder == nullptr || holder->object.stream() == nullptr) {
       throw Error::malformed("object stream " + std::to_string(stream_number) + " is missing");
     }
-    const ObjectStreamReader reader(*holder->object.stream(), table,
-                                    options.max_decoded_stream_size, options.strict);
+    ObjectStreamReader reader(*holder->object.stream(), table, options.max_decoded_stream_size,
+                              options.strict);
     for (const XrefRecord* record : records) {
       const std::size_t offset = std::get<Uncompressed>(holder->location).offset;
       if (record->second >= reader.size() ||

@@ -124,7 +124,7 @@ IndirectObject read_indirect_object(std::string_view bytes, std::size_t offset, 
 
 ObjectStreamReader::ObjectStreamReader(const PdfStream& stream, const ObjectTable& objects,
                                        std::uint64_t limit, bool strict)
-    : data_(decode_stream(stream, objects, limit)), strict_(strict) {
+    : data_(decode_stream(stream, objects, limit)), parser_(data_, 0, strict) {
   const PdfObject* count = stream.dictionary().get("N");
   const PdfObject* first = stream.dictionary().get("First");
   if (count == nullptr || count->integer() == nullptr || *count->integer() < 0 ||
@@ -154,9 +154,9 @@ ObjectStreamReader::ObjectStreamReader(const PdfStream& stream, const ObjectTabl
   }
 }
 
-PdfObject ObjectStreamReader::object(std::size_t index) const {
-  ObjectParser parser(data_, members_.at(index).second, strict_);
-  return parser.parse_object();
+PdfObject ObjectStreamReader::object(std::size_t index) {
+  parser_.set_position(members_.at(index).second);
+  return parser_.parse_object();
 }
 
 }  // namespace corvane::pdf

@@ -9,6 +9,7 @@
 
 #include "pdf/object.hpp"
 #include "pdf/object_table.hpp"
+#include "pdf/parser.hpp"
 
 namespace corvane::pdf {
 
@@ -40,16 +41,21 @@ class ObjectStreamReader {
   // header of object numbers and offsets. Throws Error.
   ObjectStreamReader(const PdfStream& stream, const ObjectTable& objects, std::uint64_t limit,
                      bool strict);
+  // The parser reads the reader's own data.
+  ObjectStreamReader(const ObjectStreamReader&) = delete;
+  ObjectStreamReader& operator=(const ObjectStreamReader&) = delete;
 
   std::size_t size() const { return members_.size(); }
   std::uint32_t number(std::size_t index) const { return members_.at(index).first; }
   // Throws Error (Malformed) when the member cannot be read.
-  PdfObject object(std::size_t index) const;
+  PdfObject object(std::size_t index);
 
  private:
   std::string data_;
   std::vector<std::pair<std::uint32_t, std::size_t>> members_;  // number, offset in data_
-  bool strict_;
+  // One parser reads every member, so that its storage for containers is made once per
+  // stream rather than once per member.
+  ObjectParser parser_;
 };
 
 }  // namespace corvane::pdf

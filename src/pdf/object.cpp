@@ -115,27 +115,34 @@ void* allocate_with_room(std::size_t count) {
   return ::operator new(sizeof(Container) - room + std::max(count * sizeof(Element), room));
 }
 
+// Merges repeated keys as from_entries does, moving the entries kept to the front, and
+// returns how many are kept. Each key is looked for among the ones kept so far, which
+// suits only a few.
+std::size_t merge_few_repeated_keys(std::span<DictionaryEntry> entries) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto kept_end = entries.begin() + static_cast<std::ptrdiff_t>(kept);
+    const auto first = std::find_if(entries.begin(), kept_end, [&](const DictionaryEntry& entry) {
+      return entry.key.view() == entries[i].key.view();
+    });
+    if (first != kept_end) {
+      first->value = std::move(entries[i].value);
+      continue;
+    }
+    if (kept != i) entries[kept] = std::move(entries[i]);
+    ++kept;
+  }
+  return kept;
+}
+
 }  // namespace
 
 PdfDictionary PdfDictionary::from_entries(std::vector<DictionaryEntry> entries) {
   PdfDictionary dictionary;
   if (entries.empty()) return dictionary;
   if (entries.size() <= LINEAR_LOOKUP_SIZE) {
-    // Few enough to merge by looking back over the keys kept so far.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const auto kept_end = entries.begin() + static_cast<std::ptrdiff_t>(kept);
-      const auto first = std::find_if(entries.begin(), kept_end, [&](const DictionaryEntry& entry) {
-        return entry.key.view() == entries[i].key.view();
-      });
-      if (first != kept_end) {
-        first->value = std::move(entries[i].value);
-        continue;
-      }
-      if (kept != i) entries[kept] = std::move(entries[i]);
-      ++kept;
-    }
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(merge_few_repeated_keys(entries)),
+                  entries.end());
     dictionary.spill().entries = std::move(entries);
     return dictionary;
   }
@@ -260,12 +267,18 @@ PdfDictionary* PdfDictionary::allocate(PdfDictionary&& from) {
     made->take(from);
     return made;
   }
-  auto* made = new (allocate_with_room<PdfDictionary, DictionaryEntry>(count)) PdfDictionary();
   const std::span<const DictionaryEntry> entries = from.entries();
-  auto* first = const_cast<DictionaryEntry*>(entries.data());
-  std::uninitialized_move_n(first, count, made->in_place());
-  made->size_ = static_cast<std::uint32_t>(count);
+  PdfDictionary* made =
+      allocate_moving({const_cast<DictionaryEntry*>(entries.data()), entries.size()});
   from.release();
+  return made;
+}
+
+PdfDictionary* PdfDictionary::allocate_moving(std::span<DictionaryEntry> entries) {
+  auto* made =
+      new (allocate_with_room<PdfDictionary, DictionaryEntry>(entries.size())) PdfDictionary();
+  std::uninitialized_move(entries.begin(), entries.end(), made->in_place());
+  made->size_ = static_cast<std::uint32_t>(entries.size());
   return made;
 }
 
@@ -497,10 +510,15 @@ PdfArray* PdfArray::allocate(PdfArray&& from) {
     made->take(from);
     return made;
   }
-  auto* made = new (allocate_with_room<PdfArray, PdfObject>(count)) PdfArray();
-  std::uninitialized_move_n(from.data(), count, made->in_place());
-  made->size_ = static_cast<std::uint32_t>(count);
+  PdfArray* made = allocate_moving({from.data(), count});
   from.release();
+  return made;
+}
+
+PdfArray* PdfArray::allocate_moving(std::span<PdfObject> items) {
+  auto* made = new (allocate_with_room<PdfArray, PdfObject>(items.size())) PdfArray();
+  std::uninitialized_move(items.begin(), items.end(), made->in_place());
+  made->size_ = static_cast<std::uint32_t>(items.size());
   return made;
 }
 
@@ -603,6 +621,29 @@ PdfObject::PdfObject(PdfString string)
     : kind_(ObjectKind::String), payload_{.string = new PdfString(std::move(string))} {}
 PdfObject::PdfObject(PdfArray array)
     : kind_(ObjectKind::Array), payload_{.array = PdfArray::allocate(std::move(array))} {}
+
+PdfObject PdfObject::array_of(std::span<PdfObject> items) {
+  if (items.size() > std::numeric_limits<std::uint32_t>::max()) {
+    return PdfArray(std::vector<PdfObject>(std::make_move_iterator(items.begin()),
+                                           std::make_move_iterator(items.end())));
+  }
+  PdfObject array;
+  array.payload_.array = PdfArray::allocate_moving(items);
+  array.kind_ = ObjectKind::Array;
+  return array;
+}
+
+PdfObject PdfObject::dictionary_of(std::span<DictionaryEntry> entries) {
+  if (entries.size() > LINEAR_LOOKUP_SIZE) {
+    return PdfDictionary::from_entries(std::vector<DictionaryEntry>(
+        std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end())));
+  }
+  PdfObject dictionary;
+  dictionary.payload_.dictionary =
+      PdfDictionary::allocate_moving(entries.first(merge_few_repeated_keys(entries)));
+  dictionary.kind_ = ObjectKind::Dictionary;
+  return dictionary;
+}
 PdfObject::PdfObject(PdfDictionary dictionary)
     : kind_(ObjectKind::Dictionary),
       payload_{.dictionary = PdfDictionary::allocate(std::move(dictionary))} {}

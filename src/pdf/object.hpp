@@ -89,6 +89,8 @@ class PdfDictionary {
   // A PdfObject's dictionary, made with `from`'s entries in place when they are few enough
   // to be looked up without an index; `deallocate` releases it.
   static PdfDictionary* allocate(PdfDictionary&& from);
+  // The same with `entries`, in which no key repeats, moved in place.
+  static PdfDictionary* allocate_moving(std::span<DictionaryEntry> entries);
   static PdfDictionary* allocate_copy(const PdfDictionary& from);
   static void deallocate(PdfDictionary* dictionary) noexcept;
 
@@ -203,6 +205,12 @@ class PdfObject {
   PdfObject(PdfArray array);            // NOLINT(google-explicit-constructor)
   PdfObject(PdfDictionary dictionary);  // NOLINT(google-explicit-constructor)
   PdfObject(PdfStream stream);          // NOLINT(google-explicit-constructor)
+  // What PdfObject(PdfArray(items)) and PdfObject(PdfDictionary::from_entries(entries))
+  // make, with the elements moved out of storage the caller keeps: a parser reading
+  // container after container fills the same storage again instead of growing a vector
+  // for each.
+  static PdfObject array_of(std::span<PdfObject> items);
+  static PdfObject dictionary_of(std::span<DictionaryEntry> entries);
 
   PdfObject(const PdfObject& other);
   PdfObject(PdfObject&& other) noexcept
@@ -365,6 +373,8 @@ class PdfArray {
   // A PdfObject's array, made with `from`'s elements in place (packed ones stay packed);
   // `deallocate` releases it.
   static PdfArray* allocate(PdfArray&& from);
+  // The same with `items` moved in place.
+  static PdfArray* allocate_moving(std::span<PdfObject> items);
   static PdfArray* allocate_copy(const PdfArray& from);
   static void deallocate(PdfArray* array) noexcept;
 

@@ -381,11 +381,17 @@ void ObjectParser::set_position(std::size_t position) {
   lookahead_count_ = 0;
   lexer_.set_position(position);
   taken_end_ = position;
+  counted_until_ = 0;
 }
 
-PdfObject ObjectParser::parse_object() { return parse_value(take(), 0); }
+PdfObject ObjectParser::parse_object() { return parse_object(take()); }
 
-PdfObject ObjectParser::parse_object(Token first) { return parse_value(std::move(first), 0); }
+PdfObject ObjectParser::parse_object(Token first) {
+  // What a read that failed left behind belongs to no container.
+  items_.clear();
+  entries_.clear();
+  return parse_value(std::move(first), 0);
+}
 
 PdfObject ObjectParser::parse_value(Token first, std::size_t depth) {
   switch (first.kind) {
@@ -462,27 +468,31 @@ std::size_t ObjectParser::count_ahead() {
 
 PdfObject ObjectParser::parse_array(std::size_t start, std::size_t depth) {
   if (depth > MAX_NESTING_DEPTH) fail(start, "arrays and dictionaries nest too deeply");
-  std::vector<PdfObject> items;
+  // This array's values are the items past `base`; a nested one reads past them and
+  // takes its own back before this one reads on.
+  const std::size_t base = items_.size();
+  const auto taken = [&] { return std::span<PdfObject>(items_).subspan(base); };
   // A huge array whose first values are all packable integers is read packed, and
-  // unpacked into `items` should any later value not be one.
+  // unpacked into the items should any later value not be one.
   std::vector<std::int32_t> packed;
   while (true) {
-    if (items.size() == COUNT_AHEAD_FROM) {
-      const std::size_t total = items.size() + count_ahead();
-      if (std::all_of(items.begin(), items.end(), packable)) {
+    if (items_.size() - base == COUNT_AHEAD_FROM) {
+      const std::size_t total = COUNT_AHEAD_FROM + count_ahead();
+      if (std::all_of(taken().begin(), taken().end(), packable)) {
         packed.reserve(total);
-        for (const PdfObject& item : items)
+        for (const PdfObject& item : taken())
           packed.push_back(static_cast<std::int32_t>(*item.integer()));
-        items = {};
+        items_.resize(base);
       } else {
-        items.reserve(total);
+        items_.reserve(base + total);
       }
     }
     Token token = take();
     if (token.kind == TokenKind::ArrayClose) {
       if (!packed.empty()) return PdfObject(PdfArray::packed(std::move(packed)));
-      // Moved into an allocation of exactly its size: no room left from growing.
-      return PdfObject(PdfArray(std::move(items)));
+      PdfObject array = PdfObject::array_of(taken());
+      items_.resize(base);
+      return array;
     }
     if (token.kind == TokenKind::End) fail(start, "unterminated array");
     PdfObject value = parse_value(std::move(token), depth);
@@ -491,19 +501,21 @@ PdfObject ObjectParser::parse_array(std::size_t start, std::size_t depth) {
         packed.push_back(static_cast<std::int32_t>(*value.integer()));
         continue;
       }
-      items.reserve(packed.capacity());
-      items.assign(packed.begin(), packed.end());
+      items_.reserve(base + packed.capacity());
+      items_.insert(items_.end(), packed.begin(), packed.end());
       packed = {};
     }
-    items.push_back(std::move(value));
+    items_.push_back(std::move(value));
   }
 }
 
 PdfObject ObjectParser::parse_dictionary(std::size_t start, std::size_t depth) {
   if (depth > MAX_NESTING_DEPTH) fail(start, "arrays and dictionaries nest too deeply");
-  std::vector<DictionaryEntry> entries;
+  // As in parse_array: this dictionary's entries are the ones past `base`.
+  const std::size_t base = entries_.size();
   while (true) {
-    if (entries.size() == COUNT_AHEAD_FROM) entries.reserve(entries.size() + count_ahead() / 2);
+    if (entries_.size() - base == COUNT_AHEAD_FROM)
+      entries_.reserve(entries_.size() + count_ahead() / 2);
     Token key = take();
     if (key.kind == TokenKind::DictionaryClose) break;
     if (key.kind == TokenKind::End) fail(start, "unterminated dictionary");
@@ -511,9 +523,12 @@ PdfObject ObjectParser::parse_dictionary(std::size_t start, std::size_t depth) {
     Token value = take();
     if (value.kind == TokenKind::DictionaryClose)
       fail(value.start, "dictionary key without a value");
-    entries.push_back(DictionaryEntry{std::move(key.bytes), parse_value(std::move(value), depth)});
+    PdfObject parsed = parse_value(std::move(value), depth);
+    entries_.push_back(DictionaryEntry{std::move(key.bytes), std::move(parsed)});
   }
-  return PdfObject(PdfDictionary::from_entries(std::move(entries)));
+  PdfObject dictionary = PdfObject::dictionary_of(std::span(entries_).subspan(base));
+  entries_.resize(base);
+  return dictionary;
 }
 
 }  // namespace corvane::pdf

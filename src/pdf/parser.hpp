@@ -120,6 +120,11 @@ class ObjectParser {
   std::size_t lookahead_count_ = 0;
   std::size_t taken_end_;
   std::size_t counted_until_ = 0;
+  // The values and entries of the arrays and dictionaries being read, the innermost's
+  // last; each container is made from its own when it closes. Kept from one container
+  // and one object to the next, they stop growing after the first few.
+  std::vector<PdfObject> items_;
+  std::vector<DictionaryEntry> entries_;
 };
 
 }  // namespace corvane::pdf

@@ -356,6 +356,49 @@ TEST(PdfObjectValue, DictionaryKeysOfEveryFormReadBackAsWritten) {
   EXPECT_LT(DictionaryKey("Ab"), std::string_view("B"));
 }
 
+// One parser reads many objects (the members of an object stream), each container
+// within them made from storage the parser keeps: every object must read as it does on
+// its own, in any order, after nested containers and after a read that failed midway.
+TEST(PdfObjectSyntax, OneParserReadsObjectAfterObjectAsOnTheirOwn) {
+  std::string many_keys = "<<";
+  for (int i = 0; i < 20; ++i)
+    many_keys += " /K" + std::to_string(i % 15) + " [" + std::to_string(i) + "]";
+  many_keys += " >>";
+  const std::vector<std::string> objects = {
+      "<< /A [1 [2 3] << /K 1 /L [] /K 2 >>] /B << /C [] >> /A 9 >>",
+      "[<< >> [] [[[/N]]] (s) 4 0 R]",
+      "[1 << /A [2 >> ]",  // fails inside the inner array
+      "[" + many_keys + " << /X 1 >> " + many_keys + "]",
+      "<< /D [7 0 R /XYZ 146.434 713.9 null] >>",
+      "<< /A 1 /B",  // fails at the end
+      "[]",
+  };
+  std::string text;
+  std::vector<std::size_t> offsets;
+  for (const std::string& object : objects) {
+    offsets.push_back(text.size());
+    text += object + "\n";
+  }
+  ObjectParser parser(text, 0, true);
+  for (const std::size_t index : {0, 1, 2, 3, 4, 5, 6, 4, 3, 0, 2, 1}) {
+    SCOPED_TRACE(objects[index]);
+    parser.set_position(offsets[index]);
+    const std::string_view own(text.data() + offsets[index], objects[index].size());
+    if (index == 2 || index == 5) {
+      EXPECT_THROW(parser.parse_object(), Error);
+      EXPECT_THROW(parse(own), Error);
+      continue;
+    }
+    EXPECT_EQ(parser.parse_object(), parse(own));
+  }
+  // The repeated keys of the large dictionaries merged as in any other.
+  parser.set_position(offsets[3]);
+  const PdfObject read = parser.parse_object();
+  const PdfDictionary& merged = *(*read.array())[0].dictionary();
+  ASSERT_EQ(merged.size(), 15u);
+  EXPECT_EQ(*(*merged.get("K4")->array())[0].integer(), 19);
+}
+
 TEST(PdfObjectSyntax, RejectsMalformedSyntax) {
   // "1e4": exponents are no PDF syntax; "[1 70000 R]": 70000 is no generation, so "R"
   // is a stray keyword.
