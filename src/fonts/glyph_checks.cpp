@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <ranges>
 
 #include "fonts/font_embedding.hpp"
 #include "fonts/program_readers.hpp"
@@ -285,10 +284,19 @@ void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const Fo
   if (program == nullptr || program->named_glyphs().empty()) return;
   std::set<std::string> listed = type1_charset_names(charset->string()->bytes);
   listed.erase(".notdef");
-  // The program's names come in the same order as the listed ones.
-  auto present = program->named_glyphs() | std::views::keys |
-                 std::views::filter([](const std::string& name) { return name != ".notdef"; });
-  if (!std::ranges::equal(listed, present)) {
+  // The program's names come in the same order as the listed ones, so the two are
+  // compared as they are walked.
+  auto next_listed = listed.begin();
+  bool same = true;
+  for (const auto& [name, glyph] : program->named_glyphs()) {
+    if (name == ".notdef") continue;
+    if (next_listed == listed.end() || *next_listed != name) {
+      same = false;
+      break;
+    }
+    ++next_listed;
+  }
+  if (!same || next_listed != listed.end()) {
     findings.invalid_type1_charsets.push_back(font_failure(
         use.object_id, use.description,
         "has a descriptor /CharSet that omits a glyph from its embedded Type1 program"));
