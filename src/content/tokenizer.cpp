@@ -46,42 +46,24 @@ enum class ScanClass : std::uint8_t {
 };
 
 constexpr auto SCAN_CLASSES = [] {
+  using enum ScanClass;
   std::array<ScanClass, 256> classes{};
   for (std::size_t byte = 0; byte < classes.size(); ++byte) {
     const char c = static_cast<char>(byte);
-    ScanClass& scan_class = classes[byte];
     if (is_whitespace(c)) {
-      scan_class = ScanClass::Whitespace;
+      classes[byte] = Whitespace;
     } else if (pdf::is_digit(c)) {
-      scan_class = ScanClass::Digit;
+      classes[byte] = Digit;
     } else if (pdf::hex_value(c) >= 0) {
-      scan_class = ScanClass::HexLetter;
-    } else if (c == '.') {
-      scan_class = ScanClass::Point;
-    } else if (c == '+' || c == '-') {
-      scan_class = ScanClass::Sign;
-    } else if (c == '\\') {
-      scan_class = ScanClass::Backslash;
-    } else if (c == '(') {
-      scan_class = ScanClass::OpenParen;
-    } else if (c == ')') {
-      scan_class = ScanClass::CloseParen;
-    } else if (c == '%') {
-      scan_class = ScanClass::Percent;
-    } else if (c == '<') {
-      scan_class = ScanClass::Less;
-    } else if (c == '>') {
-      scan_class = ScanClass::Greater;
-    } else if (c == '[') {
-      scan_class = ScanClass::OpenBracket;
-    } else if (c == ']') {
-      scan_class = ScanClass::CloseBracket;
-    } else if (c == '/') {
-      scan_class = ScanClass::Slash;
-    } else if (c == '{' || c == '}') {
-      scan_class = ScanClass::Brace;
+      classes[byte] = HexLetter;
     }
   }
+  const std::pair<char, ScanClass> singles[] = {
+      {'.', Point},        {'+', Sign},    {'-', Sign},  {'\\', Backslash}, {'(', OpenParen},
+      {')', CloseParen},   {'%', Percent}, {'<', Less},  {'>', Greater},    {'[', OpenBracket},
+      {']', CloseBracket}, {'/', Slash},   {'{', Brace}, {'}', Brace},
+  };
+  for (const auto& [c, scan_class] : singles) classes[static_cast<unsigned char>(c)] = scan_class;
   return classes;
 }();
 
@@ -93,6 +75,7 @@ constexpr unsigned class_bit(ScanClass scan_class) {
   return 1U << static_cast<unsigned>(scan_class);
 }
 
+// The scans end tokens where the readers of PDF syntax do.
 static_assert([] {
   for (std::size_t byte = 0; byte < SCAN_CLASSES.size(); ++byte) {
     if (is_regular_class(SCAN_CLASSES[byte]) != is_regular(static_cast<char>(byte))) return false;
