@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/tokenizer.hpp"
+#include "pdf/parser.hpp"
 
 namespace corvane::content {
 namespace {
@@ -318,6 +319,17 @@ TEST(ContentSyntax, TrickyInputsAnswerAndRecordExactly) {
     EXPECT_EQ(recorded.readable, answer.readable);
     EXPECT_EQ(recorded.clean, answer.clean);
     EXPECT_EQ(findings_of(summary), c.findings);
+  }
+}
+
+TEST(ContentSyntax, NumbersInContainersAreWhatTheObjectReaderReads) {
+  // In an array, a token that is no keyword is readable exactly when it is a number.
+  for (const std::string_view text : {"0", "-1", "+.5", "5.", ".5", "00.00", "1.2.3", ".", "-",
+                                      "+-1", "5+", ".5.", "1e5", "12a", "--1", "-.", "1\\"}) {
+    pdf::Token token;
+    EXPECT_EQ(inspect_content_syntax("[" + std::string(text) + "]").readable,
+              pdf::read_number(text, token))
+        << text;
   }
 }
 
