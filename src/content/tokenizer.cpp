@@ -23,18 +23,85 @@ std::size_t skip_comment(std::string_view bytes, std::size_t at) {
   return at;
 }
 
+// What a byte is to the content scans, finer than the classes of PDF syntax so that one
+// lookup decides where a byte leads. The regular classes come first and the bytes a
+// literal string acts on are adjacent, so that either test is one comparison.
+enum class ScanClass : std::uint8_t {
+  Other,
+  HexLetter,
+  Digit,
+  Point,
+  Sign,
+  Backslash,  // the last regular class
+  OpenParen,
+  CloseParen,
+  Whitespace,
+  Percent,
+  Less,
+  Greater,
+  OpenBracket,
+  CloseBracket,
+  Slash,
+  Brace,
+};
+
+constexpr auto SCAN_CLASSES = [] {
+  using enum ScanClass;
+  std::array<ScanClass, 256> classes{};
+  for (std::size_t byte = 0; byte < classes.size(); ++byte) {
+    const char c = static_cast<char>(byte);
+    if (is_whitespace(c)) {
+      classes[byte] = Whitespace;
+    } else if (pdf::is_digit(c)) {
+      classes[byte] = Digit;
+    } else if (pdf::hex_value(c) >= 0) {
+      classes[byte] = HexLetter;
+    }
+  }
+  const std::pair<char, ScanClass> singles[] = {
+      {'.', Point},        {'+', Sign},    {'-', Sign},  {'\\', Backslash}, {'(', OpenParen},
+      {')', CloseParen},   {'%', Percent}, {'<', Less},  {'>', Greater},    {'[', OpenBracket},
+      {']', CloseBracket}, {'/', Slash},   {'{', Brace}, {'}', Brace},
+  };
+  for (const auto& [c, scan_class] : singles) classes[static_cast<unsigned char>(c)] = scan_class;
+  return classes;
+}();
+
+constexpr ScanClass scan_class_of(char c) { return SCAN_CLASSES[static_cast<unsigned char>(c)]; }
+
+constexpr bool is_regular_class(ScanClass scan_class) { return scan_class <= ScanClass::Backslash; }
+
+constexpr unsigned class_bit(ScanClass scan_class) {
+  return 1U << static_cast<unsigned>(scan_class);
+}
+
+// The scans end tokens where the readers of PDF syntax do.
+static_assert([] {
+  for (std::size_t byte = 0; byte < SCAN_CLASSES.size(); ++byte) {
+    if (is_regular_class(SCAN_CLASSES[byte]) != is_regular(static_cast<char>(byte))) return false;
+  }
+  return true;
+}());
+
+// The end of the regular run at `at`.
+std::size_t skip_regular(std::string_view bytes, std::size_t at) {
+  while (at < bytes.size() && is_regular_class(scan_class_of(bytes[at]))) ++at;
+  return at;
+}
+
 // Position after a literal string starting at `at` (the "("), and whether it closed.
 std::pair<std::size_t, bool> skip_literal_string(std::string_view bytes, std::size_t at) {
   std::size_t depth = 1;
-  ++at;
-  while (at < bytes.size()) {
-    const char c = bytes[at++];
-    if (c == '\\') {
+  for (++at; at < bytes.size(); ++at) {
+    const ScanClass scan_class = scan_class_of(bytes[at]);
+    // Most bytes of a string are none of the three.
+    if (scan_class < ScanClass::Backslash || scan_class > ScanClass::CloseParen) continue;
+    if (scan_class == ScanClass::Backslash) {
       ++at;
-    } else if (c == '(') {
+    } else if (scan_class == ScanClass::OpenParen) {
       ++depth;
-    } else if (c == ')' && --depth == 0) {
-      return {at, true};
+    } else if (--depth == 0) {
+      return {at + 1, true};
     }
   }
   return {bytes.size(), false};
@@ -110,14 +177,12 @@ std::optional<ContentToken> next_content_token(std::string_view bytes, std::size
     case ']':
       return token(ContentTokenKind::CloseArray, at + 1);
     case '/': {
-      std::size_t end = at + 1;
-      while (end < bytes.size() && is_regular(bytes[end])) ++end;
+      const std::size_t end = skip_regular(bytes, at + 1);
       return token(ContentTokenKind::Name, end,
                    decode_pdf_name(bytes.substr(at + 1, end - at - 1)));
     }
     default: {
-      std::size_t end = at;
-      while (end < bytes.size() && is_regular(bytes[end])) ++end;
+      const std::size_t end = skip_regular(bytes, at);
       return token(ContentTokenKind::Bare, end, std::string(bytes.substr(at, end - at)));
     }
   }
@@ -322,8 +387,43 @@ class OperandGrammar {
   bool readable_ = true;
 };
 
-// The one scan of both: `summary` is null for the answer alone. A content's findings are
-// rare, so the scan that records them runs only for content the first found a finding in.
+// The PDF/A-2/3 range of a token that starts as a decimal does, written with an exponent
+// or not; `number` says whether the token is a number.
+template <bool Record>
+void check_decimal_limits(std::string_view text, bool number, ContentSyntax& syntax,
+                          std::optional<PdfObjectId> object_id, const std::string* context,
+                          syntax::ContentLimitFindings* summary) {
+  // Without an exponent, a real below 1.175e-38 but not zero has 38 places before its
+  // first digit that is not zero, and one beyond 3.403e38 has 39 digits before the
+  // point: shorter ones need not be read.
+  if (text.size() <= 38 && (number || text.find_first_of("eE") == std::string_view::npos)) return;
+  if (text.find_first_of(".eE") == std::string_view::npos) return;
+  const std::optional<double> value = parse_decimal(text);
+  if (value && std::isfinite(*value) && *value != 0.0 && std::fabs(*value) < 1.175e-38) {
+    syntax.clean = false;
+    if constexpr (Record) {
+      summary->underflow_reals_pdfa_2.add(
+          object_id, {*context, " contains nonzero real value ", plain_decimal(*value),
+                      " below the PDF/A-2/3 minimum"});
+    }
+  }
+  // Operands are read as 32-bit floats, which cannot hold a real beyond the PDF/A-2/3
+  // maximum; the token as written can. Integers have their own limit.
+  if (value && std::isfinite(*value) && std::fabs(*value) > 3.403e38 &&
+      text.find('.') != std::string_view::npos) {
+    syntax.clean = false;
+    if constexpr (Record) {
+      summary->out_of_range_reals_pdfa_2.add(
+          object_id, {*context, " contains real value ", plain_decimal(*value),
+                      " outside the PDF/A-2/3 range"});
+    }
+  }
+}
+
+// The one scan of both: with `Record`, the findings are added to `summary`, else only the
+// answer is sought. A content's findings are rare, so the scan that records them runs only
+// for content the first found a finding in.
+template <bool Record>
 ContentSyntax scan_content_syntax(std::string_view bytes, std::optional<PdfObjectId> object_id,
                                   const std::string* context,
                                   syntax::ContentLimitFindings* summary) {
@@ -335,156 +435,169 @@ ContentSyntax scan_content_syntax(std::string_view bytes, std::optional<PdfObjec
   std::size_t dictionaries = 0;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const char c = bytes[at];
-    if (is_whitespace(c)) {
+    const ScanClass scan_class = scan_class_of(bytes[at]);
+    // White space mostly stands alone between tokens: a branch of its own is cheaper
+    // than a jump through the table.
+    if (scan_class == ScanClass::Whitespace) {
       ++at;
-    } else if (c == '%') {
-      at = skip_comment(bytes, at);
-    } else if (c == '(') {
-      std::size_t depth = 1;
-      std::size_t length = 0;
-      ++at;
-      while (at < bytes.size()) {
-        const char s = bytes[at++];
-        if (s == '\\') {
-          length += 2;
-          ++at;
-          continue;
-        }
-        if (s == '(') ++depth;
-        if (s == ')' && --depth == 0) break;
-        ++length;
+      continue;
+    }
+    // Numbers and operators, the most tokens, likewise.
+    if (is_regular_class(scan_class)) {
+      // The classes of the bytes after the first, as bits, and the points, gathered in
+      // the pass that finds the end: the loop's one branch is its end.
+      const std::size_t start = at;
+      unsigned seen = 0;
+      std::size_t points = scan_class == ScanClass::Point ? 1 : 0;
+      for (++at; at < bytes.size(); ++at) {
+        const ScanClass next = scan_class_of(bytes[at]);
+        if (!is_regular_class(next)) break;
+        seen |= class_bit(next);
+        points += next == ScanClass::Point ? 1 : 0;
       }
-      if (depth == 0) {
-        if (length > 32767) syntax.clean = false;
-        if (summary != nullptr && length > 65535) {
-          summary->overlong_strings.add(
-              object_id, {*context, " contains a literal string longer than 65535 bytes"});
-        }
-        if (summary != nullptr && length > 32767) {
-          summary->overlong_strings_pdfa_2.add(
-              object_id, {*context, " contains a literal string longer than 32767 bytes"});
-        }
-        grammar.value();
-      } else {
-        syntax.balanced = false;
-        grammar.fail();
-      }
-    } else if (c == '<') {
-      if (at + 1 < bytes.size() && bytes[at + 1] == '<') {
-        ++dictionaries;
-        grammar.open(true);
-        at += 2;
+      const std::string_view text = bytes.substr(start, at - start);
+      // The white space that ends most tokens is passed here, saving its lookup.
+      if (at < bytes.size() && scan_class_of(bytes[at]) == ScanClass::Whitespace) ++at;
+      // A decimal starts with a sign, a digit or a point.
+      if (scan_class < ScanClass::Digit || scan_class > ScanClass::Sign) {
+        // An operator, or a keyword; in a container only true, false and null are values.
+        if (grammar.in_container())
+          grammar.value(text == "true" || text == "false" || text == "null");
         continue;
       }
-      std::size_t significant = 0;
-      for (++at; at < bytes.size() && bytes[at] != '>'; ++at) {
-        const char h = bytes[at];
-        if (h == '\t' || h == '\n' || h == '\f' || h == '\r' || h == ' ') continue;
-        ++significant;
-        if (pdf::hex_value(h) < 0) {
-          if (summary != nullptr) summary->has_non_hex_character = true;
+      // A number: a sign, then digits with at most one point among them.
+      constexpr unsigned DIGIT = class_bit(ScanClass::Digit);
+      constexpr unsigned POINT = class_bit(ScanClass::Point);
+      const bool number = (seen & ~(DIGIT | POINT)) == 0 &&
+                          (scan_class == ScanClass::Digit || (seen & DIGIT) != 0) && points <= 1;
+      if (grammar.in_container()) grammar.value(number);
+      check_decimal_limits<Record>(text, number, syntax, object_id, context, summary);
+      continue;
+    }
+    switch (scan_class) {
+      case ScanClass::Percent:
+        at = skip_comment(bytes, at);
+        break;
+      case ScanClass::OpenParen: {
+        const auto [end, closed] = skip_literal_string(bytes, at);
+        if (closed) {
+          // Escapes count as written.
+          const std::size_t length = end - at - 2;
+          if (length > 32767) syntax.clean = false;
+          if constexpr (Record) {
+            if (length > 65535) {
+              summary->overlong_strings.add(
+                  object_id, {*context, " contains a literal string longer than 65535 bytes"});
+            }
+            if (length > 32767) {
+              summary->overlong_strings_pdfa_2.add(
+                  object_id, {*context, " contains a literal string longer than 32767 bytes"});
+            }
+          }
+          grammar.value();
+        } else {
+          syntax.balanced = false;
+          grammar.fail();
+        }
+        at = end;
+        break;
+      }
+      case ScanClass::Less: {
+        if (at + 1 < bytes.size() && bytes[at + 1] == '<') {
+          ++dictionaries;
+          grammar.open(true);
+          at += 2;
+          break;
+        }
+        std::size_t significant = 0;
+        bool non_hex = false;
+        for (++at; at < bytes.size(); ++at) {
+          const char h = bytes[at];
+          const ScanClass hex_class = scan_class_of(h);
+          if (hex_class == ScanClass::Greater) break;
+          // NUL is white space elsewhere but a non-hexadecimal byte here.
+          if (hex_class == ScanClass::Whitespace && h != '\0') continue;
+          ++significant;
+          if (hex_class != ScanClass::Digit && hex_class != ScanClass::HexLetter) non_hex = true;
+        }
+        if (non_hex) {
+          if constexpr (Record) summary->has_non_hex_character = true;
           syntax.clean = false;
         }
-      }
-      if (significant % 2 != 0) {
-        if (summary != nullptr) summary->has_odd_hex_string = true;
-        syntax.clean = false;
-      }
-      if (at < bytes.size()) {
-        ++at;
-        grammar.value();
-      } else {
-        syntax.balanced = false;
-        grammar.fail();
-      }
-    } else if (c == '>') {
-      if (at + 1 < bytes.size() && bytes[at + 1] == '>') {
-        if (dictionaries == 0) {
-          syntax.balanced = false;
-        } else {
-          --dictionaries;
+        if (significant % 2 != 0) {
+          if constexpr (Record) summary->has_odd_hex_string = true;
+          syntax.clean = false;
         }
-        grammar.close(true);
-        at += 2;
-      } else {
-        grammar.fail();
-        ++at;
+        if (at < bytes.size()) {
+          ++at;
+          grammar.value();
+        } else {
+          syntax.balanced = false;
+          grammar.fail();
+        }
+        break;
       }
-    } else if (c == '[' || c == ']') {
-      if (c == '[') {
+      case ScanClass::Greater:
+        if (at + 1 < bytes.size() && bytes[at + 1] == '>') {
+          if (dictionaries == 0) {
+            syntax.balanced = false;
+          } else {
+            --dictionaries;
+          }
+          grammar.close(true);
+          at += 2;
+        } else {
+          grammar.fail();
+          ++at;
+        }
+        break;
+      case ScanClass::OpenBracket:
         ++arrays;
         grammar.open(false);
-      } else {
+        ++at;
+        break;
+      case ScanClass::CloseBracket:
         if (arrays == 0) {
           syntax.balanced = false;
         } else {
           --arrays;
         }
         grammar.close(false);
-      }
-      ++at;
-    } else if (c == '/') {
-      std::size_t end = at + 1;
-      while (end < bytes.size() && is_regular(bytes[end])) ++end;
-      // Decoding only shortens a name.
-      if (end - at - 1 > 127) {
-        const std::size_t length = decode_pdf_name(bytes.substr(at + 1, end - at - 1)).size();
-        if (length > 127) {
-          syntax.clean = false;
-          if (summary != nullptr) {
-            summary->overlong_names.add(object_id,
-                                        {*context, " contains a name of ", std::to_string(length),
-                                         " bytes, exceeding the 127-byte limit"});
+        ++at;
+        break;
+      case ScanClass::Slash: {
+        const std::size_t end = skip_regular(bytes, at + 1);
+        // Decoding only shortens a name.
+        if (end - at - 1 > 127) {
+          const std::size_t length = decode_pdf_name(bytes.substr(at + 1, end - at - 1)).size();
+          if (length > 127) {
+            syntax.clean = false;
+            if constexpr (Record) {
+              summary->overlong_names.add(object_id,
+                                          {*context, " contains a name of ", std::to_string(length),
+                                           " bytes, exceeding the 127-byte limit"});
+            }
           }
         }
+        grammar.name();
+        at = end;
+        break;
       }
-      grammar.name();
-      at = end;
-    } else if (is_delimiter(c)) {
-      // ")", "{" and "}" end every reading.
-      grammar.fail();
-      ++at;
-    } else {
-      std::size_t end = at;
-      while (end < bytes.size() && is_regular(bytes[end])) ++end;
-      const std::string_view text = bytes.substr(at, end - at);
-      at = end;
-      // A decimal starts with a sign, a digit or a point.
-      const char first = text.front();
-      const bool may_be_decimal =
-          pdf::is_digit(first) || first == '.' || first == '-' || first == '+';
-      const bool number = may_be_decimal && pdf::is_number(text);
-      if (grammar.in_container()) {
-        grammar.value(number || text == "true" || text == "false" || text == "null");
-      }
-      if (!may_be_decimal) continue;
-      // Without an exponent, a real below 1.175e-38 but not zero has 38 places before its
-      // first digit that is not zero, and one beyond 3.403e38 has 39 digits before the
-      // point: shorter ones need not be read.
-      if (text.size() <= 38 && (number || text.find_first_of("eE") == std::string_view::npos))
-        continue;
-      if (text.find_first_of(".eE") == std::string_view::npos) continue;
-      const std::optional<double> value = parse_decimal(text);
-      if (value && std::isfinite(*value) && *value != 0.0 && std::fabs(*value) < 1.175e-38) {
-        syntax.clean = false;
-        if (summary != nullptr) {
-          summary->underflow_reals_pdfa_2.add(
-              object_id, {*context, " contains nonzero real value ", plain_decimal(*value),
-                          " below the PDF/A-2/3 minimum"});
-        }
-      }
-      // Operands are read as 32-bit floats, which cannot hold a real beyond the PDF/A-2/3
-      // maximum; the token as written can. Integers have their own limit.
-      if (value && std::isfinite(*value) && std::fabs(*value) > 3.403e38 &&
-          text.find('.') != std::string_view::npos) {
-        syntax.clean = false;
-        if (summary != nullptr) {
-          summary->out_of_range_reals_pdfa_2.add(
-              object_id, {*context, " contains real value ", plain_decimal(*value),
-                          " outside the PDF/A-2/3 range"});
-        }
-      }
+      case ScanClass::CloseParen:
+      case ScanClass::Brace:
+        // ")", "{" and "}" end every reading.
+        grammar.fail();
+        ++at;
+        break;
+      // Read above.
+      case ScanClass::Whitespace:
+      case ScanClass::Other:
+      case ScanClass::HexLetter:
+      case ScanClass::Digit:
+      case ScanClass::Point:
+      case ScanClass::Sign:
+      case ScanClass::Backslash:
+        break;
     }
   }
   syntax.balanced = syntax.balanced && arrays == 0 && dictionaries == 0;
@@ -495,14 +608,14 @@ ContentSyntax scan_content_syntax(std::string_view bytes, std::optional<PdfObjec
 }  // namespace
 
 ContentSyntax inspect_content_syntax(std::string_view bytes) {
-  return scan_content_syntax(bytes, std::nullopt, nullptr, nullptr);
+  return scan_content_syntax<false>(bytes, std::nullopt, nullptr, nullptr);
 }
 
 ContentSyntax inspect_content_syntax_limits(std::string_view bytes,
                                             std::optional<PdfObjectId> object_id,
                                             const std::string& context,
                                             syntax::ContentLimitFindings& summary) {
-  return scan_content_syntax(bytes, object_id, &context, &summary);
+  return scan_content_syntax<true>(bytes, object_id, &context, &summary);
 }
 
 void record_operand_limit_finding(const OperandLimitFinding& finding,

@@ -121,23 +121,6 @@ bool read_number(std::string_view text, Token& token) {
   return true;
 }
 
-bool is_number(std::string_view text) {
-  std::size_t i = 0;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
-  bool point = false;
-  bool digits = false;
-  for (; i < text.size(); ++i) {
-    if (is_digit(text[i])) {
-      digits = true;
-    } else if (text[i] == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digits;
-}
-
 namespace {
 
 // A byte that a literal string does not read as itself: the parentheses that nest and

@@ -48,8 +48,6 @@ struct Token {
 // decimal point, and at least one digit. Sets `token`'s kind and value; false (and
 // `token` untouched) for anything else, which is a keyword.
 bool read_number(std::string_view text, Token& token);
-// Whether read_number reads `text`, without the cost of its value.
-bool is_number(std::string_view text);
 
 // The bodies of names and strings, decoded onto the end of `out`. The string readers
 // start at the opening delimiter, return the offset past the closing one, and throw

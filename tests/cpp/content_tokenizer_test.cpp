@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "content/tokenizer.hpp"
+#include "pdf/parser.hpp"
 
 namespace corvane::content {
 namespace {
+
+using namespace std::string_literals;
 
 std::vector<ContentToken> tokens_of(std::string_view bytes) {
   std::vector<ContentToken> tokens;
@@ -167,6 +170,166 @@ TEST(ContentSyntax, BalanceReadabilityAndFindingsInOneScan) {
     EXPECT_EQ(recorded.balanced, c.balanced);
     EXPECT_EQ(recorded.readable, c.readable);
     EXPECT_EQ(recorded.clean, c.clean);
+  }
+}
+
+// Every finding of one scan, in a line: each tally's count and first description, then
+// the hexadecimal flags.
+std::string findings_of(const syntax::ContentLimitFindings& summary) {
+  std::string text;
+  const std::pair<const char*, const core::FindingTally*> tallies[] = {
+      {"strings", &summary.overlong_strings},
+      {"strings2", &summary.overlong_strings_pdfa_2},
+      {"names", &summary.overlong_names},
+      {"under2", &summary.underflow_reals_pdfa_2},
+      {"over2", &summary.out_of_range_reals_pdfa_2},
+  };
+  for (const auto& [label, tally] : tallies) {
+    if (tally->empty()) continue;
+    text += std::string(label) + " " + std::to_string(tally->size()) + " [" +
+            tally->first().description + "] ";
+  }
+  if (summary.has_odd_hex_string) text += "odd ";
+  if (summary.has_non_hex_character) text += "non-hex ";
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+TEST(ContentSyntax, TrickyInputsAnswerAndRecordExactly) {
+  // The answer alone and the recording scan agree, and the content is clean exactly when
+  // nothing was recorded.
+  struct Case {
+    std::string content;
+    bool balanced;
+    bool readable;
+    std::string findings;
+  };
+  const std::string names = std::string(126, 'n');
+  const std::string zeros = std::string(37, '0');
+  const std::string digits = "34040000000000000000000000000000000000";  // 38 digits
+  const Case cases[] = {
+      // Literal strings: nesting, escapes, the end of the data.
+      {"((a)(b)) Tj", true, true, ""},
+      {"(a\\(b) Tj", true, true, ""},
+      {"(a(b) Tj", false, false, ""},
+      {"(a\\", false, false, ""},
+      {"(\\", false, false, ""},
+      {"(a\\)", false, false, ""},
+      {"(\\\\) Tj", true, true, ""},
+      {"(a)\\", true, true, ""},
+      {"[(a)\\]", true, false, ""},
+      {"(%) [ (<) Tj", false, false, ""},
+      {"(" + std::string(32766, 'a') + "\\n) Tj", true, true,
+       "strings2 1 [p contains a literal string longer than 32767 bytes]"},
+      {"(" + std::string(32766, 'a') + "\\)", false, false, ""},
+      // Hexadecimal strings.
+      {"<4 1\t4\r\n1\f> Tj", true, true, ""},
+      {"<41 4> Tj", true, true, "odd"},
+      {"<4g> Tj", true, true, "non-hex"},
+      {"<41\0>"s, true, true, "odd non-hex"},
+      {"<> Tj", true, true, ""},
+      {"<414", false, false, "odd"},
+      {"<41(>", true, true, "odd non-hex"},
+      // Dictionaries and lone angle brackets.
+      {"<<>>", true, true, ""},
+      {"<<<41>>>", true, false, ""},
+      {"<< /A <41> >>", true, true, ""},
+      {"<<>", false, false, ""},
+      {"<<>>>", true, false, ""},
+      {">>>", false, false, ""},
+      {"<< /A << /B [1 2] >> >>", true, true, ""},
+      // Brackets.
+      {"[[]", false, false, ""},
+      {"[]]", false, false, ""},
+      {"[ >> ]", false, false, ""},
+      {std::string(256, '[') + std::string(256, ']'), true, true, ""},
+      {std::string(257, '[') + std::string(257, ']'), true, false, ""},
+      // Keywords and keys inside containers.
+      {"[true false null] BT", true, true, ""},
+      {"[True]", true, false, ""},
+      {"[ BT ]", true, false, ""},
+      {"<< /A true /B null /C false >>", true, true, ""},
+      {"<< /A Tj >>", true, false, ""},
+      {"<< true 1 >>", true, false, ""},
+      {"<< (k) 1 >>", true, false, ""},
+      {"<< [1] 2 >>", true, false, ""},
+      {"<< /A /B >>", true, true, ""},
+      {"[+5 -.5 5. .5 0]", true, true, ""},
+      {"[ - ]", true, false, ""},
+      {"[ --5 ]", true, false, ""},
+      {"[1"s + '\0' + "2]", true, true, ""},  // NUL is white space
+      {"[\xff]", true, false, ""},
+      // Comments.
+      {"% ( [ <<\n", true, true, ""},
+      {"[ % ]\n]", true, true, ""},
+      {"% [", true, true, ""},
+      {"%\r[", false, false, ""},
+      // Names, by their decoded length.
+      {"/" + names + "n", true, true, ""},
+      {"/" + names + "nn", true, true,
+       "names 1 [p contains a name of 128 bytes, exceeding the 127-byte limit]"},
+      {"/" + names + "#41#4", true, true,
+       "names 1 [p contains a name of 129 bytes, exceeding the 127-byte limit]"},
+      {"/" + names + "#41", true, true, ""},
+      {"/" + names + "#4Gn", true, true,
+       "names 1 [p contains a name of 130 bytes, exceeding the 127-byte limit]"},
+      {"/" + names + "n(a)", true, true, ""},
+      // Reals at the PDF/A-2 limits, with and without an exponent.
+      {"1.175e-38 Tc", true, true, ""},
+      {"1.174e-38 Tc", true, true,
+       "under2 1 [p contains nonzero real value 0.00000000000000000000000000000000000001174 below "
+       "the PDF/A-2/3 minimum]"},
+      {"0.0" + zeros + "1 Tc", true, true,
+       "under2 1 [p contains nonzero real value 0.000000000000000000000000000000000000001 below "
+       "the PDF/A-2/3 minimum]"},
+      {"0." + zeros + "1 Tc", true, true,
+       "under2 1 [p contains nonzero real value 0.00000000000000000000000000000000000001 below the "
+       "PDF/A-2/3 minimum]"},
+      {"." + zeros + "1 Tc", true, true,
+       "under2 1 [p contains nonzero real value 0.00000000000000000000000000000000000001 below the "
+       "PDF/A-2/3 minimum]"},
+      {"-0.0" + zeros + "0 Tc", true, true, ""},
+      {"1e-400 Tc", true, true, ""},
+      {"[1e-39]", true, false,
+       "under2 1 [p contains nonzero real value 0.000000000000000000000000000000000000001 below "
+       "the PDF/A-2/3 minimum]"},
+      {"3403" + zeros.substr(2) + ".0 Tc", true, true, ""},
+      {digits + "0.0 Tc", true, true,
+       "over2 1 [p contains real value 340400000000000005408459063627517788160 outside the "
+       "PDF/A-2/3 range]"},
+      {digits + "0 Tc", true, true, ""},
+      {digits + " Tc", true, true, ""},
+      {"-3.5e38 Tc", true, true,
+       "over2 1 [p contains real value -350000000000000001565567347835409530880 outside the "
+       "PDF/A-2/3 range]"},
+      {"4e38 Tc", true, true, ""},
+      {"1e39999 Tc", true, true, ""},
+      {"+ . - Tc", true, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content.substr(0, 60));
+    const ContentSyntax answer = inspect_content_syntax(c.content);
+    syntax::ContentLimitFindings summary;
+    const ContentSyntax recorded =
+        inspect_content_syntax_limits(c.content, std::nullopt, "p", summary);
+    EXPECT_EQ(answer.balanced, c.balanced);
+    EXPECT_EQ(answer.readable, c.readable);
+    EXPECT_EQ(answer.clean, c.findings.empty());
+    EXPECT_EQ(recorded.balanced, answer.balanced);
+    EXPECT_EQ(recorded.readable, answer.readable);
+    EXPECT_EQ(recorded.clean, answer.clean);
+    EXPECT_EQ(findings_of(summary), c.findings);
+  }
+}
+
+TEST(ContentSyntax, NumbersInContainersAreWhatTheObjectReaderReads) {
+  // In an array, a token that is no keyword is readable exactly when it is a number.
+  for (const std::string_view text : {"0", "-1", "+.5", "5.", ".5", "00.00", "1.2.3", ".", "-",
+                                      "+-1", "5+", ".5.", "1e5", "12a", "--1", "-.", "1\\"}) {
+    pdf::Token token;
+    EXPECT_EQ(inspect_content_syntax("[" + std::string(text) + "]").readable,
+              pdf::read_number(text, token))
+        << text;
   }
 }
 

@@ -226,14 +226,6 @@ TEST(PdfObjectSyntax, RealsSaturateAndUnderflow) {
             std::numeric_limits<float>::infinity());
 }
 
-TEST(PdfObjectSyntax, NumberSyntaxWithoutItsValue) {
-  for (const std::string_view text :
-       {"0", "-1", "+.5", "5.", "1.2.3", ".", "-", "+-1", "1e5", "12a", "--1", "", "00.00", "-."}) {
-    Token token;
-    EXPECT_EQ(is_number(text), read_number(text, token)) << text;
-  }
-}
-
 // Reals short enough for the quick reading give what the general one gives: the double
 // nearest the decimal, then the float nearest that.
 TEST(PdfObjectSyntax, RealsReadAsTheNearestValue) {
