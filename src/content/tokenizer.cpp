@@ -512,9 +512,11 @@ ContentSyntax scan_content_syntax(std::string_view bytes, std::optional<PdfObjec
         std::size_t significant = 0;
         bool non_hex = false;
         for (++at; at < bytes.size(); ++at) {
-          const ScanClass hex_class = scan_class_of(bytes[at]);
+          const char h = bytes[at];
+          const ScanClass hex_class = scan_class_of(h);
           if (hex_class == ScanClass::Greater) break;
-          if (hex_class == ScanClass::Whitespace) continue;
+          // NUL is white space elsewhere but a non-hexadecimal byte here.
+          if (hex_class == ScanClass::Whitespace && h != '\0') continue;
           ++significant;
           if (hex_class != ScanClass::Digit && hex_class != ScanClass::HexLetter) non_hex = true;
         }

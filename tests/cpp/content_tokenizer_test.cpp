@@ -226,8 +226,7 @@ TEST(ContentSyntax, TrickyInputsAnswerAndRecordExactly) {
       {"<4 1\t4\r\n1\f> Tj", true, true, ""},
       {"<41 4> Tj", true, true, "odd"},
       {"<4g> Tj", true, true, "non-hex"},
-      {"<41\0>"s, true, true, ""},  // NUL is white space here as everywhere
-      {"<4\0"s + "1\0g>"s, true, true, "odd non-hex"},
+      {"<41\0>"s, true, true, "odd non-hex"},
       {"<> Tj", true, true, ""},
       {"<414", false, false, "odd"},
       {"<41(>", true, true, "odd non-hex"},
