@@ -195,8 +195,10 @@ class _Run(Generic[Item, Outcome]):
             with self.lock:
                 self.outcomes[position % self.window] = outcome
                 self.finished += 1
-                # The consumer only ever waits for the oldest outcome, so only that wakes it.
-                if position == self.taken:
+                # The consumer waits only for the oldest outcome, and is woken once that is
+                # there and the workers are down to their last items, so that each wake-up
+                # takes a run of outcomes and tops the window up before anyone runs dry.
+                if self.outcomes[self.taken % self.window] is not _EMPTY and self.drawn - self.started <= self.threads:
                     self.outcome_ready.notify()
             del item, outcome
 
@@ -228,8 +230,9 @@ def on_threads(
     """Runs `task` on each item on up to `threads` threads of its own and yields
     (item, outcome) in input order, the outcome being the exception when the task failed.
 
-    Each worker takes the next item itself and leaves its outcome in that item's place;
-    this thread wakes only when the oldest outcome it waits for is there. Workers run at
+    Each worker takes the next item itself and leaves its outcome in that item's place.
+    This thread sleeps until the oldest outcome is there and the workers are down to
+    their last items to start, so that it wakes once for a run of outcomes. Workers run at
     most `max_pending` items ahead of the oldest outcome not yet yielded, so a long batch
     holds a bounded number of results. `items` is drawn from here, on the consumer's
     thread and only as outcomes are asked for, so a generator is never entered by two
