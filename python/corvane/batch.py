@@ -20,7 +20,9 @@ from concurrent.futures import FIRST_COMPLETED, Executor, Future, wait
 from functools import partial
 from itertools import islice
 from types import GetSetDescriptorType
-from typing import Any, Callable, Deque, Dict, Generic, Iterable, Iterator, List, NamedTuple, Optional, Tuple, TypeVar, Union
+from typing import (
+    Any, Callable, Deque, Dict, Generic, Iterable, Iterator, List, NamedTuple, Optional, Tuple, TypeVar, Union
+)
 
 from . import _corvane
 from ._corvane import SafetyLimits, ValidationError, ValidationReport, validate_pdf
@@ -100,7 +102,6 @@ def in_input_order(
         # Stopped early (Ctrl-C, or the consumer went away): drop what has not started.
         for _, future in pending:
             future.cancel()
-
 
 
 # An empty place in a run's rings.
