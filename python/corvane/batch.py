@@ -107,6 +107,11 @@ def in_input_order(
 # An empty place in a run's rings.
 _EMPTY: Any = object()
 
+# How long the consumer sleeps at most before it looks for the oldest outcome itself: the
+# workers wake it only once they run low on items, which files that each take long can put
+# off for as long.
+_PATIENCE = 0.05
+
 
 class _Raised(NamedTuple):
     """What a task raised that is no Exception (SystemExit, say): it ends the batch when its
@@ -158,12 +163,15 @@ class _Run(Generic[Item, Outcome]):
         _RUNS.add(self)
         worker.start()
 
-    def take(self) -> Tuple[Item, Union[Outcome, Exception, _Raised]]:
-        """Waits for the outcome of the oldest item not yet taken and takes it."""
+    def take(self) -> Optional[Tuple[Item, Union[Outcome, Exception, _Raised]]]:
+        """Takes the outcome of the oldest item not yet taken, waiting for it a while;
+        None when it is not there yet."""
         with self.lock:
             place = self.taken % self.window
-            while self.outcomes[place] is _EMPTY:
-                self.outcome_ready.wait()
+            if self.outcomes[place] is _EMPTY:
+                self.outcome_ready.wait(_PATIENCE)
+                if self.outcomes[place] is _EMPTY:
+                    return None
             item, outcome = self.items[place], self.outcomes[place]
             self.items[place] = self.outcomes[place] = _EMPTY
             self.taken += 1
@@ -233,7 +241,8 @@ def on_threads(
 
     Each worker takes the next item itself and leaves its outcome in that item's place.
     This thread sleeps until the oldest outcome is there and the workers are down to
-    their last items to start, so that it wakes once for a run of outcomes. Workers run at
+    their last items to start, so that it wakes once for a run of outcomes, but never
+    long while an outcome waits for it. Workers run at
     most `max_pending` items ahead of the oldest outcome not yet yielded, so a long batch
     holds a bounded number of results. `items` is drawn from here, on the consumer's
     thread and only as outcomes are asked for, so a generator is never entered by two
@@ -263,7 +272,10 @@ def on_threads(
                 if failure is not None:
                     raise failure
                 return
-            item, outcome = run.take()
+            oldest = run.take()
+            if oldest is None:
+                continue
+            item, outcome = oldest
             if isinstance(outcome, _Raised):
                 raise outcome.error
             yield item, outcome

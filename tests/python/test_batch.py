@@ -191,6 +191,22 @@ def test_own_threads_keep_the_order_whatever_finishes_first() -> None:
     assert_workers_exit()
 
 
+def test_an_outcome_reaches_the_consumer_while_every_worker_is_busy() -> None:
+    first_taken = threading.Event()
+
+    def task(item: int) -> int:
+        if item in (1, 2):
+            # Both workers hold on until the consumer has the first outcome.
+            assert first_taken.wait(timeout=60)
+        return item
+
+    batch = on_threads(task, range(10), threads=2, max_pending=8)
+    assert next(batch) == (0, 0)
+    first_taken.set()
+    assert list(batch) == [(item, item) for item in range(1, 10)]
+    assert_workers_exit()
+
+
 def test_own_threads_stay_within_the_window_and_read_the_input_lazily() -> None:
     lock = threading.Lock()
     drawn: List[int] = []
