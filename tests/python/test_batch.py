@@ -192,15 +192,25 @@ def test_own_threads_keep_the_order_whatever_finishes_first() -> None:
 
 
 def test_an_outcome_reaches_the_consumer_while_every_worker_is_busy() -> None:
+    window_drawn = threading.Event()
     first_taken = threading.Event()
 
+    def source() -> Iterator[int]:
+        for item in range(10):
+            if item == 7:
+                window_drawn.set()
+            yield item
+
     def task(item: int) -> int:
+        if item == 0:
+            # Done only once plenty of items wait behind it, so the workers do not run low.
+            assert window_drawn.wait(timeout=60)
         if item in (1, 2):
             # Both workers hold on until the consumer has the first outcome.
             assert first_taken.wait(timeout=60)
         return item
 
-    batch = on_threads(task, range(10), threads=2, max_pending=8)
+    batch = on_threads(task, source(), threads=2, max_pending=8)
     assert next(batch) == (0, 0)
     first_taken.set()
     assert list(batch) == [(item, item) for item in range(1, 10)]
