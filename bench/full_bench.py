@@ -3,8 +3,8 @@
     PYTHONPATH=python .venv/bin/python bench/full_bench.py [--large FILE ...]
 
 1. The conformance-suite sample, each file under its own profile: full validations (every
-   inspector, lazy off) and the lazy `is_pdf_compliant`, each on one thread and on two
-   threads through the public API.
+   inspector, lazy off) and the lazy `is_pdf_compliant`, each on one thread through the
+   public API and on two threads through the batch runner of `validate_many`.
 2. The peers on the same files: pikepdf's PDF/A check (1b/2b files, from the bench-only
    virtual environment), PDFBox Preflight on the PDF/A-1b files in one warm JVM and once
    per file as its command line runs, and `qpdf --check` on every file.
@@ -29,7 +29,6 @@ import subprocess
 import sys
 import tempfile
 import time
-from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable, Dict, List, Optional, Sequence, Tuple
@@ -38,6 +37,7 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "bench"))
 
 import corvane  # noqa: E402
+from corvane.batch import on_threads  # noqa: E402
 from real_documents import DEFAULT_CACHE, documents, fetch  # noqa: E402
 
 DEFAULT_CORPUS = ROOT.parent / "shared" / "corpus"
@@ -148,12 +148,15 @@ def throughput(files: int, megabytes: float, seconds: float) -> str:
 
 
 def on_two_threads(files: Sequence[CorpusFile], work: Callable[[CorpusFile], bool]) -> Tuple[float, float, int]:
-    """Runs `work` on every file through a pool of two threads, as a user's batch would:
-    wall seconds, cores busy on average, error count."""
+    """Runs `work` on every file on two threads, as a user's batch runs: wall seconds, cores
+    busy on average, error count."""
+    # The runner behind validate_many and the command line's --jobs, with its window of
+    # four files per thread. It is driven directly because each file keeps its own profile
+    # here and the lazy check is measured too; grouping the files by profile for
+    # validate_many would reorder them and drain the threads at each group's end.
     started = time.perf_counter()
     cpu_started = time.process_time()
-    with ThreadPoolExecutor(max_workers=2) as pool:
-        errors = sum(not ok for ok in pool.map(work, files))
+    errors = sum(not ok for _, ok in on_threads(work, files, threads=2, max_pending=8))
     seconds = time.perf_counter() - started
     # On a busy machine the wall time hides the parallelism; the processor time shows it.
     return seconds, (time.process_time() - cpu_started) / seconds, errors

@@ -5,9 +5,9 @@ under build/ (never committed), so a second run validates the same files offline
 file must give a report; the run prints, per rule, on how many files it fires, which is
 where a rule that fires on ordinary files shows up. With `--floor` (the bench build's
 stream_floor) it also reads every file and inflates each of its streams once, and reports
-validation time as a multiple of that floor. It then validates the same files again on a
-pool of two threads through the public API, as a user's batch would, and reports that
-against the one-thread pass. Exit status 1 when a file ends in an error instead of a report.
+validation time as a multiple of that floor. It then validates the same files again on
+two threads through `validate_many`, as a user's batch would, and reports that against the
+one-thread pass. Exit status 1 when a file ends in an error instead of a report.
 """
 
 from __future__ import annotations
@@ -19,7 +19,6 @@ import shutil
 import subprocess
 import sys
 import time
-from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 from typing import Counter, Dict, List
 
@@ -83,20 +82,13 @@ def floor_seconds(floor: Path, files: List[Path]) -> float:
 
 
 def two_threads(files: List[Path], profile: str, one_thread: float) -> None:
-    """The files again on a pool of two threads: wall time, speed-up over one thread, and
-    the processor time, which shows the parallelism on a busy machine too."""
-
-    def validate(path: Path) -> None:
-        try:
-            corvane.validate_pdf(str(path), profile=profile)
-        except Exception:  # noqa: BLE001 - the one-thread pass has reported each error
-            pass
-
+    """The files again as a user's batch runs them on two threads, through validate_many:
+    wall time, speed-up over one thread, and the processor time, which shows the
+    parallelism on a busy machine too. The one-thread pass has reported each error."""
     started = time.perf_counter()
     cpu_started = time.process_time()
-    with ThreadPoolExecutor(max_workers=2) as pool:
-        for _ in pool.map(validate, files):
-            pass
+    for _ in corvane.validate_many(files, profile=profile, threads=2):
+        pass
     seconds = time.perf_counter() - started
     cores = (time.process_time() - cpu_started) / seconds
     print(f"2 threads: {seconds:.1f}s, {one_thread / seconds:.2f}x one thread "

@@ -1,20 +1,28 @@
-"""Validating many files: on a thread pool, or on any `concurrent.futures.Executor`, such
-as the one a Dask cluster's client offers, with the results in input order.
+"""Validating many files: on threads of the batch's own, or on any
+`concurrent.futures.Executor`, such as the one a Dask cluster's client offers, with the
+results in input order.
 
-The batch decides only where each file is validated and in what order results come back;
-it trusts the executor to run a task and to report its outcome or its failure. A failure
-of any kind, the death of a remote worker included, becomes the result of its own file.
+The batch decides only where each file is validated and in what order results come back.
+On its own threads each worker takes the next file itself and leaves the outcome in that
+file's place, so a file costs no future and no queue round-trip; a caller's executor is
+trusted to run a task and to report its outcome or its failure. A failure of any kind, the
+death of a remote worker included, becomes the result of its own file.
 """
 
 from __future__ import annotations
 
+import atexit
 import os
+import threading
+import weakref
 from collections import deque
-from concurrent.futures import FIRST_COMPLETED, Executor, Future, ThreadPoolExecutor, wait
+from concurrent.futures import FIRST_COMPLETED, Executor, Future, wait
 from functools import partial
 from itertools import islice
 from types import GetSetDescriptorType
-from typing import Callable, Deque, Dict, Iterable, Iterator, NamedTuple, Optional, Tuple, TypeVar, Union
+from typing import (
+    Any, Callable, Deque, Dict, Generic, Iterable, Iterator, List, NamedTuple, Optional, Tuple, TypeVar, Union
+)
 
 from . import _corvane
 from ._corvane import SafetyLimits, ValidationError, ValidationReport, validate_pdf
@@ -96,6 +104,185 @@ def in_input_order(
             future.cancel()
 
 
+# An empty place in a run's rings.
+_EMPTY: Any = object()
+
+# How long the consumer sleeps at most before it looks for the oldest outcome itself: the
+# workers wake it only once they run low on items, which files that each take long can put
+# off for as long.
+_PATIENCE = 0.05
+
+
+class _Raised(NamedTuple):
+    """What a task raised that is no Exception (SystemExit, say): it ends the batch when its
+    turn comes, as the result of a future would, instead of being a file's outcome."""
+
+    error: BaseException
+
+
+class _Run(Generic[Item, Outcome]):
+    """What a batch's consumer and its worker threads share, all under one lock.
+
+    Item and outcome of input position p live at p % window of two rings; the consumer
+    draws an item into its place only while it is fewer than `window` ahead of the oldest
+    outcome not yet taken, so a place is always free when it is needed.
+    """
+
+    def __init__(self, task: Callable[[Item], Outcome], threads: int, window: int) -> None:
+        self.task = task
+        self.threads = threads
+        self.window = window
+        self.lock = threading.Lock()
+        self.work_ready = threading.Condition(self.lock)
+        self.outcome_ready = threading.Condition(self.lock)
+        self.items: List[Any] = [_EMPTY] * window
+        self.outcomes: List[Any] = [_EMPTY] * window
+        self.drawn = 0  # items placed by the consumer
+        self.started = 0  # items taken by a worker
+        self.finished = 0
+        self.taken = 0  # outcomes taken by the consumer
+        self.idle = 0  # workers waiting for an item and not yet woken
+        self.stopped = False
+        self.workers: List[threading.Thread] = []
+
+    def add(self, item: Item) -> None:
+        """Places the next item; wakes an idle worker for it, or starts one more."""
+        with self.lock:
+            self.items[self.drawn % self.window] = item
+            self.drawn += 1
+            if self.idle:
+                self.idle -= 1
+                self.work_ready.notify()
+                return
+            if len(self.workers) == self.threads:
+                return
+            # Daemon threads, so that a batch left unfinished never holds up the exit;
+            # _finish_runs lets the files they are validating end first.
+            worker = threading.Thread(target=self._work, name=f"corvane-batch-{len(self.workers)}", daemon=True)
+            self.workers.append(worker)
+        _RUNS.add(self)
+        worker.start()
+
+    def take(self) -> Optional[Tuple[Item, Union[Outcome, Exception, _Raised]]]:
+        """Takes the outcome of the oldest item not yet taken, waiting for it a while;
+        None when it is not there yet."""
+        with self.lock:
+            place = self.taken % self.window
+            if self.outcomes[place] is _EMPTY:
+                self.outcome_ready.wait(_PATIENCE)
+                if self.outcomes[place] is _EMPTY:
+                    return None
+            item, outcome = self.items[place], self.outcomes[place]
+            self.items[place] = self.outcomes[place] = _EMPTY
+            self.taken += 1
+        return item, outcome
+
+    def stop(self) -> None:
+        """No worker takes another item; those validating one finish it and exit."""
+        with self.lock:
+            self.stopped = True
+            self.work_ready.notify_all()
+
+    def _work(self) -> None:
+        while True:
+            with self.lock:
+                while self.started == self.drawn and not self.stopped:
+                    self.idle += 1
+                    self.work_ready.wait()
+                if self.stopped:
+                    return
+                position = self.started
+                self.started += 1
+                item = self.items[position % self.window]
+            outcome: Union[Outcome, Exception, _Raised]
+            try:
+                outcome = self.task(item)
+            except Exception as error:  # noqa: BLE001 - any failure belongs to its file
+                outcome = error
+            except BaseException as error:  # noqa: BLE001 - carried to the consumer
+                outcome = _Raised(error)
+            with self.lock:
+                self.outcomes[position % self.window] = outcome
+                self.finished += 1
+                # The consumer waits only for the oldest outcome, and is woken once that is
+                # there and the workers are down to their last items, so that each wake-up
+                # takes a run of outcomes and tops the window up before anyone runs dry.
+                if self.outcomes[self.taken % self.window] is not _EMPTY and self.drawn - self.started <= self.threads:
+                    self.outcome_ready.notify()
+            del item, outcome
+
+
+# Runs whose workers may still be alive.
+_RUNS: "weakref.WeakSet[_Run[Any, Any]]" = weakref.WeakSet()
+
+
+@atexit.register
+def _finish_runs() -> None:
+    """At exit, the files being validated finish in native code before the interpreter is
+    torn down under them; nothing new starts."""
+    runs = list(_RUNS)
+    for run in runs:
+        run.stop()
+    for run in runs:
+        for worker in run.workers:
+            if worker.is_alive():
+                worker.join()
+
+
+def on_threads(
+    task: Callable[[Item], Outcome],
+    items: Iterable[Item],
+    threads: int,
+    max_pending: int,
+    progress: Optional[Callable[[int], None]] = None,
+) -> Iterator[Tuple[Item, Union[Outcome, Exception]]]:
+    """Runs `task` on each item on up to `threads` threads of its own and yields
+    (item, outcome) in input order, the outcome being the exception when the task failed.
+
+    Each worker takes the next item itself and leaves its outcome in that item's place.
+    This thread sleeps until the oldest outcome is there and the workers are down to
+    their last items to start, so that it wakes once for a run of outcomes, but never
+    long while an outcome waits for it. Workers run at
+    most `max_pending` items ahead of the oldest outcome not yet yielded, so a long batch
+    holds a bounded number of results. `items` is drawn from here, on the consumer's
+    thread and only as outcomes are asked for, so a generator is never entered by two
+    threads; when it raises, the outcomes of the items before are yielded first, then its
+    exception is raised. `progress` is told how many items are finished whenever that
+    number may have grown. When the consumer stops early (it closes the generator, or an
+    exception ends it) no worker takes another item; those running finish and exit.
+    """
+    run: _Run[Item, Outcome] = _Run(task, threads, max_pending)
+    source = iter(items)
+    exhausted = False
+    failure: Optional[Exception] = None
+    try:
+        while True:
+            while not exhausted and run.drawn < run.taken + max_pending:
+                try:
+                    item = next(source)
+                except StopIteration:
+                    exhausted = True
+                except Exception as error:  # noqa: BLE001 - raised in its turn, below
+                    exhausted, failure = True, error
+                else:
+                    run.add(item)
+            if progress is not None:
+                progress(run.finished)
+            if run.taken == run.drawn:
+                if failure is not None:
+                    raise failure
+                return
+            oldest = run.take()
+            if oldest is None:
+                continue
+            item, outcome = oldest
+            if isinstance(outcome, _Raised):
+                raise outcome.error
+            yield item, outcome
+    finally:
+        run.stop()
+
+
 class _ErrorSnapshot(NamedTuple):
     """A validation error on its way back from another process: the library's exception
     classes belong to the native module and do not travel by themselves."""
@@ -142,28 +329,40 @@ def validate_many(
     *,
     max_pending: Optional[int] = None,
     locate_pages: bool = False,
+    threads: Optional[int] = None,
 ) -> Iterator[Union[ValidationReport, Exception]]:
     """Validates each path and yields, in input order, its report or the exception that
     stopped it (a `ValidationError`, an `OSError` such as `FileNotFoundError`, or whatever
     the executor raised for that file, such as a worker that died).
 
-    Without `executor` the files are validated on a thread pool of one thread per CPU. With
-    one (any `concurrent.futures.Executor`, for example
+    Without `executor` the files are validated on threads of the batch's own, `threads` of
+    them (default: one per CPU). With one (any `concurrent.futures.Executor`, for example
     `dask.distributed.Client.get_executor()`), each file may be validated in another
     process or on another machine, which must see the same path; reports pickle, so each
     comes back as the same `ValidationReport` either way. At most `max_pending` files are
-    in flight at once (default: four per thread of the pool, or 1024 on a given executor).
-    With `locate_pages`, each failure also says on which pages its object sits.
+    in flight at once (default: four per thread, or 1024 on a given executor), and `paths`
+    is read only that far ahead of the results taken. With `locate_pages`, each failure
+    also says on which pages its object sits.
 
-    A bad `profile` or `limits` raises TypeError or ValueError here, before any work.
+    A bad `profile` or `limits` raises TypeError or ValueError here, before any work, as
+    does `threads` below 1 or given together with `executor` (ValueError: an executor
+    brings its own workers). When the iterator is closed or dropped before its end, no
+    further file is started; those being validated finish.
     """
     check_options(profile, limits)
     # A copy: the caller may change the record while the batch runs.
     limits = None if limits is None else SafetyLimits(**_limit_fields(limits))
     if max_pending is not None and max_pending < 1:
         raise ValueError("max_pending must be at least 1")
+    if threads is not None:
+        if executor is not None:
+            raise ValueError("threads cannot be given with an executor, which brings its own workers")
+        if threads < 1:
+            raise ValueError("threads must be at least 1")
     if executor is None:
-        return _on_own_pool(paths, profile, limits, max_pending, locate_pages)
+        threads = threads or os.cpu_count() or 1
+        own = partial(validate_pdf, profile=profile, limits=limits, locate_pages=locate_pages)
+        return (outcome for _, outcome in on_threads(own, paths, threads, max_pending or 4 * threads))
     token = None if profile is None else ValidationProfile.parse(profile).value
     task = partial(validate_portable, profile=token, limits=None if limits is None else _limit_fields(limits))
     if locate_pages:
@@ -171,21 +370,3 @@ def validate_many(
         task = partial(task, locate_pages=True)
     results = in_input_order(task, map(os.fsdecode, paths), executor, max_pending or DEFAULT_MAX_PENDING)
     return (_restored(outcome) for _, outcome in results)
-
-
-def _on_own_pool(
-    paths: Iterable[PathLike],
-    profile: Profile,
-    limits: Optional[SafetyLimits],
-    max_pending: Optional[int],
-    locate_pages: bool,
-) -> Iterator[Union[ValidationReport, Exception]]:
-    workers = os.cpu_count() or 1
-    pool = ThreadPoolExecutor(max_workers=workers)
-    task = partial(validate_pdf, profile=profile, limits=limits, locate_pages=locate_pages)
-    try:
-        for _, outcome in in_input_order(task, paths, pool, max_pending or 4 * workers):
-            yield outcome
-    finally:
-        # Files already running finish in native code; nothing new starts.
-        pool.shutdown(wait=False, cancel_futures=True)

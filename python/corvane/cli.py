@@ -9,7 +9,6 @@ import shutil
 import signal
 import sys
 import time
-from concurrent.futures import ThreadPoolExecutor
 from contextlib import contextmanager
 from dataclasses import dataclass
 from functools import partial
@@ -27,7 +26,7 @@ from corvane import (
     is_pdf_compliant,
     validate_pdf,
 )
-from corvane.batch import LIMIT_FIELDS, in_input_order
+from corvane.batch import LIMIT_FIELDS, on_threads
 from corvane.reference_cli import command, explained_json, failure_note
 from corvane.reports import (
     FileResult,
@@ -318,17 +317,13 @@ def _outcomes(
     progress: _Progress,
 ) -> Iterator[_Outcome]:
     """Validates on `jobs` threads and yields the outcomes in input order; whatever a file
-    raises becomes that file's error, and never stops the batch."""
-    pool = ThreadPoolExecutor(max_workers=jobs)
-    try:
-        for source, result in in_input_order(validate, sources, pool, 4 * jobs, progress.update):
-            if isinstance(result, Exception):
-                yield _Outcome(source.path, error=result)
-            else:
-                yield _Outcome(source.path, result)
-    finally:
-        # On Ctrl-C the queued files are dropped; those already running finish in native code.
-        pool.shutdown(wait=False, cancel_futures=True)
+    raises becomes that file's error, and never stops the batch. On Ctrl-C no further file
+    is started; those already running finish in native code."""
+    for source, result in on_threads(validate, sources, jobs, 4 * jobs, progress.update):
+        if isinstance(result, Exception):
+            yield _Outcome(source.path, error=result)
+        else:
+            yield _Outcome(source.path, result)
 
 
 def _report_text(report: ValidationReport, max_failures: Optional[int], explain: bool) -> str:
