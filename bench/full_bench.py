@@ -150,13 +150,13 @@ def throughput(files: int, megabytes: float, seconds: float) -> str:
 def on_two_threads(files: Sequence[CorpusFile], work: Callable[[CorpusFile], bool]) -> Tuple[float, float, int]:
     """Runs `work` on every file on two threads, as a user's batch runs: wall seconds, cores
     busy on average, error count."""
-    # The runner behind validate_many and the command line's --jobs, with its window of
-    # four files per thread. It is driven directly because each file keeps its own profile
+    # The runner behind validate_many and the command line's --jobs, with its default
+    # window. It is driven directly because each file keeps its own profile
     # here and the lazy check is measured too; grouping the files by profile for
     # validate_many would reorder them and drain the threads at each group's end.
     started = time.perf_counter()
     cpu_started = time.process_time()
-    errors = sum(not ok for _, ok in on_threads(work, files, threads=2, max_pending=8))
+    errors = sum(not ok for _, ok in on_threads(work, files, threads=2))
     seconds = time.perf_counter() - started
     # On a busy machine the wall time hides the parallelism; the processor time shows it.
     return seconds, (time.process_time() - cpu_started) / seconds, errors

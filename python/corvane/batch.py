@@ -46,6 +46,12 @@ LIMIT_NAMES = tuple(name for name, _ in LIMIT_FIELDS)
 # keep a sizeable cluster busy, few enough that waiting on one slow file holds little.
 DEFAULT_MAX_PENDING = 1024
 
+# Files each of the batch's own threads may run ahead of the oldest result not yet taken
+# when `max_pending` is not given. One slow file holds up every result after it; with
+# fewer than this, the other threads run out of files behind a long document and wait.
+# The results held meanwhile are reports, which are small.
+FILES_AHEAD_PER_THREAD = 16
+
 
 def check_options(profile: Profile, limits: Optional[SafetyLimits]) -> None:
     """Raises the TypeError or ValueError that a validation would raise for these options."""
@@ -233,7 +239,7 @@ def on_threads(
     task: Callable[[Item], Outcome],
     items: Iterable[Item],
     threads: int,
-    max_pending: int,
+    max_pending: Optional[int] = None,
     progress: Optional[Callable[[int], None]] = None,
 ) -> Iterator[Tuple[Item, Union[Outcome, Exception]]]:
     """Runs `task` on each item on up to `threads` threads of its own and yields
@@ -242,15 +248,16 @@ def on_threads(
     Each worker takes the next item itself and leaves its outcome in that item's place.
     This thread sleeps until the oldest outcome is there and the workers are down to
     their last items to start, so that it wakes once for a run of outcomes, but never
-    long while an outcome waits for it. Workers run at
-    most `max_pending` items ahead of the oldest outcome not yet yielded, so a long batch
-    holds a bounded number of results. `items` is drawn from here, on the consumer's
+    long while an outcome waits for it. Workers run at most `max_pending` items (default:
+    FILES_AHEAD_PER_THREAD per thread) ahead of the oldest outcome not yet yielded, so a
+    long batch holds a bounded number of results. `items` is drawn from here, on the consumer's
     thread and only as outcomes are asked for, so a generator is never entered by two
     threads; when it raises, the outcomes of the items before are yielded first, then its
     exception is raised. `progress` is told how many items are finished whenever that
     number may have grown. When the consumer stops early (it closes the generator, or an
     exception ends it) no worker takes another item; those running finish and exit.
     """
+    max_pending = max_pending or threads * FILES_AHEAD_PER_THREAD
     run: _Run[Item, Outcome] = _Run(task, threads, max_pending)
     source = iter(items)
     exhausted = False
@@ -340,7 +347,7 @@ def validate_many(
     `dask.distributed.Client.get_executor()`), each file may be validated in another
     process or on another machine, which must see the same path; reports pickle, so each
     comes back as the same `ValidationReport` either way. At most `max_pending` files are
-    in flight at once (default: four per thread, or 1024 on a given executor), and `paths`
+    in flight at once (default: sixteen per thread, or 1024 on a given executor), and `paths`
     is read only that far ahead of the results taken. With `locate_pages`, each failure
     also says on which pages its object sits.
 
@@ -362,7 +369,7 @@ def validate_many(
     if executor is None:
         threads = threads or os.cpu_count() or 1
         own = partial(validate_pdf, profile=profile, limits=limits, locate_pages=locate_pages)
-        return (outcome for _, outcome in on_threads(own, paths, threads, max_pending or 4 * threads))
+        return (outcome for _, outcome in on_threads(own, paths, threads, max_pending))
     token = None if profile is None else ValidationProfile.parse(profile).value
     task = partial(validate_portable, profile=token, limits=None if limits is None else _limit_fields(limits))
     if locate_pages:

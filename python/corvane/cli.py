@@ -319,7 +319,7 @@ def _outcomes(
     """Validates on `jobs` threads and yields the outcomes in input order; whatever a file
     raises becomes that file's error, and never stops the batch. On Ctrl-C no further file
     is started; those already running finish in native code."""
-    for source, result in on_threads(validate, sources, jobs, 4 * jobs, progress.update):
+    for source, result in on_threads(validate, sources, jobs, progress=progress.update):
         if isinstance(result, Exception):
             yield _Outcome(source.path, error=result)
         else:

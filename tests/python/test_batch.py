@@ -18,7 +18,7 @@ import pytest
 from distributed import Client, LocalCluster
 
 import corvane
-from corvane.batch import in_input_order, on_threads
+from corvane.batch import FILES_AHEAD_PER_THREAD, in_input_order, on_threads
 from tests.fixtures.pdf_builder import Defects, minimal_document
 
 PROFILE = "PDF/A-1b"
@@ -217,7 +217,12 @@ def test_an_outcome_reaches_the_consumer_while_every_worker_is_busy() -> None:
     assert_workers_exit()
 
 
-def test_own_threads_stay_within_the_window_and_read_the_input_lazily() -> None:
+@pytest.mark.parametrize(
+    ("max_pending", "window"), [(3, 3), (None, 2 * FILES_AHEAD_PER_THREAD)], ids=["given", "default"]
+)
+def test_own_threads_stay_within_the_window_and_read_the_input_lazily(
+    max_pending: Optional[int], window: int
+) -> None:
     lock = threading.Lock()
     drawn: List[int] = []
     taken: List[int] = []
@@ -236,18 +241,18 @@ def test_own_threads_stay_within_the_window_and_read_the_input_lazily() -> None:
         window_done.release()
         return item
 
-    batch = on_threads(task, source(), threads=2, max_pending=3)
+    batch = on_threads(task, source(), threads=2, max_pending=max_pending)
     first, _ = next(batch)
     assert first == 0
     # While the consumer holds still, the workers finish the window and read no further.
-    for _ in range(3):
+    for _ in range(window):
         assert window_done.acquire(timeout=60)
-    assert len(drawn) == 3 and len(ahead) == 3
+    assert len(drawn) == window and len(ahead) == window
     for item, _ in itertools.chain([(first, None)], batch):
         with lock:
             taken.append(item)
     assert taken == list(range(40))
-    assert max(ahead) < 3
+    assert max(ahead) < window
     assert_workers_exit()
 
 
