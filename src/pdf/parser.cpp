@@ -454,29 +454,27 @@ PdfObject ObjectParser::parse_array(std::size_t start, std::size_t depth) {
   // This array's values are the items past `base`; a nested one reads past them and
   // takes its own back before this one reads on.
   const std::size_t base = items_.size();
-  const auto taken = [&] { return std::span<PdfObject>(items_).subspan(base); };
-  // A huge array whose first values are all packable integers is read packed, and
-  // unpacked into the items should any later value not be one.
+  // A huge array moves to storage of its own, sized once by counting ahead, so that the
+  // shared storage never grows to its size: kept as objects, or packed when its first
+  // values are all packable integers, and unpacked should a later value not be one.
+  std::vector<PdfObject> own;
   std::vector<std::int32_t> packed;
   while (true) {
     if (items_.size() - base == COUNT_AHEAD_FROM) {
       const std::size_t total = COUNT_AHEAD_FROM + count_ahead();
-      if (std::all_of(taken().begin(), taken().end(), packable)) {
+      const std::span<PdfObject> read = std::span(items_).subspan(base);
+      if (std::all_of(read.begin(), read.end(), packable)) {
         packed.reserve(total);
-        for (const PdfObject& item : taken())
+        for (const PdfObject& item : read)
           packed.push_back(static_cast<std::int32_t>(*item.integer()));
-        items_.resize(base);
       } else {
-        items_.reserve(base + total);
+        own.reserve(total);
+        std::move(read.begin(), read.end(), std::back_inserter(own));
       }
+      items_.resize(base);
     }
     Token token = take();
-    if (token.kind == TokenKind::ArrayClose) {
-      if (!packed.empty()) return PdfObject(PdfArray::packed(std::move(packed)));
-      PdfObject array = PdfObject::array_of(taken());
-      items_.resize(base);
-      return array;
-    }
+    if (token.kind == TokenKind::ArrayClose) break;
     if (token.kind == TokenKind::End) fail(start, "unterminated array");
     PdfObject value = parse_value(std::move(token), depth);
     if (!packed.empty()) {
@@ -484,21 +482,33 @@ PdfObject ObjectParser::parse_array(std::size_t start, std::size_t depth) {
         packed.push_back(static_cast<std::int32_t>(*value.integer()));
         continue;
       }
-      items_.reserve(base + packed.capacity());
-      items_.insert(items_.end(), packed.begin(), packed.end());
+      own.reserve(packed.capacity());
+      own.assign(packed.begin(), packed.end());
       packed = {};
     }
-    items_.push_back(std::move(value));
+    (own.empty() ? items_ : own).push_back(std::move(value));
   }
+  if (!packed.empty()) return PdfObject(PdfArray::packed(std::move(packed)));
+  if (!own.empty()) return PdfObject(PdfArray(std::move(own)));
+  PdfObject array = PdfObject::array_of(std::span(items_).subspan(base));
+  items_.resize(base);
+  return array;
 }
 
 PdfObject ObjectParser::parse_dictionary(std::size_t start, std::size_t depth) {
   if (depth > MAX_NESTING_DEPTH) fail(start, "arrays and dictionaries nest too deeply");
-  // As in parse_array: this dictionary's entries are the ones past `base`.
+  // As in parse_array: this dictionary's entries are the ones past `base`, and a huge
+  // one moves to storage of its own.
   const std::size_t base = entries_.size();
+  std::vector<DictionaryEntry> own;
   while (true) {
-    if (entries_.size() - base == COUNT_AHEAD_FROM)
-      entries_.reserve(entries_.size() + count_ahead() / 2);
+    if (entries_.size() - base == COUNT_AHEAD_FROM) {
+      // Keys and values alike are counted.
+      own.reserve(COUNT_AHEAD_FROM + count_ahead() / 2);
+      std::move(entries_.begin() + static_cast<std::ptrdiff_t>(base), entries_.end(),
+                std::back_inserter(own));
+      entries_.resize(base);
+    }
     Token key = take();
     if (key.kind == TokenKind::DictionaryClose) break;
     if (key.kind == TokenKind::End) fail(start, "unterminated dictionary");
@@ -507,8 +517,10 @@ PdfObject ObjectParser::parse_dictionary(std::size_t start, std::size_t depth) {
     if (value.kind == TokenKind::DictionaryClose)
       fail(value.start, "dictionary key without a value");
     PdfObject parsed = parse_value(std::move(value), depth);
-    entries_.push_back(DictionaryEntry{std::move(key.bytes), std::move(parsed)});
+    (own.empty() ? entries_ : own)
+        .push_back(DictionaryEntry{std::move(key.bytes), std::move(parsed)});
   }
+  if (!own.empty()) return PdfObject(PdfDictionary::from_entries(std::move(own)));
   PdfObject dictionary = PdfObject::dictionary_of(std::span(entries_).subspan(base));
   entries_.resize(base);
   return dictionary;

@@ -450,6 +450,17 @@ TEST(PdfObjectSyntax, HugeContainersAreSizedOnceAndReadInFull) {
   ASSERT_NE(dictionary.dictionary()->get("K66000"), nullptr);
   EXPECT_EQ(*dictionary.dictionary()->get("K66000"), PdfObject(66000));
 
+  // Nested among entries read before and after it, it takes only its own.
+  const PdfObject outer = parse("<< /A 1 /B [2] /H " + keys + " >> /Z 3 >>");
+  ASSERT_NE(outer.dictionary(), nullptr);
+  EXPECT_EQ(outer.dictionary()->size(), 4u);
+  EXPECT_EQ(*outer.dictionary()->get("A"), PdfObject(1));
+  EXPECT_EQ(*outer.dictionary()->get("Z"), PdfObject(3));
+  const PdfDictionary* nested = outer.dictionary()->get("H")->dictionary();
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(nested->size(), count);
+  EXPECT_EQ(*nested->get("K0"), PdfObject(0));
+
   // A fault past the count-ahead point is still the parser's to report.
   EXPECT_THROW(parse(text.substr(0, text.size() - 1)), Error);
   EXPECT_THROW(parse(text.substr(0, text.size() - 1) + " bogus]"), Error);
