@@ -621,6 +621,11 @@ PdfObject::PdfObject(PdfString string)
     : kind_(ObjectKind::String), payload_{.string = new PdfString(std::move(string))} {}
 PdfObject::PdfObject(PdfArray array)
     : kind_(ObjectKind::Array), payload_{.array = PdfArray::allocate(std::move(array))} {}
+PdfObject::PdfObject(PdfDictionary dictionary)
+    : kind_(ObjectKind::Dictionary),
+      payload_{.dictionary = PdfDictionary::allocate(std::move(dictionary))} {}
+PdfObject::PdfObject(PdfStream stream)
+    : kind_(ObjectKind::Stream), payload_{.stream = new PdfStream(std::move(stream))} {}
 
 PdfObject PdfObject::array_of(std::span<PdfObject> items) {
   if (items.size() > std::numeric_limits<std::uint32_t>::max()) {
@@ -644,11 +649,6 @@ PdfObject PdfObject::dictionary_of(std::span<DictionaryEntry> entries) {
   dictionary.kind_ = ObjectKind::Dictionary;
   return dictionary;
 }
-PdfObject::PdfObject(PdfDictionary dictionary)
-    : kind_(ObjectKind::Dictionary),
-      payload_{.dictionary = PdfDictionary::allocate(std::move(dictionary))} {}
-PdfObject::PdfObject(PdfStream stream)
-    : kind_(ObjectKind::Stream), payload_{.stream = new PdfStream(std::move(stream))} {}
 
 PdfObject::PdfObject(const PdfObject& other)
     : kind_(other.kind_), common_(other.common_), payload_(other.payload_) {

@@ -120,7 +120,8 @@ class ObjectParser {
   std::size_t counted_until_ = 0;
   // The values and entries of the arrays and dictionaries being read, the innermost's
   // last; each container is made from its own when it closes. Kept from one container
-  // and one object to the next, they stop growing after the first few.
+  // and one object to the next, they stop growing after the first few; a container past
+  // COUNT_AHEAD_FROM values moves to storage of its own.
   std::vector<PdfObject> items_;
   std::vector<DictionaryEntry> entries_;
 };
