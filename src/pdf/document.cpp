@@ -44,7 +44,11 @@ FirstPass read_stored(std::string_view bytes, bool strict, const LoadOptions& op
   FirstPass pass;
   pass.trailer = std::move(xref.trailer);
   pass.xref_is_stream = xref.is_stream;
-  pass.uncompressed.reserve(xref.records.size());
+  const auto compressed =
+      std::count_if(xref.records.begin(), xref.records.end(),
+                    [](const XrefRecord& record) { return record.type == XrefType::Compressed; });
+  pass.compressed.reserve(static_cast<std::size_t>(compressed));
+  pass.uncompressed.reserve(xref.records.size() - static_cast<std::size_t>(compressed));
   for (const XrefRecord& record : xref.records) {
     if (record.type == XrefType::Compressed) {
       pass.compressed.push_back(record);
@@ -99,6 +103,7 @@ std::vector<TableEntry> read_compressed(const FirstPass& pass, const ObjectTable
     by_stream[static_cast<std::uint32_t>(record.first)].push_back(&record);
   }
   std::vector<TableEntry> entries;
+  entries.reserve(pass.compressed.size());
   for (const auto& [stream_number, records] : by_stream) {
     // Object streams always have generation 0.
     const TableEntry* holder = table.find(PdfObjectId{stream_number, 0});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 
 namespace corvane::pdf {
 
@@ -24,17 +25,27 @@ ObjectTable::ObjectTable(std::vector<TableEntry> entries) : entries_(std::move(e
 
 void ObjectTable::merge(std::vector<TableEntry> entries) {
   if (entries.empty()) return;
-  std::vector<std::uint32_t> numbers;
-  numbers.reserve(entries.size());
-  for (const TableEntry& entry : entries) numbers.push_back(entry.id.number);
-  std::sort(numbers.begin(), numbers.end());
-  std::erase_if(entries_, [&](const TableEntry& entry) {
-    return std::binary_search(numbers.begin(), numbers.end(), entry.id.number);
-  });
-  // Grow once rather than letting the table double while it is being appended to.
-  entries_.reserve(entries_.size() + entries.size());
-  std::move(entries.begin(), entries.end(), std::back_inserter(entries_));
-  *this = ObjectTable(std::move(entries_));
+  // The new entries' positions in id order, the first given first among equal ids: a
+  // stable sort of the entries themselves would take a buffer as large as the table, and
+  // a document with its objects in object streams brings nearly all of them here.
+  std::vector<std::size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return entries[a].id < entries[b].id; });
+  std::vector<TableEntry> merged;
+  merged.reserve(entries_.size() + entries.size());
+  auto kept = entries_.begin();
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    TableEntry& entry = entries[order[at]];
+    const std::uint32_t number = entry.id.number;
+    for (; kept != entries_.end() && kept->id.number < number; ++kept)
+      merged.push_back(std::move(*kept));
+    // Whatever the table held under this number is replaced, whatever its generation.
+    while (kept != entries_.end() && kept->id.number == number) ++kept;
+    if (at == 0 || entries[order[at - 1]].id != entry.id) merged.push_back(std::move(entry));
+  }
+  std::move(kept, entries_.end(), std::back_inserter(merged));
+  entries_ = std::move(merged);
 }
 
 const TableEntry* ObjectTable::find(PdfObjectId id) const {

@@ -40,7 +40,8 @@ class ObjectTable {
   // Entries with a repeated id keep the first one given.
   explicit ObjectTable(std::vector<TableEntry> entries);
 
-  // Adds `entries`; each replaces whatever the table holds under its object number.
+  // Adds `entries`; each replaces whatever the table holds under its object number, and
+  // of new entries with one id the first given is kept.
   void merge(std::vector<TableEntry> entries);
 
   const TableEntry* find(PdfObjectId id) const;

@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "pdf/error.hpp"
@@ -68,6 +69,36 @@ TEST(ObjectTableLookup, FindsExactlyTheIdsItHolds) {
       }
     }
   }
+}
+
+// New entries replace every generation the table holds under their number, keep the
+// first given of a repeated id, and leave the table in id order with nothing else lost.
+TEST(ObjectTableMerge, ReplacesByNumberAndKeepsTheFirstOfARepeatedId) {
+  std::vector<TableEntry> held;
+  for (const auto& [number, generation, value] :
+       std::vector<std::tuple<std::uint32_t, std::uint16_t, int>>{
+           {1, 0, 10}, {2, 0, 20}, {3, 1, 31}, {3, 2, 32}, {7, 0, 70}, {9, 0, 90}}) {
+    held.push_back(TableEntry{{number, generation}, PdfObject(value), Uncompressed{}});
+  }
+  ObjectTable table(std::move(held));
+  std::vector<TableEntry> added;
+  for (const auto& [number, generation, value] :
+       std::vector<std::tuple<std::uint32_t, std::uint16_t, int>>{
+           {8, 0, 800}, {3, 0, 300}, {0, 0, 0}, {8, 0, 801}, {12, 0, 1200}, {3, 5, 305}}) {
+    added.push_back(TableEntry{{number, generation}, PdfObject(value), InObjectStream{}});
+  }
+  table.merge(std::move(added));
+
+  std::vector<std::tuple<std::uint32_t, std::uint16_t, std::int64_t>> found;
+  for (const TableEntry& entry : table.entries())
+    found.emplace_back(entry.id.number, entry.id.generation, *entry.object.integer());
+  const std::vector<std::tuple<std::uint32_t, std::uint16_t, std::int64_t>> expected = {
+      {0, 0, 0},  {1, 0, 10},  {2, 0, 20}, {3, 0, 300},   {3, 5, 305},
+      {7, 0, 70}, {8, 0, 800}, {9, 0, 90}, {12, 0, 1200},
+  };
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(*table.object(PdfObjectId{8, 0})->integer(), 800);
+  EXPECT_EQ(table.object(PdfObjectId{3, 1}), nullptr);
 }
 
 TEST(PdfLoad, ClassicTable) {
