@@ -76,17 +76,26 @@ def in_input_order(
     order, the outcome being the exception when the task failed.
 
     At most `max_pending` tasks are submitted ahead of the oldest unfinished one, so a
-    long batch holds a bounded number of results while it waits for a slow file.
-    `progress` is told how many items are finished whenever that number may have grown.
+    long batch holds a bounded number of results while it waits for a slow file. When
+    `items` raises, the outcomes of the items before are yielded first, then its exception
+    is raised. `progress` is told how many items are finished whenever that number may
+    have grown.
     """
     queued = iter(items)
     pending: Deque[Tuple[Item, Future[Outcome]]] = deque()
+    failure: Optional[Exception] = None
     yielded = 0
     try:
         while True:
-            for item in islice(queued, max_pending - len(pending)):
-                pending.append((item, executor.submit(task, item)))
+            if failure is None:
+                try:
+                    for item in islice(queued, max_pending - len(pending)):
+                        pending.append((item, executor.submit(task, item)))
+                except Exception as error:  # noqa: BLE001 - raised in its turn, below
+                    failure = error
             if not pending:
+                if failure is not None:
+                    raise failure
                 return
             item, future = pending[0]
             if progress is not None:

@@ -278,7 +278,8 @@ def test_own_threads_carry_each_failure_in_its_turn(
     assert_workers_exit()
 
 
-def test_an_input_that_fails_midway_raises_after_the_outcomes_before_it() -> None:
+@pytest.mark.parametrize("runner", ["own threads", "executor"])
+def test_an_input_that_fails_midway_raises_after_the_outcomes_before_it(runner: str) -> None:
     readers = set()
 
     def listing() -> Iterator[int]:
@@ -288,9 +289,14 @@ def test_an_input_that_fails_midway_raises_after_the_outcomes_before_it() -> Non
         raise OSError("listing failed")
 
     yielded: List[int] = []
-    with pytest.raises(OSError, match="listing failed"):
-        for item, outcome in on_threads(lambda item: item * 2, listing(), threads=2, max_pending=2):
-            yielded.append(outcome)
+    with ThreadPoolExecutor(2) as pool:
+        if runner == "own threads":
+            batch = on_threads(lambda item: item * 2, listing(), threads=2, max_pending=2)
+        else:
+            batch = in_input_order(lambda item: item * 2, listing(), pool, max_pending=2)
+        with pytest.raises(OSError, match="listing failed"):
+            for item, outcome in batch:
+                yielded.append(outcome)
     assert yielded == [0, 2, 4, 6, 8]
     assert readers == {threading.get_ident()}  # never entered from a worker
     assert_workers_exit()
