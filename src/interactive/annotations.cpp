@@ -62,11 +62,6 @@ Box normalized(const Rectangle& r) {
   return {std::min(r.x1, r.x2), std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2)};
 }
 
-RuleFailure annotation_failure(std::optional<core::PdfObjectId> object_id,
-                               const std::string& context, std::string_view detail) {
-  return RuleFailure{context + " " + std::string(detail), object_id};
-}
-
 // The facts of one annotation, recorded in the order the rules are listed.
 class AnnotationInspector {
  public:
@@ -82,14 +77,24 @@ class AnnotationInspector {
 
   void inspect(std::uint64_t page_number, std::size_t index, std::optional<core::PdfObjectId> id,
                const pdf::PdfDictionary& page, const pdf::PdfDictionary& annotation) {
-    const std::string context =
-        "annotation " + std::to_string(index) + " on page " + std::to_string(page_number);
+    // A tally reads a finding's text only when it cannot tell findings apart without it,
+    // and a document of links has a finding or two on every annotation: the text is made
+    // only when asked for.
+    std::string context;
+    const auto describe = [&](std::string_view detail) {
+      return [&context, index, page_number, detail] {
+        if (context.empty())
+          context =
+              "annotation " + std::to_string(index) + " on page " + std::to_string(page_number);
+        return context + " " + std::string(detail);
+      };
+    };
     const auto record = [&](core::FindingTally& list, std::string_view detail) {
-      list.add(annotation_failure(id, context, detail));
+      list.add_described(id, describe(detail));
     };
     const auto record_for = [&](core::ProfileTally& list, core::ProfileSet profiles,
                                 std::string_view detail) {
-      if (!profiles.empty()) list.add(profiles, annotation_failure(id, context, detail));
+      if (!profiles.empty()) list.add_described(profiles, id, describe(detail));
     };
     const std::optional<std::string> subtype = reader_.name(annotation, "Subtype");
     const std::optional<std::int64_t> flags = reader_.integer(annotation, "F");
