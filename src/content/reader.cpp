@@ -270,7 +270,7 @@ bool ContentReader::read_small_value(std::size_t& at, PdfObject& value) {
   if (at >= bytes.size()) return false;
   const char first = bytes[at];
   if (first == '/') {
-    if (value.name() == nullptr) value = PdfObject(pdf::PdfName{});
+    if (value.name() == nullptr) value = take_spare(pdf::ObjectKind::Name);
     pdf::PdfName& name = *value.own_name();
     name.bytes.clear();
     const std::size_t end = regular_end(bytes, at + 1);
@@ -280,7 +280,7 @@ bool ContentReader::read_small_value(std::size_t& at, PdfObject& value) {
   }
   const bool literal = first == '(';
   if (literal || (first == '<' && (at + 1 >= bytes.size() || bytes[at + 1] != '<'))) {
-    if (value.string() == nullptr) value = PdfObject(pdf::PdfString{});
+    if (value.string() == nullptr) value = take_spare(pdf::ObjectKind::String);
     pdf::PdfString& string = *value.string();
     string.bytes.clear();
     string.hex = !literal;
@@ -290,9 +290,25 @@ bool ContentReader::read_small_value(std::size_t& at, PdfObject& value) {
   }
   if (!pdf::is_regular(first)) return false;
   const std::size_t end = regular_end(bytes, at);
-  if (!read_plain_value(bytes.substr(at, end - at), number_, value)) return false;
+  PdfObject plain;
+  if (!read_plain_value(bytes.substr(at, end - at), number_, plain)) return false;
+  give_up(value);
+  value = std::move(plain);
   at = end;
   return true;
+}
+
+void ContentReader::give_up(PdfObject& value) {
+  if (const std::optional<std::size_t> spare = spare_index(value))
+    spares_[*spare].push_back(std::move(value));
+}
+
+PdfObject ContentReader::take_spare(pdf::ObjectKind kind) {
+  std::vector<PdfObject>& spares = spares_[*spare_index(kind)];
+  if (spares.empty()) return empty_object(kind);
+  PdfObject spare = std::move(spares.back());
+  spares.pop_back();
+  return spare;
 }
 
 PdfObject& ContentReader::next_operand() {
@@ -308,22 +324,14 @@ PdfObject& ContentReader::next_operand() {
   }
   if (count_ == operands_.size()) operands_.emplace_back();
   PdfObject& operand = operands_[count_++];
-  if (const std::optional<std::size_t> spare = spare_index(operand)) {
-    spares_[*spare].push_back(std::move(operand));
-  }
+  give_up(operand);
   return operand;
 }
 
 PdfObject& ContentReader::next_operand_of(pdf::ObjectKind kind) {
   if (count_ < operands_.size() && operands_[count_].kind() == kind) return operands_[count_++];
   PdfObject& operand = next_operand();
-  std::vector<PdfObject>& spares = spares_[*spare_index(kind)];
-  if (spares.empty()) {
-    operand = empty_object(kind);
-  } else {
-    operand = std::move(spares.back());
-    spares.pop_back();
-  }
+  operand = take_spare(kind);
   return operand;
 }
 

@@ -60,6 +60,12 @@ class ContentReader {
   std::optional<std::size_t> read_small_array(std::size_t open);
   std::optional<std::size_t> read_small_dictionary(std::size_t open);
   bool read_small_value(std::size_t& at, pdf::PdfObject& value);
+  // Keeps the name, string, or small array or dictionary that `value` holds among the
+  // spares, leaving `value` null; anything else is left as it is, to be overwritten.
+  void give_up(pdf::PdfObject& value);
+  // An empty object of `kind` (a name, string, array or dictionary), from the spares when
+  // one is kept.
+  pdf::PdfObject take_spare(pdf::ObjectKind kind);
 
   std::string_view bytes_;
   std::size_t at_ = 0;
@@ -69,10 +75,11 @@ class ContentReader {
   std::vector<OperandLimitFinding> displaced_findings_;
   std::string displaced_shown_;
   bool displaced_ = false;
-  // Names, strings and small arrays and dictionaries a slot gave up for an operand of
-  // another kind, by kind, kept for the next slot that needs one: dense content alternates
-  // them ("/F1 12 Tf (a) Tj", "/F1 12 Tf [(a) 1 (b)] TJ") and would otherwise allocate on
-  // every operation. At most one per slot and kind.
+  // Names, strings and small arrays and dictionaries an operand slot, or an element of a
+  // small array or dictionary, gave up for a value of another kind, by kind, kept for the
+  // next slot that needs one: dense content alternates them ("/F1 12 Tf (a) Tj",
+  // "[(a) -250 (b)] TJ" after "[-90 (c) 40 (d)] TJ") and would otherwise allocate on
+  // nearly every operation. At most one per slot and kind.
   std::array<std::vector<pdf::PdfObject>, 4> spares_;
   // The elements an array operand and the entries an inline dictionary are read into;
   // once read they change places with those of the array or dictionary in the operand's

@@ -123,6 +123,10 @@ TEST(ContentReader, ReadsWhatTheDecoderReads) {
       "/F1 12 Tf [(a) 1] TJ /F1 12 Tf [(b)] TJ << /A 1 >> BDC [(c) /N] TJ /N << /B (x) >> BDC "
       "[(d) 2 (e)] TJ << /A [1] >> BDC << /C 3 >> BDC",
       "[(a) -1] TJ [(unterminated] TJ",
+      // Elements that change kind from one array to the next trade their storage through
+      // the spares: no value may keep the bytes or the kind of the one before.
+      "[(a) -250 (bb) 30 (c)] TJ [-90 (d) 40 <65>] TJ [/N (f) 1] TJ [(g) /M] TJ [1 2] TJ "
+      "<< /A (x) /B 1 >> BDC << /A 2 /B /Y >> BDC",
       long_array.c_str(),
       deep_arrays.c_str(),
       too_deep.c_str(),
