@@ -84,6 +84,7 @@ SyntaxSummary inspect(const RawScanIndex& raw_scan, const pdf::ParsedDocument& d
   summary.header = inspect_header(bytes, raw_scan.revisions);
 
   SyntaxInspection inspection(raw_scan, bytes, limits, summary);
+  ObjectValueWalk values;
   for (const pdf::TableEntry& entry : document.objects.entries()) {
     const auto* uncompressed = std::get_if<pdf::Uncompressed>(&entry.location);
     const bool walked_raw = uncompressed != nullptr &&
@@ -94,7 +95,7 @@ SyntaxSummary inspect(const RawScanIndex& raw_scan, const pdf::ParsedDocument& d
     // Object-stream members, and objects whose bytes the raw parser could not read, are
     // measured as the reader holds them.
     if (!walked_raw) {
-      collect_object_value_findings(entry.object, entry.id.number, entry.id.generation, summary);
+      values.collect(entry.object, entry.id.number, entry.id.generation, summary);
     }
   }
   summary.object_limits.too_many_indirect_objects =

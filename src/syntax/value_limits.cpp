@@ -248,12 +248,10 @@ void collect_value_findings(const RawValue& value, std::uint32_t number, std::ui
   add_value_findings(raw_value_facts(value), core::PdfObjectId{number, generation}, summary);
 }
 
-void collect_object_value_findings(const pdf::PdfObject& object, std::uint32_t number,
-                                   std::uint16_t generation, SyntaxSummary& summary) {
+void ObjectValueWalk::collect(const pdf::PdfObject& object, std::uint32_t number,
+                              std::uint16_t generation, SyntaxSummary& summary) {
   FactCounter counter;
-  // Only containers wait on the stack; scalars are counted as they are met, so that a
-  // huge array of numbers costs no memory beyond its own.
-  std::vector<const pdf::PdfObject*> pending;
+  pending_.clear();
   const auto take = [&](const pdf::PdfObject& value) {
     if (const std::int64_t* integer = value.integer()) {
       counter.integer(*integer);
@@ -265,7 +263,7 @@ void collect_object_value_findings(const pdf::PdfObject& object, std::uint32_t n
       counter.string_length(string->bytes.size());
     } else if (value.array() != nullptr || value.dictionary() != nullptr ||
                value.stream() != nullptr) {
-      pending.push_back(&value);
+      pending_.push_back(&value);
     }
   };
   const auto take_dictionary = [&](const pdf::PdfDictionary& dictionary) {
@@ -277,9 +275,9 @@ void collect_object_value_findings(const pdf::PdfObject& object, std::uint32_t n
     counter.dictionary_size(non_null);
   };
   take(object);
-  while (!pending.empty()) {
-    const pdf::PdfObject& current = *pending.back();
-    pending.pop_back();
+  while (!pending_.empty()) {
+    const pdf::PdfObject& current = *pending_.back();
+    pending_.pop_back();
     if (const pdf::PdfArray* array = current.array()) {
       counter.array_size(array->size());
       if (const std::vector<std::int32_t>* packed = array->packed_integers()) {

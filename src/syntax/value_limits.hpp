@@ -118,8 +118,18 @@ void collect_value_findings(const RawValue& value, std::uint32_t number, std::ui
                             SyntaxSummary& summary);
 
 // The same limits on the reader's object, for objects the raw scan could not read
-// (members of object streams, objects only the reader's recovery found).
-void collect_object_value_findings(const pdf::PdfObject& object, std::uint32_t number,
-                                   std::uint16_t generation, SyntaxSummary& summary);
+// (members of object streams, objects only the reader's recovery found). One walk serves
+// object after object and keeps its stack's storage from one to the next, so that a
+// document of many small objects costs no allocation for each.
+class ObjectValueWalk {
+ public:
+  void collect(const pdf::PdfObject& object, std::uint32_t number, std::uint16_t generation,
+               SyntaxSummary& summary);
+
+ private:
+  // Only containers wait here; scalars are counted as they are met, so that a huge array
+  // of numbers costs no memory beyond its own.
+  std::vector<const pdf::PdfObject*> pending_;
+};
 
 }  // namespace corvane::syntax

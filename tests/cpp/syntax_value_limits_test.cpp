@@ -112,9 +112,11 @@ TEST(ValueLimits, HexadecimalStringFlags) {
 }
 
 TEST(ValueLimits, ReaderObjectsWithFloatReals) {
-  const auto findings = [](PdfObject object) {
+  // One walk for every object, as the inspection uses it: nothing carries over.
+  ObjectValueWalk walk;
+  const auto findings = [&walk](PdfObject object) {
     SyntaxSummary summary;
-    collect_object_value_findings(object, 3, 1, summary);
+    walk.collect(object, 3, 1, summary);
     return counts(summary.object_limits);
   };
   EXPECT_EQ(findings(std::int64_t{2147483648}),
@@ -159,8 +161,9 @@ TEST(ValueLimits, PackedArraysCountLikeTheirObjects) {
   ASSERT_EQ(unpacked.array()->packed_integers(), nullptr);
   SyntaxSummary from_packed;
   SyntaxSummary from_objects;
-  collect_object_value_findings(packed, 3, 0, from_packed);
-  collect_object_value_findings(unpacked, 3, 0, from_objects);
+  ObjectValueWalk walk;
+  walk.collect(packed, 3, 0, from_packed);
+  walk.collect(unpacked, 3, 0, from_objects);
   EXPECT_EQ(counts(from_packed.object_limits), counts(from_objects.object_limits));
   EXPECT_EQ(counts(from_packed.object_limits),
             (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 1, 0}));
