@@ -218,6 +218,13 @@ class Scanner {
   std::shared_ptr<const CmapDecoder> cmap_decoder(const pdf::PdfObject& encoding);
   // Glyph check helpers.
   const pdf::PdfDictionary* font_dictionary(const FontUse& use);
+  // The /Encoding of `font`, the dictionary of `use`: read once per indirect font however
+  // many checks ask; a direct font's is read again each time and holds until the next
+  // call. Throws PdfError::ReferenceDepth.
+  const std::optional<SimpleFontEncoding>& encoding_of(const FontUse& use,
+                                                       const pdf::PdfDictionary& font);
+  // The glyph names a Type 1 descriptor's /CharSet string lists, read once per text.
+  const std::set<std::string>& charset_names_of(const pdf::PdfString& charset);
   std::shared_ptr<const FontProgram> descriptor_program(const pdf::PdfDictionary& font,
                                                         std::string_view key, FontProgramKind kind);
   std::shared_ptr<const FontProgram> type1_program(const pdf::PdfDictionary& font);
@@ -253,6 +260,9 @@ class Scanner {
   FontTableReader reader_;
   std::map<std::string, std::optional<CidSystemInfo>> predefined_system_infos_;
   std::map<PdfObjectId, CmapProgramFacts> cmap_programs_;
+  std::map<PdfObjectId, std::optional<SimpleFontEncoding>> encodings_;
+  std::optional<SimpleFontEncoding> direct_encoding_;
+  std::map<std::string, std::set<std::string>, std::less<>> charset_names_;
 };
 
 // The whole font inspection. `fonts_in_use` false (the content showed no text) limits it

@@ -57,5 +57,7 @@ struct SimpleFontEncoding {
 // PdfError::ReferenceDepth.
 std::optional<SimpleFontEncoding> simple_font_encoding(const pdf::ReadingContext& reader,
                                                        const pdf::PdfDictionary& font);
+// What a font that has no simple encoding reads as.
+inline const std::optional<SimpleFontEncoding> NO_ENCODING;
 
 }  // namespace corvane::fonts

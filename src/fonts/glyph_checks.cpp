@@ -90,6 +90,21 @@ const pdf::PdfDictionary* Scanner::font_dictionary(const FontUse& use) {
   return value != nullptr ? value->dictionary() : nullptr;
 }
 
+const std::optional<SimpleFontEncoding>& Scanner::encoding_of(const FontUse& use,
+                                                              const pdf::PdfDictionary& font) {
+  if (!use.object_id) return direct_encoding_ = simple_font_encoding(context, font);
+  if (const auto known = encodings_.find(*use.object_id); known != encodings_.end())
+    return known->second;
+  return encodings_.emplace(*use.object_id, simple_font_encoding(context, font)).first->second;
+}
+
+const std::set<std::string>& Scanner::charset_names_of(const pdf::PdfString& charset) {
+  if (const auto known = charset_names_.find(std::string_view(charset.bytes));
+      known != charset_names_.end())
+    return known->second;
+  return charset_names_.emplace(charset.bytes, type1_charset_names(charset.bytes)).first->second;
+}
+
 std::shared_ptr<const FontProgram> Scanner::cached_font_program(const pdf::PdfObject& value,
                                                                 FontProgramKind kind) {
   const PdfObjectId* id = value.reference();
@@ -282,21 +297,25 @@ void Scanner::inspect_type1_subset_font(const pdf::PdfDictionary& font, const Fo
   }
   const auto program = type1_program(font);
   if (program == nullptr || program->named_glyphs().empty()) return;
-  std::set<std::string> listed = type1_charset_names(charset->string()->bytes);
-  listed.erase(".notdef");
+  const std::set<std::string>& listed = charset_names_of(*charset->string());
   // The program's names come in the same order as the listed ones, so the two are
-  // compared as they are walked.
+  // compared as they are walked, .notdef left out of both.
   auto next_listed = listed.begin();
+  const auto next_name = [&]() -> const std::string* {
+    if (next_listed != listed.end() && *next_listed == ".notdef") ++next_listed;
+    return next_listed == listed.end() ? nullptr : &*next_listed;
+  };
   bool same = true;
   for (const auto& [name, glyph] : program->named_glyphs()) {
     if (name == ".notdef") continue;
-    if (next_listed == listed.end() || *next_listed != name) {
+    const std::string* listed_name = next_name();
+    if (listed_name == nullptr || *listed_name != name) {
       same = false;
       break;
     }
     ++next_listed;
   }
-  if (!same || next_listed != listed.end()) {
+  if (!same || next_name() != nullptr) {
     findings.invalid_type1_charsets.push_back(font_failure(
         use.object_id, use.description,
         "has a descriptor /CharSet that omits a glyph from its embedded Type1 program"));
@@ -328,8 +347,8 @@ void Scanner::inspect_notdef_glyphs(core::ProfileSet profiles) {
     if (!simple && use.subtype != "Type0") continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
-    const std::optional<SimpleFontEncoding> encoding =
-        simple ? simple_font_encoding(context, *font) : std::nullopt;
+    const std::optional<SimpleFontEncoding>& encoding =
+        simple ? encoding_of(use, *font) : NO_ENCODING;
     if (simple && !encoding) continue;
     for (const TextRun& run : use.text_runs()) {
       if (!notdef_in(use, *font, encoding, use.shown->bytes(run))) continue;
@@ -356,7 +375,7 @@ void Scanner::inspect_rendered_truetype_glyphs() {
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
     const bool symbolic = is_symbolic(context, font_descriptor_dictionary(context, *font));
-    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, *font);
+    const std::optional<SimpleFontEncoding>& encoding = encoding_of(use, *font);
     std::optional<std::string> base_name;
     bool compliant = true;
     if (const pdf::PdfObject* value = context.entry(*font, "Encoding")) {
@@ -444,7 +463,7 @@ void Scanner::inspect_rendered_cff_type1_glyphs() {
 
 void Scanner::check_type1_glyphs(const FontUse& use, const pdf::PdfDictionary& font,
                                  const FontProgram& program, std::string_view label) {
-  const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, font);
+  const std::optional<SimpleFontEncoding>& encoding = encoding_of(use, font);
   const SimpleWidths widths = simple_widths(context, font);
   // Codes outside /Widths take the descriptor's /MissingWidth, 0 by default.
   double missing_width = 0;
@@ -489,7 +508,7 @@ void Scanner::inspect_rendered_type3_glyphs() {
     if (use.subtype != "Type3" || use.unique_shown_bytes.empty()) continue;
     const pdf::PdfDictionary* font = font_dictionary(use);
     if (font == nullptr) continue;
-    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, *font);
+    const std::optional<SimpleFontEncoding>& encoding = encoding_of(use, *font);
     const pdf::PdfObject* procedures_value = context.entry(*font, "CharProcs");
     const pdf::PdfDictionary* procedures =
         procedures_value != nullptr ? procedures_value->dictionary() : nullptr;
@@ -625,8 +644,8 @@ void Scanner::inspect_rendered_type1_subset_charsets() {
     const pdf::PdfObject* charset =
         descriptor != nullptr ? context.entry(*descriptor, "CharSet") : nullptr;
     if (charset == nullptr || charset->string() == nullptr) continue;
-    const std::set<std::string> names = type1_charset_names(charset->string()->bytes);
-    const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, *font);
+    const std::set<std::string>& names = charset_names_of(*charset->string());
+    const std::optional<SimpleFontEncoding>& encoding = encoding_of(use, *font);
     const auto program = type1_program(*font);
     const bool absent = std::any_of(
         use.unique_shown_bytes.begin(), use.unique_shown_bytes.end(), [&](std::uint8_t byte) {

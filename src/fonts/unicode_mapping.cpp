@@ -99,7 +99,7 @@ bool Scanner::unicode_mapping_exception(const pdf::PdfDictionary& font, const Fo
   }
   const bool type1 = subtype == "Type1" || subtype == "MMType1";
   if (!type1 && subtype != "Type3" && subtype != "TrueType") return false;
-  const std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, font);
+  const std::optional<SimpleFontEncoding>& encoding = encoding_of(use, font);
   if (encoding && encoding->differences.empty() &&
       (encoding->base == PredefinedEncoding::MacRoman ||
        encoding->base == PredefinedEncoding::MacExpert ||
@@ -111,7 +111,7 @@ bool Scanner::unicode_mapping_exception(const pdf::PdfDictionary& font, const Fo
     const pdf::PdfObject* entry = descriptor->get("CharSet");
     const pdf::PdfObject* charset = entry != nullptr ? context.resolved(*entry) : nullptr;
     if (charset != nullptr && charset->string() != nullptr) {
-      const std::set<std::string> names = type1_charset_names(charset->string()->bytes);
+      const std::set<std::string>& names = charset_names_of(*charset->string());
       const auto all = [&](bool (*test)(std::string_view)) {
         return !names.empty() && std::all_of(names.begin(), names.end(),
                                              [&](const std::string& n) { return test(n); });
@@ -160,8 +160,8 @@ void Scanner::inspect_rendered_unicode_mappings() {
     };
     const pdf::PdfObject* entry = font->get("ToUnicode");
     if (entry == nullptr) {
-      const auto encoding =
-          use.subtype == "Type3" ? simple_font_encoding(context, *font) : std::nullopt;
+      const std::optional<SimpleFontEncoding>& encoding =
+          use.subtype == "Type3" ? encoding_of(use, *font) : NO_ENCODING;
       // The glyph names of a Type 3 font stand in for a ToUnicode CMap only when each shown
       // one has a Unicode meaning of its own.
       const auto names_carry_meaning = [&] {

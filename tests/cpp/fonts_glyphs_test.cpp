@@ -408,6 +408,60 @@ TEST(GlyphChecks, Type1ProgramGlyphsWidthsAndCharSet) {
   EXPECT_EQ(summary.invalid_type1_subset_charsets.under(A2).size(), 1u);
 }
 
+// A subset's /CharSet must list exactly its program's glyphs, .notdef aside whether it is
+// listed or not, in any order; the same CharSet text on two fonts is judged for each.
+TEST(GlyphChecks, Type1CharSetListsExactlyTheProgramGlyphs) {
+  const auto nimbus = file_bytes(NIMBUS_TYPE1);
+  if (!nimbus) GTEST_SKIP() << "scripts/setup.sh installs the fonts";
+  const FontTableReader reader;
+  const auto program = reader.open(nimbus, FontProgramKind::Type1);
+  ASSERT_NE(program, nullptr);
+  std::vector<std::string> names;
+  for (const auto& [name, glyph] : program->named_glyphs()) {
+    if (name != ".notdef") names.push_back(name);
+  }
+  ASSERT_GT(names.size(), 2u);
+  const auto charset = [](std::vector<std::string> listed) {
+    std::string text;
+    for (const std::string& name : listed) text += "/" + name;
+    return text;
+  };
+  std::vector<std::string> reversed(names.rbegin(), names.rend());
+  std::vector<std::string> notdef_inside = names;
+  notdef_inside.insert(notdef_inside.begin() + 2, ".notdef");
+  std::vector<std::string> one_missing(names.begin() + 1, names.end());
+  std::vector<std::string> one_extra = names;
+  one_extra.push_back("zzznotinprogram");
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {charset(names), true},         {charset(reversed), true},
+      {charset(notdef_inside), true}, {"/.notdef" + charset(names), true},
+      {charset(one_missing), false},  {charset(one_extra), false},
+  };
+  for (const auto& [listed, exact] : cases) {
+    // Two fonts with one descriptor text each, so that the second reads what the first
+    // left behind.
+    Objects objects;
+    std::vector<ShownFont> shown;
+    for (const std::uint32_t font : {10u, 30u}) {
+      objects.emplace_back(font,
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Nimbus "
+                           "/FontDescriptor " +
+                               std::to_string(font + 10) + " 0 R >>");
+      objects.emplace_back(font + 10, "<< /Type /FontDescriptor /Flags 32 /CharSet (" + listed +
+                                          ") /FontFile 21 0 R >>");
+      ShownFont use = used("A");
+      use.key = model::ResourceKey::indirect({font, 0});
+      use.object = core::PdfObjectId{font, 0};
+      use.description = "font object " + std::to_string(font) + " 0";
+      shown.push_back(std::move(use));
+    }
+    objects.emplace_back(21, stream(*nimbus));
+    std::sort(objects.begin(), objects.end());
+    const auto summary = inspect(document_with(objects), shown, core::SafetyLimits{}, true);
+    EXPECT_EQ(summary.invalid_type1_charsets.size(), exact ? 0u : 2u) << listed.substr(0, 40);
+  }
+}
+
 TEST(GlyphChecks, MissingCharSetFailsOnlyPdfA1) {
   const auto document = document_with(
       {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Test /FontDescriptor 20 0 R >>"},
