@@ -61,6 +61,12 @@ void ActionWalk::ensure_depth(std::uint64_t depth) const {
 
 void ActionWalk::action(const pdf::PdfObject& value, const LazyContext& context,
                         std::uint64_t depth, bool dictionary_based) {
+  // Most actions end their chain: only one with a /Next sets up the walk below.
+  const pdf::PdfObject* first_next = one_action(value, context, depth, dictionary_based);
+  const pdf::PdfObject* first_resolved =
+      first_next == nullptr ? nullptr : reader_.resolved(*first_next);
+  if (first_resolved == nullptr) return;
+
   // The Next chain is walked with a stack of its own, in the order of a depth-first walk:
   // element 0 of a Next array with its whole chain before element 1. An array stays one
   // entry that hands out its elements in turn, so the stack holds one entry per step of
@@ -90,8 +96,25 @@ void ActionWalk::action(const pdf::PdfObject& value, const LazyContext& context,
     std::uint64_t depth = 0;
   };
   std::vector<Pending> pending;
-  pending.push_back({&value, nullptr, 0, 0, depth});
-  bool first = true;
+  // Goes on to the /Next (`resolved` from `next`) of the action at `step`, or at element
+  // `element` of the array there. An array element becomes a step of its own only once its
+  // chain goes on: one per action entered, which the visit budget bounds.
+  const auto follow = [&](const pdf::PdfObject* next, const pdf::PdfObject& resolved,
+                          std::size_t step, std::optional<std::size_t> element,
+                          std::uint64_t action_depth) {
+    std::size_t current_step = step;
+    if (element) {
+      steps.push_back({step, element});
+      current_step = steps.size() - 1;
+    }
+    if (resolved.dictionary() != nullptr) {
+      steps.push_back({current_step, std::nullopt});
+      pending.push_back({next, nullptr, 0, steps.size() - 1, action_depth + 1});
+    } else if (const pdf::PdfArray* array = resolved.array()) {
+      pending.push_back({nullptr, array, 0, current_step, action_depth + 1});
+    }
+  };
+  follow(first_next, *first_resolved, 0, std::nullopt, depth);
   while (!pending.empty()) {
     Pending& top = pending.back();
     const pdf::PdfObject* current = top.action;
@@ -109,24 +132,11 @@ void ActionWalk::action(const pdf::PdfObject& value, const LazyContext& context,
       pending.pop_back();
     }
     const pdf::PdfObject* next = one_action(
-        *current, [&] { return text(step, element); }, current_depth, first && dictionary_based);
-    first = false;
+        *current, [&] { return text(step, element); }, current_depth, false);
     if (next == nullptr) continue;
     const pdf::PdfObject* resolved = reader_.resolved(*next);
     if (resolved == nullptr) continue;
-    // An array element becomes a step of its own only once its chain goes on: one per
-    // action entered, which the visit budget bounds.
-    std::size_t current_step = step;
-    if (element) {
-      steps.push_back({step, element});
-      current_step = steps.size() - 1;
-    }
-    if (resolved->dictionary() != nullptr) {
-      steps.push_back({current_step, std::nullopt});
-      pending.push_back({next, nullptr, 0, steps.size() - 1, current_depth + 1});
-    } else if (const pdf::PdfArray* array = resolved->array()) {
-      pending.push_back({nullptr, array, 0, current_step, current_depth + 1});
-    }
+    follow(next, *resolved, step, element, current_depth);
   }
 }
 
@@ -245,27 +255,27 @@ void ActionWalk::additional_actions(const pdf::PdfObject* value,
   }
 }
 
-void ActionWalk::annotation(const pdf::PdfObject& value, const std::string& context) {
+void ActionWalk::annotation(const pdf::PdfObject& value, const LazyContext& context) {
   const std::optional<PdfObjectId> id = reference_of(value);
   const pdf::PdfDictionary* annotation = reader_.resolved<pdf::PdfDictionary>(value);
   if (annotation == nullptr || !first_visit(seen_annotations_, id)) return;
   visits_.spend();
   if (reader_.name(*annotation, "Subtype") == "Widget") {
     if (pdf::contains_key(*annotation, "A")) {
-      summary_.widgets_with_actions.push_back({context + " is a Widget containing /A", id});
+      summary_.widgets_with_actions.push_back({context() + " is a Widget containing /A", id});
     }
     if (pdf::contains_key(*annotation, "AA")) {
       summary_.widgets_with_additional_actions.push_back(
-          {context + " is a Widget containing /AA", id});
+          {context() + " is a Widget containing /AA", id});
     }
   }
   if (const pdf::PdfObject* entry = annotation->get("A")) {
     action(
-        *entry, [&] { return context + " /A"; }, 0);
+        *entry, [&] { return context() + " /A"; }, 0);
   }
   additional_actions(
       annotation->get("AA"), {"E", "X", "D", "U", "Fo", "Bl", "PO", "PC", "PV", "PI"},
-      [&] { return context + " /AA"; }, 0);
+      [&] { return context() + " /AA"; }, 0);
 }
 
 void ActionWalk::outlines(const pdf::PdfObject& first) {
@@ -366,8 +376,9 @@ ActionSummary inspect_actions(const pdf::ParsedDocument& document,
         if (annots == nullptr) return;
         const pdf::PdfArray& annotations = *annots;
         for (std::size_t index = 0; index < annotations.size(); ++index) {
-          walk.annotation(annotations[index],
-                          "annotation " + std::to_string(index) + " on page " + number);
+          walk.annotation(annotations[index], [&] {
+            return "annotation " + std::to_string(index) + " on page " + number;
+          });
         }
       });
 

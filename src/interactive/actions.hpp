@@ -60,7 +60,7 @@ class ActionWalk {
                           const LazyContext& context, std::uint64_t depth,
                           bool dictionary_based = false);
   // One element of a page's /Annots: its Widget facts, /A and /AA.
-  void annotation(const pdf::PdfObject& value, const std::string& context);
+  void annotation(const pdf::PdfObject& value, const LazyContext& context);
   // The outline tree below an /Outlines dictionary's /First entry.
   void outlines(const pdf::PdfObject& first);
 
