@@ -219,12 +219,16 @@ class Scanner {
   // Glyph check helpers.
   const pdf::PdfDictionary* font_dictionary(const FontUse& use);
   // The /Encoding of `font`, the dictionary of `use`: read once per indirect font however
-  // many checks ask; a direct font's is read again each time and holds until the next
-  // call. Throws PdfError::ReferenceDepth.
+  // many checks ask. A direct font's, or one past the cache's budget, is read again each
+  // time and holds until the next call. Throws PdfError::ReferenceDepth.
   const std::optional<SimpleFontEncoding>& encoding_of(const FontUse& use,
                                                        const pdf::PdfDictionary& font);
-  // The glyph names a Type 1 descriptor's /CharSet string lists, read once per text.
+  // The glyph names a Type 1 descriptor's /CharSet string lists, read once per text while
+  // the cache's budget lasts; past it, read each time and held until the next call.
   const std::set<std::string>& charset_names_of(const pdf::PdfString& charset);
+  // Whether a value holding about `held` bytes still fits the two caches above, which
+  // then count it.
+  bool may_cache(std::size_t held);
   std::shared_ptr<const FontProgram> descriptor_program(const pdf::PdfDictionary& font,
                                                         std::string_view key, FontProgramKind kind);
   std::shared_ptr<const FontProgram> type1_program(const pdf::PdfDictionary& font);
@@ -260,9 +264,14 @@ class Scanner {
   FontTableReader reader_;
   std::map<std::string, std::optional<CidSystemInfo>> predefined_system_infos_;
   std::map<PdfObjectId, CmapProgramFacts> cmap_programs_;
+  // Encodings and CharSet names are kept for the checks that read them again, up to a
+  // budget: a file of many large ones then costs no more memory than reading each anew.
+  static constexpr std::size_t MAX_CACHED_BYTES = std::size_t{8} << 20;
+  std::size_t cached_bytes_ = 0;
   std::map<PdfObjectId, std::optional<SimpleFontEncoding>> encodings_;
-  std::optional<SimpleFontEncoding> direct_encoding_;
+  std::optional<SimpleFontEncoding> uncached_encoding_;
   std::map<std::string, std::set<std::string>, std::less<>> charset_names_;
+  std::set<std::string> uncached_charset_names_;
 };
 
 // The whole font inspection. `fonts_in_use` false (the content showed no text) limits it

@@ -17,6 +17,24 @@ namespace {
 
 constexpr double WIDTH_TOLERANCE = 1.0;
 
+// Roughly what a cached list of glyph names holds beyond the names: a tree node and a
+// string for each.
+constexpr std::size_t HELD_PER_NAME = 64;
+
+std::size_t held_bytes(const std::optional<SimpleFontEncoding>& encoding) {
+  std::size_t held = 0;
+  if (encoding) {
+    for (const auto& [code, name] : encoding->differences) held += HELD_PER_NAME + name.size();
+  }
+  return held;
+}
+
+std::size_t held_bytes(std::string_view text, const std::set<std::string>& names) {
+  std::size_t held = text.size();
+  for (const std::string& name : names) held += HELD_PER_NAME + name.size();
+  return held;
+}
+
 // Three decimals, as widths are reported.
 std::string width_text(double width) {
   char buffer[64];
@@ -90,19 +108,32 @@ const pdf::PdfDictionary* Scanner::font_dictionary(const FontUse& use) {
   return value != nullptr ? value->dictionary() : nullptr;
 }
 
+bool Scanner::may_cache(std::size_t held) {
+  if (held > MAX_CACHED_BYTES - cached_bytes_) return false;
+  cached_bytes_ += held;
+  return true;
+}
+
 const std::optional<SimpleFontEncoding>& Scanner::encoding_of(const FontUse& use,
                                                               const pdf::PdfDictionary& font) {
-  if (!use.object_id) return direct_encoding_ = simple_font_encoding(context, font);
-  if (const auto known = encodings_.find(*use.object_id); known != encodings_.end())
-    return known->second;
-  return encodings_.emplace(*use.object_id, simple_font_encoding(context, font)).first->second;
+  if (use.object_id) {
+    if (const auto known = encodings_.find(*use.object_id); known != encodings_.end())
+      return known->second;
+  }
+  std::optional<SimpleFontEncoding> encoding = simple_font_encoding(context, font);
+  if (!use.object_id || !may_cache(held_bytes(encoding)))
+    return uncached_encoding_ = std::move(encoding);
+  return encodings_.emplace(*use.object_id, std::move(encoding)).first->second;
 }
 
 const std::set<std::string>& Scanner::charset_names_of(const pdf::PdfString& charset) {
   if (const auto known = charset_names_.find(std::string_view(charset.bytes));
       known != charset_names_.end())
     return known->second;
-  return charset_names_.emplace(charset.bytes, type1_charset_names(charset.bytes)).first->second;
+  std::set<std::string> names = type1_charset_names(charset.bytes);
+  if (!may_cache(held_bytes(charset.bytes, names)))
+    return uncached_charset_names_ = std::move(names);
+  return charset_names_.emplace(charset.bytes, std::move(names)).first->second;
 }
 
 std::shared_ptr<const FontProgram> Scanner::cached_font_program(const pdf::PdfObject& value,

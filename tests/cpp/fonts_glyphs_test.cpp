@@ -409,7 +409,8 @@ TEST(GlyphChecks, Type1ProgramGlyphsWidthsAndCharSet) {
 }
 
 // A subset's /CharSet must list exactly its program's glyphs, .notdef aside whether it is
-// listed or not, in any order; the same CharSet text on two fonts is judged for each.
+// listed or not, in any order; the same CharSet text on two fonts is judged for each, also
+// when it is too large to be kept between the checks that read it.
 TEST(GlyphChecks, Type1CharSetListsExactlyTheProgramGlyphs) {
   const auto nimbus = file_bytes(NIMBUS_TYPE1);
   if (!nimbus) GTEST_SKIP() << "scripts/setup.sh installs the fonts";
@@ -421,25 +422,28 @@ TEST(GlyphChecks, Type1CharSetListsExactlyTheProgramGlyphs) {
     if (name != ".notdef") names.push_back(name);
   }
   ASSERT_GT(names.size(), 2u);
-  const auto charset = [](std::vector<std::string> listed) {
-    std::string text;
-    for (const std::string& name : listed) text += "/" + name;
-    return text;
-  };
+  ASSERT_EQ(names.front(), "A");
   std::vector<std::string> reversed(names.rbegin(), names.rend());
   std::vector<std::string> notdef_inside = names;
   notdef_inside.insert(notdef_inside.begin() + 2, ".notdef");
+  std::vector<std::string> notdef_first = names;
+  notdef_first.insert(notdef_first.begin(), ".notdef");
   std::vector<std::string> one_missing(names.begin() + 1, names.end());
   std::vector<std::string> one_extra = names;
   one_extra.push_back("zzznotinprogram");
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {charset(names), true},         {charset(reversed), true},
-      {charset(notdef_inside), true}, {"/.notdef" + charset(names), true},
-      {charset(one_missing), false},  {charset(one_extra), false},
+  std::vector<std::string> huge = names;
+  for (int extra = 0; extra < 120000; ++extra) huge.push_back("zz" + std::to_string(extra));
+  const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+      {names, true},        {reversed, true},   {notdef_inside, true}, {notdef_first, true},
+      {one_missing, false}, {one_extra, false}, {huge, false},
   };
-  for (const auto& [listed, exact] : cases) {
+  for (const auto& [listed_names, exact] : cases) {
+    std::string listed;
+    for (const std::string& name : listed_names) listed += "/" + name;
+    const bool lists_a =
+        std::find(listed_names.begin(), listed_names.end(), "A") != listed_names.end();
     // Two fonts with one descriptor text each, so that the second reads what the first
-    // left behind.
+    // left behind; both show "A".
     Objects objects;
     std::vector<ShownFont> shown;
     for (const std::uint32_t font : {10u, 30u}) {
@@ -459,6 +463,8 @@ TEST(GlyphChecks, Type1CharSetListsExactlyTheProgramGlyphs) {
     std::sort(objects.begin(), objects.end());
     const auto summary = inspect(document_with(objects), shown, core::SafetyLimits{}, true);
     EXPECT_EQ(summary.invalid_type1_charsets.size(), exact ? 0u : 2u) << listed.substr(0, 40);
+    EXPECT_EQ(summary.invalid_type1_subset_charsets.under(A1).size(), lists_a ? 0u : 2u)
+        << listed.substr(0, 40);
   }
 }
 
